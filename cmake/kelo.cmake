@@ -104,3 +104,13 @@ function(kelo_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# Debian libraries, found once for every folder.
+pkg_check_modules(KELO_CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo pango fontconfig)
+pkg_check_modules(KELO_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(KELO_CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(KELO_MINIZIP REQUIRED IMPORTED_TARGET minizip zlib)
+pkg_check_modules(KELO_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(KELO_PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+find_package(Boost REQUIRED COMPONENTS regex)
+find_package(benchmark QUIET)
