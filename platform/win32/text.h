@@ -1,0 +1,59 @@
+// Code-page conversions. Wide text is wchar_t (UTF-32 here); narrow text is in a
+// code page: 936 (GBK, through iconv) for the ANSI and C run-time code pages, or
+// UTF-8. Conversions are strict: a byte sequence that is invalid in the source
+// code page, or a character the target code page cannot hold, fails the whole call.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace win {
+
+constexpr UINT CP_ACP = 0;      // the ANSI code page (936 here)
+constexpr UINT CP_OEMCP = 1;    // treated as the ANSI code page
+constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_GBK = 936;
+constexpr UINT CP_UTF8 = 65001;
+
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
+
+// The ANSI code page of the system: always 936.
+UINT GetACP();
+
+// Win32-shaped conversions. cbMultiByte / cchWideChar of -1 mean "NUL-terminated,
+// and the NUL is converted too". With an output size of 0 the result is the size
+// needed. Result 0 is a failure; GetLastError gives ERROR_NO_UNICODE_TRANSLATION
+// (invalid input or unrepresentable character), ERROR_INSUFFICIENT_BUFFER or
+// ERROR_INVALID_PARAMETER. Flags are accepted and ignored (conversion is always strict);
+// lpDefaultChar must be null, and *lpUsedDefaultChar is set to FALSE when given.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte,
+                        wchar_t* dst, int cchWideChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchWideChar,
+                        char* dst, int cbMultiByte, const char* lpDefaultChar = nullptr,
+                        BOOL* lpUsedDefaultChar = nullptr);
+
+// The same for whole strings. Return false (and leave out unchanged) on failure.
+bool MultiByteToWide(UINT codePage, const std::string& in, std::wstring& out);
+bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out);
+
+// The C run time's locale. setlocale("Chinese_china.936") (or any name ending in
+// ".936") selects code page 936; "C" and "" keep it too, because this system only
+// ever runs in that locale. Returns the locale name, or null for an unknown one.
+const char* SetCrtLocale(const char* name);
+UINT GetCrtCodePage();
+
+// mbstowcs_s / wcstombs_s in the C run time's code page: false on any invalid or
+// unrepresentable character (the callers then use an empty text).
+bool CrtToWide(const std::string& in, std::wstring& out);
+bool WideToCrt(const std::wstring& in, std::string& out);
+
+// UTF-16 at the boundaries that fix it (payload lengths, \u escapes). Surrogate
+// pairs are combined; a lone surrogate becomes U+FFFD.
+std::u16string WideToUtf16(const std::wstring& in);
+std::wstring Utf16ToWide(const std::u16string& in);
+// Number of UTF-16 code units the text takes (characters above U+FFFF count 2).
+size_t Utf16Length(const std::wstring& in);
+
+}  // namespace win
