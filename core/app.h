@@ -1,0 +1,258 @@
+// CApp: the one application object of kelo. wWinMain builds it before any window
+// exists and destroys it after the message loop; every window, channel, request and
+// worker reaches the rest of the program through a CApp pointer.
+//
+// CApp lives in core/, below the query, network and window layers. What it needs of
+// them goes through the links in core/app_links.h and core/ui_hooks.h, which the
+// program fills in at start, so core/ never links upward.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/recent_list.h"
+#include "platform/win32/types.h"
+#include "platform/win32/windows.h"
+
+namespace dui {
+class CWindowWnd;
+class CStdPtrArray;
+}  // namespace dui
+
+class CSettings;
+class CSearchService;
+class CQueryHandler;
+class CLocalDb;
+class CUserHistory;
+class CThreadRegistry;
+class CMemoManager;
+class CGuidePrompt;
+class CResultItem;
+class IBoxWindow;
+
+
+// One slot of the first-run guide (steps 0 to 5).
+struct GuidePromptSlot {
+    CGuidePrompt* prompt = nullptr;  // bound to CApp and to the user panel as it was at creation
+    unsigned char flag = 0;
+    int index = 0;
+};
+
+// The input being run and the result row chosen for it.
+struct CurrentInput {
+    std::wstring keyword;
+    std::wstring text;
+    std::wstring value;  // the chosen row's value
+    std::wstring note;   // the chosen row's note
+    int icon = 0;        // the chosen row's icon
+};
+
+// Values of the SHORT_KEY setting: which global hot key summons the box.
+constexpr int SHORT_KEY_DOUBLE_ALT = 0x10021;
+constexpr int SHORT_KEY_ALT_SPACE = 0x10022;
+constexpr int SHORT_KEY_ALT_Q = 0x10023;
+constexpr int SHORT_KEY_ALT_X = 0x10024;
+constexpr int SHORT_KEY_ALT_BACKQUOTE = 0x10025;
+constexpr int SHORT_KEY_CTRL_Q = 0x10026;
+
+// Hot key ids registered on the box window.
+constexpr int HOTKEY_TOGGLE_BOX = 10001;
+constexpr int HOTKEY_SHIFT_ENTER = 10003;
+constexpr int HOTKEY_DOUBLE_ALT = 10010;
+
+// Confirm id of the notice shown when the summon hot key is taken.
+constexpr int CONFIRM_ID_HOTKEY_TAKEN = 1245;
+
+// The key of ticks that holds the time of the last manual update check.
+constexpr int TICK_MANUAL_UPDATE = 0x2001;
+
+// Type of the data_loc_latest rows that hold recent inputs.
+constexpr int LATEST_TYPE_RECENT_INPUT = 10;
+
+// The hot key chosen for a SHORT_KEY value.
+struct SummonHotKey {
+    int id;
+    unsigned modifiers;
+    unsigned virtualKey;
+};
+SummonHotKey ChooseSummonHotKey(int shortKey);
+
+class CApp {
+public:
+    CApp();
+    ~CApp();
+    CApp(const CApp&) = delete;
+    CApp& operator=(const CApp&) = delete;
+
+    // ---- members, in the order they are built ----------------------------------
+    IBoxWindow* mainWindow = nullptr;              // the search box; null before wWinMain makes it
+    std::unique_ptr<CSettings> settings;           // the settings store
+    std::unique_ptr<CSearchService, void (*)(CSearchService*)> searchService;
+    std::unique_ptr<CQueryHandler, void (*)(CQueryHandler*)> queryHandler;
+    std::wstring currentWebChannelId;              // id of the selected web channel, empty when none
+    GuidePromptSlot* guidePrompts[6] = {};         // guide steps 0 to 5
+    win::HWND userPanelHwnd = nullptr;               // the user panel, null while never opened
+    bool guidePromptsBuilt = false;                // slots 1 to 5 exist
+    void* activeGuideStep = nullptr;               // the guide step being shown
+    win::HANDLE windowListMutex = nullptr;         // guards windowList and windowMap
+    std::wstring userName;                         // logged-in user, empty when none
+    bool loggedIn = false;
+    std::unique_ptr<CUserHistory> userHistory;     // remembered users (zestUser.zq)
+    std::vector<win::HWND> windowList;               // windows that receive broadcasts
+    std::unique_ptr<CThreadRegistry> threadRegistry;  // workers, their parameters, the id table
+    std::map<win::HWND, dui::CWindowWnd*> windowMap;    // object of each registered window
+    std::atomic<bool> updateSettled{false};        // the update question is settled for this run
+    std::wstring updatePackagePath;                // the downloaded patch package
+    std::wstring updaterVersion;                   // "0.4.0.1051"
+    std::wstring programVersion;                   // "0.8.1.1051"
+    std::map<std::wstring, std::wstring> folderPlaceholders;  // placeholder -> lower-cased folder
+    CRecentList recentInputs{5};                   // keys of the last runs
+    CRecentList recentHistory{50};                 // history keys
+    std::unique_ptr<CLocalDb> localDb;             // the per-user database
+    std::unique_ptr<CLocalDb> programDb;           // the program folder's database, made on first use
+    std::wstring machineId;
+    std::wstring proxyCode;
+    std::wstring commCode;
+    std::wstring publicAddress;
+    std::int64_t publicAddressTime = 0;            // seconds since 1970 of the last address lookup
+    CMemoManager* memoManager = nullptr;           // the memo windows; lives until the process ends
+    std::wstring defaultBrowser;
+    std::wstring staticMainPage;                   // main page pushed by the server during this run
+    std::wstring mainPage;                         // BOX_MAIN_PAGE
+    std::map<std::wstring, int> featureCounters;   // usage count per feature name
+    std::map<int, win::DWORD> ticks;               // tick of the last manual update check (0x2001)
+    std::recursive_mutex identityLock;             // guards the lazy fill of the identity texts
+    CurrentInput currentInput;
+    std::atomic<bool> quitting{false};             // exit reports sent: answers are no longer handled
+
+    // ---- accessors ----------------------------------------------------------------
+    CSettings& GetSettings() { return *settings; }
+    CSearchService* GetSearchService() { return searchService.get(); }
+    CQueryHandler* GetQueryHandler() { return queryHandler.get(); }
+    CThreadRegistry& GetThreadRegistry() { return *threadRegistry; }
+    CLocalDb* GetLocalDb() { return localDb.get(); }
+    // The box's window handle, null while there is no box.
+    win::HWND GetMainHwnd() const;
+    // True on the thread that built the application object (the UI thread).
+    bool IsUiThread() const;
+
+    // ---- paths and folders ---------------------------------------------------------
+    void InitFolderPlaceholders();
+    // Lower-cases path and replaces each folder placeholder ("%appdata%", ...) in it.
+    void ExpandPathPlaceholders(std::wstring& path) const;
+    // The program folder's database, opened on first call; never null afterwards.
+    CLocalDb* GetProgramDb();
+    std::wstring GetUpdatePackagePath() const;
+
+    // ---- window list and message sender ---------------------------------------------
+    // target: MSG_TARGET_MAIN (0), MSG_TARGET_NONE (-1), MSG_TARGET_ALL (0xFFFF) or a window handle.
+    static bool SendToWindows(int target, CApp* app, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    void RegisterWindow(win::HWND hwnd, dui::CWindowWnd* window);
+    void UnregisterWindow(win::HWND hwnd);
+    dui::CWindowWnd* FindWindowObject(win::HWND hwnd);
+
+    // ---- settings application, hot keys -----------------------------------------
+    void RegisterSummonHotKey(int value);
+    void ApplySettings();
+    // Saves the settings when they changed; a logged-in user's file is then uploaded.
+    void SaveSettings();
+    // Saves the settings when they changed, without an upload: for the last save after
+    // the workers were stopped.
+    void SaveSettingsLocally();
+    std::wstring GetCurrentWebChannel();
+    bool SetWebChannel(const wchar_t* id);
+    bool SetWebChannelByPrompt(const wchar_t* prompt);
+    void SetDefaultBrowser(const wchar_t* path);
+    std::wstring GetDefaultBrowser() const;
+    std::wstring GetMainPage() const;
+    // The alpha applied for a BOX_TRANSPARENT percentage (clamped to 0..100).
+    static int TransparencyToAlpha(int percent);
+
+    // ---- shut-down -----------------------------------------------------------------
+    void SendQuitReports();
+    // The exit of the tray menu and of a quit request by WM_COPYDATA: box closed,
+    // settings saved, reports sent, tray icon removed, workers stopped, WM_QUIT posted.
+    void ExitProgram();
+    // Waits for every registered worker to end (the exit path's stop, once more).
+    void StopWorkers();
+
+    // ---- login and settings files ----------------------------------------------------
+    std::wstring GetLoggedInUser() const;
+    void Login(const std::wstring& user, const std::wstring& passwordDigest);
+    void OnLogin(const wchar_t* user, int settingsId);
+    void Logout();
+    // Stores a settings file that came from the server (narrow text).
+    void WriteUserSettings(const std::string& text, const std::wstring& user);
+    void SendFeedback(const std::wstring& contact, const std::wstring& text);
+
+    // ---- running and history -----------------------------------------------------------
+    int RunQuery(const wchar_t* text, const std::vector<CResultItem*>& rows, int mode, int rowIndex, bool inOrder);
+    void AddHistory(const std::wstring& text, int type);
+    // The (at most two) recent-input keys that best match typed, best first: smallest
+    // position of typed in the key, the newer key on a tie.
+    std::vector<std::wstring> MatchHistoryKeys(const std::wstring& typed);
+    // Puts the matching recent inputs at the front of rows as history rows (both
+    // flags 1) and removes one row they duplicate. RowList is a list or vector of
+    // rows built by ParseRowKey. Defined in core/app_history.h.
+    template <class RowList>
+    void MatchHistory(const std::wstring& typed, RowList& rows);
+    void CountFeature(const std::wstring& name);
+
+    // ---- identity --------------------------------------------------------------------
+    std::wstring GetMachineId();
+    std::wstring GetProxyCode();
+    void SetProxyCode(const std::wstring& code);
+    std::wstring GetCommCode();
+    // Reads the invitation-code file once and deletes it.
+    std::wstring ReadProxyFile();
+
+    // ---- update and other ------------------------------------------------------------
+    void CheckForUpdate(bool manual);
+    void StartUpdate(const std::wstring& packagePath);
+    std::wstring GetPublicAddress();
+    void CreateGuidePrompts();
+
+    // ---- work for the UI thread -------------------------------------------------------
+    // Runs task on the UI thread: at once when called there (or while there is no box),
+    // otherwise posted to the box. Request answers use it for what belongs to the UI thread.
+    void RunOnUiThread(std::function<void()> task);
+    // Called by the box for the message that RunOnUiThread posts.
+    static void RunPostedTask(win::LPARAM lParam);
+
+private:
+    void MakeUserFolders();
+    void CopyFirstRunDatabase();
+    std::wstring ChooseSettingsPath();
+    void LogoutReduced();
+    void FetchUserSettings();
+    void LoadRecentLists();
+    void ApplyTransparency();
+    void FillProxyCodeLocked();
+    void WriteUserSettingsNow(const std::string& text, const std::wstring& user);
+    void LogoutNow();
+
+    win::DWORD uiThreadId_ = 0;
+    // Guards recentInputs: the suggestion threads walk it while the UI thread pushes.
+    mutable std::mutex recentLock_;
+    // While the constructor waits for a remembered user's settings, the answer may
+    // write the user's file; once the wait has ended a late answer is dropped.
+    enum class FetchState { None, Waiting, Closed };
+    std::mutex fetchLock_;
+    FetchState fetchState_ = FetchState::None;
+    bool constructed_ = false;
+};
+
+// The application object of this process (the first one built); null before.
+CApp* GetApp();
+
+// The program's path with everything after its last backslash replaced by name, or,
+// for a name starting with '%' and an app, name with its placeholders expanded (and so
+// lower-cased). name null: the program's path; name empty: the program's folder.
+std::wstring BuildPath(const CApp* app, const wchar_t* name);
+
