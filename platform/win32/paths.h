@@ -1,0 +1,67 @@
+// The one mapping between the program's Windows paths and Linux paths.
+//
+// Windows forms stay in the program's data and logic; everything that touches the
+// file system passes through ToLinuxPath:
+//   - "\" and "/" both separate components;
+//   - "X:" at the start selects a drive of the drive table (C: is "/" unless a test
+//     set the table); "\dir" alone is on drive C:;
+//   - a path starting with "/" is already a Linux path and is taken as it is;
+//   - "." and ".." are folded lexically, as Windows does;
+//   - each component that does not exist with its exact name is looked up without
+//     regard to case (the program lower-cases whole paths); components after the
+//     first missing one are kept as given, so a new file or folder gets its name.
+// ToWindowsPath is the reverse: a Linux path under a drive's root becomes
+// "X:\...", anything else stays a Linux path (which maps back unchanged).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
+
+namespace win {
+
+// Drive types (GetDriveTypeW).
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+
+struct DriveInfo {
+    wchar_t letter;    // 'A' to 'Z'
+    std::string root;  // Linux folder the drive's root maps to
+    UINT type;         // DRIVE_FIXED, DRIVE_REMOVABLE, ...
+};
+
+// The drive table. The default is one fixed drive C: at "/".
+void SetDriveTable(const std::vector<DriveInfo>& drives);
+void ResetDriveTable();
+std::vector<DriveInfo> GetDriveTable();
+
+// Windows path (any case, either separator) -> Linux path, resolved as above.
+// An unknown drive letter yields the empty text (every file call then fails).
+std::string ToLinuxPath(const std::wstring& path);
+// Linux path -> Windows form ("C:\home\x\.config"); see above.
+std::wstring ToWindowsPath(const std::string& linuxPath);
+
+// File names on Linux are UTF-8; these convert one name or path text (no mapping).
+std::string PathToUtf8(const std::wstring& path);
+std::wstring PathFromUtf8(const std::string& path);
+
+// Lower-cases a name the way name comparisons here do (towlower, whole Unicode range).
+std::wstring FoldCase(const std::wstring& text);
+
+DWORD GetLogicalDrives();
+// "C:\<NUL>D:\<NUL><NUL>"; result as Win32: the length without the last NUL, or the
+// size needed when the buffer is too small.
+DWORD GetLogicalDriveStringsW(DWORD bufferLength, LPWSTR buffer);
+// root like "D:\" (or "D:"); null means the current drive (C:).
+UINT GetDriveTypeW(LPCWSTR root);
+
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+BOOL SetCurrentDirectoryW(LPCWSTR path);
+
+}  // namespace win
