@@ -1,0 +1,71 @@
+#include "platform/http/download.h"
+
+#include "platform/http/transfer.h"
+#include "platform/http/utf8.h"
+#include "platform/http/winhttp.h"
+
+namespace winhttp {
+
+void Download::Cancel() {
+    cancelled_ = true;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (running_) running_->Cancel();
+}
+
+HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint64_t maxBytes) {
+    if (cancelled_) return DL_E_ABORT;
+    std::string target = ToUtf8(url);
+    bool secure = target.compare(0, 8, "https://") == 0 || target.compare(0, 8, "HTTPS://") == 0;
+
+    Transfer t;
+    if (!t.Valid()) return DL_E_OUTOFMEMORY;
+    uint64_t received = 0;
+    curl_off_t expected = 0;
+    bool tooLarge = false;
+    t.SetBodySink([&](const char* data, size_t size) {
+        if (received == 0) {
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(t.Easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+                expected = length;
+        }
+        received += size;
+        if (maxBytes && received > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        if (!callback.OnData(data, size)) return false;
+        callback.OnProgress(received, static_cast<uint64_t>(expected), BINDSTATUS_DOWNLOADINGDATA);
+        return true;
+    });
+    Timeouts limits = GetDefaultTimeouts();
+    t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
+    CURL* e = t.Easy();
+    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    if (maxBytes) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (cancelled_) return DL_E_ABORT;
+        running_ = &t;
+    }
+    bool started = t.Start();
+    if (started) t.Drive([] { return false; });
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        running_ = nullptr;
+    }
+    if (!started) return DL_E_OUTOFMEMORY;
+    if (cancelled_) return DL_E_ABORT;
+    if (tooLarge) return INET_E_DOWNLOAD_FAILURE;
+    if (t.Result() == CURLE_OUT_OF_MEMORY) return DL_E_OUTOFMEMORY;
+    if (t.Result() != CURLE_OK) return INET_E_DOWNLOAD_FAILURE;
+    callback.OnProgress(received, received, BINDSTATUS_ENDDOWNLOADDATA);
+    return DL_S_OK;
+}
+
+}  // namespace winhttp

@@ -1,0 +1,199 @@
+#include "platform/http/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/http/errors.h"
+
+namespace winhttp {
+
+namespace {
+// Past this much unread body the transfer pauses until the reader catches up,
+// so a reader that stops early never makes us hold a whole huge answer.
+constexpr size_t kPauseAbove = 1u << 20;
+}  // namespace
+
+void EnsureCurlGlobal() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+uint32_t ErrorFromCurl(CURLcode code) {
+    switch (code) {
+    case CURLE_OK: return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_WINHTTP_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_WINHTTP_TIMEOUT;
+    case CURLE_URL_MALFORMAT: return ERROR_WINHTTP_INVALID_URL;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR: return ERROR_WINHTTP_OPERATION_CANCELLED;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_TOO_MANY_REDIRECTS: return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return ERROR_WINHTTP_SECURE_FAILURE;
+    default: return ERROR_WINHTTP_CONNECTION_ERROR;
+    }
+}
+
+Transfer::Transfer() {
+    EnsureCurlGlobal();
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (!easy_) return;
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+}
+
+Transfer::~Transfer() {
+    if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
+    if (easy_) curl_easy_cleanup(easy_);
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+void Transfer::SetTimeouts(uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs) {
+    sendMs_ = sendMs;
+    receiveMs_ = receiveMs;
+    if (easy_) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+}
+
+bool Transfer::Start() {
+    if (!Valid()) return false;
+    Touch();
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return false;
+    added_ = true;
+    return true;
+}
+
+void Transfer::Finish(CURLcode code) {
+    if (finished_) return;
+    finished_ = true;
+    result_ = code;
+    if (added_) {
+        curl_multi_remove_handle(multi_, easy_);
+        added_ = false;
+    }
+}
+
+void Transfer::Cancel() {
+    cancelled_ = true;
+    if (multi_) curl_multi_wakeup(multi_);
+}
+
+void Transfer::Drive(const std::function<bool()>& until) {
+    using clock = std::chrono::steady_clock;
+    while (!finished_ && !until()) {
+        if (cancelled_) {
+            Finish(CURLE_ABORTED_BY_CALLBACK);
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            Finish(CURLE_OUT_OF_MEMORY);
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) Finish(msg->data.result);
+        }
+        if (finished_ || until()) break;
+        // Once connected, a stretch without any progress is the time-out: the
+        // sending bound while the request goes out, the receiving one after.
+        if (connected_ && !paused_) {
+            uint32_t limit = uploadDone_ ? receiveMs_ : sendMs_;
+            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - lastActivity_);
+            if (limit != 0 && idle.count() >= static_cast<long long>(limit)) {
+                Finish(CURLE_OPERATION_TIMEDOUT);
+                break;
+            }
+        }
+        if (paused_) break;  // the reader has to take what is buffered first
+        curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+    }
+}
+
+size_t Transfer::Take(char* out, size_t max) {
+    size_t n = std::min(max, Buffered());
+    if (n) std::memcpy(out, buffer_.data() + readPos_, n);
+    readPos_ += n;
+    if (readPos_ == buffer_.size()) {
+        buffer_.clear();
+        readPos_ = 0;
+    }
+    if (paused_ && Buffered() < kPauseAbove) {
+        paused_ = false;
+        Touch();
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    return n;
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* p) {
+    auto* self = static_cast<Transfer*>(p);
+    size_t n = size * count;
+    self->Touch();
+    self->uploadDone_ = true;
+    if (n >= 5 && std::strncmp(data, "HTTP/", 5) == 0) {
+        self->headersDone_ = false;
+        long code = 0;
+        const char* sp = static_cast<const char*>(std::memchr(data, ' ', n));
+        if (sp) code = std::strtol(sp + 1, nullptr, 10);
+        self->status_ = code;
+    } else if ((n == 2 && data[0] == '\r') || (n == 1 && data[0] == '\n')) {
+        // The end of a header block; interim 1xx answers and redirects are
+        // followed by another one.
+        if (self->status_ >= 200 && !(self->status_ >= 300 && self->status_ < 400)) self->headersDone_ = true;
+    }
+    return n;
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* p) {
+    auto* self = static_cast<Transfer*>(p);
+    size_t n = size * count;
+    self->Touch();
+    self->headersDone_ = true;
+    if (self->cancelled_) return 0;
+    if (self->sink_) return self->sink_(data, n) ? n : 0;
+    if (self->Buffered() >= kPauseAbove) {
+        self->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    self->buffer_.append(data, n);
+    return n;
+}
+
+int Transfer::OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* self = static_cast<Transfer*>(p);
+    if (self->cancelled_) return 1;
+    if (ulnow != self->lastUp_ || dlnow != self->lastDown_) {
+        self->lastUp_ = ulnow;
+        self->lastDown_ = dlnow;
+        self->Touch();
+    }
+    if (self->connected_ && ulnow >= ultotal) self->uploadDone_ = true;
+    return 0;
+}
+
+int Transfer::OnConnected(void* p, char*, char*, int, int) {
+    auto* self = static_cast<Transfer*>(p);
+    self->connected_ = true;
+    self->Touch();
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace winhttp

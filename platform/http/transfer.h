@@ -1,0 +1,81 @@
+#pragma once
+// One libcurl transfer driven step by step on the calling thread, so that a
+// caller can wait for the answer's headers, then pull the body piece by piece,
+// and so that another thread can cancel it at once. Shared by the request
+// handles and the URL-to-file download.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace winhttp {
+
+class Transfer {
+public:
+    // Receives body bytes; returns false to abort the transfer.
+    using BodySink = std::function<bool(const char* data, size_t size)>;
+
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    bool Valid() const { return easy_ != nullptr && multi_ != nullptr; }
+    CURL* Easy() { return easy_; }
+
+    // Without a sink the body is kept in an internal buffer for Take().
+    void SetBodySink(BodySink sink) { sink_ = std::move(sink); }
+    void SetTimeouts(uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs);
+
+    bool Start();
+    // Runs the transfer until `until` holds or it has finished.
+    void Drive(const std::function<bool()>& until);
+    void Cancel();  // any thread
+
+    bool Finished() const { return finished_; }
+    CURLcode Result() const { return result_; }
+    bool HeadersDone() const { return headersDone_; }
+    long Status() const { return status_; }
+
+    size_t Buffered() const { return buffer_.size() - readPos_; }
+    size_t Take(char* out, size_t max);
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    static int OnConnected(void* self, char*, char*, int, int);
+    void Finish(CURLcode code);
+    void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+    CURL* easy_ = nullptr;
+    CURLM* multi_ = nullptr;
+    bool added_ = false;
+    bool finished_ = false;
+    CURLcode result_ = CURLE_OK;
+    bool headersDone_ = false;
+    long status_ = 0;
+    bool paused_ = false;
+    bool connected_ = false;
+    bool uploadDone_ = false;
+    curl_off_t lastUp_ = 0;
+    curl_off_t lastDown_ = 0;
+    std::atomic<bool> cancelled_{false};
+    uint32_t sendMs_ = 30000;
+    uint32_t receiveMs_ = 30000;
+    std::chrono::steady_clock::time_point lastActivity_;
+    std::string buffer_;
+    size_t readPos_ = 0;
+    BodySink sink_;
+};
+
+// Maps a finished transfer's result to the layer's error number.
+uint32_t ErrorFromCurl(CURLcode code);
+
+// Makes sure libcurl's global state is set up once per process.
+void EnsureCurlGlobal();
+
+}  // namespace winhttp

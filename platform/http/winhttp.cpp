@@ -1,0 +1,284 @@
+#include "platform/http/winhttp.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/http/transfer.h"
+#include "platform/http/utf8.h"
+
+namespace winhttp {
+
+struct InternetHandle {
+    enum class Kind { Session, Connection, Request } kind;
+    explicit InternetHandle(Kind k) : kind(k) {}
+    virtual ~InternetHandle() = default;
+};
+
+namespace {
+
+struct SessionHandle : InternetHandle {
+    SessionHandle() : InternetHandle(Kind::Session) {}
+    std::string agent;
+};
+
+struct ConnectionHandle : InternetHandle {
+    ConnectionHandle() : InternetHandle(Kind::Connection) {}
+    std::string agent;
+    std::string host;
+    INTERNET_PORT port = 0;
+};
+
+struct RequestHandle : InternetHandle {
+    RequestHandle() : InternetHandle(Kind::Request) {}
+    std::string agent, verb, url;
+    bool secure = false;
+    std::vector<std::string> headers;
+    std::string body;
+    curl_slist* headerList = nullptr;
+    std::unique_ptr<Transfer> transfer;
+    bool sent = false;
+    ~RequestHandle() override {
+        transfer.reset();
+        if (headerList) curl_slist_free_all(headerList);
+    }
+};
+
+std::mutex g_timeoutsLock;
+Timeouts g_timeouts;
+
+template <typename T>
+T* As(HINTERNET handle, InternetHandle::Kind kind) {
+    if (handle == nullptr || handle->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return static_cast<T*>(handle);
+}
+
+std::wstring FromNullable(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+// Header lines as given, split at line breaks; blank lines are dropped.
+bool SplitHeaderLines(const std::wstring& text, std::vector<std::string>* out) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(L"\r\n", start);
+        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!line.empty()) {
+            if (line.find(L':') == std::wstring::npos || line[0] == L':') return false;
+            out->push_back(ToUtf8(line));
+        }
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetDefaultTimeouts(const Timeouts& timeouts) {
+    std::lock_guard<std::mutex> lock(g_timeoutsLock);
+    g_timeouts = timeouts;
+}
+
+Timeouts GetDefaultTimeouts() {
+    std::lock_guard<std::mutex> lock(g_timeoutsLock);
+    return g_timeouts;
+}
+
+HINTERNET WinHttpOpen(const wchar_t* agent, uint32_t accessType, const wchar_t*, const wchar_t*, uint32_t flags) {
+    // Only the synchronous form with the system proxy is provided.
+    if (accessType != WINHTTP_ACCESS_TYPE_DEFAULT_PROXY || flags != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    EnsureCurlGlobal();
+    auto* session = new SessionHandle;
+    session->agent = ToUtf8(FromNullable(agent));
+    return session;
+}
+
+HINTERNET WinHttpConnect(HINTERNET session, const wchar_t* serverName, INTERNET_PORT port, uint32_t) {
+    auto* s = As<SessionHandle>(session, InternetHandle::Kind::Session);
+    if (!s) return nullptr;
+    if (serverName == nullptr || serverName[0] == L'\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* c = new ConnectionHandle;
+    c->agent = s->agent;
+    c->host = ToUtf8(serverName);
+    c->port = port ? port : INTERNET_DEFAULT_HTTP_PORT;
+    return c;
+}
+
+HINTERNET WinHttpOpenRequest(HINTERNET connection, const wchar_t* verb, const wchar_t* objectName, const wchar_t*,
+                             const wchar_t*, const wchar_t**, uint32_t flags) {
+    auto* c = As<ConnectionHandle>(connection, InternetHandle::Kind::Connection);
+    if (!c) return nullptr;
+    std::wstring path = FromNullable(objectName);
+    if (path.empty()) path = L"/";
+    if (path[0] != L'/') path.insert(path.begin(), L'/');
+    for (wchar_t ch : path) {
+        if (ch <= 0x20 || ch >= 0x7F) {  // the path must arrive escaped
+            SetLastError(ERROR_WINHTTP_INVALID_URL);
+            return nullptr;
+        }
+    }
+    auto* r = new RequestHandle;
+    r->agent = c->agent;
+    r->verb = verb && verb[0] ? ToUtf8(verb) : "GET";
+    r->secure = (flags & WINHTTP_FLAG_SECURE) != 0;
+    std::string host = c->host;
+    if (host.find(':') != std::string::npos && host[0] != '[') host = "[" + host + "]";
+    r->url = std::string(r->secure ? "https://" : "http://") + host + ":" + std::to_string(c->port) +
+             ToUtf8(path);
+    return r;
+}
+
+bool WinHttpAddRequestHeaders(HINTERNET request, const wchar_t* headers, uint32_t length, uint32_t) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (headers == nullptr || r->sent) {
+        SetLastError(headers == nullptr ? ERROR_INVALID_PARAMETER : ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    std::wstring text = length == WINHTTP_HEADERS_LENGTH_NUL ? std::wstring(headers) : std::wstring(headers, length);
+    std::vector<std::string> lines;
+    if (!SplitHeaderLines(text, &lines)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    r->headers.insert(r->headers.end(), lines.begin(), lines.end());
+    return true;
+}
+
+bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t headersLength, const void* optional,
+                        uint32_t optionalLength, uint32_t, uintptr_t) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (r->sent) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    if (headers && !WinHttpAddRequestHeaders(request, headers, headersLength, WINHTTP_ADDREQ_FLAG_ADD)) return false;
+    r->sent = true;
+    if (optional && optionalLength) r->body.assign(static_cast<const char*>(optional), optionalLength);
+
+    r->transfer = std::make_unique<Transfer>();
+    Transfer& t = *r->transfer;
+    if (!t.Valid()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    CURL* e = t.Easy();
+    Timeouts limits = GetDefaultTimeouts();
+    t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
+    curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // A secure exchange is never redirected to plain http.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r->secure ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Only the header lines the caller adds go out, besides Host and the body's length.
+    r->headerList = curl_slist_append(r->headerList, "Accept:");
+    r->headerList = curl_slist_append(r->headerList, "Expect:");
+    for (const std::string& line : r->headers) r->headerList = curl_slist_append(r->headerList, line.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+    if (r->verb == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (r->verb == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+        if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+    }
+    if (!t.Start()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    t.Drive([&t] { return t.HeadersDone(); });
+    // A body cut short after the headers is the reader's failure, not the send's.
+    if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
+        SetLastError(ErrorFromCurl(t.Result()));
+        return false;
+    }
+    return true;
+}
+
+bool WinHttpReceiveResponse(HINTERNET request, void*) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (!r->transfer) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    Transfer& t = *r->transfer;
+    t.Drive([&t] { return t.HeadersDone(); });
+    if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
+        SetLastError(ErrorFromCurl(t.Result()));
+        return false;
+    }
+    return true;
+}
+
+bool WinHttpQueryDataAvailable(HINTERNET request, uint32_t* available) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (!r->transfer) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    Transfer& t = *r->transfer;
+    t.Drive([&t] { return t.Buffered() > 0; });
+    if (t.Buffered() > 0) {
+        size_t n = t.Buffered();
+        if (available) *available = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
+        return true;
+    }
+    if (t.Result() != CURLE_OK) {
+        SetLastError(ErrorFromCurl(t.Result()));
+        return false;
+    }
+    if (available) *available = 0;
+    return true;
+}
+
+bool WinHttpReadData(HINTERNET request, void* buffer, uint32_t toRead, uint32_t* read) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (!r->transfer || buffer == nullptr) {
+        SetLastError(buffer == nullptr ? ERROR_INVALID_PARAMETER : ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    Transfer& t = *r->transfer;
+    t.Drive([&t] { return t.Buffered() > 0; });
+    size_t n = t.Take(static_cast<char*>(buffer), toRead);
+    if (read) *read = static_cast<uint32_t>(n);
+    if (n == 0 && t.Result() != CURLE_OK) {
+        SetLastError(ErrorFromCurl(t.Result()));
+        return false;
+    }
+    return true;
+}
+
+uint32_t WinHttpQueryStatusCode(HINTERNET request) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r || !r->transfer) return 0;
+    return static_cast<uint32_t>(r->transfer->Status());
+}
+
+bool WinHttpCloseHandle(HINTERNET handle) {
+    if (handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    delete handle;
+    return true;
+}
+
+}  // namespace winhttp

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""A loopback stand-in for the maker's server and the public-address service.
+
+Started by the tests themselves:  maker_peer.py --dir FOLDER
+It binds 127.0.0.1 on a free port, prints "PORT <n>" on stdout and serves until
+its standard input closes (so it never outlives the test that started it).
+
+Every request is recorded in FOLDER as req-NNNN.meta (method, path, header
+lines) and req-NNNN.body (the body bytes as received), numbered from 1.
+
+Answers come from FOLDER/script.json when it has an entry for the path (the
+path without its query), else from the protocol defaults below. An entry is
+one answer object or a list used in turn (the last one repeats):
+  {"status": 200, "body": "text", "body_hex": "...", "content_type": "...",
+   "fault": "none" | "silence" | "slow" | "close" | "truncate" | "huge",
+   "delay_ms": 0, "size": 0, "headers": {"Name": "value"}}
+  silence   read the request and never answer (until the client gives up)
+  slow      send the body in small pieces, delay_ms apart
+  close     read the request and close the connection without an answer
+  truncate  announce the whole body's length, send half of it, close
+  huge      a body of "size" bytes of "x"
+The script is re-read for every request, so a test may change it at any time.
+
+Protocol defaults under /zq/user/ (form body "req_source" and "data", the
+data a JSON text in which "%" and "&" arrive as %25 and %26):
+  settings  an upload ("md5" present) is checked against the MD5 of the data
+            text as sent and kept per user: {"code":"OK"}, or {"code":"Error",
+            "error":"bad signature"}; a download (req_source client_fail)
+            answers {"code":"Sync_OK","settings": <kept text>} or
+            {"code":"UUnavailable"} when nothing is kept for the user
+  login     {"code":"OK","status":1}
+  update    {"code":"EOK"}
+  others    {"code":"OK"}
+/ic.asp answers an HTML page holding "[127.0.0.1]". /files/NAME serves
+FOLDER/files/NAME.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+STATE = {"dir": None, "count": 0, "settings": {}}
+LOCK = threading.Lock()
+
+
+def load_script():
+    path = os.path.join(STATE["dir"], "script.json")
+    try:
+        with open(path, "rb") as f:
+            return json.loads(f.read().decode("utf-8"))
+    except (OSError, ValueError):
+        return {}
+
+
+def form_fields(body):
+    """Raw (still escaped) and decoded values of a form body."""
+    raw, decoded = {}, {}
+    for part in body.split(b"&"):
+        if not part:
+            continue
+        name, _, value = part.partition(b"=")
+        key = name.decode("latin-1")
+        if key in raw:
+            continue
+        raw[key] = value
+        decoded[key] = urllib.parse.unquote_to_bytes(value.replace(b"+", b" "))
+    return raw, decoded
+
+
+def protocol_answer(name, body):
+    raw, fields = form_fields(body)
+    data = fields.get("data", b"")
+    try:
+        doc = json.loads(data.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        try:
+            doc = json.loads(data.decode("gbk"))
+        except (UnicodeDecodeError, ValueError):
+            doc = None
+    user = doc.get("user", "") if isinstance(doc, dict) else ""
+    if name == "settings":
+        if "md5" in raw:
+            # The signature covers the escaped data text as it stands in the body.
+            signed = body[body.index(b"data=") + 5:body.rindex(b"&md5=")]
+            if hashlib.md5(signed).hexdigest().encode() != raw["md5"]:
+                return {"code": "Error", "error": "bad signature"}
+            with LOCK:
+                STATE["settings"][user] = doc.get("settings", "") if isinstance(doc, dict) else ""
+            return {"code": "OK"}
+        with LOCK:
+            kept = STATE["settings"].get(user)
+        if kept is None:
+            return {"code": "UUnavailable"}
+        return {"code": "Sync_OK", "settings": kept}
+    if name == "login":
+        return {"code": "OK", "status": 1}
+    if name == "update":
+        return {"code": "EOK"}
+    return {"code": "OK"}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, body):
+        with LOCK:
+            STATE["count"] += 1
+            n = STATE["count"]
+        base = os.path.join(STATE["dir"], "req-%04d" % n)
+        with open(base + ".body", "wb") as f:
+            f.write(body)
+        lines = ["%s %s" % (self.command, self.path)]
+        lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]
+        with open(base + ".meta.tmp", "w", encoding="utf-8", errors="replace") as f:
+            f.write("\n".join(lines) + "\n")
+        os.replace(base + ".meta.tmp", base + ".meta")
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def do_GET(self):
+        self.handle_any()
+
+    def do_POST(self):
+        self.handle_any()
+
+    def handle_any(self):
+        body = self.read_body()
+        self.record(body)
+        path = urllib.parse.urlsplit(self.path).path
+        script = load_script()
+        answer = script.get(path)
+        if isinstance(answer, list):
+            with LOCK:
+                used = STATE.setdefault("used", {})
+                i = used.get(path, 0)
+                used[path] = i + 1
+            answer = answer[min(i, len(answer) - 1)] if answer else None
+        if answer is None:
+            answer = self.default_answer(path, body)
+        self.send_answer(answer)
+
+    def default_answer(self, path, body):
+        if path.startswith("/zq/user/"):
+            doc = protocol_answer(path[len("/zq/user/"):], body)
+            return {"body": json.dumps(doc, ensure_ascii=False), "content_type": "application/json"}
+        if path.endswith("/ic.asp"):
+            return {"body": "<html><body>您的IP是：[127.0.0.1] 来自：本机</body></html>",
+                    "content_type": "text/html; charset=utf-8"}
+        if path.startswith("/files/"):
+            name = os.path.basename(path)
+            try:
+                with open(os.path.join(STATE["dir"], "files", name), "rb") as f:
+                    return {"body_bytes": f.read(), "content_type": "application/octet-stream"}
+            except OSError:
+                return {"status": 404, "body": "<html>not found</html>", "content_type": "text/html"}
+        return {"status": 404, "body": "<html>not found</html>", "content_type": "text/html"}
+
+    def send_answer(self, answer):
+        fault = answer.get("fault", "none")
+        delay = answer.get("delay_ms", 0) / 1000.0
+        if "body_bytes" in answer:
+            data = answer["body_bytes"]
+        elif "body_hex" in answer:
+            data = bytes.fromhex(answer["body_hex"])
+        else:
+            data = answer.get("body", "").encode("utf-8")
+        if fault == "huge":
+            data = b"x" * int(answer.get("size", 0))
+        if fault == "silence":
+            self.close_connection = True
+            # Hold the connection until the client gives up on it.
+            self.connection.settimeout(60)
+            try:
+                while self.connection.recv(1024):
+                    pass
+            except OSError:
+                pass
+            return
+        if fault == "close":
+            self.close_connection = True
+            return
+        if delay and fault != "slow":
+            time.sleep(delay)
+        self.send_response(answer.get("status", 200))
+        self.send_header("Content-Type", answer.get("content_type", "application/json"))
+        for k, v in answer.get("headers", {}).items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(data)))
+        if fault == "truncate":
+            self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            if fault == "truncate":
+                self.wfile.write(data[:len(data) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+            elif fault == "slow":
+                step = max(1, int(answer.get("chunk", 1)))
+                for i in range(0, len(data), step):
+                    self.wfile.write(data[i:i + step])
+                    self.wfile.flush()
+                    time.sleep(delay)
+            else:
+                self.wfile.write(data)
+        except OSError:
+            self.close_connection = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    args = parser.parse_args()
+    STATE["dir"] = args.dir
+    os.makedirs(args.dir, exist_ok=True)
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    # The test holds our standard input; when it closes, we go.
+    try:
+        while sys.stdin.buffer.read(4096):
+            pass
+    except OSError:
+        pass
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

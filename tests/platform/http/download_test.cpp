@@ -1,0 +1,96 @@
+#include "platform/http/download.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/peers/maker_peer.h"
+
+using namespace winhttp;
+
+namespace {
+
+struct Recorder : IDownloadCallback {
+    std::string data;
+    std::vector<std::pair<uint64_t, uint32_t>> progress;  // bytes, status
+    uint64_t lastMaximum = 0;
+    std::atomic<int> chunks{0};
+    bool OnData(const char* d, size_t n) override {
+        data.append(d, n);
+        ++chunks;
+        return true;
+    }
+    void OnProgress(uint64_t now, uint64_t maximum, uint32_t status) override {
+        progress.emplace_back(now, status);
+        lastMaximum = maximum;
+    }
+};
+
+std::wstring Url(const peers::MakerPeer& peer, const std::string& path) {
+    std::string u = peer.Origin() + path;
+    return std::wstring(u.begin(), u.end());
+}
+
+}  // namespace
+
+TEST(Download, ReportsProgressThenTheEnd) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    std::string payload(300000, 'p');
+    peer.PutFile("patch_0.8.2.zip", payload);
+    Recorder rec;
+    Download d;
+    EXPECT_EQ(d.Run(Url(peer, "/files/patch_0.8.2.zip"), rec, 0), DL_S_OK);
+    EXPECT_EQ(rec.data, payload);
+    ASSERT_GE(rec.progress.size(), 2u);
+    for (size_t i = 0; i + 1 < rec.progress.size(); ++i) EXPECT_EQ(rec.progress[i].second, BINDSTATUS_DOWNLOADINGDATA);
+    EXPECT_EQ(rec.progress.back().first, 300000u);
+    EXPECT_EQ(rec.progress.back().second, BINDSTATUS_ENDDOWNLOADDATA);
+    EXPECT_EQ(rec.lastMaximum, 300000u);
+}
+
+TEST(Download, IncompleteOrRefusedDownloadsFail) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/cut": {"fault": "truncate", "body": "0123456789"},
+                    "/big": {"fault": "huge", "size": 4096},
+                    "/gone": {"status": 404, "body": "<html>no</html>"}})");
+    struct Case {
+        std::string path;
+        uint64_t max;
+    } cases[] = {{"/cut", 0}, {"/big", 1000}, {"/gone", 0}, {"/files/missing.exe", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder rec;
+        Download d;
+        EXPECT_EQ(d.Run(Url(peer, c.path), rec, c.max), INET_E_DOWNLOAD_FAILURE);
+        for (auto& p : rec.progress) EXPECT_NE(p.second, BINDSTATUS_ENDDOWNLOADDATA);
+    }
+    Recorder rec;
+    Download d;
+    std::string closed = "http://127.0.0.1:" + std::to_string(peers::ClosedLoopbackPort()) + "/x";
+    EXPECT_EQ(d.Run(std::wstring(closed.begin(), closed.end()), rec, 0), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(d.Run(L"file:///etc/passwd", rec, 0), INET_E_DOWNLOAD_FAILURE);
+}
+
+TEST(Download, CancelStopsARunningTransfer) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    // Would take a minute to arrive in full.
+    peer.Script(R"({"/slow": {"fault": "slow", "body": ")" + std::string(600, 's') +
+                R"(", "chunk": 10, "delay_ms": 1000}})");
+    Recorder rec;
+    Download d;
+    std::thread canceller([&] {
+        while (rec.chunks.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        d.Cancel();
+    });
+    EXPECT_EQ(d.Run(Url(peer, "/slow"), rec, 0), DL_E_ABORT);
+    canceller.join();
+    EXPECT_LT(rec.data.size(), 600u);
+    // Once cancelled, the object does not start again.
+    EXPECT_EQ(d.Run(Url(peer, "/slow"), rec, 0), DL_E_ABORT);
+}
