@@ -1,0 +1,145 @@
+#include "query/classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+
+#include "query/query_handler.h"
+#include "query/win_ctype.h"
+
+namespace {
+
+struct ClassifyCase {
+    const wchar_t* input;
+    int kind;
+    const wchar_t* keyword;
+    const wchar_t* text;
+};
+
+const ClassifyCase kCases[] = {
+    // "www" starts
+    {L"www", INPUT_KIND_URL, L"", L"www"},
+    {L"www.", INPUT_KIND_URL, L"", L"www."},
+    {L"www.abc", INPUT_KIND_URL, L"", L"www.abc"},
+    {L"wwwx", INPUT_KIND_TEXT, L"", L"wwwx"},
+    // web addresses
+    {L"example.com", INPUT_KIND_URL, L"", L"example.com"},
+    {L"a.example.org", INPUT_KIND_URL, L"", L"a.example.org"},
+    {L"https://a.example.net:8080/x", INPUT_KIND_URL, L"", L"https://a.example.net:8080/x"},
+    {L"http://user:pw@example.com:81/p/q?x=1", INPUT_KIND_URL, L"", L"http://user:pw@example.com:81/p/q?x=1"},
+    {L"user:pw@example.com:81/p/q?x=1", INPUT_KIND_TEXT, L"", L"user:pw@example.com:81/p/q?x=1"},
+    {L"example.com/path?q=%10", INPUT_KIND_URL, L"", L"example.com/path?q=%10"},
+    {L"a.b", INPUT_KIND_TEXT, L"", L"a.b"},
+    {L"example.travel", INPUT_KIND_TEXT, L"", L"example.travel"},
+    {L"example.de", INPUT_KIND_TEXT, L"", L"example.de"},
+    {L"例子.中国", INPUT_KIND_TEXT, L"", L"例子.中国"},
+    // localhost and IPv4
+    {L"localhost", INPUT_KIND_URL, L"", L"localhost"},
+    {L"localhost:8080/x", INPUT_KIND_URL, L"", L"localhost:8080/x"},
+    {L"1.2.3.4", INPUT_KIND_URL, L"", L"1.2.3.4"},
+    {L"192.168.0.1:80", INPUT_KIND_URL, L"", L"192.168.0.1:80"},
+    {L"0.1.2.3", INPUT_KIND_TEXT, L"", L"0.1.2.3"},
+    // keyword and query
+    {L"bd foo bar", INPUT_KIND_KEYWORD_QUERY, L"bd", L"foo bar"},
+    {L"bd  foo", INPUT_KIND_KEYWORD_QUERY, L"bd", L" foo"},
+    {L"a-b c", INPUT_KIND_TEXT, L"", L"a-b c"},
+    {L"天气 北京", INPUT_KIND_KEYWORD_QUERY, L"天气", L"北京"},
+    {L"天气\u3000北京", INPUT_KIND_KEYWORD_QUERY, L"天气", L"北京"},
+    {L"ｂｄ\u3000ｆｏｏ", INPUT_KIND_KEYWORD_QUERY, L"ｂｄ", L"ｆｏｏ"},
+    {L"bd1 ２０１６年", INPUT_KIND_KEYWORD_QUERY, L"bd1", L"２０１６年"},
+    {L"1 + 2", INPUT_KIND_KEYWORD_QUERY, L"1", L"+ 2"},
+    // local paths
+    {L"c:\\", INPUT_KIND_PATH, L"", L"c:\\"},
+    {L"c:\\program files (x86)\\a.exe", INPUT_KIND_PATH, L"", L"c:\\program files (x86)\\a.exe"},
+    {L"file:///c:/x", INPUT_KIND_PATH, L"", L"file:///c:/x"},
+    {L"c:", INPUT_KIND_TEXT, L"", L"c:"},
+    {L"c:\\a.b\\c", INPUT_KIND_TEXT, L"", L"c:\\a.b\\c"},
+    // keyword alone, "@"
+    {L"bd ", INPUT_KIND_KEYWORD, L"bd", L""},
+    {L"天气\u3000", INPUT_KIND_KEYWORD, L"天气", L""},
+    {L"@ ", INPUT_KIND_AT, L"", L""},
+    {L"@\u3000", INPUT_KIND_AT, L"", L""},
+    {L"@", INPUT_KIND_TEXT, L"", L"@"},
+    // arithmetic
+    {L"1+2", INPUT_KIND_CALC, L"1", L""},
+    {L"3.5*2", INPUT_KIND_CALC, L"3.5", L""},
+    {L"1+2=", INPUT_KIND_CALC, L"1", L""},
+    {L"1+", INPUT_KIND_TEXT, L"", L"1+"},
+    {L"-1+2", INPUT_KIND_TEXT, L"", L"-1+2"},
+    // plain text
+    {L"", INPUT_KIND_TEXT, L"", L""},
+    {L"中文", INPUT_KIND_TEXT, L"", L"中文"},
+    {L"ＡＢＣ", INPUT_KIND_TEXT, L"", L"ＡＢＣ"},
+};
+
+TEST(ClassifierTest, ClassifiesTableOfInputs) {
+    CQueryHandler handler;
+    for (const ClassifyCase& c : kCases) {
+        user_in record;
+        record.text = L"stale";
+        record.prompt = L"stale";
+        ClassifyInput(c.input, record, handler);
+        SCOPED_TRACE(testing::Message() << "input \"" << c.input << "\"");
+        EXPECT_EQ(record.kind, c.kind);
+        EXPECT_EQ(record.prompt, c.keyword);
+        EXPECT_EQ(record.text, c.text);
+        EXPECT_TRUE(record.id.empty());
+    }
+}
+
+TEST(ClassifierTest, TopLevelDomainSetHoldsTheThirtyTwoEntries) {
+    CQueryHandler handler;
+    EXPECT_EQ(handler.GetTldSet().size(), 32u);
+    for (const wchar_t* tld : {L"com", L"travel", L"在线", L"中文网", L"ren", L"xyz"}) {
+        EXPECT_EQ(handler.GetTldSet().count(tld), 1u) << tld;
+    }
+    EXPECT_TRUE(HasKnownTld(handler, L"a.b.com"));
+    EXPECT_FALSE(HasKnownTld(handler, L"a.b.de"));
+    EXPECT_TRUE(HasKnownTld(handler, L"cn"));
+    EXPECT_FALSE(HasKnownTld(handler, L"a.COM"));
+}
+
+TEST(ClassifierTest, MatchWholeNeedsTheWholeTextAndKeepsGroupsOnFailure) {
+    MatchGroups groups;
+    ASSERT_TRUE(MatchWhole(kKeywordQueryPattern, groups, L"bd foo"));
+    EXPECT_EQ(groups.group1, L"bd");
+    EXPECT_EQ(groups.group2, L"foo");
+    EXPECT_EQ(groups.group9, L"");  // the pattern has no group 9
+    // A pattern without anchors still has to cover the whole text.
+    EXPECT_FALSE(MatchWhole(kCalcPattern, groups, L"1+2x"));
+    EXPECT_EQ(groups.group1, L"bd");
+    ASSERT_TRUE(MatchWhole(kUrlPattern, groups, L"http://www.example.com/a"));
+    EXPECT_EQ(groups.group9, L"www.example.com");
+    EXPECT_TRUE(MatchWwwPrefix(L"www.a.b"));
+    EXPECT_FALSE(MatchWwwPrefix(L"www.a.b.c"));
+}
+
+// The classifier's word and blank classes follow the Windows character tables,
+// not the ASCII-only "C" locale.
+TEST(ClassifierTest, CharacterClassesCountIdeographsAsWordsAndIdeographicSpaceAsBlank) {
+    boost::wregex word;
+    word.imbue(WinLocale());
+    word.assign(L"\\w+");
+    boost::wregex blank;
+    blank.imbue(WinLocale());
+    blank.assign(L"\\s");
+    for (const wchar_t* w : {L"中文", L"ひらがな", L"カタカナ", L"한국어", L"ＡＢＣ", L"ｘ１", L"é", L"_a1"}) {
+        EXPECT_TRUE(boost::regex_match(std::wstring(w), word)) << w;
+    }
+    for (const wchar_t* w : {L"，", L"。", L"a-b", L"\u3000", L"、"}) {
+        EXPECT_FALSE(boost::regex_match(std::wstring(w), word)) << w;
+    }
+    for (const wchar_t* s : {L" ", L"\t", L"\u3000", L"\u00a0", L"\u2003"}) {
+        EXPECT_TRUE(boost::regex_match(std::wstring(s), blank)) << static_cast<unsigned>(s[0]);
+    }
+    for (const wchar_t* s : {L"a", L"中", L"_"}) {
+        EXPECT_FALSE(boost::regex_match(std::wstring(s), blank)) << s;
+    }
+    boost::wregex digits;
+    digits.imbue(WinLocale());
+    digits.assign(L"\\d+");
+    EXPECT_TRUE(boost::regex_match(std::wstring(L"０１２"), digits));
+    EXPECT_FALSE(boost::regex_match(std::wstring(L"一"), digits));
+}
+
+}  // namespace
