@@ -33,7 +33,8 @@ class CUserHistory;
 class CThreadRegistry;
 class CMemoManager;
 class CGuidePrompt;
-class CResultItem;
+class IResultRow;
+class channel_info;
 class IBoxWindow;
 
 
@@ -71,6 +72,9 @@ constexpr int CONFIRM_ID_HOTKEY_TAKEN = 1245;
 
 // The key of ticks that holds the time of the last manual update check.
 constexpr int TICK_MANUAL_UPDATE = 0x2001;
+
+// Posted to the box with a task for the UI thread in lParam (CApp::RunOnUiThread).
+constexpr win::UINT UM_APP_TASK = 0x0400 + 300;
 
 // Type of the data_loc_latest rows that hold recent inputs.
 constexpr int LATEST_TYPE_RECENT_INPUT = 10;
@@ -192,7 +196,7 @@ public:
     void SendFeedback(const std::wstring& contact, const std::wstring& text);
 
     // ---- running and history -----------------------------------------------------------
-    int RunQuery(const wchar_t* text, const std::vector<CResultItem*>& rows, int mode, int rowIndex, bool inOrder);
+    int RunQuery(const wchar_t* text, const std::vector<IResultRow*>& rows, int mode, int rowIndex, bool inOrder);
     void AddHistory(const std::wstring& text, int type);
     // The (at most two) recent-input keys that best match typed, best first: smallest
     // position of typed in the key, the newer key on a tie.
@@ -217,6 +221,10 @@ public:
     void StartUpdate(const std::wstring& packagePath);
     std::wstring GetPublicAddress();
     void CreateGuidePrompts();
+    // The updater's argument vector: -p package -l program folder -r left,top,right,bottom.
+    std::vector<std::wstring> BuildUpdaterArguments(const std::wstring& packagePath, const win::RECT& box) const;
+    // A package path the updater may be given: a plain name directly in the updates folder.
+    bool IsSafeUpdatePackage(const std::wstring& packagePath) const;
 
     // ---- work for the UI thread -------------------------------------------------------
     // Runs task on the UI thread: at once when called there (or while there is no box),
@@ -234,8 +242,11 @@ private:
     void LoadRecentLists();
     void ApplyTransparency();
     void FillProxyCodeLocked();
+    std::wstring WriteUserSettingsFile(const std::string& text, const std::wstring& user);
     void WriteUserSettingsNow(const std::string& text, const std::wstring& user);
     void LogoutNow();
+    bool SelectWebChannel(const channel_info& channel);
+    void ClearWebChannel();
 
     win::DWORD uiThreadId_ = 0;
     // Guards recentInputs: the suggestion threads walk it while the UI thread pushes.
@@ -245,6 +256,7 @@ private:
     enum class FetchState { None, Waiting, Closed };
     std::mutex fetchLock_;
     FetchState fetchState_ = FetchState::None;
+    bool fetchAskedLogout_ = false;
     bool constructed_ = false;
 };
 

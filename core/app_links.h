@@ -23,6 +23,8 @@ struct AppLinks {
     std::function<void(CApp*)> makeQueryParts;
     // Binds the search service to app, app->settings and app->localDb.
     std::function<void(CApp*)> bindSearchService;
+    // Loads the plug-in channels (.sou files) into app->settings.
+    std::function<void(CApp*)> loadPlugins;
     // Reads the index folders of the local file search.
     std::function<void(CApp*)> loadSearchPaths;
     // CSearchService::IsPromptFree(prompt, 0x100, no id).
