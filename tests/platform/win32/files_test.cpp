@@ -1,0 +1,269 @@
+#include "platform/win32/files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/win32/error.h"
+#include "tests/support/test_home.h"
+
+using namespace win;
+using kelo_test::FileExists;
+using kelo_test::MakeDirs;
+using kelo_test::ReadFileBytes;
+using kelo_test::TestHome;
+using kelo_test::WriteFileBytes;
+
+TEST(PathMapping, DrivesBackslashesCaseAndDots) {
+    TestHome home;
+    std::string c = home.DriveC();
+    std::string d = home.AddDrive(L'D', DRIVE_REMOVABLE);
+    MakeDirs(c + "/Users/Kelo/AppData");
+    WriteFileBytes(c + "/Users/Kelo/AppData/Default.ZQ", "x");
+    struct Case {
+        std::wstring win;
+        std::string linux;
+    } cases[] = {
+        {L"C:\\", c + "/"},
+        {L"c:\\users\\kelo\\appdata\\default.zq", c + "/Users/Kelo/AppData/Default.ZQ"},
+        {L"C:/USERS/KELO/APPDATA/DEFAULT.ZQ", c + "/Users/Kelo/AppData/Default.ZQ"},
+        {L"c:\\users\\kelo\\.\\x\\..\\appdata\\default.zq", c + "/Users/Kelo/AppData/Default.ZQ"},
+        // Components after the first missing one keep the case they were given.
+        {L"c:\\users\\kelo\\New\\Sub\\f.txt", c + "/Users/Kelo/New/Sub/f.txt"},
+        {L"c:\\users\\kelo\\appdata\\", c + "/Users/Kelo/AppData/"},
+        {L"\\users\\kelo", c + "/Users/Kelo"},
+        {L"d:\\a\\b", d + "/a/b"},
+        {L"c:\\..\\..\\users", c + "/Users"},
+        {L"E:\\x", ""},  // no such drive
+    };
+    for (const Case& k : cases) EXPECT_EQ(ToLinuxPath(k.win), k.linux) << PathToUtf8(k.win);
+    // A Linux path is taken as it is (and still resolved without regard to case).
+    EXPECT_EQ(ToLinuxPath(PathFromUtf8(c + "/users/kelo")), c + "/Users/Kelo");
+
+    EXPECT_EQ(ToWindowsPath(c + "/Users/Kelo"), L"C:\\Users\\Kelo");
+    EXPECT_EQ(ToWindowsPath(d), L"D:\\");
+    EXPECT_EQ(ToWindowsPath(d + "/x/y"), L"D:\\x\\y");
+    EXPECT_EQ(ToWindowsPath("/elsewhere/x"), L"/elsewhere/x");  // outside every drive
+    EXPECT_EQ(ToLinuxPath(ToWindowsPath(c + "/Users/Kelo/AppData")), c + "/Users/Kelo/AppData");
+}
+
+TEST(PathMapping, DefaultTableHasCAtRoot) {
+    std::vector<DriveInfo> saved = GetDriveTable();
+    ResetDriveTable();
+    EXPECT_EQ(ToLinuxPath(L"C:\\tmp"), "/tmp");
+    EXPECT_EQ(ToWindowsPath("/usr/bin"), L"C:\\usr\\bin");
+    SetDriveTable(saved);
+}
+
+TEST(Drives, LogicalDrivesAndTypesComeFromTheTable) {
+    TestHome home;
+    home.AddDrive(L'D', DRIVE_FIXED);
+    home.AddDrive(L'A', DRIVE_REMOVABLE);
+    wchar_t buf[100];
+    DWORD n = GetLogicalDriveStringsW(100, buf);
+    ASSERT_EQ(n, 12u);
+    EXPECT_EQ(std::wstring(buf, n + 1), std::wstring(L"A:\\\0C:\\\0D:\\\0\0", 13));
+    EXPECT_EQ(GetLogicalDriveStringsW(5, buf), 13u);  // too small: the size needed
+    EXPECT_EQ(GetDriveTypeW(L"D:\\"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveTypeW(L"a:\\"), DRIVE_REMOVABLE);
+    EXPECT_EQ(GetDriveTypeW(L"Q:\\"), DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(GetDriveTypeW(nullptr), DRIVE_FIXED);
+    EXPECT_EQ(GetLogicalDrives(), (1u << 0) | (1u << 2) | (1u << 3));
+}
+
+TEST(SpecialFolders, MapToTheXdgFoldersOfTheHome) {
+    TestHome home;
+    wchar_t buf[MAX_PATH];
+    struct Case {
+        int csidl;
+        std::string linux;
+    } cases[] = {
+        {CSIDL_APPDATA, home.ConfigHome()},
+        {CSIDL_LOCAL_APPDATA, home.DataHome()},
+        {CSIDL_DESKTOP, home.Home() + "/Desktop"},
+        {CSIDL_PROGRAMS, home.DataHome() + "/applications"},
+        {CSIDL_STARTUP, home.ConfigHome() + "/autostart"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, buf, k.csidl, TRUE)) << k.csidl;
+        std::wstring w(buf);
+        EXPECT_EQ(w.substr(0, 3), L"C:\\");
+        EXPECT_NE(w.back(), L'\\');
+        // The program lower-cases whole paths; they must still reach the folder.
+        EXPECT_EQ(ToLinuxPath(FoldCase(w)), ToLinuxPath(w));
+        EXPECT_EQ(ToLinuxPath(w), k.linux);
+        EXPECT_TRUE(FileExists(k.linux));
+    }
+    // Without create, a missing folder is still named and not made.
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, buf, CSIDL_FAVORITES, FALSE));
+    EXPECT_EQ(ToLinuxPath(buf), home.Home() + "/Favorites");
+    EXPECT_FALSE(FileExists(home.Home() + "/Favorites"));
+    EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, buf, 0x7777, FALSE));
+}
+
+TEST(CrtFiles, OpenModesAccessAndReadOnly) {
+    TestHome home;
+    std::wstring f = L"c:\\Data.txt";
+    FILE* fp = nullptr;
+    EXPECT_EQ(_wfopen_s(&fp, f.c_str(), L"rb"), ENOENT);
+    EXPECT_EQ(fp, nullptr);
+    EXPECT_EQ(_waccess_s(f.c_str(), 0), ENOENT);
+    ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"ab+"), 0);  // creates the file
+    fputs("one", fp);
+    fclose(fp);
+    ASSERT_EQ(_wfopen_s(&fp, L"C:\\DATA.TXT", L"a+"), 0);
+    fputs("two", fp);
+    fclose(fp);
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Data.txt"), "onetwo");
+    ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"wb+"), 0);
+    fclose(fp);
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Data.txt"), "");
+    EXPECT_EQ(_wfopen_s(&fp, f.c_str(), L"q"), EINVAL);
+    EXPECT_EQ(_wfopen_s(&fp, L"c:\\", L"rb"), EACCES);
+
+    // Read-only: readable, not writable, not deletable, even when running as root.
+    ASSERT_TRUE(SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(_waccess_s(f.c_str(), 0), 0);
+    EXPECT_EQ(_waccess_s(f.c_str(), 2), EACCES);
+    EXPECT_EQ(_waccess_s(f.c_str(), 4), 0);
+    EXPECT_EQ(_wfopen_s(&fp, f.c_str(), L"ab+"), EACCES);
+    ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"rb"), 0);
+    fclose(fp);
+    EXPECT_EQ(GetFileAttributesW(f.c_str()) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(DeleteFileW(f.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFileW(f.c_str()));
+    EXPECT_FALSE(DeleteFileW(f.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(DeleteFileW(L"c:\\nowhere\\x"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(CrtFiles, FoldersOneLevelAtATime) {
+    TestHome home;
+    EXPECT_EQ(_wmkdir(L"c:\\a\\b"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(_wmkdir(L"c:\\Tarnel\\"), 0);
+    EXPECT_EQ(_wmkdir(L"c:\\tarnel"), -1);  // exists under another case
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(_wmkdir(L"c:\\tarnel\\log"), 0);
+    EXPECT_TRUE(FileExists(home.DriveC() + "/Tarnel/log"));
+    EXPECT_FALSE(CreateDirectoryW(L"c:\\TARNEL", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryW(L"c:\\x\\y", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(L"c:\\tarnel") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(RemoveDirectoryW(L"c:\\tarnel"));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(RemoveDirectoryW(L"c:\\tarnel\\LOG"));
+
+    wchar_t cwd[MAX_PATH];
+    ASSERT_TRUE(SetCurrentDirectoryW(L"c:\\TARNEL"));
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, cwd), 0u);
+    EXPECT_EQ(std::wstring(cwd), L"C:\\Tarnel");
+    FILE* fp = nullptr;
+    ASSERT_EQ(_wfopen_s(&fp, L"rel.txt", L"wb"), 0);  // relative to the current folder
+    fclose(fp);
+    EXPECT_TRUE(FileExists(home.DriveC() + "/Tarnel/rel.txt"));
+    EXPECT_FALSE(SetCurrentDirectoryW(L"c:\\missing"));
+}
+
+TEST(CrtFiles, CopyMoveAndTimes) {
+    TestHome home;
+    std::string c = home.DriveC();
+    WriteFileBytes(c + "/src.bin", std::string("\0\x01payload", 9));
+    EXPECT_TRUE(CopyFileW(L"c:\\SRC.bin", L"c:\\dst.bin", TRUE));
+    EXPECT_EQ(ReadFileBytes(c + "/dst.bin"), std::string("\0\x01payload", 9));
+    EXPECT_FALSE(CopyFileW(L"c:\\src.bin", L"c:\\dst.bin", TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    WriteFileBytes(c + "/src.bin", "new");
+    EXPECT_TRUE(CopyFileW(L"c:\\src.bin", L"c:\\dst.bin", FALSE));
+    EXPECT_EQ(ReadFileBytes(c + "/dst.bin"), "new");
+    EXPECT_FALSE(CopyFileW(L"c:\\none.bin", L"c:\\dst2.bin", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(FileExists(c + "/dst2.bin"));
+
+    EXPECT_FALSE(MoveFileW(L"c:\\src.bin", L"c:\\dst.bin"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileW(L"c:\\src.bin", L"c:\\moved.bin"));
+    EXPECT_FALSE(FileExists(c + "/src.bin"));
+    EXPECT_TRUE(MoveFileExW(L"c:\\moved.bin", L"c:\\dst.bin", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadFileBytes(c + "/dst.bin"), "new");
+
+    FILETIME write = FileTimeFromUnix(1425719101);
+    ASSERT_TRUE(SetFileTimesW(L"c:\\dst.bin", nullptr, &write));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(L"c:\\DST.BIN", GetFileExInfoStandard, &data));
+    EXPECT_EQ(UnixFromFileTime(data.ftLastWriteTime), 1425719101);
+    EXPECT_EQ(data.nFileSizeLow, 3u);
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+    // 1970-01-01 is 116444736000000000 units of 100 ns after 1601-01-01.
+    FILETIME epoch = FileTimeFromUnix(0);
+    EXPECT_EQ((static_cast<std::uint64_t>(epoch.dwHighDateTime) << 32) | epoch.dwLowDateTime, 116444736000000000ull);
+}
+
+TEST(Find, WildcardsCaseAndOrder) {
+    TestHome home;
+    std::string c = home.DriveC();
+    MakeDirs(c + "/Dir/Sub");
+    WriteFileBytes(c + "/Dir/b.TXT", "12");
+    WriteFileBytes(c + "/Dir/a.txt", "1");
+    WriteFileBytes(c + "/Dir/c.log", "");
+    WriteFileBytes(c + "/Dir/noext", "");
+
+    auto names = [](const std::wstring& spec) {
+        std::vector<std::wstring> out;
+        _wfinddata64i32_t fd;
+        intptr_t h = _wfindfirst64i32(spec.c_str(), &fd);
+        if (h == -1) return out;
+        do out.push_back(fd.name);
+        while (_wfindnext64i32(h, &fd) == 0);
+        _findclose(h);
+        return out;
+    };
+    using V = std::vector<std::wstring>;
+    EXPECT_EQ(names(L"c:\\dir\\*"), (V{L".", L"..", L"a.txt", L"b.TXT", L"c.log", L"noext", L"Sub"}));
+    EXPECT_EQ(names(L"c:\\dir\\*.*"), names(L"c:\\dir\\*"));
+    EXPECT_EQ(names(L"C:\\DIR\\*.txt"), (V{L"a.txt", L"b.TXT"}));
+    EXPECT_EQ(names(L"c:\\dir\\?.log"), (V{L"c.log"}));
+    EXPECT_EQ(names(L"c:\\dir\\sub"), (V{L"Sub"}));
+    EXPECT_TRUE(names(L"c:\\dir\\*.none").empty());
+    EXPECT_TRUE(names(L"c:\\missing\\*").empty());
+
+    _wfinddata64i32_t fd;
+    intptr_t h = _wfindfirst64i32(L"c:\\dir\\s*", &fd);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(fd.attrib & _A_SUBDIR, _A_SUBDIR);
+    EXPECT_EQ(_wfindnext64i32(h, &fd), -1);
+    EXPECT_EQ(_findclose(h), 0);
+    EXPECT_EQ(_findclose(h), -1);
+
+    WIN32_FIND_DATAW wd;
+    HANDLE fh = FindFirstFileW(L"c:\\dir\\B.txt", &wd);
+    ASSERT_NE(fh, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::wstring(wd.cFileName), L"b.TXT");
+    EXPECT_EQ(wd.nFileSizeLow, 2u);
+    EXPECT_FALSE(FindNextFileW(fh, &wd));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(fh));
+    EXPECT_EQ(FindFirstFileW(L"c:\\dir\\zzz", &wd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FindFirstFileW(L"c:\\nodir\\*", &wd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // A drive's root lists no "." or "..".
+    for (const std::wstring& n : names(L"c:\\*")) EXPECT_NE(n, L".");
+
+    symlink((c + "/Dir").c_str(), (c + "/Link").c_str());
+    h = _wfindfirst64i32(L"c:\\link", &fd);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(fd.attrib & (FILE_ATTRIBUTE_REPARSE_POINT | _A_SUBDIR), FILE_ATTRIBUTE_REPARSE_POINT | _A_SUBDIR);
+    _findclose(h);
+
+    EXPECT_TRUE(MatchWildcard(L"*fire*", L"MozillaFirefox"));
+    EXPECT_FALSE(MatchWildcard(L"a?c", L"ac"));
+    EXPECT_TRUE(MatchWildcard(L"*.*", L"noext"));
+}
