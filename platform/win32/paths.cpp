@@ -8,11 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <mutex>
 #include <shared_mutex>
-#include <wctype.h>
 
 #include "platform/win32/error.h"
 #include "platform/win32/text.h"
@@ -27,14 +24,6 @@ std::vector<DriveInfo> g_drives{{L'C', "/", DRIVE_FIXED}};
 wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
 bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
-locale_t FoldLocale() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
 
 bool FindDrive(wchar_t letter, DriveInfo& out) {
     std::shared_lock<std::shared_mutex> g(g_driveMutex);
@@ -135,16 +124,6 @@ std::string Resolve(const std::string& base, const std::vector<std::string>& par
 }
 
 }  // namespace
-
-std::wstring FoldCase(const std::wstring& text) {
-    std::wstring out(text);
-    locale_t loc = FoldLocale();
-    for (wchar_t& c : out) {
-        if (loc) c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
-        else if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-    }
-    return out;
-}
 
 std::string PathToUtf8(const std::wstring& path) {
     std::string out;

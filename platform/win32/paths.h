@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/text.h"
 #include "platform/win32/types.h"
 
 namespace win {
@@ -50,9 +51,6 @@ std::wstring ToWindowsPath(const std::string& linuxPath);
 // File names on Linux are UTF-8; these convert one name or path text (no mapping).
 std::string PathToUtf8(const std::wstring& path);
 std::wstring PathFromUtf8(const std::string& path);
-
-// Lower-cases a name the way name comparisons here do (towlower, whole Unicode range).
-std::wstring FoldCase(const std::wstring& text);
 
 DWORD GetLogicalDrives();
 // "C:\<NUL>D:\<NUL><NUL>"; result as Win32: the length without the last NUL, or the

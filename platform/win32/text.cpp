@@ -1,6 +1,8 @@
 #include "platform/win32/text.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <cstring>
@@ -226,6 +228,18 @@ UINT GetCrtCodePage() { return CP_GBK; }
 bool CrtToWide(const std::string& in, std::wstring& out) { return MultiByteToWide(GetCrtCodePage(), in, out); }
 
 bool WideToCrt(const std::wstring& in, std::string& out) { return WideToMultiByte(GetCrtCodePage(), in, out); }
+
+wchar_t FoldChar(wchar_t c) {
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+}
+
+std::wstring FoldCase(const std::wstring& text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) c = FoldChar(c);
+    return out;
+}
 
 std::u16string WideToUtf16(const std::wstring& in) {
     std::u16string out;

@@ -49,6 +49,11 @@ UINT GetCrtCodePage();
 bool CrtToWide(const std::string& in, std::wstring& out);
 bool WideToCrt(const std::wstring& in, std::string& out);
 
+// Lower-cases text as towlower does in the system's locale (the whole Unicode
+// range, not only ASCII). Names are compared without regard to case through it.
+wchar_t FoldChar(wchar_t c);
+std::wstring FoldCase(const std::wstring& text);
+
 // UTF-16 at the boundaries that fix it (payload lengths, \u escapes). Surrogate
 // pairs are combined; a lone surrogate becomes U+FFFD.
 std::u16string WideToUtf16(const std::wstring& in);

@@ -1,0 +1,120 @@
+#include "core/log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <mutex>
+
+#include "core/string_utils.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+// One lock serialises the open, every write and every change of the settings, so
+// two threads logging their first lines at once open the file once.
+std::mutex g_logMutex;
+std::wstring g_path;
+FILE* g_stream = nullptr;
+int g_threshold = 1;
+
+bool OpenLocked() {
+    if (g_stream) return true;
+    if (g_path.empty()) return false;
+    FILE* f = nullptr;
+    if (win::_wfopen_s(&f, g_path.c_str(), L"a+") != 0 || !f) return false;
+    std::fseek(f, 0, SEEK_END);
+    g_stream = f;
+    return true;
+}
+
+const char* Tag(int level) {
+    switch (level) {
+    case LOG_LEVEL_INFO: return " [INFO ] ";
+    case LOG_LEVEL_WARN: return " [WARN ] ";
+    default: return " [ERROR] ";
+    }
+}
+
+void Write(int level, const wchar_t* message) {
+    {
+        std::lock_guard<std::mutex> g(g_logMutex);
+        if (g_threshold > level) return;
+    }
+    std::string line = FormatLogLine(level, message);
+    std::lock_guard<std::mutex> g(g_logMutex);
+    if (!OpenLocked()) return;
+    std::fwrite(line.data(), 1, line.size(), g_stream);
+    std::fflush(g_stream);
+}
+
+}  // namespace
+
+void FormatLocalTime(char* buffer, size_t size) {
+    if (!buffer || size == 0) return;
+    win::__time64_t now = win::_time64(nullptr);
+    std::tm tm{};
+    if (win::_localtime64_s(&tm, &now) != 0) return;
+    char tmp[64];
+    size_t n = std::strftime(tmp, sizeof tmp, "%Y-%m-%d %H:%M:%S", &tm);
+    if (n == 0 || n >= size) return;
+    std::memcpy(buffer, tmp, n + 1);
+}
+
+std::string FormatLogLine(int level, const wchar_t* message) {
+    char stamp[32] = {};
+    FormatLocalTime(stamp, sizeof stamp);
+    std::wstring text;
+    if (message) {
+        size_t len = std::wcslen(message);
+        text.assign(message, len < LOG_MAX_MESSAGE_CHARS ? len : LOG_MAX_MESSAGE_CHARS);
+    }
+    std::string line = stamp;
+    line += Tag(level);
+    line += WideToNarrow(text);
+    line += "\r\n";
+    return line;
+}
+
+void LogInfo(const wchar_t* message) { Write(LOG_LEVEL_INFO, message); }
+void LogWarn(const wchar_t* message) { Write(LOG_LEVEL_WARN, message); }
+void LogError(const wchar_t* message) { Write(LOG_LEVEL_ERROR, message); }
+
+void SetLogPath(const std::wstring& path) {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    if (path == g_path) return;
+    if (g_stream) {
+        std::fclose(g_stream);
+        g_stream = nullptr;
+    }
+    g_path = path;
+}
+
+std::wstring GetLogPath() {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    return g_path;
+}
+
+void SetLogThreshold(int threshold) {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    g_threshold = threshold;
+}
+
+int GetLogThreshold() {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    return g_threshold;
+}
+
+bool OpenLogFile() {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    return OpenLocked();
+}
+
+void CloseLogFile() {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    if (g_stream) {
+        std::fclose(g_stream);
+        g_stream = nullptr;
+    }
+}

@@ -1,0 +1,41 @@
+// The program's log: one plain-text file, lines only ever appended.
+//
+// A line is "YYYY-mm-dd HH:MM:SS" (local time), a level tag (" [INFO ] ",
+// " [WARN ] ", " [ERROR] "), the message in the C run time's code page (936; a
+// message that cannot be converted is logged empty) and "\r\n". A line is written
+// when the threshold is at most its level. Until a path is set every line is
+// dropped; the file is opened by the first line after that (and retried at each
+// line while it cannot be opened). Lines of different threads never mix.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+constexpr int LOG_LEVEL_INFO = 1;
+constexpr int LOG_LEVEL_WARN = 2;
+constexpr int LOG_LEVEL_ERROR = 3;
+
+// Longest message written, in characters; longer ones are cut to it.
+constexpr size_t LOG_MAX_MESSAGE_CHARS = 8192;
+
+void LogInfo(const wchar_t* message);
+void LogWarn(const wchar_t* message);
+void LogError(const wchar_t* message);
+
+// Sets the log file (a Windows path). A different path closes the open stream.
+void SetLogPath(const std::wstring& path);
+std::wstring GetLogPath();
+void SetLogThreshold(int threshold);
+int GetLogThreshold();
+
+// true when the log stream is open, opening it first when it is not.
+bool OpenLogFile();
+// Closes the stream (the next line opens it again).
+void CloseLogFile();
+
+// Writes the current local time as "%Y-%m-%d %H:%M:%S" into buffer; when the time
+// cannot be computed or does not fit, buffer is left as it was.
+void FormatLocalTime(char* buffer, size_t size);
+
+// The whole line for a level (1 to 3) and message, as it goes to the file.
+std::string FormatLogLine(int level, const wchar_t* message);

@@ -1,0 +1,44 @@
+// Text conversions and small string helpers used all over kelo.
+//
+// Narrow encodings: the C run time's code page (936; settings files and the log),
+// the ANSI code page (936) and UTF-8 (database and HTTP). Every conversion is
+// strict: text that is invalid in its encoding, or a character the target cannot
+// hold, gives the empty text.
+#pragma once
+
+#include <string>
+
+// wide <-> the C run time's code page
+std::string WideToNarrow(const std::wstring& text);
+std::wstring NarrowToWide(const std::string& text);
+// wide <-> UTF-8 / ANSI
+std::string WideToUtf8(const std::wstring& text);
+std::string WideToAnsi(const std::wstring& text);
+std::wstring Utf8ToWide(const std::string& text);
+std::wstring AnsiToWide(const std::string& text);
+// ANSI <-> UTF-8 (through wide text)
+std::string AnsiToUtf8(const std::string& text);
+std::string Utf8ToAnsi(const std::string& text);
+
+// "\uXXXX" escapes (hex digits in either case) become characters, a surrogate
+// pair written as two escapes becomes one character and a lone surrogate U+FFFD;
+// every other byte, an escape cut short included, becomes the character of its
+// own value. Null gives the empty text.
+std::wstring UnescapeUnicode(const char* text);
+
+// U+FF01..U+FF5C become U+0021..U+007C; everything else stays.
+std::wstring FullWidthToHalfWidth(const std::wstring& text);
+
+// A text starting with a double quote becomes what follows it up to the next
+// double quote (or the end). Any other text, one with a quote further on
+// included, stays as it is.
+void StripQuotes(std::wstring& text);
+// Removes U+0020 at both ends (other white space stays).
+void TrimSpaces(std::wstring& text);
+std::wstring ToLowerCopy(const std::wstring& text);
+bool IsTrueText(const std::wstring& text);
+
+// Heap copies handed to a receiver that frees them with delete[].
+char* CloneNarrowString(const std::string& text);
+char* NewNarrowString(const char* text, size_t length);
+wchar_t* NewWideString(const wchar_t* text, size_t length);
