@@ -1,7 +1,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/http/utf8.h"
+#include "platform/http/url_escape.h"
 #include "platform/http/winhttp.h"
 
 namespace winhttp {
@@ -9,25 +9,6 @@ namespace winhttp {
 namespace {
 
 bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
-// Blanks, control characters and anything outside ASCII become %XX of their
-// UTF-8 bytes; what is already escaped stays as it is.
-std::wstring EscapeUnsafe(const std::wstring& text) {
-    static const wchar_t kHex[] = L"0123456789ABCDEF";
-    std::wstring out;
-    for (wchar_t c : text) {
-        if (c > 0x20 && c < 0x7F) {
-            out += c;
-            continue;
-        }
-        for (unsigned char b : ToUtf8(std::wstring(1, c))) {
-            out += L'%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        }
-    }
-    return out;
-}
 
 // Copies one part into the caller's buffer; lengths follow the layer's rule.
 bool Put(const std::wstring& value, wchar_t* buffer, uint32_t* length) {
@@ -143,8 +124,8 @@ bool WinHttpCrackUrl(const wchar_t* url, uint32_t urlLength, uint32_t flags, URL
     std::wstring path = tail.substr(0, extraStart);
     std::wstring extra = extraStart == std::wstring::npos ? std::wstring() : tail.substr(extraStart);
     if (flags & ICU_ESCAPE) {
-        path = EscapeUnsafe(path);
-        extra = EscapeUnsafe(extra);
+        path = EscapeUnsafeUrlCharacters(path);
+        extra = EscapeUnsafeUrlCharacters(extra);
     }
 
     bool ok = Put(scheme, parts->lpszScheme, &parts->dwSchemeLength);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/http/transfer.h"
+#include "platform/http/url_escape.h"
 #include "platform/http/utf8.h"
 
 namespace winhttp {
@@ -120,12 +121,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connection, const wchar_t* verb, const wc
     std::wstring path = FromNullable(objectName);
     if (path.empty()) path = L"/";
     if (path[0] != L'/') path.insert(path.begin(), L'/');
-    for (wchar_t ch : path) {
-        if (ch <= 0x20 || ch >= 0x7F) {  // the path must arrive escaped
-            SetLastError(ERROR_WINHTTP_INVALID_URL);
-            return nullptr;
-        }
-    }
+    path = EscapeUnsafeUrlCharacters(path);
     auto* r = new RequestHandle;
     r->agent = c->agent;
     r->verb = verb && verb[0] ? ToUtf8(verb) : "GET";

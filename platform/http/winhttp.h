@@ -54,6 +54,7 @@ bool WinHttpCrackUrl(const wchar_t* url, uint32_t urlLength, uint32_t flags, URL
 HINTERNET WinHttpOpen(const wchar_t* agent, uint32_t accessType, const wchar_t* proxyName,
                       const wchar_t* proxyBypass, uint32_t flags);
 HINTERNET WinHttpConnect(HINTERNET session, const wchar_t* serverName, INTERNET_PORT port, uint32_t reserved);
+// The object name is sent with blanks and non-ASCII characters escaped.
 HINTERNET WinHttpOpenRequest(HINTERNET connection, const wchar_t* verb, const wchar_t* objectName,
                              const wchar_t* version, const wchar_t* referrer, const wchar_t** acceptTypes,
                              uint32_t flags);

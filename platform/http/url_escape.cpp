@@ -1,0 +1,24 @@
+#include "platform/http/url_escape.h"
+
+#include "platform/http/utf8.h"
+
+namespace winhttp {
+
+std::wstring EscapeUnsafeUrlCharacters(const std::wstring& text) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c > 0x20 && c < 0x7F) {
+            out += c;
+            continue;
+        }
+        for (unsigned char b : ToUtf8(std::wstring(1, c))) {
+            out += L'%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+}  // namespace winhttp

@@ -1,0 +1,141 @@
+#include "net/http_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/peers/maker_peer.h"
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+struct Result {
+    uint32_t error = 0;
+    bool hasResponse = false;
+    std::string text;  // up to the first NUL, as the callers read it
+    uint32_t length = 0;
+};
+
+Result Exchange(const std::wstring& url, const std::wstring& verb, const std::string& data,
+                const std::wstring& extraHeaders = std::wstring()) {
+    CHttpRequest request(url);
+    if (!extraHeaders.empty()) request.headerText += L"\r\n" + extraHeaders;
+    request.Connect();
+    Result r;
+    request.Send(data.c_str(), static_cast<uint32_t>(data.size()), verb, &r.error);
+    r.hasResponse = request.GetResponse() != nullptr;
+    if (r.hasResponse) r.text = request.GetResponse();
+    r.length = request.GetResponseLength();
+    return r;
+}
+
+}  // namespace
+
+TEST(CHttpRequestUrl, KeepsSchemeHostPortAndPathOnly) {
+    struct Case {
+        const wchar_t* url;
+        uint32_t scheme;
+        const wchar_t* host;
+        uint32_t port;
+        const wchar_t* path;
+    } cases[] = {
+        {L"https://kelo.example/zq/user/login", 2, L"kelo.example", 443, L"/zq/user/login"},
+        {L"http://127.0.0.1:8081/ic.asp?x=1#top", 1, L"127.0.0.1", 8081, L"/ic.asp"},
+        {L"http://h/s?wd=%1", 1, L"h", 80, L"/s"},
+        {L"no-scheme/x", 0, L"", 0, L""},
+    };
+    for (const Case& c : cases) {
+        CHttpRequest r(c.url);
+        EXPECT_EQ(r.scheme, c.scheme);
+        EXPECT_EQ(r.host, c.host);
+        EXPECT_EQ(r.port, c.port);
+        EXPECT_EQ(r.path, c.path);
+        EXPECT_EQ(r.headerText, L"Content-type: application/x-www-form-urlencoded");
+        EXPECT_EQ(r.GetResponse(), nullptr);
+    }
+}
+
+TEST(CHttpRequestUrl, AppendQueryJoinsWithTheRightSeparator) {
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* data;
+        const wchar_t* path;
+    } cases[] = {
+        {L"http://h/s", L"", L"/s?"},
+        {L"http://h/s", L"&a=1", L"/s?a=1"},
+        {L"http://h/s", L"a=1&b=2", L"/s?a=1&b=2"},
+    };
+    for (const Case& c : cases) {
+        CHttpRequest r(c.url);
+        r.AppendQuery(c.data);
+        EXPECT_EQ(r.path, c.path);
+        r.AppendQuery(L"z=9");
+        EXPECT_EQ(r.path, std::wstring(c.path) + L"&z=9");
+    }
+}
+
+TEST(CHttpRequestPeer, GetAndPostReachThePeerAsBuilt) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/su": {"body": "[\"a\",\"b\"]"}})");
+    Result get = Exchange(W(peer.Origin() + "/su"), L"GET", "&wd=a+b", L"apikey:k9");
+    EXPECT_EQ(get.error, 0u);
+    EXPECT_EQ(get.text, R"(["a","b"])");
+    Result post = Exchange(W(peer.Origin() + "/zq/user/stats"), L"POST", "req_source=client&data=x");
+    EXPECT_EQ(post.text, R"({"code": "OK"})");
+    ASSERT_TRUE(peer.WaitForRequests(2));
+    peers::RecordedRequest r1 = peer.Request(1), r2 = peer.Request(2);
+    EXPECT_EQ(r1.method, "GET");
+    EXPECT_EQ(r1.target, "/su?wd=a+b");
+    EXPECT_EQ(r1.headers["apikey"], "k9");
+    // The content-type line goes with a GET too.
+    EXPECT_EQ(r1.headers["content-type"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(r2.method, "POST");
+    EXPECT_EQ(r2.body, "req_source=client&data=x");
+}
+
+TEST(CHttpRequestPeer, ErrorPagesAndNulBytesAreTheAnswer) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/500": {"status": 500, "body": "<html>500</html>"}, "/nul": {"body_hex": "6f6b00727374"}})");
+    Result page = Exchange(W(peer.Origin() + "/500"), L"POST", "a=1");
+    EXPECT_EQ(page.error, 0u);
+    EXPECT_EQ(page.text, "<html>500</html>");
+    Result nul = Exchange(W(peer.Origin() + "/nul"), L"GET", "");
+    EXPECT_EQ(nul.text, "ok");
+    EXPECT_EQ(nul.length, 6u);
+}
+
+TEST(CHttpRequestPeer, OversizedAnswerIsRefused) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/huge": {"fault": "huge", "size": )" + std::to_string(CHttpRequest::kMaxResponseBytes + 1) +
+                R"(}, "/fits": {"fault": "huge", "size": 100000}})");
+    Result huge = Exchange(W(peer.Origin() + "/huge"), L"GET", "");
+    EXPECT_FALSE(huge.hasResponse);
+    EXPECT_EQ(huge.error, 0u);
+    Result fits = Exchange(W(peer.Origin() + "/fits"), L"GET", "");
+    EXPECT_EQ(fits.text.size(), 100000u);
+}
+
+TEST(CHttpRequestPeer, FailuresReportErrorCodes) {
+    int closed = peers::ClosedLoopbackPort();
+    Result refused = Exchange(L"http://127.0.0.1:" + std::to_wstring(closed) + L"/x", L"POST", "a");
+    EXPECT_EQ(refused.error, winhttp::ERROR_WINHTTP_CANNOT_CONNECT);
+    EXPECT_FALSE(refused.hasResponse);
+    // A host longer than the 255 characters kept fails at the connection.
+    Result longHost = Exchange(L"http://" + std::wstring(300, L'h') + L"/x", L"GET", "");
+    EXPECT_EQ(longHost.error, winhttp::ERROR_INVALID_PARAMETER);
+    Result longQuery = Exchange(L"http://127.0.0.1/x?" + std::wstring(300, L'q'), L"GET", "");
+    EXPECT_EQ(longQuery.error, winhttp::ERROR_INVALID_PARAMETER);
+}
+
+TEST(CHttpRequestPeer, RefusedHeaderLinesSendNothing) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    Result r = Exchange(W(peer.Origin() + "/x"), L"GET", "", L"not a header line");
+    EXPECT_EQ(r.error, 0u);
+    EXPECT_FALSE(r.hasResponse);
+    EXPECT_EQ(peer.RequestCount(), 0);
+}
