@@ -1,0 +1,121 @@
+#include "core/factory.h"
+
+#include <list>
+#include <map>
+#include <mutex>
+
+#include "core/log.h"
+
+namespace {
+
+struct Factory {
+    std::map<std::wstring, ObjectCreator> creators;
+    std::list<CNamedObject*> created;  // the most recently made first
+    std::mutex lock;                   // serialises insertions into created
+};
+
+Factory& TheFactory() {
+    static Factory factory;
+    return factory;
+}
+
+std::wstring Widen(const char* text) {
+    std::wstring out;
+    for (const char* p = text; p != nullptr && *p != '\0'; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& FactoryClassNames() {
+    static const std::vector<std::wstring> names = {
+        L"WebChannel",    L"WebCustom",    L"Baidu",         L"Google",
+        L"Sougou",        L"Bing",         L"Taobao",        L"Jingdong",
+        L"Yamaxun",       L"Dangdang",     L"Yixun",         L"Yihao",
+        L"Xinlang",       L"Zhihu",        L"SettingComm",   L"RecordsComm",
+        L"SignUpComm",    L"LoginComm",    L"LogoutComm",    L"UpdateComm",
+        L"FeedbackComm",  L"SetupComm",    L"StatsComm",     L"QuitComm",
+        L"BaiduAPIComm",  L"ZhihuAPIComm", L"TaobaoAPIComm", L"BaiduMusicAPIComm",
+        L"TranslateComm", L"WeatherComm",  L"IPRequestComm", L"StockComm",
+        L"CIEFav",        L"C360seFav",    L"CFirefoxFav",   L"CChromeFav",
+    };
+    return names;
+}
+
+void RegisterClasses(std::initializer_list<ClassRegistrar> registrars) {
+    for (ClassRegistrar registrar : registrars)
+        if (registrar != nullptr) registrar();
+    std::wstring missing;
+    for (const std::wstring& name : FactoryClassNames()) {
+        if (IsClassRegistered(name)) continue;
+        if (!missing.empty()) missing += L", ";
+        missing += name;
+    }
+    if (!missing.empty()) LogWarn((L"Classes not built in this version: " + missing).c_str());
+}
+
+void RegisterCreator(const std::wstring& className, ObjectCreator creator) {
+    if (creator == nullptr) return;
+    TheFactory().creators.emplace(className, creator);  // a registered name keeps its first creator
+}
+
+bool IsClassRegistered(const std::wstring& className) {
+    return TheFactory().creators.count(className) != 0;
+}
+
+CNamedObject* CreateObjectByName(const std::wstring& className) {
+    Factory& factory = TheFactory();
+    // The creator map is filled before any thread exists and only read afterwards.
+    auto it = factory.creators.find(className);
+    if (it == factory.creators.end()) {
+        LogWarn((L"No class named " + className).c_str());
+        return nullptr;
+    }
+    CNamedObject* object = it->second();
+    std::lock_guard<std::mutex> guard(factory.lock);
+    factory.created.push_front(object);
+    return object;
+}
+
+void LogWrongKind(const std::wstring& className, const char* expected) {
+    LogError((L"Object of class " + className + L" is not a " + Widen(expected)).c_str());
+}
+
+void DeleteCreatedObjects() {
+    Factory& factory = TheFactory();
+    std::list<CNamedObject*> objects;
+    {
+        std::lock_guard<std::mutex> guard(factory.lock);
+        objects.swap(factory.created);
+    }
+    for (CNamedObject* object : objects) delete object;
+}
+
+std::size_t CountCreatedObjects() {
+    Factory& factory = TheFactory();
+    std::lock_guard<std::mutex> guard(factory.lock);
+    return factory.created.size();
+}
+
+CApp** GetCommApp(CApp* app) {
+    static CApp* shared = nullptr;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (shared == nullptr) shared = app;
+    return &shared;
+}
+
+std::wstring& ReplaceAllRescan(const std::wstring& replacement, const std::wstring& needle,
+                               std::wstring& text) {
+    if (needle.empty()) return text;
+    if (replacement.find(needle) != std::wstring::npos) {
+        // Rescanning would never end: replace each occurrence once instead.
+        for (size_t at = text.find(needle); at != std::wstring::npos;
+             at = text.find(needle, at + replacement.size()))
+            text.replace(at, needle.size(), replacement);
+        return text;
+    }
+    for (size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle))
+        text.replace(at, needle.size(), replacement);
+    return text;
+}
