@@ -1,0 +1,63 @@
+// The detected browsers (data_loc_browser).
+#include "core/local_db.h"
+#include "core/local_db_lock.h"
+#include "core/string_utils.h"
+
+void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count)
+{
+    if (!IsOpen()) {
+        return;
+    }
+    Lock lock(*this);
+    int delivered = 0;
+    StatementHolder stmt = access_.Prepare("select name, pos, isdefault from data_loc_browser");
+    if (stmt) {
+        while (CSqliteHelper::StepRow(*stmt)) {
+            if (CSqliteHelper::ColumnInt(2, *stmt) == 1) {
+                defaultPath = Utf8ToWide(CSqliteHelper::ColumnText(1, *stmt));
+            } else if (names != nullptr && paths != nullptr && delivered < count) {
+                names[delivered] = Utf8ToWide(CSqliteHelper::ColumnText(0, *stmt));
+                paths[delivered] = Utf8ToWide(CSqliteHelper::ColumnText(1, *stmt));
+                ++delivered;
+            }
+        }
+    }
+    count = delivered;
+}
+
+void CLocalDb::SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
+                            int count)
+{
+    if (!IsOpen()) {
+        return;
+    }
+    Lock lock(*this);
+    access_.Exec("delete from data_loc_browser");
+    {
+        StatementHolder stmt = access_.Prepare("insert into data_loc_browser (pos, isdefault) values (?,?)");
+        if (stmt) {
+            CSqliteHelper::BindText(WideToUtf8(defaultPath), *stmt, 0);
+            CSqliteHelper::BindInt(1, *stmt, 1);
+            CSqliteHelper::StepReset(*stmt);
+        }
+    }
+    for (int i = 0; i < count && names != nullptr && paths != nullptr; ++i) {
+        StatementHolder stmt = access_.Prepare("insert into data_loc_browser (name, pos, isdefault) values (?,?,?)");
+        if (!stmt) {
+            return;
+        }
+        CSqliteHelper::BindText(WideToUtf8(names[i]), *stmt, 0);
+        CSqliteHelper::BindText(WideToUtf8(paths[i]), *stmt, 1);
+        CSqliteHelper::BindInt(0, *stmt, 2);
+        CSqliteHelper::StepReset(*stmt);
+    }
+}
+
+void CLocalDb::SetDefaultBrowserPos(const std::wstring& path)
+{
+    StatementHolder stmt = access_.Prepare("update data_loc_browser set pos = ? where isdefault = 1");
+    if (stmt) {
+        CSqliteHelper::BindText(WideToUtf8(path), *stmt, 0);
+        CSqliteHelper::StepReset(*stmt);
+    }
+}

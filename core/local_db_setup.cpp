@@ -1,0 +1,63 @@
+// The first-setup flag and the invitation code.
+#include "core/local_db.h"
+#include "core/string_utils.h"
+
+bool CLocalDb::IsFirstSetup()
+{
+    if (!IsOpen()) {
+        return true;
+    }
+    int tables = 0;
+    {
+        StatementHolder count = access_.Prepare(
+            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sys_loc_setup'");
+        if (!count || !CSqliteHelper::StepRow(*count)) {
+            return false;
+        }
+        tables = CSqliteHelper::ColumnInt(0, *count);
+    }
+    if (tables != 1) {
+        access_.Exec("CREATE TABLE sys_loc_setup (isSetup INTEGER)");
+        return true;
+    }
+    StatementHolder rows = access_.Prepare("SELECT * FROM sys_loc_setup");
+    if (!rows || !CSqliteHelper::StepRow(*rows)) {
+        return true;
+    }
+    return CSqliteHelper::ColumnInt(0, *rows) != 1;
+}
+
+void CLocalDb::MarkSetupDone()
+{
+    access_.Exec("insert into sys_loc_setup values ( 1 )");
+}
+
+void CLocalDb::SyncProxyCode(std::wstring& code)
+{
+    std::string stored;
+    {
+        StatementHolder stmt = access_.Prepare("SELECT proxyCode FROM sys_loc_proxycode");
+        if (stmt) {
+            if (CSqliteHelper::StepRow(*stmt)) {
+                stored = CSqliteHelper::ColumnText(0, *stmt);
+            }
+        } else {
+            access_.Exec("CREATE TABLE sys_loc_proxycode (proxyCode VARCHAR(200))");
+        }
+    }
+    if (!stored.empty()) {
+        if (code.empty()) {
+            code = NarrowToWide(stored);
+        }
+        return;
+    }
+    if (code.empty()) {
+        return;
+    }
+    const std::string narrow = WideToNarrow(code);
+    StatementHolder insert = access_.Prepare("insert into sys_loc_proxycode values (?)");
+    if (insert && !narrow.empty()) {
+        CSqliteHelper::BindText(narrow, *insert, 0);
+        CSqliteHelper::StepReset(*insert);
+    }
+}

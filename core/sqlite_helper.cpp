@@ -1,0 +1,257 @@
+#include "core/sqlite_helper.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/string_utils.h"
+
+CSqliteStatement::~CSqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+sqlite3_stmt** CSqliteStatement::Reset()
+{
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    return &stmt_;
+}
+
+CSqliteHelper::~CSqliteHelper()
+{
+    Close();
+}
+
+bool CSqliteHelper::Open(const std::string& utf8Path)
+{
+    Close();
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(utf8Path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    // A library built or configured single-threaded ignores FULLMUTEX and
+    // gives the connection no mutex; such a connection must not be shared.
+    if (sqlite3_threadsafe() == 0 || sqlite3_db_mutex(db) == nullptr) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    connection_ = db;
+    opened_ = true;
+    return true;
+}
+
+void CSqliteHelper::Close()
+{
+    if (connection_ != nullptr) {
+        // Statements are finalized by their holders before this point; close
+        // even if one leaked, rather than keep the file open.
+        sqlite3_close_v2(connection_);
+    }
+    connection_ = nullptr;
+    opened_ = false;
+}
+
+StatementHolder CSqliteHelper::Prepare(const std::string& sql) const
+{
+    auto holder = std::make_unique<CSqliteStatement>();
+    try {
+        PrepareOrThrow(sql, *holder, connection_);
+    } catch (const CSqliteError&) {
+        return nullptr;
+    }
+    return holder;
+}
+
+void CSqliteHelper::PrepareOrThrow(const std::string& sql, CSqliteStatement& holder, sqlite3* connection)
+{
+    if (connection == nullptr) {
+        throw CSqliteError("database is not open");
+    }
+    sqlite3_stmt** slot = holder.Reset();
+    if (sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr) != SQLITE_OK) {
+        holder.Reset();
+        throw CSqliteError(sqlite3_errmsg(connection));
+    }
+    if (holder.Get() == nullptr) {
+        throw CSqliteError("stmt_ is 0");
+    }
+}
+
+bool CSqliteHelper::BindText(const std::string& text, CSqliteStatement& holder, int index)
+{
+    return sqlite3_bind_text(holder.Get(), index + 1, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool CSqliteHelper::BindInt(int value, CSqliteStatement& holder, int index)
+{
+    return sqlite3_bind_int(holder.Get(), index + 1, value) == SQLITE_OK;
+}
+
+bool CSqliteHelper::BindInt64(int64_t value, CSqliteStatement& holder, int index)
+{
+    return sqlite3_bind_int64(holder.Get(), index + 1, value) == SQLITE_OK;
+}
+
+bool CSqliteHelper::StepReset(CSqliteStatement& holder)
+{
+    const int rc = sqlite3_step(holder.Get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return false;
+    }
+    sqlite3_reset(holder.Get());
+    return true;
+}
+
+bool CSqliteHelper::StepRow(CSqliteStatement& holder)
+{
+    const int rc = sqlite3_step(holder.Get());
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(holder.Get());
+    }
+    return false;
+}
+
+std::string CSqliteHelper::ColumnText(int index, CSqliteStatement& holder)
+{
+    const unsigned char* text = sqlite3_column_text(holder.Get(), index);
+    if (text == nullptr) {
+        return std::string();
+    }
+    const int bytes = sqlite3_column_bytes(holder.Get(), index);
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
+}
+
+int CSqliteHelper::ColumnInt(int index, CSqliteStatement& holder)
+{
+    return sqlite3_column_int(holder.Get(), index);
+}
+
+int64_t CSqliteHelper::ColumnInt64(int index, CSqliteStatement& holder)
+{
+    return sqlite3_column_int64(holder.Get(), index);
+}
+
+bool CSqliteHelper::Exec(const std::string& sql) const
+{
+    if (connection_ == nullptr) {
+        return false;
+    }
+    // The message is never shown; it is released at once so that no state
+    // is shared between the threads that use this connection.
+    char* error = nullptr;
+    const int rc = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    return rc == SQLITE_OK;
+}
+
+namespace {
+
+// The result of one sqlite3_get_table call, released when it goes away.
+class TableResult {
+public:
+    TableResult(sqlite3* connection, const std::string& sql)
+    {
+        if (connection == nullptr) {
+            return;
+        }
+        char* error = nullptr;
+        if (sqlite3_get_table(connection, sql.c_str(), &cells_, &rows_, &columns_, &error) != SQLITE_OK) {
+            sqlite3_free_table(cells_);
+            cells_ = nullptr;
+            rows_ = 0;
+            columns_ = 0;
+        }
+        sqlite3_free(error);
+    }
+    ~TableResult() { sqlite3_free_table(cells_); }
+    TableResult(const TableResult&) = delete;
+    TableResult& operator=(const TableResult&) = delete;
+
+    int Rows() const { return cells_ != nullptr ? rows_ : 0; }
+
+    // Row 1 is the column names; null when out of range or NULL.
+    const char* Cell(int column, int row) const
+    {
+        if (cells_ == nullptr || row < 1 || column < 1 || row - 1 > rows_ || column > columns_) {
+            return nullptr;
+        }
+        return cells_[static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) +
+                      static_cast<size_t>(column - 1)];
+    }
+
+private:
+    char** cells_ = nullptr;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// wcstoul in base 10 with a 32-bit unsigned long, as the stored numbers were
+// always read: a minus sign gives the two's complement, overflow the maximum.
+uint32_t ParseUnsigned32(const char* text)
+{
+    const char* p = text;
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    bool any = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        any = true;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (magnitude > 0xFFFFFFFFull) {
+            overflow = true;
+            magnitude = 0xFFFFFFFFull;
+        }
+    }
+    if (!any) {
+        return 0;
+    }
+    if (overflow) {
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t value = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
+}  // namespace
+
+std::string CSqliteHelper::GetTableCell(int column, const std::string& sql, int row) const
+{
+    const TableResult table(connection_, sql);
+    const char* cell = table.Cell(column, row);
+    return cell != nullptr ? std::string(cell) : std::string();
+}
+
+std::string CSqliteHelper::GetTableText(int column, const std::string& sql, int row) const
+{
+    const std::string cell = GetTableCell(column, sql, row);
+    return cell.empty() ? cell : Utf8ToAnsi(cell);
+}
+
+uint32_t CSqliteHelper::GetTableInt(int column, const std::string& sql, int row) const
+{
+    const TableResult table(connection_, sql);
+    const char* cell = table.Cell(column, row);
+    return cell != nullptr ? ParseUnsigned32(cell) : 0;
+}
+
+int CSqliteHelper::GetTableRowCount(const std::string& sql) const
+{
+    return TableResult(connection_, sql).Rows();
+}

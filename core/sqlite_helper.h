@@ -1,0 +1,101 @@
+// Thin access layer over the SQLite library: one connection, prepared
+// statements with bound values, plain execs and one-cell table lookups.
+// Every SQLite failure becomes a false, empty or zero result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Holds one prepared statement and finalizes it when the holder goes away, so
+// an operation releases its statement on every way out, early returns included.
+class CSqliteStatement {
+public:
+    CSqliteStatement() = default;
+    ~CSqliteStatement();
+    CSqliteStatement(const CSqliteStatement&) = delete;
+    CSqliteStatement& operator=(const CSqliteStatement&) = delete;
+
+    sqlite3_stmt* Get() const { return stmt_; }
+    // Finalizes the held statement (if any) and hands out the empty slot.
+    sqlite3_stmt** Reset();
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+using StatementHolder = std::unique_ptr<CSqliteStatement>;
+
+// The text raised by PrepareOrThrow: SQLite's message, or "stmt_ is 0" for
+// SQL that yields no statement.
+class CSqliteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CSqliteHelper {
+public:
+    // How long a statement waits for another connection's write lock before
+    // it gives up. The favourites import writes on a connection of its own,
+    // so the shared connection must wait for it rather than fail.
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    CSqliteHelper() = default;
+    ~CSqliteHelper();
+    CSqliteHelper(const CSqliteHelper&) = delete;
+    CSqliteHelper& operator=(const CSqliteHelper&) = delete;
+
+    // Opens (creating when missing) the database at a native UTF-8 path. The
+    // connection is used from several threads, so it is refused unless the
+    // library gives it serialized access.
+    bool Open(const std::string& utf8Path);
+    void Close();
+    bool IsOpen() const { return opened_; }
+    sqlite3* Connection() const { return connection_; }
+
+    // Prepares sql on this connection; none when it fails for any reason.
+    StatementHolder Prepare(const std::string& sql) const;
+    // sqlite3_prepare_v2 of the whole text into holder; raises CSqliteError.
+    static void PrepareOrThrow(const std::string& sql, CSqliteStatement& holder, sqlite3* connection);
+
+    // Parameters are counted from 0 here: index 0 binds the first "?".
+    static bool BindText(const std::string& text, CSqliteStatement& holder, int index);
+    static bool BindInt(int value, CSqliteStatement& holder, int index);
+    static bool BindInt64(int64_t value, CSqliteStatement& holder, int index);
+
+    // One step; a row or done resets the statement and gives true.
+    static bool StepReset(CSqliteStatement& holder);
+    // One step; true while on a row, done resets and gives false.
+    static bool StepRow(CSqliteStatement& holder);
+
+    // Columns are counted from 0; NULL gives empty or 0.
+    static std::string ColumnText(int index, CSqliteStatement& holder);
+    static int ColumnInt(int index, CSqliteStatement& holder);
+    static int64_t ColumnInt64(int index, CSqliteStatement& holder);
+
+    bool Exec(const std::string& sql) const;
+    bool ExecString(std::string sql) const { return Exec(sql); }
+    bool Begin() const { return Exec("begin"); }
+    bool Commit() const { return Exec("commit"); }
+    bool Rollback() const { return Exec("rollback"); }
+
+    // One cell of the whole result of sql, as sqlite3_get_table lays it out:
+    // row 1 holds the column names, data row k is row k + 1; row and column
+    // count from 1. Out of range or NULL gives empty. Each call runs the query.
+    std::string GetTableCell(int column, const std::string& sql, int row) const;
+    // The same cell converted from UTF-8 to the ANSI code page.
+    std::string GetTableText(int column, const std::string& sql, int row) const;
+    // The same cell read as a decimal number with wcstoul's rules; 0 when out
+    // of range, NULL or not a number.
+    uint32_t GetTableInt(int column, const std::string& sql, int row) const;
+    // The number of data rows of sql's result; 0 when it fails.
+    int GetTableRowCount(const std::string& sql) const;
+
+private:
+    sqlite3* connection_ = nullptr;
+    bool opened_ = false;
+};

@@ -1,0 +1,372 @@
+#include "core/local_db.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char kSchema[] =
+    "CREATE TABLE data_loc_latest (id INTEGER NOT NULL PRIMARY KEY ASC, type INTEGER, content TEXT(200),"
+    " datetime TEXT(20));"
+    "CREATE TABLE data_loc_browser (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT, pos TEXT,"
+    " isdefault INTEGER);"
+    "CREATE TABLE ZQ_MEMO (ZQ_ID TEXT NOT NULL PRIMARY KEY, ZQ_RECT_LEFT INTEGER, ZQ_RECT_TOP INTEGER,"
+    " ZQ_RECT_RIGHT INTEGER, ZQ_RECT_BOTTOM INTEGER, ZQ_BOOL_HEAD INTEGER, ZQ_BOOL_SET INTEGER,"
+    " ZQ_SAVE_TEXT TEXT);";
+
+class LocalDbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<CLocalDb>(dir.Win("kelolocal.sqlite"));
+        ASSERT_TRUE(db->IsOpen());
+        ASSERT_TRUE(db->Access().Exec(kSchema));
+    }
+    void TearDown() override
+    {
+        // Every operation finalizes what it prepared.
+        EXPECT_EQ(sqlite3_next_stmt(db->Access().Connection(), nullptr), nullptr);
+    }
+
+    int Count(const char* table) { return db->Access().GetTableRowCount(std::string("select * from ") + table); }
+
+    kelo_test::TempDir dir;
+    std::unique_ptr<CLocalDb> db;
+};
+
+// ---- latest inputs ---------------------------------------------------------------
+
+TEST_F(LocalDbTest, LatestRowsOfOneSecondComeInTheOrderAdded)
+{
+    win::ScopedManualClock clock(1000000, 1425719101000LL);
+    const std::vector<std::wstring> contents = {L"e", L"c", L"a", L"d", L"b", L"a"};
+    for (size_t i = 0; i < contents.size(); ++i) {
+        ASSERT_TRUE(db->AddLatest(static_cast<int>(i), contents[i]));
+    }
+    std::vector<int> types;
+    std::vector<std::wstring> loaded;
+    db->LoadLatest(types, loaded);
+    EXPECT_EQ(loaded, contents);
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(LocalDbTest, LatestRowsComeOldestFirstByTheirTime)
+{
+    win::ScopedManualClock clock(1000000, 1000000000000LL);  // 1000000000 s: ten digits
+    ASSERT_TRUE(db->AddLatest(10, L"ten digits"));
+    clock->SetWallMs(999999999000LL);                         // nine digits, older
+    ASSERT_TRUE(db->AddLatest(10, L"nine digits"));
+    clock->SetWallMs(1000000001000LL);
+    ASSERT_TRUE(db->AddLatest(0x15, L"newest \U0001F600"));
+    std::vector<int> types;
+    std::vector<std::wstring> loaded;
+    db->LoadLatest(types, loaded);
+    EXPECT_EQ(loaded, (std::vector<std::wstring>{L"nine digits", L"ten digits", L"newest \U0001F600"}));
+    EXPECT_EQ(types, (std::vector<int>{10, 10, 0x15}));
+    EXPECT_EQ(db->Access().GetTableCell(1, "select datetime from data_loc_latest order by id", 2), "1000000000");
+}
+
+TEST_F(LocalDbTest, ClearLatestThenAddInOneSecond)
+{
+    win::ScopedManualClock clock;
+    ASSERT_TRUE(db->AddLatest(10, L"old"));
+    db->ClearLatest();
+    EXPECT_EQ(Count("data_loc_latest"), 0);
+    for (const wchar_t* text : {L"k3", L"k2", L"k1"}) {
+        ASSERT_TRUE(db->AddLatest(10, text));
+    }
+    std::vector<int> types;
+    std::vector<std::wstring> loaded;
+    db->LoadLatest(types, loaded);
+    EXPECT_EQ(loaded, (std::vector<std::wstring>{L"k3", L"k2", L"k1"}));
+}
+
+// ---- setup flag and invitation code -------------------------------------------------
+
+TEST_F(LocalDbTest, SetupFlagSequence)
+{
+    EXPECT_TRUE(db->IsFirstSetup());  // creates sys_loc_setup
+    EXPECT_EQ(db->Access().GetTableRowCount(
+                  "SELECT * FROM sqlite_master WHERE type='table' AND name='sys_loc_setup'"),
+              1);
+    EXPECT_TRUE(db->IsFirstSetup());  // the table is there, still without a row
+    db->MarkSetupDone();
+    EXPECT_FALSE(db->IsFirstSetup());
+    db->MarkSetupDone();              // each call adds a row; the first one counts
+    EXPECT_EQ(Count("sys_loc_setup"), 2);
+    EXPECT_FALSE(db->IsFirstSetup());
+}
+
+TEST_F(LocalDbTest, SetupFlagOtherThanOneIsNotDone)
+{
+    ASSERT_TRUE(db->Access().Exec("CREATE TABLE sys_loc_setup (isSetup INTEGER); insert into sys_loc_setup values (0)"));
+    EXPECT_TRUE(db->IsFirstSetup());
+}
+
+TEST_F(LocalDbTest, InvitationCodeSequence)
+{
+    struct Step {
+        std::wstring in;
+        std::wstring out;
+        const char* stored;
+    };
+    const std::vector<Step> steps = {
+        {L"", L"", ""},         // nothing stored, nothing given: the table is made
+        {L"X1", L"X1", "X1"},   // the first code is stored
+        {L"", L"X1", "X1"},     // an empty argument receives it
+        {L"Y2", L"Y2", "X1"},   // a different code is not stored
+        {L"", L"X1", "X1"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::wstring code = steps[i].in;
+        db->SyncProxyCode(code);
+        EXPECT_EQ(code, steps[i].out);
+        EXPECT_EQ(db->Access().GetTableCell(1, "SELECT proxyCode FROM sys_loc_proxycode", 2), steps[i].stored);
+    }
+    EXPECT_EQ(Count("sys_loc_proxycode"), 1);
+}
+
+TEST_F(LocalDbTest, InvitationCodeInTheLocaleCodePage)
+{
+    std::wstring code = L"\x4E2D";  // stored in code page 936, as the code file holds it
+    db->SyncProxyCode(code);
+    EXPECT_EQ(db->Access().GetTableCell(1, "SELECT proxyCode FROM sys_loc_proxycode", 2), "\xD6\xD0");
+    std::wstring back;
+    db->SyncProxyCode(back);
+    EXPECT_EQ(back, L"\x4E2D");
+}
+
+// ---- memos ---------------------------------------------------------------------------
+
+TEST_F(LocalDbTest, MemoTextRoundTripsEveryCharacter)
+{
+    // Characters outside code page 936 (emoji, Thai, a combining mark) next to
+    // ones inside it, quotes and line breaks.
+    const std::wstring text = L"\x4E2D\x6587 \U0001F600\U0001F9E1 \x0E44\x0E17\x0E22 e\x0301 'q' \"d\"\r\nline 2\u20AC";
+    db->SaveMemo(text, 10, 20, 310, 220, "memo-1", true, false);
+    ASSERT_EQ(db->CountMemos(), 1);
+    MemoRecord memo;
+    ASSERT_TRUE(db->RestoreMemo(1, memo));
+    EXPECT_EQ(memo.id, "memo-1");
+    EXPECT_EQ(memo.text, text);
+    EXPECT_EQ(memo.left, 10);
+    EXPECT_EQ(memo.top, 20);
+    EXPECT_EQ(memo.right, 310);
+    EXPECT_EQ(memo.bottom, 220);
+    EXPECT_TRUE(memo.head);
+    EXPECT_FALSE(memo.set);
+
+    // Saved back as it came, it stays the same.
+    db->SaveMemoWindow(memo);
+    MemoRecord again;
+    ASSERT_TRUE(db->RestoreMemo(1, again));
+    EXPECT_EQ(again.text, text);
+    EXPECT_EQ(db->CountMemos(), 1);
+}
+
+TEST_F(LocalDbTest, MemoSaveRulesForNegativeCoordinates)
+{
+    db->SaveMemo(L"left", -1, 0, 100, 100, "a", false, false);
+    db->SaveMemo(L"top", 0, -1, 100, 100, "b", false, false);
+    EXPECT_EQ(db->CountMemos(), 0);
+
+    db->SaveMemoWindow(MemoRecord{"c", -1, -20, 99, 80, false, true, L"window"});
+    ASSERT_EQ(db->CountMemos(), 1);
+    MemoRecord memo;
+    ASSERT_TRUE(db->RestoreMemo(1, memo));
+    EXPECT_EQ(memo.left, -1);
+    EXPECT_EQ(memo.top, -20);
+    EXPECT_TRUE(memo.set);
+}
+
+TEST_F(LocalDbTest, MemosAreReplacedByIdAndDeleted)
+{
+    db->SaveMemo(L"one", 1, 1, 2, 2, "a", false, false);
+    db->SaveMemo(L"two", 1, 1, 2, 2, "b", false, false);
+    db->SaveMemo(L"one again", 5, 5, 9, 9, "a", false, false);
+    EXPECT_EQ(db->CountMemos(), 2);
+
+    std::vector<std::wstring> texts;
+    for (int i = 1; i <= db->CountMemos(); ++i) {
+        MemoRecord memo;
+        ASSERT_TRUE(db->RestoreMemo(i, memo));
+        texts.push_back(memo.text);
+    }
+    EXPECT_EQ(texts.size(), 2u);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"one again"), texts.end());
+
+    MemoRecord none;
+    EXPECT_FALSE(db->RestoreMemo(3, none));
+    EXPECT_FALSE(db->RestoreMemo(0, none));
+
+    db->DeleteMemo("a");
+    db->DeleteMemo("x' or '1'='1");
+    EXPECT_EQ(db->CountMemos(), 1);
+}
+
+TEST_F(LocalDbTest, MemoWithEmptyIdIsNotRestored)
+{
+    ASSERT_TRUE(db->Access().Exec("insert into ZQ_MEMO values ('', 1, 1, 2, 2, 0, 0, 'x')"));
+    MemoRecord memo;
+    EXPECT_FALSE(db->RestoreMemo(1, memo));
+}
+
+// ---- browsers ------------------------------------------------------------------------
+
+TEST_F(LocalDbTest, BrowserListRoundTrip)
+{
+    const std::wstring names[] = {L"\x706B\x72D0", L"chromium", L"third"};
+    const std::wstring paths[] = {L"/usr/bin/firefox", L"/usr/bin/chromium", L"/opt/third"};
+    db->SaveBrowsers(L"/usr/bin/firefox", paths, names, 3);
+    EXPECT_EQ(Count("data_loc_browser"), 4);
+
+    struct Case {
+        int capacity;
+        bool arrays;
+        int delivered;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{2, true, 2}, Case{3, true, 3}, Case{12, true, 3},
+                         Case{12, false, 0}}) {
+        SCOPED_TRACE(c.capacity);
+        std::wstring defaultPath;
+        std::wstring outNames[12];
+        std::wstring outPaths[12];
+        int count = c.capacity;
+        db->LoadBrowsers(defaultPath, c.arrays ? outNames : nullptr, c.arrays ? outPaths : nullptr, count);
+        EXPECT_EQ(defaultPath, L"/usr/bin/firefox");
+        EXPECT_EQ(count, c.delivered);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(outNames[i], names[i]);
+            EXPECT_EQ(outPaths[i], paths[i]);
+        }
+    }
+
+    db->SetDefaultBrowserPos(L"/usr/bin/chromium");
+    std::wstring defaultPath;
+    int count = 0;
+    db->LoadBrowsers(defaultPath, nullptr, nullptr, count);
+    EXPECT_EQ(defaultPath, L"/usr/bin/chromium");
+}
+
+TEST_F(LocalDbTest, EmptyBrowserListKeepsTheDefaultRow)
+{
+    db->SaveBrowsers(L"", nullptr, nullptr, 0);
+    EXPECT_EQ(Count("data_loc_browser"), 1);
+    EXPECT_EQ(db->Access().GetTableCell(1, "select name from data_loc_browser where isdefault = 1", 2), "");
+
+    std::wstring defaultPath = L"previous";
+    int count = 12;
+    std::wstring names[12];
+    std::wstring paths[12];
+    db->LoadBrowsers(defaultPath, names, paths, count);
+    EXPECT_EQ(defaultPath, L"");
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(LocalDbTest, DefaultBrowserPosNeedsADefaultRow)
+{
+    db->SetDefaultBrowserPos(L"/usr/bin/firefox");
+    EXPECT_EQ(Count("data_loc_browser"), 0);
+}
+
+// A reader that takes the lock sees a whole list, never one half written.
+TEST_F(LocalDbTest, BrowserListReadersSeeWholeLists)
+{
+    const std::wstring namesA[] = {L"a", L"a", L"a", L"a", L"a"};
+    const std::wstring namesB[] = {L"b", L"b", L"b", L"b", L"b"};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::wstring* names = i % 2 == 0 ? namesA : namesB;
+            db->SaveBrowsers(names[0], names, names, 5);
+        }
+        done = true;
+    });
+    int reads = 0;
+    bool whole = true;
+    while (whole && (!done.load() || reads < 10)) {
+        std::wstring defaultPath;
+        std::wstring names[12];
+        std::wstring paths[12];
+        int count = 12;
+        db->LoadBrowsers(defaultPath, names, paths, count);
+        ++reads;
+        if (count == 0 && defaultPath.empty()) {
+            continue;  // before the first save
+        }
+        whole = count == 5;
+        for (int i = 0; i < count; ++i) {
+            whole = whole && names[i] == defaultPath && paths[i] == defaultPath;
+        }
+    }
+    writer.join();
+    EXPECT_TRUE(whole);
+}
+
+// ---- a database that could not be opened -----------------------------------------------
+
+TEST(LocalDbClosedTest, EveryOperationIsQuiet)
+{
+    kelo_test::TempDir dir;
+    CLocalDb db(dir.Win("missing/folder/kelolocal.sqlite"));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(db.IsFirstSetup());
+    db.MarkSetupDone();
+    std::wstring code = L"X";
+    db.SyncProxyCode(code);
+    EXPECT_EQ(code, L"X");
+    EXPECT_FALSE(db.AddLatest(10, L"x"));
+    std::vector<int> types;
+    std::vector<std::wstring> contents;
+    db.LoadLatest(types, contents);
+    EXPECT_TRUE(contents.empty());
+    db.ClearLatest();
+    db.ClearFavorites();
+    EXPECT_FALSE(db.InsertFavorites({FavoriteRecord{}}));
+    EXPECT_TRUE(db.FindFavorites(L"").empty());
+    std::map<std::wstring, std::wstring> patterns;
+    db.LoadPatterns(patterns);
+    EXPECT_TRUE(patterns.empty());
+    std::map<std::string, std::string> fields = {{"posForm", "?"}};
+    db.LoadPatternFields(fields, L"Chrome");
+    EXPECT_EQ(fields["posForm"], "?");
+    db.SaveMemo(L"x", 1, 1, 2, 2, "a", false, false);
+    db.SaveMemoWindow(MemoRecord{"a", 1, 1, 2, 2, false, false, L"x"});
+    EXPECT_EQ(db.CountMemos(), 0);
+    MemoRecord memo;
+    EXPECT_FALSE(db.RestoreMemo(1, memo));
+    db.DeleteMemo("a");
+    std::wstring defaultPath = L"kept";
+    int count = 3;
+    db.LoadBrowsers(defaultPath, nullptr, nullptr, count);
+    EXPECT_EQ(defaultPath, L"kept");
+    db.SaveBrowsers(L"x", nullptr, nullptr, 0);
+    db.SetDefaultBrowserPos(L"x");
+    EXPECT_FALSE(kelo_test::FileExists(dir.Sub("missing/folder/kelolocal.sqlite")));
+}
+
+TEST(LocalDbPathTest, OpensAPathInTheProgramsOwnForm)
+{
+    kelo_test::TempDir dir;
+    kelo_test::MakeDirs(dir.Sub("Tarnel/data"));
+    // Lower-cased by the placeholder expansion, with backslashes.
+    std::wstring path = dir.Win("tarnel\\data\\kelolocal.sqlite");
+    {
+        CLocalDb db(path);
+        EXPECT_TRUE(db.IsOpen());
+    }
+    EXPECT_TRUE(kelo_test::FileExists(dir.Sub("Tarnel/data/kelolocal.sqlite")));
+}
+
+}  // namespace

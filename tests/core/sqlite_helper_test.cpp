@@ -1,0 +1,232 @@
+#include "core/sqlite_helper.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class SqliteHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Open(dir.Sub("test.sqlite")));
+        ASSERT_TRUE(db.Exec("create table t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER)"));
+    }
+
+    // Every statement of an operation must be finalized when it returns.
+    void ExpectNoOpenStatement() { EXPECT_EQ(sqlite3_next_stmt(db.Connection(), nullptr), nullptr); }
+
+    kelo_test::TempDir dir;
+    CSqliteHelper db;
+};
+
+TEST_F(SqliteHelperTest, OpensSerializedAndCreatesTheFile)
+{
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(kelo_test::FileExists(dir.Sub("test.sqlite")));
+    EXPECT_NE(sqlite3_db_mutex(db.Connection()), nullptr);
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.Connection(), nullptr);
+    EXPECT_FALSE(db.Exec("select 1"));
+    EXPECT_EQ(db.Prepare("select 1"), nullptr);
+}
+
+TEST_F(SqliteHelperTest, OpenFailsInAMissingFolder)
+{
+    CSqliteHelper other;
+    EXPECT_FALSE(other.Open(dir.Sub("missing/folder/x.sqlite")));
+    EXPECT_FALSE(other.IsOpen());
+}
+
+TEST(SqliteHelperModeTest, RefusesALibraryWithoutConnectionMutexes)
+{
+    kelo_test::TempDir dir;
+    // Reconfigure the library single-threaded, as a build without threading
+    // support would be, then restore the default.
+    ASSERT_EQ(sqlite3_shutdown(), SQLITE_OK);
+    ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_SINGLETHREAD), SQLITE_OK);
+    CSqliteHelper db;
+    const bool opened = db.Open(dir.Sub("single.sqlite"));
+    db.Close();
+    ASSERT_EQ(sqlite3_shutdown(), SQLITE_OK);
+    ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_SERIALIZED), SQLITE_OK);
+    ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+    EXPECT_FALSE(opened);
+
+    EXPECT_TRUE(db.Open(dir.Sub("serialized.sqlite")));
+}
+
+TEST_F(SqliteHelperTest, PrepareGivesNoneForSqlWithoutAStatement)
+{
+    const char* const bad[] = {"", "   ", "-- only a comment", "select * from missing_table", "selec 1"};
+    for (const char* sql : bad) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(db.Prepare(sql), nullptr);
+    }
+    ExpectNoOpenStatement();
+
+    CSqliteStatement holder;
+    try {
+        CSqliteHelper::PrepareOrThrow("", holder, db.Connection());
+        ADD_FAILURE() << "no error raised";
+    } catch (const CSqliteError& e) {
+        EXPECT_STREQ(e.what(), "stmt_ is 0");
+    }
+    try {
+        CSqliteHelper::PrepareOrThrow("select * from missing_table", holder, db.Connection());
+        ADD_FAILURE() << "no error raised";
+    } catch (const CSqliteError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing_table"), std::string::npos);
+    }
+    EXPECT_EQ(holder.Get(), nullptr);
+}
+
+TEST_F(SqliteHelperTest, BindTextCountsFromZeroAndKeepsEveryByte)
+{
+    const std::string name("it's \"quoted\"; drop table t; --\0tail", 36);
+    {
+        StatementHolder insert = db.Prepare("insert into t (name, n) values (?, ?)");
+        ASSERT_NE(insert, nullptr);
+        EXPECT_TRUE(CSqliteHelper::BindText(name, *insert, 0));
+        EXPECT_TRUE(CSqliteHelper::BindInt(7, *insert, 1));
+        EXPECT_FALSE(CSqliteHelper::BindInt(8, *insert, 2));
+        EXPECT_TRUE(CSqliteHelper::StepReset(*insert));
+    }
+    StatementHolder select = db.Prepare("select name, n from t");
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(CSqliteHelper::StepRow(*select));
+    EXPECT_EQ(CSqliteHelper::ColumnText(0, *select), name);
+    EXPECT_EQ(CSqliteHelper::ColumnInt(1, *select), 7);
+    EXPECT_FALSE(CSqliteHelper::StepRow(*select));
+}
+
+TEST_F(SqliteHelperTest, StepRowOnNoRowsResetsTheStatement)
+{
+    StatementHolder select = db.Prepare("select name from t");
+    ASSERT_NE(select, nullptr);
+    EXPECT_FALSE(CSqliteHelper::StepRow(*select));
+    EXPECT_EQ(sqlite3_stmt_busy(select->Get()), 0);
+    // A reset statement runs again from the start.
+    ASSERT_TRUE(db.Exec("insert into t (name) values ('a')"));
+    EXPECT_TRUE(CSqliteHelper::StepRow(*select));
+    EXPECT_EQ(CSqliteHelper::ColumnText(0, *select), "a");
+}
+
+TEST_F(SqliteHelperTest, StepResetReportsAFailedWrite)
+{
+    ASSERT_TRUE(db.Exec("insert into t (id, name) values (1, 'a')"));
+    StatementHolder insert = db.Prepare("insert into t (id, name) values (1, 'b')");
+    ASSERT_NE(insert, nullptr);
+    EXPECT_FALSE(CSqliteHelper::StepReset(*insert));
+    EXPECT_EQ(db.GetTableRowCount("select * from t"), 1);
+}
+
+TEST_F(SqliteHelperTest, ColumnsOfNullAreEmptyOrZero)
+{
+    ASSERT_TRUE(db.Exec("insert into t (name, n) values (NULL, NULL)"));
+    StatementHolder select = db.Prepare("select name, n from t");
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(CSqliteHelper::StepRow(*select));
+    EXPECT_EQ(CSqliteHelper::ColumnText(0, *select), "");
+    EXPECT_EQ(CSqliteHelper::ColumnInt(1, *select), 0);
+    EXPECT_EQ(CSqliteHelper::ColumnInt64(1, *select), 0);
+}
+
+TEST_F(SqliteHelperTest, ExecAndTransactions)
+{
+    EXPECT_FALSE(db.Exec("insert into missing_table values (1)"));
+    EXPECT_FALSE(db.ExecString("not sql"));
+    EXPECT_TRUE(db.Begin());
+    EXPECT_TRUE(db.Exec("insert into t (name) values ('kept')"));
+    EXPECT_TRUE(db.Commit());
+    EXPECT_TRUE(db.Begin());
+    EXPECT_TRUE(db.Exec("insert into t (name) values ('dropped')"));
+    EXPECT_TRUE(db.Rollback());
+    EXPECT_EQ(db.GetTableRowCount("select * from t"), 1);
+    EXPECT_EQ(db.GetTableCell(1, "select name from t", 2), "kept");
+    EXPECT_FALSE(db.Commit());
+}
+
+TEST_F(SqliteHelperTest, TableCellsCountRowsFromTheColumnNames)
+{
+    ASSERT_TRUE(db.Exec("insert into t (name, n) values ('first', 1); insert into t (name, n) values ('last', -5);"
+                        "insert into t (name, n) values (NULL, NULL);"));
+    const std::string sql = "select name, n from t order by id";
+    struct Case {
+        int column;
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 1, "name"}, {2, 1, "n"},  {1, 2, "first"}, {2, 3, "-5"}, {1, 4, ""},  // NULL
+        {1, 5, ""},     {3, 2, ""},   {0, 2, ""},      {1, 0, ""},   {-1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+        EXPECT_EQ(db.GetTableCell(c.column, sql, c.row), c.text);
+    }
+    // Row = data rows + 1 is the last data row; + 2 is past the end.
+    ASSERT_TRUE(db.Exec("delete from t where name is null"));
+    EXPECT_EQ(db.GetTableCell(1, sql, 3), "last");
+    EXPECT_EQ(db.GetTableCell(1, sql, 4), "");
+    EXPECT_EQ(db.GetTableCell(1, "select broken from", 1), "");
+    EXPECT_EQ(db.GetTableRowCount(sql), 2);
+    EXPECT_EQ(db.GetTableRowCount("select broken from"), 0);
+    ExpectNoOpenStatement();
+}
+
+TEST_F(SqliteHelperTest, TableTextIsConvertedToTheAnsiCodePage)
+{
+    ASSERT_TRUE(db.Exec("insert into t (name) values ('\xE4\xB8\xAD')"));  // U+4E2D in UTF-8
+    EXPECT_EQ(db.GetTableText(1, "select name from t", 2), "\xD6\xD0");   // the same in code page 936
+    EXPECT_EQ(db.GetTableText(1, "select name from t", 1), "name");
+}
+
+TEST_F(SqliteHelperTest, TableIntsReadAsUnsignedDecimals)
+{
+    struct Case {
+        const char* value;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"42", 42u},
+        {"-5", 0xFFFFFFFBu},
+        {"  7", 7u},
+        {"12abc", 12u},
+        {"abc", 0u},
+        {"", 0u},
+        {"4294967295", 0xFFFFFFFFu},
+        {"4294967296", 0xFFFFFFFFu},
+        {"99999999999999999999999", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(db.Exec("delete from t"));
+        StatementHolder insert = db.Prepare("insert into t (name) values (?)");
+        ASSERT_NE(insert, nullptr);
+        CSqliteHelper::BindText(c.value, *insert, 0);
+        ASSERT_TRUE(CSqliteHelper::StepReset(*insert));
+        EXPECT_EQ(db.GetTableInt(1, "select name from t", 2), c.expected);
+    }
+    EXPECT_EQ(static_cast<int>(db.GetTableInt(1, "select n from t", 2)), 0);  // NULL
+    ASSERT_TRUE(db.Exec("delete from t"));
+    EXPECT_EQ(db.GetTableInt(1, "select n from t", 2), 0u);  // no rows
+}
+
+TEST_F(SqliteHelperTest, ALargeIntegerRoundTrips)
+{
+    StatementHolder insert = db.Prepare("insert into t (n) values (?)");
+    ASSERT_NE(insert, nullptr);
+    CSqliteHelper::BindInt64(13245678901234567LL, *insert, 0);
+    ASSERT_TRUE(CSqliteHelper::StepReset(*insert));
+    StatementHolder select = db.Prepare("select n from t");
+    ASSERT_TRUE(CSqliteHelper::StepRow(*select));
+    EXPECT_EQ(CSqliteHelper::ColumnInt64(0, *select), 13245678901234567LL);
+}
+
+}  // namespace
