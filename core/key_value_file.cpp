@@ -1,0 +1,164 @@
+#include "core/key_value_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "core/log.h"
+#include "core/text_file.h"
+#include "platform/win32/files.h"
+#include "platform/win32/text.h"
+
+namespace {
+
+// The first UTF-16 unit of a character (a high surrogate for one above U+FFFF).
+unsigned FirstUnit(wchar_t c) {
+    auto u = static_cast<std::uint32_t>(c);
+    if (u >= 0x10000 && u <= 0x10FFFF) return 0xD800 + ((u - 0x10000) >> 10);
+    return u;
+}
+
+// Files whose last load could not read or decode them, by Linux path: a save must
+// not replace what could not be read.
+std::mutex g_damagedMutex;
+std::set<std::string> g_damaged;
+
+std::string Key(const std::wstring& path) { return win::ToLinuxPath(path); }
+
+void MarkDamaged(const std::wstring& path, bool damaged) {
+    std::string k = Key(path);
+    if (k.empty()) return;
+    std::lock_guard<std::mutex> g(g_damagedMutex);
+    if (damaged) g_damaged.insert(k);
+    else g_damaged.erase(k);
+}
+
+bool IsDamaged(const std::wstring& path) {
+    std::string k = Key(path);
+    std::lock_guard<std::mutex> g(g_damagedMutex);
+    return g_damaged.count(k) != 0;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+bool Utf16KeyLess::operator()(const std::wstring& a, const std::wstring& b) const {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        unsigned ua = FirstUnit(a[i]), ub = FirstUnit(b[i]);
+        if (ua != ub) return ua < ub;
+        // Same high surrogate: the code points order as their low surrogates.
+        return static_cast<std::uint32_t>(a[i]) < static_cast<std::uint32_t>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+CKeyValueFile::CKeyValueFile() = default;
+
+CKeyValueFile::CKeyValueFile(const std::wstring& path, bool scrambled) : scrambled_(scrambled) { Load(path); }
+
+bool CKeyValueFile::Load(const std::wstring& path) {
+    CTextFile file(path.c_str(), CTextFile::kReadMode, scrambled_);
+    if (!file.IsOpen() && !file.IsMissing()) return false;  // "File open error" is logged
+    path_ = path;
+    std::wstring text;
+    CTextFile::ReadStatus status = file.ReadText(text);
+    if (status == CTextFile::ReadStatus::ReadError || status == CTextFile::ReadStatus::DecodeError) {
+        MarkDamaged(path, true);
+        LogError((std::wstring(status == CTextFile::ReadStatus::ReadError ? L"Settings file read error: "
+                                                                          : L"Settings file is not valid text: ") +
+                  path)
+                     .c_str());
+        return false;
+    }
+    MarkDamaged(path, false);
+    if (status == CTextFile::ReadStatus::Ok) ParseLines(SplitLines(text));
+    return true;
+}
+
+void CKeyValueFile::ParseLines(const std::vector<std::wstring>& lines) {
+    std::wstring key, value;
+    for (const std::wstring& line : lines) {
+        size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) {
+            if (!line.empty() && line[0] != L'#') value += line;
+            continue;
+        }
+        if (!key.empty()) {
+            size_t quote = line.find(L'"');
+            if (quote != std::wstring::npos && quote < eq) {
+                value += line;
+                continue;
+            }
+            entries_.emplace(key, value);
+        }
+        key = line.substr(0, eq);
+        value = line.substr(eq + 1);
+    }
+    if (!key.empty()) entries_.emplace(key, value);
+}
+
+bool CKeyValueFile::Has(const std::wstring& key) const { return entries_.count(key) != 0; }
+
+std::wstring CKeyValueFile::Get(const std::wstring& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? std::wstring() : it->second;
+}
+
+void CKeyValueFile::Insert(const std::wstring& key, const std::wstring& value) {
+    if (key.empty() || value.empty()) return;
+    entries_.emplace(key, value);
+}
+
+bool CKeyValueFile::Set(const std::wstring& key, const std::wstring& value) {
+    entries_.erase(key);
+    Insert(key, value);
+    return true;
+}
+
+std::wstring CKeyValueFile::BuildText() const {
+    std::wstring text;
+    for (const auto& [k, v] : entries_) {
+        text += k;
+        text += L'=';
+        text += v;
+        text += L"\r\n";
+    }
+    return text;
+}
+
+bool CKeyValueFile::Save(const std::wstring& path) const {
+    if (IsDamaged(path)) {
+        LogError((L"Settings file not saved, it could not be read: " + path).c_str());
+        return false;
+    }
+    std::string narrow;
+    for (const auto& [k, v] : entries_) {
+        std::string tmp;
+        if (!win::WideToCrt(k + L"=" + v + L"\r\n", tmp)) {
+            LogError((L"Settings file not saved, the entry cannot be stored in code page 936: " + k).c_str());
+            return false;
+        }
+        narrow += tmp;
+    }
+    std::wstring temp = path + L".tmp" + std::to_wstring(getpid()) + L"-" + std::to_wstring(g_tempCounter++);
+    {
+        CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled_);
+        if (!file.IsOpen()) return false;  // "File open error" is logged
+        if (!file.AppendBytes(narrow) || !file.Close()) {
+            win::DeleteFileW(temp.c_str());
+            LogError((L"Settings file write error: " + path).c_str());
+            return false;
+        }
+    }
+    if (!win::MoveFileExW(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+        win::DeleteFileW(temp.c_str());
+        LogError((L"Settings file write error: " + path).c_str());
+        return false;
+    }
+    return true;
+}

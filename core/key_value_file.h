@@ -1,0 +1,64 @@
+// A key=value text file (".zq"), optionally scrambled; every settings file uses it.
+//
+// Format: lines split at "\n" (control characters other than TAB dropped); an
+// entry is a key, "=" and a value; a line without "=" continues the value before
+// it (unless it is empty or starts with "#"); a line with "=" whose first double
+// quote stands before its "=" also continues the value (JSON holding URLs); the
+// first value of a key counts. The writer puts the entries in key order, each as
+// key "=" value "\r\n".
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Orders keys by their UTF-16 code units, as the files have always been ordered.
+struct Utf16KeyLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+class CKeyValueFile {
+public:
+    using EntryMap = std::map<std::wstring, std::wstring, Utf16KeyLess>;
+
+    // No entries, empty path, scrambled.
+    CKeyValueFile();
+    // Sets the scramble flag, then Load(path).
+    CKeyValueFile(const std::wstring& path, bool scrambled);
+
+    // Adds the file's entries to those held (a key already held keeps its value).
+    // The path member becomes path when the file could be opened (a missing file in
+    // an existing folder counts, with no entries); otherwise "File open error" is
+    // logged and nothing changes. A file that cannot be read or decoded gives no
+    // entries, is logged, and is protected: Save refuses to write over it until it
+    // has been loaded successfully again. Returns whether entries could be read.
+    bool Load(const std::wstring& path);
+
+    bool Has(const std::wstring& key) const;
+    // A copy of the value; empty when the key is absent.
+    std::wstring Get(const std::wstring& key) const;
+    // Adds the entry when key and value are non-empty and the key is absent.
+    void Insert(const std::wstring& key, const std::wstring& value);
+    // Removes the key, then Insert: an empty value removes the key. Returns true.
+    bool Set(const std::wstring& key, const std::wstring& value);
+
+    // Writes all entries to path (the path member is not changed). The text is
+    // converted first: when an entry cannot be held by the code page, nothing is
+    // written and the old file stays as it was. The file is replaced through a
+    // temporary file, so a failed write leaves the old content. Returns success.
+    bool Save(const std::wstring& path) const;
+
+    std::wstring GetPath() const { return path_; }
+    bool IsScrambled() const { return scrambled_; }
+    const EntryMap& Entries() const { return entries_; }
+
+    // Applies the parse rules to lines, adding entries as Load does.
+    void ParseLines(const std::vector<std::wstring>& lines);
+    // The text Save writes (wide, before conversion).
+    std::wstring BuildText() const;
+
+private:
+    EntryMap entries_;
+    std::wstring path_;
+    bool scrambled_ = true;
+};

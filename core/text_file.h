@@ -1,0 +1,73 @@
+// One text file of the settings family, read or written whole, optionally under
+// the two-byte XOR scramble of the .zq files. The text in the file is narrow, in
+// the C run time's code page (936).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// XORs byte i with key byte i mod 2; applying it twice gives the bytes back.
+void ScrambleBuffer(unsigned char* data, size_t length);
+
+// Splits at "\n"; drops every character below U+0020 except TAB (so "\r" never
+// reaches a line). The last line is always added, even when empty; an empty text
+// gives no lines.
+std::vector<std::wstring> SplitLines(const std::wstring& text);
+
+class CTextFile {
+public:
+    static constexpr const wchar_t* kReadMode = L"rb";    // read; a missing file reads as empty
+    static constexpr const wchar_t* kWriteMode = L"wb+";  // write from scratch
+
+    enum class ReadStatus {
+        Ok,           // text read (and converted)
+        Empty,        // the file is missing, empty or holds only leading blanks
+        ReadError,    // the file could not be read whole
+        DecodeError,  // the bytes are not valid text in the code page
+        Closed,       // the file could not be opened
+    };
+
+    // Opens path with _wfopen_s and mode. A failure logs "File open error" and
+    // leaves the object closed, except a file that is missing (in an existing
+    // folder) opened for reading: that reads as an empty file and logs nothing.
+    CTextFile(const wchar_t* path, const wchar_t* mode, bool scrambled);
+    ~CTextFile();
+    CTextFile(const CTextFile&) = delete;
+    CTextFile& operator=(const CTextFile&) = delete;
+
+    bool IsOpen() const { return stream_ != nullptr; }
+    // The open failed only because the file does not exist (its folder does).
+    bool IsMissing() const { return missing_; }
+
+    // The lines of the whole file (see SplitLines); empty when closed, empty or
+    // not valid text.
+    std::vector<std::wstring> ReadLines();
+    // The whole file converted to wide text, leading bytes below 0x21 skipped,
+    // up to the first NUL byte.
+    ReadStatus ReadText(std::wstring& out);
+    // The whole file, unscrambled, leading bytes below 0x21 skipped, up to the first
+    // NUL byte. out is unchanged unless the result is true.
+    bool ReadAll(std::string& out);
+
+    // Converts text and appends it. false when closed, when text is empty, when a
+    // character cannot be converted (nothing is written) or when the write fails.
+    bool WriteText(const std::wstring& text);
+    // Appends the bytes of a NUL-terminated text, scrambling the caller's buffer in
+    // place first when the file is scrambled. false when closed, null, or the seek
+    // or write fails.
+    bool Append(char* text);
+    // The same for bytes that are already in the file's code page (not changed).
+    bool AppendBytes(const std::string& bytes);
+    // Flushes and closes; false when buffered bytes could not be written.
+    bool Close();
+
+private:
+    ReadStatus ReadRaw(std::string& out);
+
+    FILE* stream_ = nullptr;
+    std::wstring path_;
+    bool scrambled_;
+    bool missing_ = false;
+};
