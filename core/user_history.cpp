@@ -1,0 +1,108 @@
+#include "core/user_history.h"
+
+#include <cwchar>
+#include <ctime>
+#include <vector>
+
+#include "platform/win32/clock.h"
+
+namespace {
+
+// "%Y-%m-%d %H:%M:%S" in local time; 0 when the text is not six numbers.
+int64_t ParseLoginTime(const std::wstring& text)
+{
+    std::tm tm{};
+    int year = 0;
+    int month = 0;
+    if (std::swscanf(text.c_str(), L"%d-%d-%d %d:%d:%d", &year, &month, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                     &tm.tm_sec) != 6) {
+        return 0;
+    }
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    // The text was written from local time with daylight saving applied; let
+    // the conversion decide whether it was in effect, so that a summer login
+    // does not come back an hour late.
+    tm.tm_isdst = -1;
+    const win::__time64_t t = win::_mktime64(&tm);
+    return t == -1 ? 0 : static_cast<int64_t>(t);
+}
+
+std::wstring FormatLoginTime(int64_t time)
+{
+    std::tm tm{};
+    const win::__time64_t t = time;
+    if (win::_localtime64_s(&tm, &t) != 0) {
+        return std::wstring();
+    }
+    wchar_t buffer[20] = {};
+    if (std::wcsftime(buffer, 20, L"%Y-%m-%d %H:%M:%S", &tm) == 0) {
+        return std::wstring();
+    }
+    return buffer;
+}
+
+}  // namespace
+
+CUserHistory::CUserHistory(const std::wstring& path)
+{
+    file_.Load(path);
+    for (const auto& [name, value] : file_.Entries()) {
+        users_.emplace(name, ParseLoginTime(value));
+    }
+}
+
+void CUserHistory::RecordLogin(const std::wstring& user)
+{
+    users_[user] = static_cast<int64_t>(win::_time64(nullptr));
+    Save();
+}
+
+bool CUserHistory::IsRecent(const std::wstring& user) const
+{
+    const auto it = users_.find(user);
+    if (it == users_.end() || it->second == 0) {
+        return false;
+    }
+    return static_cast<int64_t>(win::_time64(nullptr)) - it->second < kRememberSeconds;
+}
+
+std::wstring CUserHistory::GetLastUser() const
+{
+    const std::wstring* last = nullptr;
+    int64_t lastTime = 0;
+    for (const auto& [name, time] : users_) {
+        if (time != 0 && (last == nullptr || time > lastTime)) {
+            last = &name;
+            lastTime = time;
+        }
+    }
+    return last != nullptr ? *last : std::wstring();
+}
+
+void CUserHistory::Logout()
+{
+    for (auto& entry : users_) {
+        entry.second = 0;
+    }
+    Save();
+}
+
+void CUserHistory::Save()
+{
+    // Empty the same file object (an empty value removes a key), so that a
+    // file that could not be read is still protected from being overwritten.
+    std::vector<std::wstring> keys;
+    for (const auto& entry : file_.Entries()) {
+        keys.push_back(entry.first);
+    }
+    for (const std::wstring& key : keys) {
+        file_.Set(key, std::wstring());
+    }
+    for (const auto& [name, time] : users_) {
+        file_.Insert(name, FormatLoginTime(time));
+    }
+    if (!file_.GetPath().empty()) {
+        file_.Save(file_.GetPath());
+    }
+}
