@@ -146,3 +146,59 @@ TEST(RecentListTest, ClearEmptiesTheList)
 }
 
 }  // namespace
+
+namespace {
+
+struct Row {
+    std::wstring text;
+    std::wstring value;
+    std::wstring note;
+    int icon = 0;
+};
+
+bool operator==(const Row& a, const Row& b)
+{
+    return a.text == b.text && a.value == b.value && a.note == b.note && a.icon == b.icon;
+}
+
+Row Parse(const std::wstring& key)
+{
+    Row row;
+    ParseRowKey(key, row.text, row.value, row.note, row.icon);
+    return row;
+}
+
+TEST(RowKeyTest, RoundTripGivesBackWhatWasGiven)
+{
+    const Row rows[] = {
+        {L"Example", L"https://example.org/", L"a note", 42},
+        {L"", L"", L"", 0},
+        {L"text only", L"", L"", -7},
+        {L"", L"value only", L"", 2147483647},
+        {L"\x4E2D \U0001F600", L"C:\\Program Files\\x.exe", L"note with = and @", 1},
+    };
+    for (const Row& row : rows) {
+        const std::wstring key = MakeRowKey(row.text, row.value, row.note, row.icon);
+        EXPECT_EQ(Parse(key), row);
+        // Made again from what came back, the key is the same: a history row
+        // run and remembered once more does not change.
+        const Row back = Parse(key);
+        EXPECT_EQ(MakeRowKey(back.text, back.value, back.note, back.icon), key);
+    }
+    EXPECT_EQ(MakeRowKey(L"A", L"B", L"C", 42), std::wstring(L"A\x15" L"B\x15" L"C\x15" L"42"));
+}
+
+TEST(RowKeyTest, MissingPiecesAndAppending)
+{
+    EXPECT_EQ(Parse(L"only text"), (Row{L"only text", L"", L"", 0}));
+    EXPECT_EQ(Parse(L"a\x15" L"b"), (Row{L"a", L"b", L"", 0}));
+    EXPECT_EQ(Parse(L"a\x15" L"b\x15" L"c"), (Row{L"a", L"b", L"c", 0}));
+    EXPECT_EQ(Parse(L"a\x15" L"b\x15" L"c\x15" L"x9"), (Row{L"a", L"b", L"c", 0}));
+    EXPECT_EQ(Parse(L"a\x15" L"b\x15" L"c\x15" L" 12z"), (Row{L"a", L"b", L"c", 12}));
+
+    Row row{L"pre-", L"v-", L"n-", 5};
+    ParseRowKey(L"a\x15" L"b", row.text, row.value, row.note, row.icon);
+    EXPECT_EQ(row, (Row{L"pre-a", L"v-b", L"n-", 0}));
+}
+
+}  // namespace
