@@ -1,0 +1,209 @@
+#include "core/key_value_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/text_file.h"
+#include "tests/support/test_home.h"
+
+using kelo_test::FileExists;
+using kelo_test::ReadFileBytes;
+using kelo_test::TestHome;
+using kelo_test::WriteFileBytes;
+
+namespace {
+
+std::string Scrambled(std::string bytes) {
+    ScrambleBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Scramble, KnownTextAndInverse) {
+    // Byte i is XORed with key byte i mod 2 ('Z', 'Q').
+    std::string s = Scrambled("A=1\r\nB=2\r\n");
+    EXPECT_EQ(s, std::string("\x1b\x6c\x6b\x5c\x50\x13\x67\x63\x57\x5b", 10));
+    EXPECT_EQ(Scrambled(s), "A=1\r\nB=2\r\n");
+    std::string zeros(4, '\0');
+    EXPECT_EQ(Scrambled(zeros), "ZQZQ");
+}
+
+TEST(KeyValueFile, ParseRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> lines;
+        CKeyValueFile::EntryMap expected;
+    } cases[] = {
+        {"first value wins", {L"A=1", L"A=2"}, {{L"A", L"1"}}},
+        {"comments and empty lines", {L"# note", L"", L"A=1", L"#B=2"}, {{L"A", L"1"}, {L"#B", L"2"}}},
+        {"empty value kept by the parser", {L"KEY=", L"B=2"}, {{L"KEY", L""}, {L"B", L"2"}}},
+        {"text before the first key dropped", {L"stray", L"A=1"}, {{L"A", L"1"}}},
+        {"continuation lines join without separator", {L"J=[", L"  {\"a\":1},", L"  {\"b\":2}", L"]"},
+         {{L"J", L"[  {\"a\":1},  {\"b\":2}]"}}},
+        {"quoted = stays in the value", {L"J=[{", L"\"url\":\"http://x/?a=1&b=2\"", L"}]", L"N=3"},
+         {{L"J", L"[{\"url\":\"http://x/?a=1&b=2\"}]"}, {L"N", L"3"}}},
+        {"line starting with = dropped with its continuation", {L"=x", L"more", L"A=1"}, {{L"A", L"1"}}},
+        {"value holds further =", {L"U=a=b"}, {{L"U", L"a=b"}}},
+    };
+    for (const Case& c : cases) {
+        CKeyValueFile f;
+        f.ParseLines(c.lines);
+        EXPECT_EQ(f.Entries(), c.expected) << c.name;
+    }
+}
+
+TEST(KeyValueFile, SavesSortedScrambledAndReadsBack) {
+    TestHome home;
+    std::wstring path = L"c:\\Default.zq";
+    CKeyValueFile f;
+    f.Set(L"B", L"2");
+    f.Set(L"A", L"1");
+    f.Set(L"NAME", L"\x67ef\x6d1b");
+    ASSERT_TRUE(f.Save(path));
+    std::string bytes = ReadFileBytes(home.DriveC() + "/Default.zq");
+    EXPECT_EQ(Scrambled(bytes), "A=1\r\nB=2\r\nNAME=\xbf\xc2\xc2\xe5\r\n");
+    EXPECT_TRUE(f.GetPath().empty());
+
+    CKeyValueFile back(L"C:\\DEFAULT.ZQ", true);
+    EXPECT_EQ(back.Entries(), f.Entries());
+    EXPECT_EQ(back.GetPath(), L"C:\\DEFAULT.ZQ");
+
+    // Set of an empty value removes the key; Insert never replaces.
+    back.Set(L"A", L"");
+    EXPECT_FALSE(back.Has(L"A"));
+    back.Insert(L"B", L"9");
+    EXPECT_EQ(back.Get(L"B"), L"2");
+    back.Insert(L"A", L"");
+    EXPECT_FALSE(back.Has(L"A"));
+    back.Set(L"A", L"5");
+    EXPECT_EQ(back.Get(L"A"), L"5");
+    EXPECT_EQ(back.Get(L"missing"), L"");
+
+    CKeyValueFile empty;
+    ASSERT_TRUE(empty.Save(path));
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Default.zq"), "");
+}
+
+TEST(KeyValueFile, LeadingControlBytesAndNulAreIgnored) {
+    TestHome home;
+    WriteFileBytes(home.DriveC() + "/a.zq", Scrambled(std::string(" \t\r\n\x01" "A=1\r\nB=2\r\n\0C=3\r\n", 19)));
+    CKeyValueFile f(L"c:\\a.zq", true);
+    EXPECT_EQ(f.Entries(), (CKeyValueFile::EntryMap{{L"A", L"1"}, {L"B", L"2"}}));
+    // Plain files (Internet shortcuts) are read without the scramble.
+    WriteFileBytes(home.DriveC() + "/x.url", "[InternetShortcut]\r\nURL=http://a/?q=1\r\n");
+    CKeyValueFile url(L"c:\\x.url", false);
+    EXPECT_EQ(url.Get(L"URL"), L"http://a/?q=1");
+}
+
+TEST(KeyValueFile, LoadAddsToHeldEntriesAndMissingFilesAreNotCreated) {
+    TestHome home;
+    CKeyValueFile f;
+    f.Set(L"A", L"old");
+    WriteFileBytes(home.DriveC() + "/b.zq", Scrambled("A=new\r\nB=2\r\n"));
+    EXPECT_TRUE(f.Load(L"c:\\b.zq"));
+    EXPECT_EQ(f.Get(L"A"), L"old");
+    EXPECT_EQ(f.Get(L"B"), L"2");
+
+    CKeyValueFile missing;
+    EXPECT_TRUE(missing.Load(L"c:\\none.zq"));
+    EXPECT_EQ(missing.GetPath(), L"c:\\none.zq");
+    EXPECT_TRUE(missing.Entries().empty());
+    EXPECT_FALSE(FileExists(home.DriveC() + "/none.zq"));
+
+    CKeyValueFile noFolder;
+    EXPECT_FALSE(noFolder.Load(L"c:\\nofolder\\x.zq"));
+    EXPECT_TRUE(noFolder.GetPath().empty());
+
+    // A read-only file can be read.
+    chmod((home.DriveC() + "/b.zq").c_str(), 0444);
+    CKeyValueFile ro(L"c:\\b.zq", true);
+    EXPECT_EQ(ro.Get(L"B"), L"2");
+    EXPECT_FALSE(ro.Save(L"c:\\b.zq"));
+    EXPECT_EQ(Scrambled(ReadFileBytes(home.DriveC() + "/b.zq")), "A=new\r\nB=2\r\n");
+}
+
+TEST(KeyValueFile, AFileThatCannotBeEncodedIsLeftIntact) {
+    TestHome home;
+    std::string original = Scrambled("A=1\r\n");
+    WriteFileBytes(home.DriveC() + "/s.zq", original);
+    CKeyValueFile f(L"c:\\s.zq", true);
+    f.Set(L"B", L"caf\x00c0");  // not in code page 936
+    EXPECT_FALSE(f.Save(L"c:\\s.zq"));
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/s.zq"), original);
+}
+
+TEST(KeyValueFile, AFileThatCouldNotBeDecodedIsNeverSavedOver) {
+    TestHome home;
+    std::string damaged = Scrambled("A=\xff\xfe\r\n");
+    WriteFileBytes(home.DriveC() + "/d.zq", damaged);
+    CKeyValueFile f(L"c:\\d.zq", true);
+    EXPECT_TRUE(f.Entries().empty());
+    f.Set(L"A", L"1");
+    EXPECT_FALSE(f.Save(f.GetPath()));
+    CKeyValueFile other;
+    other.Set(L"X", L"1");
+    EXPECT_FALSE(other.Save(L"C:\\D.ZQ"));
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/d.zq"), damaged);
+
+    // Once the file has been replaced and reads well again, saving works.
+    WriteFileBytes(home.DriveC() + "/d.zq", Scrambled("A=2\r\n"));
+    CKeyValueFile again(L"c:\\d.zq", true);
+    EXPECT_EQ(again.Get(L"A"), L"2");
+    EXPECT_TRUE(again.Save(L"c:\\d.zq"));
+}
+
+TEST(KeyValueFile, KeysOrderByUtf16Units) {
+    Utf16KeyLess less;
+    // U+FF01 sorts after a character above U+FFFF in UTF-16 (high surrogates < 0xE000).
+    EXPECT_TRUE(less(std::wstring(1, static_cast<wchar_t>(0x1F600)), L"\xFF01"));
+    EXPECT_TRUE(less(L"A", L"B"));
+    EXPECT_TRUE(less(L"A", L"AB"));
+    EXPECT_FALSE(less(L"a", L"B"));
+}
+
+TEST(TextFile, ReadWriteAppendResults) {
+    TestHome home;
+    {
+        CTextFile w(L"c:\\t.txt", CTextFile::kWriteMode, false);
+        ASSERT_TRUE(w.IsOpen());
+        EXPECT_FALSE(w.WriteText(L""));
+        EXPECT_TRUE(w.WriteText(L"line1\r\n\x67ef"));
+        EXPECT_FALSE(w.WriteText(L"\x00c0"));  // cannot be converted: nothing written
+        char buf[] = "\nend";
+        EXPECT_TRUE(w.Append(buf));
+        EXPECT_FALSE(w.Append(nullptr));
+    }
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/t.txt"), "line1\r\n\xbf\xc2\nend");
+    CTextFile r(L"c:\\T.TXT", CTextFile::kReadMode, false);
+    EXPECT_EQ(r.ReadLines(), (std::vector<std::wstring>{L"line1", L"\x67ef", L"end"}));
+    std::string all = "unchanged";
+    EXPECT_TRUE(r.ReadAll(all));
+    EXPECT_EQ(all, "line1\r\n\xbf\xc2\nend");
+
+    CTextFile closed(L"c:\\nofolder\\t.txt", CTextFile::kWriteMode, false);
+    EXPECT_FALSE(closed.IsOpen());
+    EXPECT_FALSE(closed.WriteText(L"x"));
+    std::string out = "keep";
+    EXPECT_FALSE(closed.ReadAll(out));
+    EXPECT_EQ(out, "keep");
+
+    // Scrambled append scrambles the caller's buffer in place.
+    {
+        CTextFile s(L"c:\\s.zq", CTextFile::kWriteMode, true);
+        char buf[] = "A=1";
+        EXPECT_TRUE(s.Append(buf));
+        EXPECT_EQ(std::string(buf), Scrambled("A=1"));
+    }
+    CTextFile s(L"c:\\s.zq", CTextFile::kReadMode, true);
+    EXPECT_EQ(s.ReadLines(), std::vector<std::wstring>{L"A=1"});
+}
+
+TEST(TextFile, SplitLines) {
+    using V = std::vector<std::wstring>;
+    EXPECT_EQ(SplitLines(L""), V{});
+    EXPECT_EQ(SplitLines(L"a\r\nb\r\n"), (V{L"a", L"b", L""}));
+    EXPECT_EQ(SplitLines(L"a\tb\x01\x1f" L"c"), (V{L"a\tbc"}));
+    EXPECT_EQ(SplitLines(std::wstring(2500, L'x')).front().size(), 2500u);
+}

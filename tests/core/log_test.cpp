@@ -1,0 +1,145 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/win32/clock.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_home.h"
+
+using kelo_test::FileExists;
+using kelo_test::ReadFileBytes;
+using kelo_test::ScopedEnv;
+using kelo_test::TestHome;
+
+namespace {
+
+// Each test starts with no log path and the default threshold, and leaves it so.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        SetLogPath(L"");
+        SetLogThreshold(1);
+    }
+    std::vector<std::string> Lines(const std::string& path) {
+        std::vector<std::string> out;
+        std::string all = ReadFileBytes(path);
+        size_t pos = 0;
+        while (pos < all.size()) {
+            size_t end = all.find("\r\n", pos);
+            if (end == std::string::npos) {
+                out.push_back(all.substr(pos) + "<unterminated>");
+                break;
+            }
+            out.push_back(all.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        return out;
+    }
+    ScopedEnv tz_{"TZ", "UTC"};
+    TestHome home_;
+};
+
+}  // namespace
+
+TEST_F(LogTest, LineFormatWithStampTagAndCodePage936) {
+    win::ScopedManualClock clock(1000, 1425719101000LL);  // 2015-03-07 09:05:01 UTC
+    LogInfo(L"dropped: no path yet");
+    SetLogPath(L"c:\\Tarnel\\log\\zq.log");
+    LogInfo(L"dropped: the folder is missing");
+    kelo_test::MakeDirs(home_.DriveC() + "/Tarnel/log");
+    LogInfo(L"\x67ef\x6d1b started");
+    LogWarn(L"");
+    LogError(L"bad \x00c0");  // not in code page 936: logged as an empty message
+    std::string path = home_.DriveC() + "/Tarnel/log/zq.log";
+    EXPECT_EQ(ReadFileBytes(path), "2015-03-07 09:05:01 [INFO ] \xbf\xc2\xc2\xe5 started\r\n"
+                                   "2015-03-07 09:05:01 [WARN ] \r\n"
+                                   "2015-03-07 09:05:01 [ERROR] \r\n");
+}
+
+TEST_F(LogTest, ThresholdSelectsLevels) {
+    std::string path = home_.DriveC() + "/t.log";
+    SetLogPath(L"c:\\t.log");
+    for (int threshold = 0; threshold <= 4; ++threshold) {
+        SetLogThreshold(threshold);
+        LogInfo((L"i" + std::to_wstring(threshold)).c_str());
+        LogWarn((L"w" + std::to_wstring(threshold)).c_str());
+        LogError((L"e" + std::to_wstring(threshold)).c_str());
+    }
+    std::string tags;
+    for (const std::string& l : Lines(path)) tags += l.substr(28) + " ";
+    EXPECT_EQ(tags, "i0 w0 e0 i1 w1 e1 w2 e2 e3 ");
+}
+
+TEST_F(LogTest, AppendsToAnEarlierRunAndCutsLongMessages) {
+    std::string path = home_.DriveC() + "/a.log";
+    kelo_test::WriteFileBytes(path, "earlier run\r\n");
+    SetLogPath(L"c:\\a.log");
+    std::wstring huge(LOG_MAX_MESSAGE_CHARS + 5000, L'\x4e2d');
+    LogInfo(huge.c_str());
+    LogInfo(nullptr);
+    std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "earlier run");
+    EXPECT_EQ(lines[1].size(), 28 + 2 * LOG_MAX_MESSAGE_CHARS);
+    EXPECT_EQ(lines[2].size(), 28u);
+}
+
+TEST_F(LogTest, ManyThreadsLogWholeLinesAndOpenOnce) {
+    std::string path = home_.DriveC() + "/m.log";
+    SetLogPath(L"c:\\m.log");
+    const int kThreads = 8, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                std::wstring msg = L"t" + std::to_wstring(t) + L" n" + std::to_wstring(i) + L" " +
+                                   std::wstring(static_cast<size_t>(50 + (i % 7) * 30), L'x');
+                if (i % 3 == 0) LogError(msg.c_str());
+                else LogInfo(msg.c_str());
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[(INFO |ERROR)\] t(\d) n(\d+) x+)");
+    std::set<std::string> seen;
+    for (const std::string& l : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, shape)) << l;
+        seen.insert(m[2].str() + "/" + m[3].str());
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST_F(LogTest, FailedOpenIsRetriedAtTheNextLine) {
+    SetLogPath(L"c:\\later\\r.log");
+    EXPECT_FALSE(OpenLogFile());
+    LogInfo(L"lost");
+    kelo_test::MakeDirs(home_.DriveC() + "/later");
+    LogInfo(L"kept");
+    EXPECT_TRUE(OpenLogFile());
+    std::vector<std::string> lines = Lines(home_.DriveC() + "/later/r.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(20), "[INFO ] kept");
+}
+
+TEST(FormatLocalTime, WritesOnlyWhenItFits) {
+    win::ScopedManualClock clock(1000, 1425719101000LL);
+    ScopedEnv tz("TZ", "UTC");
+    char buf[20];
+    std::memset(buf, '#', sizeof buf);
+    FormatLocalTime(buf, sizeof buf);
+    EXPECT_STREQ(buf, "2015-03-07 09:05:01");
+    char small[10] = "unchanged";
+    FormatLocalTime(small, sizeof small);
+    EXPECT_STREQ(small, "unchanged");
+}
