@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/log.h"
 #include "core/string_utils.h"
 
 CSqliteStatement::~CSqliteStatement()
@@ -38,6 +39,7 @@ bool CSqliteHelper::Open(const std::string& utf8Path)
     // gives the connection no mutex; such a connection must not be shared.
     if (sqlite3_threadsafe() == 0 || sqlite3_db_mutex(db) == nullptr) {
         sqlite3_close(db);
+        LogError(L"SQLite is not in serialized threading mode; the database stays closed");
         return false;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
