@@ -18,6 +18,13 @@ std::vector<std::wstring> Walk(CRecentList& list)
     return texts;
 }
 
+void PushAll(CRecentList& list, const std::vector<std::wstring>& texts)
+{
+    for (const std::wstring& text : texts) {
+        list.Push(text);
+    }
+}
+
 struct PushCase {
     const char* name;
     int capacity;
@@ -44,9 +51,7 @@ TEST(RecentListTest, PushSequences)
     for (const PushCase& c : cases) {
         SCOPED_TRACE(c.name);
         CRecentList list(c.capacity);
-        for (const std::wstring& text : c.pushes) {
-            list.Push(text);
-        }
+        PushAll(list, c.pushes);
         EXPECT_EQ(Walk(list), c.newestFirst);
         EXPECT_EQ(list.Count(), static_cast<int>(c.newestFirst.size()));
         EXPECT_LE(list.Count(), c.capacity);
@@ -68,9 +73,7 @@ TEST(RecentListTest, FullListOfFiftyDropsOnlyTheOldest)
 TEST(RecentListTest, PushDuringWalkRestartsFromTheNewest)
 {
     CRecentList list(5);
-    list.Push(L"a");
-    list.Push(L"b");
-    list.Push(L"c");
+    PushAll(list, {L"a", L"b", L"c"});
     list.ResetWalk();
     ASSERT_TRUE(list.HasNext());
     EXPECT_EQ(list.Next(), L"c");
@@ -94,9 +97,7 @@ TEST(RecentListTest, EmptyListHasNoStep)
 TEST(RecentListTest, UnlinkHandsTheEntryToTheCaller)
 {
     CRecentList list(5);
-    list.Push(L"a");
-    list.Push(L"b");
-    list.Push(L"c");
+    PushAll(list, {L"a", L"b", L"c"});
     EXPECT_EQ(list.Unlink(nullptr), nullptr);
     EXPECT_EQ(list.Unlink(L"x"), nullptr);
 
@@ -120,9 +121,7 @@ TEST(RecentListTest, UnlinkHandsTheEntryToTheCaller)
 TEST(RecentListTest, UnlinkOfTheWalkedEntryKeepsTheWalkUsable)
 {
     CRecentList list(5);
-    list.Push(L"a");
-    list.Push(L"b");
-    list.Push(L"c");
+    PushAll(list, {L"a", L"b", L"c"});
     list.ResetWalk();
     EXPECT_EQ(list.Next(), L"c");
     EXPECT_EQ(list.Next(), L"b");
