@@ -6,7 +6,8 @@
 CLocalDb::CLocalDb(const std::wstring& path)
 {
     nativePath_ = win::ToLinuxPath(path);
-    if (access_.Open(nativePath_)) {
+    // An empty name would give SQLite's private temporary database.
+    if (!nativePath_.empty() && access_.Open(nativePath_)) {
         win::InitializeCriticalSection(&lock_);
         lockReady_ = true;
     }

@@ -369,4 +369,10 @@ TEST(LocalDbPathTest, OpensAPathInTheProgramsOwnForm)
     EXPECT_TRUE(kelo_test::FileExists(dir.Sub("Tarnel/data/kelolocal.sqlite")));
 }
 
+TEST(LocalDbPathTest, APathThatMapsToNothingStaysClosed)
+{
+    EXPECT_FALSE(CLocalDb(L"Q:\\no such drive\\kelolocal.sqlite").IsOpen());
+    EXPECT_FALSE(CLocalDb(L"").IsOpen());
+}
+
 }  // namespace
