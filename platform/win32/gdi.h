@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/win32/windows.h"
@@ -213,6 +214,11 @@ BOOL DestroyIcon(HICON icon);
 HICON CopyIcon(HICON icon);
 // Size of the icon and a copy of its pixels (premultiplied BGRA, top row first).
 bool GetIconPixels(HICON icon, int* width, int* height, std::basic_string<std::uint32_t>* pixels);
+// Where LoadIconW finds numbered icon resources (the program registers its own).
+void SetIconResourceLoader(std::function<HICON(unsigned id)> loader);
+HICON LoadIconResource(unsigned id);
+// The icon shown for a file or folder that has none of its own.
+HICON CreateGenericFileIcon(bool folder);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush, UINT flags);
 constexpr UINT DI_NORMAL = 0x0003;
 

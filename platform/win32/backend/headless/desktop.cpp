@@ -1,0 +1,220 @@
+#include "platform/win32/backend/headless/desktop.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/win32/input.h"
+#include "platform/win32/ipc.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window_model.h"
+
+namespace win {
+namespace headless {
+
+namespace {
+
+std::vector<backend::MonitorDesc> DefaultMonitors() {
+    return {backend::MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}};
+}
+
+class Desktop : public backend::Backend {
+public:
+    std::vector<backend::MonitorDesc> Monitors() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return monitors_;
+    }
+    void SetMonitors(const std::vector<backend::MonitorDesc>& m) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        monitors_ = m.empty() ? DefaultMonitors() : m;
+    }
+    void WindowChanged(HWND) override {}
+    void WindowDestroyed(HWND) override {}
+
+    // A grab is a lock file of the runtime folder, so two processes of this user
+    // cannot hold the same combination; the kernel drops it with the process.
+    bool GrabHotKey(UINT modifiers, UINT vk) override {
+        std::string folder = RuntimeFolder();
+        if (folder.empty()) return true;
+        std::string path = folder + "/hotkey-" + std::to_string(modifiers) + "-" + std::to_string(vk) + ".lock";
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return true;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        grabs_[Key(modifiers, vk)] = fd;
+        return true;
+    }
+    void UngrabHotKey(UINT modifiers, UINT vk) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = grabs_.find(Key(modifiers, vk));
+        if (it == grabs_.end()) return;
+        close(it->second);
+        grabs_.erase(it);
+    }
+    void SetClipboardText(const std::wstring& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clipboard_ = text;
+        hasClipboard_ = true;
+    }
+    bool GetClipboardText(std::wstring* text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!hasClipboard_) return false;
+        if (text) *text = clipboard_;
+        return true;
+    }
+
+private:
+    static unsigned Key(UINT m, UINT vk) { return (m << 16) | vk; }
+    std::mutex mutex_;
+    std::vector<backend::MonitorDesc> monitors_ = DefaultMonitors();
+    std::map<unsigned, int> grabs_;
+    std::wstring clipboard_;
+    bool hasClipboard_ = false;
+};
+
+Desktop& TheDesktop() {
+    static Desktop* d = new Desktop;
+    return *d;
+}
+
+struct Picture {
+    RECT rect;  // screen
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    double alpha = 1.0;
+    bool opaque = true;
+};
+
+// Visible windows from the bottom of the z-order up, children after their parents.
+std::vector<Picture> Snapshot() {
+    std::vector<Picture> out;
+    std::lock_guard<std::mutex> lock(detail::WindowsLock());
+    std::vector<HWND> order = detail::TopLevelOrderLocked();
+    std::vector<HWND> stack(order.begin(), order.end());  // last = bottom
+    std::function<void(HWND)> add = [&](HWND h) {
+        detail::Window* w = detail::FindWindowLocked(h);
+        if (!w || !w->visible || w->iconic || w->destroying) return;
+        if ((w->exStyle & WS_EX_LAYERED) && !w->layeredShown) return;
+        Picture p;
+        p.rect = detail::ScreenRectLocked(*w);
+        p.width = w->surfaceWidth;
+        p.height = w->surfaceHeight;
+        p.pixels = w->surface;
+        p.alpha = (w->exStyle & WS_EX_LAYERED) ? w->constantAlpha / 255.0 : 1.0;
+        p.opaque = !((w->exStyle & WS_EX_LAYERED) && w->layeredPerPixel);
+        out.push_back(std::move(p));
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) add(*it);
+    };
+    for (auto it = order.rbegin(); it != order.rend(); ++it) add(*it);
+    return out;
+}
+
+RECT VirtualScreen() {
+    auto mons = TheDesktop().Monitors();
+    RECT v = mons.front().monitor;
+    for (auto& m : mons) {
+        v.left = std::min(v.left, m.monitor.left);
+        v.top = std::min(v.top, m.monitor.top);
+        v.right = std::max(v.right, m.monitor.right);
+        v.bottom = std::max(v.bottom, m.monitor.bottom);
+    }
+    return v;
+}
+
+cairo_surface_t* Compose() {
+    RECT v = VirtualScreen();
+    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, v.right - v.left, v.bottom - v.top);
+    cairo_t* cr = cairo_create(screen);
+    cairo_set_source_rgb(cr, 0.23, 0.43, 0.65);  // the desktop
+    cairo_paint(cr);
+    for (Picture& p : Snapshot()) {
+        if (p.width <= 0 || p.height <= 0) continue;
+        if (p.opaque)
+            for (auto& px : p.pixels) px |= 0xFF000000u;
+        cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.pixels.data()),
+                                                                 CAIRO_FORMAT_ARGB32, p.width, p.height, p.width * 4);
+        cairo_set_source_surface(cr, s, p.rect.left - v.left, p.rect.top - v.top);
+        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_surface_destroy(s);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(screen);
+    return screen;
+}
+
+}  // namespace
+
+void SetMonitors(const std::vector<backend::MonitorDesc>& monitors) { TheDesktop().SetMonitors(monitors); }
+void ResetMonitors() { TheDesktop().SetMonitors({}); }
+
+void KeyDown(UINT vk) { detail::InjectKey(vk, true); }
+void KeyUp(UINT vk) { detail::InjectKey(vk, false); }
+void PressKey(UINT vk) {
+    KeyDown(vk);
+    KeyUp(vk);
+}
+void PressKeys(const std::vector<UINT>& modifiers, UINT vk) {
+    for (UINT m : modifiers) KeyDown(m);
+    PressKey(vk);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
+}
+void TypeText(const std::wstring& text) {
+    for (wchar_t c : text) detail::InjectChar(c);
+}
+
+void MouseMove(int x, int y) { detail::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0); }
+void MouseDown(int x, int y, bool right) { detail::InjectMouse(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, POINT{x, y}, 0); }
+void MouseUp(int x, int y, bool right) { detail::InjectMouse(right ? WM_RBUTTONUP : WM_LBUTTONUP, POINT{x, y}, 0); }
+void Click(int x, int y, bool right) {
+    MouseDown(x, y, right);
+    MouseUp(x, y, right);
+}
+void Wheel(int x, int y, int delta) { detail::InjectMouse(WM_MOUSEWHEEL, POINT{x, y}, delta); }
+
+bool CaptureToPng(const std::string& path) {
+    cairo_surface_t* s = Compose();
+    bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+std::uint32_t CapturePixel(int x, int y) {
+    RECT v = VirtualScreen();
+    cairo_surface_t* s = Compose();
+    std::uint32_t px = 0;
+    int sx = x - v.left, sy = y - v.top;
+    if (sx >= 0 && sy >= 0 && sx < cairo_image_surface_get_width(s) && sy < cairo_image_surface_get_height(s)) {
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        px = *reinterpret_cast<const std::uint32_t*>(data + sy * cairo_image_surface_get_stride(s) + sx * 4);
+    }
+    cairo_surface_destroy(s);
+    return px;
+}
+
+std::uint32_t WindowPixel(HWND hwnd, int x, int y) {
+    std::lock_guard<std::mutex> lock(detail::WindowsLock());
+    detail::Window* w = detail::FindWindowLocked(hwnd);
+    if (!w || x < 0 || y < 0 || x >= w->surfaceWidth || y >= w->surfaceHeight) return 0;
+    return w->surface[static_cast<size_t>(y) * w->surfaceWidth + x];
+}
+
+std::wstring ClipboardText() {
+    std::wstring t;
+    TheDesktop().GetClipboardText(&t);
+    return t;
+}
+
+}  // namespace headless
+
+namespace backend {
+Backend& HeadlessBackend() { return headless::TheDesktop(); }
+}  // namespace backend
+
+}  // namespace win

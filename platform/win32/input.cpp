@@ -1,0 +1,489 @@
+#include "platform/win32/input.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/win32/backend/backend.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/error.h"
+#include "platform/win32/threads.h"
+#include "platform/win32/window_model.h"
+
+namespace win {
+namespace detail {
+
+namespace {
+
+struct HotKey {
+    HWND hwnd;
+    int id;
+    UINT modifiers;  // without MOD_NOREPEAT
+    bool noRepeat;
+    UINT vk;
+};
+
+struct InputState {
+    std::mutex mutex;
+    BYTE keys[256] = {};  // bit 7 down, bit 0 toggled
+    POINT cursor{0, 0};
+    HWND capture = nullptr;
+    HCURSOR cursorShape = nullptr;
+    std::vector<HotKey> hotKeys;
+    // Double-click tracking.
+    HWND lastClickWindow = nullptr;
+    UINT lastClickMessage = 0;
+    std::uint64_t lastClickTime = 0;
+    POINT lastClickPoint{0, 0};
+    LRESULT lastClickHit = 0;
+};
+
+InputState& State() {
+    static InputState* s = new InputState;
+    return *s;
+}
+
+bool DownLocked(InputState& s, UINT vk) { return (s.keys[vk & 0xFF] & 0x80) != 0; }
+
+UINT ModifiersLocked(InputState& s, UINT exceptVk) {
+    UINT m = 0;
+    if (exceptVk != VK_MENU && DownLocked(s, VK_MENU)) m |= MOD_ALT;
+    if (exceptVk != VK_CONTROL && DownLocked(s, VK_CONTROL)) m |= MOD_CONTROL;
+    if (exceptVk != VK_SHIFT && DownLocked(s, VK_SHIFT)) m |= MOD_SHIFT;
+    if (exceptVk != VK_LWIN && (DownLocked(s, VK_LWIN) || DownLocked(s, VK_RWIN))) m |= MOD_WIN;
+    return m;
+}
+
+UINT GenericKey(UINT vk) {
+    switch (vk) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+    default: return vk;
+    }
+}
+
+WPARAM MouseKeyFlagsLocked(InputState& s) {
+    WPARAM f = 0;
+    if (DownLocked(s, VK_LBUTTON)) f |= MK_LBUTTON;
+    if (DownLocked(s, VK_RBUTTON)) f |= MK_RBUTTON;
+    if (DownLocked(s, VK_MBUTTON)) f |= MK_MBUTTON;
+    if (DownLocked(s, VK_SHIFT)) f |= MK_SHIFT;
+    if (DownLocked(s, VK_CONTROL)) f |= MK_CONTROL;
+    return f;
+}
+
+HWND KeyboardTarget() {
+    HWND f = GetFocus();
+    return f ? f : GetActiveWindow();
+}
+
+}  // namespace
+
+bool IsButtonDown(UINT vk) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return DownLocked(s, vk);
+}
+
+wchar_t CharForKey(UINT vk) {
+    InputState& s = State();
+    bool shift, ctrl, caps;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        shift = DownLocked(s, VK_SHIFT);
+        ctrl = DownLocked(s, VK_CONTROL);
+        caps = (s.keys[VK_CAPITAL] & 1) != 0;
+    }
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return static_cast<wchar_t>(vk - 'A' + 1);
+        return static_cast<wchar_t>((shift != caps) ? vk : vk + 32);
+    }
+    if (ctrl) return vk == VK_RETURN ? 10 : 0;
+    if (vk >= '0' && vk <= '9') {
+        static const wchar_t shifted[] = L")!@#$%^&*(";
+        return shift ? shifted[vk - '0'] : static_cast<wchar_t>(vk);
+    }
+    switch (vk) {
+    case VK_SPACE: return L' ';
+    case VK_RETURN: return 13;
+    case VK_TAB: return 9;
+    case VK_BACK: return 8;
+    case VK_ESCAPE: return 27;
+    case VK_OEM_1: return shift ? L':' : L';';
+    case VK_OEM_PLUS: return shift ? L'+' : L'=';
+    case VK_OEM_COMMA: return shift ? L'<' : L',';
+    case VK_OEM_MINUS: return shift ? L'_' : L'-';
+    case VK_OEM_PERIOD: return shift ? L'>' : L'.';
+    case VK_OEM_2: return shift ? L'?' : L'/';
+    case VK_OEM_3: return shift ? L'~' : L'`';
+    case 0xDB: return shift ? L'{' : L'[';
+    case 0xDC: return shift ? L'|' : L'\\';
+    case 0xDD: return shift ? L'}' : L']';
+    case 0xDE: return shift ? L'"' : L'\'';
+    default: return 0;
+    }
+}
+
+void InjectKey(UINT vk, bool down) {
+    vk = GenericKey(vk) & 0xFF;
+    InputState& s = State();
+    bool repeat;
+    bool alt;
+    bool ctrl;
+    std::vector<std::pair<HWND, LPARAM>> hotkeyTargets;
+    std::vector<int> hotkeyIds;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        bool wasDown = DownLocked(s, vk);
+        repeat = down && wasDown;
+        if (down) {
+            if (!wasDown) s.keys[vk] ^= 1;
+            s.keys[vk] |= 0x80;
+        } else {
+            s.keys[vk] &= static_cast<BYTE>(~0x80);
+        }
+        alt = DownLocked(s, VK_MENU);
+        ctrl = DownLocked(s, VK_CONTROL);
+        if (down) {
+            UINT mods = ModifiersLocked(s, vk);
+            for (const HotKey& h : s.hotKeys) {
+                bool match;
+                if (h.vk == 0)
+                    match = vk == VK_MENU && h.modifiers == MOD_ALT && mods == 0 && !repeat;
+                else
+                    match = h.vk == vk && h.modifiers == mods && !(repeat && h.noRepeat);
+                if (match) {
+                    hotkeyTargets.emplace_back(h.hwnd, MAKELPARAM(static_cast<int>(h.modifiers), static_cast<int>(h.vk)));
+                    hotkeyIds.push_back(h.id);
+                }
+            }
+        }
+    }
+    if (!hotkeyTargets.empty()) {
+        for (size_t i = 0; i < hotkeyTargets.size(); ++i)
+            PostMessageW(hotkeyTargets[i].first, WM_HOTKEY, static_cast<WPARAM>(hotkeyIds[i]), hotkeyTargets[i].second);
+        return;
+    }
+    HWND target = KeyboardTarget();
+    if (!target) return;
+    bool sys = (alt && !ctrl) || vk == VK_F1 + 9;  // F10 is a system key too
+    InputEvent ev;
+    ev.kind = InputEvent::Key;
+    ev.target = target;
+    ev.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    ev.wParam = vk;
+    LPARAM lp = 1;
+    if (alt) lp |= 1 << 29;
+    if (repeat || !down) lp |= 1 << 30;
+    if (!down) lp |= static_cast<LPARAM>(1u << 31);
+    ev.lParam = lp;
+    ev.time = GetTickCount();
+    GetCursorPos(&ev.pt);
+    QueueInput(ev);
+}
+
+void InjectChar(wchar_t ch) {
+    HWND target = KeyboardTarget();
+    if (!target) return;
+    InputEvent ev;
+    ev.kind = InputEvent::Char;
+    ev.target = target;
+    ev.message = WM_CHAR;
+    ev.wParam = static_cast<WPARAM>(ch);
+    ev.lParam = 1;
+    ev.time = GetTickCount();
+    GetCursorPos(&ev.pt);
+    QueueInput(ev);
+}
+
+void InjectMouse(UINT message, POINT pt, int wheelDelta) {
+    InputState& s = State();
+    HWND target;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.cursor = pt;
+        switch (message) {
+        case WM_LBUTTONDOWN: s.keys[VK_LBUTTON] |= 0x80; break;
+        case WM_LBUTTONUP: s.keys[VK_LBUTTON] &= 0x7F; break;
+        case WM_RBUTTONDOWN: s.keys[VK_RBUTTON] |= 0x80; break;
+        case WM_RBUTTONUP: s.keys[VK_RBUTTON] &= 0x7F; break;
+        case WM_MBUTTONDOWN: s.keys[VK_MBUTTON] |= 0x80; break;
+        case WM_MBUTTONUP: s.keys[VK_MBUTTON] &= 0x7F; break;
+        default: break;
+        }
+        target = s.capture;
+    }
+    if (message == WM_MOUSEWHEEL) target = GetFocus();
+    if (!target) {
+        std::lock_guard<std::mutex> lock(WindowsLock());
+        target = WindowAtLocked(pt);
+    }
+    if (!target) return;
+    InputEvent ev;
+    ev.kind = InputEvent::Mouse;
+    ev.target = target;
+    ev.message = message;
+    ev.wParam = static_cast<WPARAM>(wheelDelta);
+    ev.pt = pt;
+    ev.time = GetTickCount();
+    QueueInput(ev);
+}
+
+bool CookInput(const InputEvent& ev, MSG* out) {
+    if (!IsWindow(ev.target)) return false;
+    *out = MSG{ev.target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
+    if (ev.kind != InputEvent::Mouse) return true;
+
+    InputState& s = State();
+    HWND capture = GetCapture();
+    WPARAM keyFlags;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        keyFlags = MouseKeyFlagsLocked(s);
+    }
+    POINT client = ev.pt;
+    ScreenToClient(ev.target, &client);
+    if (ev.message == WM_MOUSEWHEEL) {
+        out->wParam = MAKEWPARAM(static_cast<int>(keyFlags), ev.wParam);
+        out->lParam = MAKELPARAM(ev.pt.x, ev.pt.y);
+        return true;
+    }
+    if (capture == ev.target) {
+        out->wParam = keyFlags;
+        out->lParam = MAKELPARAM(client.x, client.y);
+        return true;
+    }
+    LRESULT hit = CallProc(ev.target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
+    bool isDown = ev.message == WM_LBUTTONDOWN || ev.message == WM_RBUTTONDOWN || ev.message == WM_MBUTTONDOWN;
+    UINT message = ev.message;
+    if (isDown) {
+        HWND top = GetAncestor(ev.target, GA_ROOT);
+        if (top && top != GetActiveWindow()) {
+            LRESULT ma = CallProc(ev.target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                  MAKELPARAM(static_cast<int>(hit), static_cast<int>(message)));
+            bool noActivate = (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
+            if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && !noActivate) SetActiveWindow(top);
+            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
+        }
+        // Parents learn of clicks in their children.
+        HWND child = ev.target;
+        while (child && (GetWindowLongW(child, GWL_STYLE) & WS_CHILD) &&
+               !(GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY)) {
+            HWND parent = GetAncestor(child, GA_PARENT);
+            if (!parent) break;
+            POINT pp = ev.pt;
+            ScreenToClient(parent, &pp);
+            SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<int>(message), 0), MAKELPARAM(pp.x, pp.y));
+            child = parent;
+        }
+        if (!IsWindow(ev.target)) return false;
+        std::uint64_t now = ClockNowMs();
+        bool nonClient = hit != HTCLIENT;
+        bool classDbl = (GetClassLongW(ev.target, GCL_STYLE) & CS_DBLCLKS) != 0;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        bool dbl = s.lastClickWindow == ev.target && s.lastClickMessage == message && s.lastClickHit == hit &&
+                   now - s.lastClickTime <= GetDoubleClickTime() && std::abs(ev.pt.x - s.lastClickPoint.x) <= 2 &&
+                   std::abs(ev.pt.y - s.lastClickPoint.y) <= 2 && (nonClient || classDbl);
+        if (dbl) {
+            message += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
+            s.lastClickWindow = nullptr;
+        } else {
+            s.lastClickWindow = ev.target;
+            s.lastClickMessage = message;
+            s.lastClickTime = now;
+            s.lastClickPoint = ev.pt;
+            s.lastClickHit = hit;
+        }
+    }
+    if (hit == HTCLIENT) {
+        out->message = message;
+        out->wParam = keyFlags;
+        out->lParam = MAKELPARAM(client.x, client.y);
+    } else {
+        out->message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        out->wParam = static_cast<WPARAM>(hit);
+        out->lParam = MAKELPARAM(ev.pt.x, ev.pt.y);
+    }
+    return true;
+}
+
+void RunMoveLoop(HWND hwnd, POINT start) {
+    RECT origin;
+    if (!GetWindowRect(hwnd, &origin)) return;
+    SetCapture(hwnd);
+    CallProc(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    InputEvent ev;
+    while (IsWindow(hwnd) && NextMouseInput(&ev)) {
+        if (ev.message == WM_LBUTTONUP) break;
+        if (ev.message != WM_MOUSEMOVE) continue;
+        RECT r = origin;
+        LONG dx = ev.pt.x - start.x, dy = ev.pt.y - start.y;
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+        CallProc(hwnd, WM_MOVING, 9, reinterpret_cast<LPARAM>(&r));
+        SetWindowPos(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (GetCapture() == hwnd) ReleaseCapture();
+    CallProc(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void ForgetWindowInput(HWND hwnd) {
+    std::vector<HotKey> released;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.capture == hwnd) s.capture = nullptr;
+        if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
+        for (auto it = s.hotKeys.begin(); it != s.hotKeys.end();) {
+            if (it->hwnd == hwnd) {
+                released.push_back(*it);
+                it = s.hotKeys.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const HotKey& h : released) backend::Current().UngrabHotKey(h.modifiers, h.vk);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+short GetKeyState(int vk) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    BYTE k = s.keys[GenericKey(static_cast<UINT>(vk)) & 0xFF];
+    return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+short GetAsyncKeyState(int vk) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    BYTE k = s.keys[GenericKey(static_cast<UINT>(vk)) & 0xFF];
+    return static_cast<short>((k & 0x80) ? 0x8000 : 0);
+}
+
+HWND SetCapture(HWND hwnd) {
+    HWND old;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        old = s.capture;
+        s.capture = hwnd;
+    }
+    if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        old = s.capture;
+        s.capture = nullptr;
+    }
+    if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.capture;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point) return FALSE;
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    *point = s.cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.cursor = POINT{x, y};
+    return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    HCURSOR old = s.cursorShape;
+    s.cursorShape = cursor;
+    return old;
+}
+
+HCURSOR GetCursor() {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.cursorShape;
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
+    // System cursors are named by their numbers; the backend draws its own shapes.
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    return reinterpret_cast<HCURSOR>(reinterpret_cast<std::uintptr_t>(name));
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
+    {
+        std::lock_guard<std::mutex> lock(WindowsLock());
+        Window* w = FindWindowLocked(hwnd);
+        if (!w || w->remote || w->threadId != GetCurrentThreadId()) {
+            SetLastError(1400);
+            return FALSE;
+        }
+    }
+    HotKey h{hwnd, id, modifiers & ~MOD_NOREPEAT, (modifiers & MOD_NOREPEAT) != 0, vk & 0xFF};
+    InputState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const HotKey& o : s.hotKeys) {
+            if ((o.hwnd == hwnd && o.id == id) || (o.modifiers == h.modifiers && o.vk == h.vk)) {
+                SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+                return FALSE;
+            }
+        }
+    }
+    if (!backend::Current().GrabHotKey(h.modifiers, h.vk)) {
+        SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.hotKeys.push_back(h);
+    return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND hwnd, int id) {
+    HotKey released{};
+    bool found = false;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto it = s.hotKeys.begin(); it != s.hotKeys.end(); ++it) {
+            if (it->hwnd == hwnd && it->id == id) {
+                released = *it;
+                s.hotKeys.erase(it);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        SetLastError(ERROR_HOTKEY_NOT_REGISTERED);
+        return FALSE;
+    }
+    backend::Current().UngrabHotKey(released.modifiers, released.vk);
+    return TRUE;
+}
+
+}  // namespace win
