@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/http/errors.h"
+#include "platform/win32/threads.h"
 
 namespace winhttp {
 
@@ -98,7 +99,8 @@ void Transfer::Cancel() {
 void Transfer::Drive(const std::function<bool()>& until) {
     using clock = std::chrono::steady_clock;
     while (!finished_ && !until()) {
-        if (cancelled_) {
+        // A worker asked to stop (the program's exit) gives up its exchange.
+        if (cancelled_ || win::ThreadStopRequested()) {
             Finish(CURLE_ABORTED_BY_CALLBACK);
             break;
         }

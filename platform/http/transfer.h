@@ -33,7 +33,8 @@ public:
     bool Start();
     // Runs the transfer until `until` holds or it has finished.
     void Drive(const std::function<bool()>& until);
-    void Cancel();  // any thread
+    // Any thread. A transfer also stops when the thread driving it is asked to stop.
+    void Cancel();
 
     bool Finished() const { return finished_; }
     CURLcode Result() const { return result_; }

@@ -1,0 +1,22 @@
+#include "core/app.h"
+#include "core/log.h"
+#include "core/string_utils.h"
+#include "net/report_comm.h"
+
+void IPRequestComm::Send(dui::CStdPtrArray*, int wait) {
+    StartRequest(this, nullptr, std::string(), COMM_MODE_GET, wait);
+}
+
+void IPRequestComm::OnResponse(std::string body, bool localError) {
+    if (localError) {
+        LogError(L"IPRequestComm sending get a local Error because:");
+        ReportError(body);
+        return;
+    }
+    std::wstring page = Utf8ToWide(body);
+    size_t open = page.find(L'[');
+    size_t close = page.find(L']');
+    if (open == std::wstring::npos || close == std::wstring::npos || !app) return;
+    std::wstring address = close > open ? page.substr(open + 1, close - open - 1) : page.substr(open + 1);
+    if (!address.empty()) app->publicAddress = address;
+}
