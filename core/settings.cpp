@@ -1,0 +1,176 @@
+// The settings store: loading a settings file, writing changed groups back,
+// reloading, and handing reloads asked for by other threads to the UI thread.
+#include "core/settings.h"
+
+#include <utility>
+
+#include "core/log.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+const wchar_t kUserDefaultsName[] = L"%appdata%\\Tarnel\\user\\default.zq";
+
+std::mutex g_serverLock;
+std::wstring& ServerAddress() {
+    static std::wstring address = L"http://www.tarnel.com";
+    return address;
+}
+
+}  // namespace
+
+const wchar_t* const kSettingsServerPath = L"/zq/user/";
+
+void SetServerAddress(const std::wstring& address) {
+    std::lock_guard<std::mutex> lock(g_serverLock);
+    ServerAddress() = address;
+}
+
+std::wstring GetServerAddress() {
+    std::lock_guard<std::mutex> lock(g_serverLock);
+    return ServerAddress();
+}
+
+CSettings::CSettings() = default;
+
+CSettings::CSettings(const std::wstring& path, ISettingsHost* settingsHost) : CSettings() { Load(path, settingsHost); }
+
+CSettings::~CSettings() = default;
+
+void CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) {
+    dirty = 0;
+    host = settingsHost;
+    file.Load(path);
+    serverBaseUrl = GetServerAddress() + kSettingsServerPath;
+    webShortCurrent = file.Get(L"WEB_SHORT_CURRENT");
+    downloadPosition = file.Get(L"DEFAULT_DOWNLOAD_POSITION");
+    ApplyDownloadDriveRule();
+    if (win::_waccess_s(downloadPosition.c_str(), 0) != 0) win::_wmkdir(downloadPosition.c_str());
+
+    LoadChannelArray(webShortDefaultSeq, L"WEB_SHORT_DEFAULT", file, ITEM_KIND_WEB_DEFAULT, webShortDefault);
+    LoadChannelArray(webShortUserSeq, L"WEB_SHORT_USER", file, ITEM_KIND_WEB_USER, webShortUser);
+    BuildChannelPromptIndex(webShortDefault, webShortPromptIndex);
+    BuildChannelPromptIndex(webShortUser, webShortPromptIndex);
+    LoadChannelArray(siteShortDefaultSeq, L"WEB_SITE_SHORT_DEFAULT", file, ITEM_KIND_SITE_DEFAULT, siteShortDefault);
+    LoadChannelArray(siteShortUserSeq, L"WEB_SITE_SHORT_USER", file, ITEM_KIND_SITE_USER, siteShortUser);
+    BuildChannelPromptIndex(siteShortDefault, siteShortPromptIndex);
+    BuildChannelPromptIndex(siteShortUser, siteShortPromptIndex);
+    LoadAppArray(appDefaultSeq, L"APP_SETTING_DEFAULT", file, ITEM_KIND_APP_DEFAULT, appDefault);
+    LoadAppArray(appUserSeq, L"APP_SETTING_USER", file, ITEM_KIND_APP_USER, appUser);
+    BuildAppPromptIndex(appDefault, appPromptIndex);
+    BuildAppPromptIndex(appUser, appPromptIndex);
+    LoadDownloadArray(downloadSeq, file, downloads);
+    LoadIndexDirArray(indexDirSeq, file, indexDirs);
+}
+
+void CSettings::ApplyDownloadDriveRule() {
+    // Downloads go to drive D: when it is a fixed disk, otherwise to the same folder on C:.
+    if (win::GetDriveTypeW(L"D:\\") == win::DRIVE_FIXED) return;
+    downloadPosition = downloadPosition.size() < 3 ? std::wstring(L"C:\\") : L"C:\\" + downloadPosition.substr(3);
+    dirty |= DIRTY_DOWNLOAD_POSITION;
+}
+
+void CSettings::WriteListsBack(bool everything) {
+    if (everything || IsDirty(DIRTY_WEB_SHORTS)) {
+        SaveChannelArray(webShortDefault, webShortDefaultSeq, L"WEB_SHORT_DEFAULT", file);
+        SaveChannelArray(webShortUser, webShortUserSeq, L"WEB_SHORT_USER", file);
+    }
+    if (everything || IsDirty(DIRTY_SITE_SHORTS)) {
+        SaveChannelArray(siteShortDefault, siteShortDefaultSeq, L"WEB_SITE_SHORT_DEFAULT", file);
+        SaveChannelArray(siteShortUser, siteShortUserSeq, L"WEB_SITE_SHORT_USER", file);
+    }
+    if (everything || IsDirty(DIRTY_APPS)) {
+        SaveAppArray(appDefault, appDefaultSeq, L"APP_SETTING_DEFAULT", file);
+        SaveAppArray(appUser, appUserSeq, L"APP_SETTING_USER", file);
+    }
+    if (everything || IsDirty(DIRTY_DOWNLOADS)) SaveDownloadArray(downloadSeq, file, downloads);
+    if (everything || IsDirty(DIRTY_PLUGINS)) SavePlugins();
+    SaveIndexDirArray(indexDirs, file, indexDirSeq);
+}
+
+bool CSettings::SaveFileTo(const std::wstring& path) {
+    if (path.empty()) return false;
+    return file.Save(path);
+}
+
+bool CSettings::SaveUser(const std::wstring& userName) {
+    file.Set(L"WEB_SHORT_CURRENT", webShortCurrent);
+    WriteListsBack(false);
+    std::wstring target;
+    if (!userName.empty()) {
+        target = GetUserSettingPath(host, userName.c_str());
+    } else if (host) {
+        target = host->BuildPath(kUserDefaultsName);
+    }
+    if (!SaveFileTo(target)) {
+        // Nothing is lost: the changes stay marked for the next save.
+        LogError((L"Settings could not be saved to " + target).c_str());
+        return false;
+    }
+    dirty = 0;
+    return true;
+}
+
+bool CSettings::SaveAll(const std::wstring& path) {
+    if (!webShortCurrent.empty()) file.Set(L"WEB_SHORT_CURRENT", webShortCurrent);
+    WriteListsBack(true);
+    if (!SaveFileTo(path)) {
+        LogError((L"Settings could not be saved to " + path).c_str());
+        return false;
+    }
+    return true;
+}
+
+void CSettings::Reload(const std::wstring& path) {
+    webShortDefault.clear();
+    webShortUser.clear();
+    siteShortDefault.clear();
+    siteShortUser.clear();
+    appDefault.clear();
+    appUser.clear();
+    indexDirs.clear();
+    downloads.clear();
+    webShortPromptIndex.clear();
+    siteShortPromptIndex.clear();
+    appPromptIndex.clear();
+    file = CKeyValueFile();
+    Load(path, host);
+    // The plug-in channels stay loaded; their keywords must work again too.
+    BuildChannelPromptIndex(pluginChannels, webShortPromptIndex);
+}
+
+void CSettings::RequestReload(const std::wstring& path, const std::wstring* staticMainPage) {
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        reloadPending_ = true;
+        pendingPath_ = path;
+        if (staticMainPage) {
+            pendingHasMainPage_ = true;
+            pendingMainPage_ = *staticMainPage;
+        }
+    }
+    if (host) host->RunOnUiThread([this] { RunPendingReload(); });
+}
+
+bool CSettings::RunPendingReload() {
+    std::wstring path;
+    bool hasMainPage = false;
+    std::wstring mainPage;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        if (!reloadPending_) return false;
+        reloadPending_ = false;
+        path = std::move(pendingPath_);
+        hasMainPage = pendingHasMainPage_;
+        pendingHasMainPage_ = false;
+        mainPage = std::move(pendingMainPage_);
+    }
+    if (hasMainPage) {
+        if (host) host->SetStaticMainPage(mainPage);
+        SetString(L"BOX_STATIC_MAIN_PAGE", mainPage);
+    }
+    Reload(path);
+    if (host) host->NotifySettingsReloaded();
+    return true;
+}

@@ -1,0 +1,50 @@
+// Merging a defaults file with a user's settings file: the defaults decide the
+// built-in items and everything not listed; the user's file brings its own items,
+// the keyword and on/off state of built-in items and the settings the user chose.
+// Applications always come from the defaults.
+#include "core/settings.h"
+#include "core/settings_keys.h"
+
+void CSettings::MergeChannelMap(ChannelMap& target, const ChannelMap& source, bool keepOnlyKnown) {
+    for (const auto& entry : source) {
+        auto it = target.find(entry.first);
+        if (it != target.end()) {
+            it->second.prompt = entry.second.prompt;
+            it->second.flag = entry.second.flag;
+        } else if (!keepOnlyKnown) {
+            target.emplace(entry.first, entry.second);
+        }
+    }
+}
+
+void CSettings::MergeIndexDirMap(IndexDirMap& target, const IndexDirMap& source) {
+    for (const auto& entry : source) target.emplace(entry.first, entry.second);
+}
+
+void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath, const std::wstring& userPath,
+                           const std::wstring& outPath) {
+    // Both files are read completely before the output (usually the user file
+    // itself) is written.
+    CSettings base(defaultsPath, host);
+    CSettings user(userPath, host);
+
+    MergeChannelMap(base.webShortDefault, user.webShortDefault, true);
+    MergeChannelMap(base.webShortUser, user.webShortUser, false);
+    base.webShortUserSeq = user.webShortUserSeq;
+    MergeChannelMap(base.siteShortDefault, user.siteShortDefault, true);
+    MergeChannelMap(base.siteShortUser, user.siteShortUser, false);
+    base.siteShortUserSeq = user.siteShortUserSeq;
+    MergeIndexDirMap(base.indexDirs, user.indexDirs);
+    base.indexDirSeq = user.indexDirSeq;
+
+    for (const SettingKeyInfo& info : ScalarSettingKeys()) {
+        if (!info.takenFromUserFile) continue;
+        const std::wstring value = user.file.Get(info.key);
+        if (value.empty()) continue;
+        base.file.Set(info.key, value);
+        if (std::wstring(info.key) == L"WEB_SHORT_CURRENT") base.webShortCurrent = value;
+    }
+
+    base.dirty = DIRTY_ALL;
+    base.SaveAll(outPath);
+}

@@ -1,0 +1,113 @@
+// Plug-in channels: one JSON object per .sou file in the per-user plug-in folder.
+// A hand-written file is plain text and loads switched off; the program writes
+// the files back scrambled, and those keep their on/off state.
+#include <string>
+#include <vector>
+
+#include "core/json_text.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/text_file.h"
+#include "platform/win32/find.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+const wchar_t kPluginFolderName[] = L"%appdata%\\Tarnel\\plugin\\";
+
+// The file's text as a JSON object; false when it is not one in this reading.
+bool ReadPluginJson(const std::wstring& path, bool scrambled, Json::Value& root) {
+    std::string bytes;
+    {
+        CTextFile in(path.c_str(), CTextFile::kReadMode, scrambled);
+        if (!in.ReadAll(bytes) || bytes.empty()) return false;
+    }
+    const std::wstring text = NarrowToWide(bytes);
+    if (text.empty()) return false;
+    return ParseJson(WideToUtf8(text), root) && root.isObject();
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+void CSettings::LoadPlugins() {
+    if (!host) return;
+    const std::wstring folder = host->BuildPath(kPluginFolderName);
+    std::vector<std::wstring> files;
+    win::WIN32_FIND_DATAW found{};
+    win::HANDLE find = win::FindFirstFileW((folder + L"*.sou").c_str(), &found);
+    if (find == win::INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) || name == L"sample.sou") continue;
+        files.push_back(folder + name);
+    } while (win::FindNextFileW(find, &found));
+    win::FindClose(find);
+
+    for (const std::wstring& path : files) {
+        Json::Value root;
+        bool plain = true;
+        if (!ReadPluginJson(path, false, root)) {
+            plain = false;
+            if (!ReadPluginJson(path, true, root)) continue;
+        }
+        const channel_info names;
+        std::vector<std::wstring> fields;
+        bool usable = true;
+        for (int j = 0; j < names.GetFieldCount(); ++j) {
+            std::string value;
+            if (!JsonMemberText(root, names.GetFieldName(j).c_str(), value)) {
+                usable = false;
+                break;
+            }
+            fields.push_back(Utf8ToWide(value));
+        }
+        if (!usable) {
+            LogError((L"Plug-in file with a field that is not text skipped: " + path).c_str());
+            continue;
+        }
+        channel_info record(fields);
+        const std::wstring& id = record.id;
+        if (id.empty() || webShortDefault.count(id) || webShortUser.count(id) || pluginChannels.count(id) ||
+            StartsWith(id, L"WS_S_") || StartsWith(id, L"WS_U_"))
+            continue;
+        if (plain) record.flag = L"0";
+        record.kind = ITEM_KIND_PLUGIN;
+        record.class_ = L"WebCustom";
+        if (record.img.find(L':') == std::wstring::npos) record.img = kPluginFolderName + record.img;
+        record.img = host->ExpandPlaceholders(record.img);
+        pluginPaths[id] = path;
+        pluginChannels.emplace(id, record);
+    }
+    BuildChannelPromptIndex(pluginChannels, webShortPromptIndex);
+}
+
+void CSettings::SavePlugins() {
+    if (!host) return;
+    const std::wstring folder = host->BuildPath(kPluginFolderName);
+    for (const auto& entry : pluginChannels) {
+        auto path = pluginPaths.find(entry.first);
+        if (path == pluginPaths.end()) continue;
+        channel_info record = entry.second;
+        const size_t at = record.img.find(folder);
+        if (at != std::wstring::npos) record.img = record.img.substr(at + folder.size());
+
+        Json::Value object(Json::objectValue);
+        for (int j = 0; j < record.GetFieldCount(); ++j) {
+            const std::string& name = record.GetFieldName(j);
+            object[name] = WideToUtf8(record.GetField(name));
+        }
+        const std::wstring text = Utf8ToWide(WriteStyledJson(object));
+        // Convert before the file is opened for writing, so a channel that the code
+        // page cannot hold keeps its old file.
+        if (WideToNarrow(text).empty()) {
+            LogError((L"Plug-in channel could not be written: " + path->second).c_str());
+            continue;
+        }
+        CTextFile out(path->second.c_str(), CTextFile::kWriteMode, true);
+        if (!out.WriteText(text) || !out.Close())
+            LogError((L"Plug-in channel could not be written: " + path->second).c_str());
+    }
+}

@@ -1,0 +1,164 @@
+// Server-pushed changes of the default settings. They patch the JSON value of a
+// setting in the program folder's default.zq, merge the changed defaults into the
+// user's files and have the live store reloaded on the UI thread. Everything here
+// runs on the update answer's request thread and touches files only.
+#include <cwctype>
+#include <string>
+
+#include "core/json_text.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/settings_push.h"
+#include "core/string_utils.h"
+
+namespace {
+
+const wchar_t kUserDefaultsName[] = L"%appdata%\\Tarnel\\user\\default.zq";
+const wchar_t kIconFolderName[] = L"%appdata%\\Tarnel\\data\\ico\\";
+
+void LogPushError(const std::wstring& text) { LogError(text.c_str()); }
+
+// Parses pushed JSON with the push bounds.
+bool ParsePushedJson(const std::string& text, Json::Value& root) {
+    return ParseJson(text, root, nullptr, kPushMaxDepth) && JsonWithinBounds(root, kPushMaxDepth, kPushMaxNodes);
+}
+
+// Writes the pushed settings version into a settings file, so the reload that
+// follows a push keeps it and the same push is not applied again.
+void StoreVersionIn(const std::wstring& path, int version) {
+    CKeyValueFile target;
+    if (!target.Load(path) || target.Entries().empty()) return;
+    target.Set(L"CURSETTINGVER", std::to_wstring(version));
+    if (!target.Save(path)) LogPushError(L"Could not keep the pushed settings version in " + path);
+}
+
+enum class PatchKind { Insert, Delete, Modify };
+
+}  // namespace
+
+void CSettings::FetchPushedIcons(Json::Value& data) {
+    if (!data.isObject() || !host) return;
+    for (const std::string& name : data.getMemberNames()) {
+        std::string text;
+        if (!JsonScalarText(data[name], text)) continue;
+        const std::wstring s = Utf8ToWide(text);
+        if (s.find(L"@img") == std::wstring::npos) continue;
+        // "@img", one separator, then the address.
+        const std::wstring rest = s.size() > 5 ? s.substr(5) : std::wstring();
+        const size_t slash = rest.rfind(L'/');
+        if (slash == std::wstring::npos) continue;
+        const std::wstring file = rest.substr(slash + 1);
+        const std::wstring base = rest.substr(0, slash + 1);
+        if (!IsSafeIconFileName(file)) {
+            LogPushError(L"Pushed image name refused: " + file);
+            continue;
+        }
+        const std::wstring folder = host->BuildPath(kIconFolderName);
+        if (iconFetcher) iconFetcher->Fetch(base + file, folder, kPushedIconWaitMs);
+        data[name] = WideToUtf8(folder + file);
+        if (iconFetcher) iconFetcher->Fetch(base + SmallIconName(file), folder, kPushedIconWaitMs);
+    }
+}
+
+void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
+    if (!host) return;
+    const std::wstring defaultsPath = host->BuildPath(L"default.zq");
+    const std::wstring userDefaultsPath = host->BuildPath(kUserDefaultsName);
+    CKeyValueFile defaults;
+    if (!defaults.Load(defaultsPath) || defaults.Entries().empty()) {
+        // Patching a defaults file that did not load would write a nearly empty file
+        // over it and merge that into the user's settings.
+        LogPushError(L"Pushed settings change dropped: the defaults file could not be read: " + defaultsPath);
+        return;
+    }
+
+    bool changed = false;
+    bool mainPageSet = false;
+    std::wstring mainPage;
+
+    for (const UpdateOption& option : ParseUpdateOptions(options)) {
+        if (option.name.size() != 1) continue;
+        const wchar_t letter = static_cast<wchar_t>(towlower(static_cast<wint_t>(option.name[0])));
+        if (letter == L'u') {
+            if (option.value.empty()) continue;
+            changed = true;
+            if (option.value[0] == L'K' && option.value.size() >= 2) {
+                mainPage = option.value.substr(2);
+                mainPageSet = true;
+            }
+            continue;
+        }
+        PatchKind kind;
+        if (letter == L'i')
+            kind = PatchKind::Insert;
+        else if (letter == L'd')
+            kind = PatchKind::Delete;
+        else if (letter == L'm')
+            kind = PatchKind::Modify;
+        else
+            continue;  // c, a and unknown letters change nothing
+        if (option.value.empty()) continue;
+
+        const size_t eq = option.value.find(L'=');
+        if (eq == std::wstring::npos) continue;
+        const std::wstring key = option.value.substr(0, eq);
+        if (key.empty() || key.size() > kPushMaxNameLength) {
+            LogPushError(L"Pushed settings change with an unusable key skipped");
+            continue;
+        }
+        Json::Value setting;
+        Json::Value patch;
+        if (!ParseJson(WideToUtf8(defaults.Get(key)), setting)) continue;
+        if (!ParsePushedJson(WideToUtf8(option.value.substr(eq + 1)), patch) || !patch.isObject()) continue;
+
+        const Json::Value pos = patch.get("pos", Json::Value());
+        if (kind == PatchKind::Insert) {
+            Json::Value data = patch.get("data", Json::Value());
+            if (!data.isObject()) {
+                LogPushError(L"Pushed item of " + key + L" is not an object; skipped");
+                continue;
+            }
+            FetchPushedIcons(data);
+            InsertAtPos(setting, pos, data);
+        } else {
+            const Json::Value identify = patch.get("identify", Json::Value());
+            if (!identify.isObject()) {
+                LogPushError(L"Pushed change of " + key + L" without a usable identify; skipped");
+                continue;
+            }
+            if (kind == PatchKind::Delete) {
+                DeleteAtPos(setting, identify, pos);
+            } else {
+                const Json::Value data = patch.get("data", Json::Value());
+                if (!data.isObject()) {
+                    LogPushError(L"Pushed change of " + key + L" without usable data; skipped");
+                    continue;
+                }
+                ModifyAtPos(setting, identify, pos, data);
+            }
+        }
+
+        defaults.Set(key, Utf8ToWide(WriteStyledJson(setting)));
+        if (kind == PatchKind::Insert) defaults.Set(L"CURSETTINGVER", std::to_wstring(version));
+        if (!defaults.Save(defaultsPath)) {
+            LogPushError(L"Pushed settings change could not be saved to " + defaultsPath);
+            continue;
+        }
+        MergeFiles(host, defaultsPath, userDefaultsPath, userDefaultsPath);
+        changed = true;
+    }
+
+    if (!changed) return;
+    std::wstring reloadPath = userDefaultsPath;
+    const std::wstring user = host->GetLoggedInUser();
+    if (!user.empty()) {
+        const std::wstring userPath = GetUserSettingPath(host, user.c_str());
+        if (!userPath.empty()) {
+            MergeFiles(host, defaultsPath, userPath, userPath);
+            StoreVersionIn(userPath, version);
+            reloadPath = userPath;
+        }
+    }
+    StoreVersionIn(userDefaultsPath, version);
+    RequestReload(reloadPath, mainPageSet ? &mainPage : nullptr);
+}

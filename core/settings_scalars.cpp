@@ -1,0 +1,38 @@
+// Scalar settings by key: the values are texts of the store's file; these give
+// them a type. The setters change only keys the file already has.
+#include <climits>
+#include <cwchar>
+
+#include "core/settings.h"
+#include "core/string_utils.h"
+
+namespace {
+
+// Leading blanks, an optional sign and decimal digits; anything else ends the
+// number, no digits give 0. Values beyond int are held at its limits.
+int TextToInt(const std::wstring& text) {
+    if (text.empty()) return 0;
+    wchar_t* end = nullptr;
+    const long long value = std::wcstoll(text.c_str(), &end, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+bool CSettings::GetBool(const std::wstring& key) const { return IsTrueText(file.Get(key)); }
+
+int CSettings::GetInt(const std::wstring& key) const { return TextToInt(file.Get(key)); }
+
+std::wstring CSettings::GetString(const std::wstring& key) const { return file.Get(key); }
+
+void CSettings::SetBool(const std::wstring& key, bool value) { SetString(key, value ? L"true" : L"false"); }
+
+void CSettings::SetInt(const std::wstring& key, int value) { SetString(key, std::to_wstring(value)); }
+
+void CSettings::SetString(const std::wstring& key, const std::wstring& value) {
+    dirty |= DIRTY_SCALARS;
+    if (!file.Has(key)) return;
+    file.Set(key, value);
+}
