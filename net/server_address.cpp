@@ -3,8 +3,6 @@
 #include "core/string_utils.h"
 #include "net/http_request.h"
 
-const wchar_t* const kMakerServerBaseUrl = L"https://zq.tarnel.example/zq/user/";
-
 namespace {
 
 bool IsLoopbackHost(const std::wstring& host) {
@@ -12,7 +10,7 @@ bool IsLoopbackHost(const std::wstring& host) {
     if (h == L"localhost" || h == L"[::1]") return true;
     // 127.0.0.0/8 written as four decimal parts.
     if (h.compare(0, 4, L"127.") != 0) return false;
-    int parts = 1;
+    int parts = 2;  // "127" and the part after its dot
     bool digit = false;
     for (size_t i = 4; i < h.size(); ++i) {
         if (h[i] == L'.') {
@@ -29,11 +27,6 @@ bool IsLoopbackHost(const std::wstring& host) {
 }
 
 }  // namespace
-
-bool IsLoopbackHttpUrl(const std::wstring& url) {
-    CHttpRequest parts(url);
-    return parts.scheme == winhttp::INTERNET_SCHEME_HTTP && IsLoopbackHost(parts.host);
-}
 
 bool IsAcceptedServerUrl(const std::wstring& url) {
     CHttpRequest parts(url);
