@@ -43,6 +43,10 @@ InputState& State() {
     return *s;
 }
 
+// The key state as of the last key message this thread retrieved, as GetKeyState
+// answers it (trivially destructible: read while the thread ends).
+thread_local BYTE t_keys[256];
+
 bool DownLocked(InputState& s, UINT vk) { return (s.keys[vk & 0xFF] & 0x80) != 0; }
 
 UINT ModifiersLocked(InputState& s, UINT exceptVk) {
@@ -87,14 +91,9 @@ bool IsButtonDown(UINT vk) {
 }
 
 wchar_t CharForKey(UINT vk) {
-    InputState& s = State();
-    bool shift, ctrl, caps;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        shift = DownLocked(s, VK_SHIFT);
-        ctrl = DownLocked(s, VK_CONTROL);
-        caps = (s.keys[VK_CAPITAL] & 1) != 0;
-    }
+    bool shift = (t_keys[VK_SHIFT] & 0x80) != 0;
+    bool ctrl = (t_keys[VK_CONTROL] & 0x80) != 0;
+    bool caps = (t_keys[VK_CAPITAL] & 1) != 0;
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return static_cast<wchar_t>(vk - 'A' + 1);
         return static_cast<wchar_t>((shift != caps) ? vk : vk + 32);
@@ -167,7 +166,8 @@ void InjectKey(UINT vk, bool down) {
     }
     HWND target = KeyboardTarget();
     if (!target) return;
-    bool sys = (alt && !ctrl) || vk == VK_F1 + 9;  // F10 is a system key too
+    // Alt's own release is a system key too, as is F10.
+    bool sys = (alt && !ctrl) || vk == VK_MENU || vk == VK_F1 + 9;
     InputEvent ev;
     ev.kind = InputEvent::Key;
     ev.target = target;
@@ -233,6 +233,12 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
 bool CookInput(const InputEvent& ev, MSG* out) {
     if (!IsWindow(ev.target)) return false;
     *out = MSG{ev.target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
+    if (ev.kind == InputEvent::Key) {
+        BYTE& k = t_keys[ev.wParam & 0xFF];
+        bool down = ev.message == WM_KEYDOWN || ev.message == WM_SYSKEYDOWN;
+        if (down && !(k & 0x80)) k ^= 1;
+        k = down ? static_cast<BYTE>(k | 0x80) : static_cast<BYTE>(k & 0x7F);
+    }
     if (ev.kind != InputEvent::Mouse) return true;
 
     InputState& s = State();
@@ -354,9 +360,7 @@ void ForgetWindowInput(HWND hwnd) {
 using namespace detail;
 
 short GetKeyState(int vk) {
-    InputState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    BYTE k = s.keys[GenericKey(static_cast<UINT>(vk)) & 0xFF];
+    BYTE k = t_keys[GenericKey(static_cast<UINT>(vk)) & 0xFF];
     return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 

@@ -158,7 +158,7 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait)
                    q->quitPending || q->invalidWindows != invalidBefore || q->timerVersion != timersBefore;
         };
         if (nextDue == UINT64_MAX)
-            ClockWait(lock, q->cv, changed);
+            WaitNoLimit(lock, q->cv, changed);
         else
             ClockWaitUntil(lock, q->cv, nextDue, changed);
     }
@@ -184,9 +184,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 }
 
 void EndThreadState() {
+    DestroyThreadWindows(GetCurrentThreadId());
     std::shared_ptr<ThreadQueue> q = std::move(t_queue.queue);
     if (!q) return;
-    DestroyThreadWindows(q->threadId);
     std::deque<std::shared_ptr<SentMessage>> waiting;
     {
         std::lock_guard<std::mutex> lock(q->mutex);
@@ -230,7 +230,7 @@ bool NextMouseInput(InputEvent* ev) {
         }
         if (!IsButtonDown(VK_LBUTTON)) return false;
         size_t before = q->input.size();
-        ClockWait(lock, q->cv, [&] { return !q->sent.empty() || q->input.size() != before; });
+        WaitNoLimit(lock, q->cv, [&] { return !q->sent.empty() || q->input.size() != before; });
     }
 }
 
@@ -407,7 +407,7 @@ BOOL WaitMessage() {
     std::uint64_t nextDue = UINT64_MAX;
     for (const Timer& t : q->timers) nextDue = std::min(nextDue, t.due);
     if (nextDue == UINT64_MAX)
-        ClockWait(lock, q->cv, [&] { return SomethingQueued(*q); });
+        WaitNoLimit(lock, q->cv, [&] { return SomethingQueued(*q); });
     else
         ClockWaitUntil(lock, q->cv, nextDue, [&] { return SomethingQueued(*q); });
     return TRUE;

@@ -13,6 +13,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/ipc.h"
 #include "platform/win32/thread_state.h"
+#include "platform/win32/window_model.h"
 
 namespace win {
 
@@ -69,11 +70,10 @@ public:
     }
 };
 
-struct CurrentThread {
-    DWORD id = 0;
-    std::shared_ptr<ThreadObject> self;  // set for threads made by CreateThread
-};
-thread_local CurrentThread t_current;
+// The id is trivially destructible, so it stays readable while other
+// thread-local objects are destroyed at the thread's end.
+thread_local DWORD t_threadId = 0;
+thread_local std::shared_ptr<ThreadObject> t_self;  // set for threads made by CreateThread
 
 std::shared_ptr<ThreadObject> ThreadFromHandle(HANDLE h) {
     return std::dynamic_pointer_cast<ThreadObject>(HandleObject(h));
@@ -86,8 +86,8 @@ std::map<std::wstring, std::weak_ptr<MutexObject>> g_named;
 }  // namespace
 
 DWORD GetCurrentThreadId() {
-    if (t_current.id == 0) t_current.id = g_nextThreadId.fetch_add(1);
-    return t_current.id;
+    if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+    return t_threadId;
 }
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
@@ -109,8 +109,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     HANDLE handle = AddHandle(obj);
     try {
         std::thread([obj] {
-            t_current.id = obj->id;
-            t_current.self = obj;
+            t_threadId = obj->id;
+            t_self = obj;
             {
                 std::unique_lock<std::mutex> lock(WaitMutex());
                 WaitCv().wait(lock, [&] { return obj->suspendCount == 0; });
@@ -124,7 +124,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
                 obj->finished = true;
             }
             WaitCv().notify_all();
-            t_current.self.reset();
+            t_self.reset();
         }).detach();
     } catch (const std::exception&) {
         CloseHandle(handle);
@@ -183,7 +183,7 @@ BOOL TerminateThread(HANDLE thread, DWORD) {
     return TRUE;
 }
 
-bool ThreadStopRequested() { return t_current.self && t_current.self->stopRequested.load(); }
+bool ThreadStopRequested() { return t_self && t_self->stopRequested.load(); }
 
 BOOL SetThreadPriority(HANDLE, int) { return TRUE; }
 BOOL SetPriorityClass(HANDLE, DWORD) { return TRUE; }
@@ -222,7 +222,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::unique_lock<std::mutex> lock(WaitMutex());
     bool ok;
     if (milliseconds == INFINITE) {
-        ClockWait(lock, WaitCv(), ready);
+        detail::WaitNoLimit(lock, WaitCv(), ready);
         ok = true;
     } else {
         ok = ClockWaitUntil(lock, WaitCv(), ClockNowMs() + milliseconds, ready);

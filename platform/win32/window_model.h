@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 
@@ -121,6 +122,16 @@ struct SentMessage {
     bool done = false;
     std::shared_ptr<ThreadQueue> sender;
 };
+
+// A wait with no time limit: a plain condition wait on the real clock, a clock
+// waiter on a manual one (so tests can see the thread idle).
+template <class Pred>
+void WaitNoLimit(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Pred pred) {
+    if (!CurrentClock().IsManual())
+        cv.wait(lock, pred);
+    else
+        ClockWait(lock, cv, pred);
+}
 
 std::mutex& WindowsLock();
 // Window by handle (also destroyed-but-listed windows are gone: null). Lock held.

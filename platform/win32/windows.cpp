@@ -358,6 +358,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         SetLastError(1411);
         return nullptr;
     }
+    CurrentQueue();  // a window's thread always has a queue, so sends to it are answered
     auto w = std::make_shared<Window>();
     HWND hwnd;
     {
