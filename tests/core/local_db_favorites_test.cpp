@@ -31,6 +31,8 @@ protected:
         db = std::make_unique<CLocalDb>(dir.Win("kelolocal.sqlite"));
         ASSERT_TRUE(db->IsOpen());
         ASSERT_TRUE(db->Access().Exec(kSchema));
+        // No flush to disk per statement: the tests write many rows.
+        ASSERT_TRUE(db->Access().Exec("pragma synchronous = off"));
     }
 
     void ExpectNoOpenStatement() { EXPECT_EQ(sqlite3_next_stmt(db->Access().Connection(), nullptr), nullptr); }
