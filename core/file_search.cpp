@@ -1,0 +1,142 @@
+#include "core/file_search.h"
+
+#include <functional>
+#include <list>
+#include <set>
+#include <utility>
+
+#include "platform/win32/files.h"
+
+namespace {
+
+constexpr int kMaxFileLevels = 10;
+
+bool IsDots(const wchar_t* name) { return std::wstring(name) == L"." || std::wstring(name) == L".."; }
+
+// The pattern to search for an entry, and the folder its matches are in.
+void PatternOf(const std::wstring& entry, std::wstring& pattern, std::wstring& folder) {
+    if (entry.find(L'*') == std::wstring::npos) {
+        folder = entry;
+        pattern = entry;
+        if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
+        pattern += L'*';
+    } else {
+        size_t slash = entry.find_last_of(L'\\');
+        folder = slash == std::wstring::npos ? std::wstring() : entry.substr(0, slash);
+        pattern = entry;
+    }
+}
+
+std::wstring Child(const std::wstring& folder, const wchar_t* name) {
+    if (folder.empty()) return name;
+    std::wstring p = folder;
+    if (p.empty() || p.back() != L'\\') p += L'\\';
+    return p + name;
+}
+
+// Calls visit(path, name, attributes) for each match of an entry; visit returns
+// false to stop.
+bool ForEachMatch(const std::wstring& entry,
+                  const std::function<bool(const std::wstring&, const wchar_t*, unsigned)>& visit) {
+    std::wstring pattern, folder;
+    PatternOf(entry, pattern, folder);
+    win::_wfinddata64i32_t fd;
+    intptr_t h = win::_wfindfirst64i32(pattern.c_str(), &fd);
+    if (h == -1) return true;
+    bool go = true;
+    do {
+        go = visit(Child(folder, fd.name), fd.name, fd.attrib);
+    } while (go && win::_wfindnext64i32(h, &fd) == 0);
+    win::_findclose(h);
+    return go;
+}
+
+std::wstring LastComponent(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
+                                       const std::vector<std::wstring>& roots, size_t limit) {
+    out.clear();
+    std::list<std::pair<std::wstring, float>> scored;
+    std::set<std::wstring> scoredNames;  // names held by scored, one path each
+    std::vector<std::wstring> level = roots;
+    bool stopped = false;
+    for (int depth = 1; depth <= kMaxFileLevels && !level.empty() && !stopped; ++depth) {
+        std::vector<std::wstring> next;
+        for (const std::wstring& entry : level) {
+            bool go = ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
+                if (attrib & win::_A_SUBDIR) {
+                    if (!IsDots(name)) next.push_back(path);
+                    return true;
+                }
+                if (!score) {
+                    if (limit && out.size() >= limit) return false;
+                    out.push_back(path);
+                    return true;
+                }
+                float s = score(name, entry, context);
+                if (s >= FILE_SCORE_REJECT) return true;
+                if (scoredNames.count(name)) return true;  // one file per name
+                auto it = scored.begin();
+                while (it != scored.end() && it->second < s) ++it;
+                scored.insert(it, {path, s});
+                scoredNames.insert(name);
+                if (limit && scored.size() > limit) {
+                    scoredNames.erase(LastComponent(scored.back().first));
+                    scored.pop_back();
+                }
+                return true;
+            });
+            if (!go) {
+                stopped = true;
+                break;
+            }
+        }
+        level.swap(next);
+    }
+    for (const auto& [p, v] : scored) out.push_back(p);
+    return out;
+}
+
+std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::wstring& root) {
+    return SearchFiles(nullptr, nullptr, out, {root}, 0);
+}
+
+std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
+                                                  const wchar_t* const* names, size_t count, int depth,
+                                                  bool partial) {
+    std::vector<std::wstring> level{root};
+    for (int d = 1; d <= depth && !level.empty(); ++d) {
+        std::vector<std::wstring> next;
+        for (const std::wstring& entry : level) {
+            ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
+                if (!(attrib & win::_A_SUBDIR) || (attrib & win::FILE_ATTRIBUTE_REPARSE_POINT) || IsDots(name))
+                    return true;
+                next.push_back(path);
+                if (!names || count == 0) {
+                    out.push_back(path);
+                    return true;
+                }
+                std::wstring n(name);
+                for (size_t i = 0; i < count; ++i) {
+                    if (!names[i]) continue;
+                    bool hit = partial ? n.find(names[i]) != std::wstring::npos : n == names[i];
+                    if (hit) out.push_back(path);
+                }
+                return true;
+            });
+        }
+        level.swap(next);
+    }
+    return out;
+}
+
+std::vector<std::wstring>& FindFoldersByName(std::vector<std::wstring>& out, const std::vector<std::wstring>& roots,
+                                             const wchar_t* const* names, size_t count, bool partial) {
+    for (const std::wstring& root : roots) FindFoldersByNameUnder(root, out, names, count, 3, partial);
+    return out;
+}

@@ -1,0 +1,35 @@
+// Breadth-first searches of folders (at most 10 levels for files, a given depth
+// for folders), on Windows paths with "\" and "*" patterns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Scores a found file: its name, the searched entry (a folder, or a folder with a
+// pattern, as held in the level's list) and the caller's context. 9999 or more
+// rejects the file; lower scores come first.
+using FileScoreCallback = float (*)(const std::wstring& name, const std::wstring& entry, void* context);
+
+constexpr float FILE_SCORE_REJECT = 9999.0f;
+
+// Files under roots, level by level (files directly in a root are level 1). An
+// entry without "*" is searched as entry\*; an entry with one as it is. Without a
+// callback the files are listed in the order found, stopping at limit (0: none);
+// with one, the best limit files by score, one per file name, ties in favour of
+// the later file. out is replaced and returned.
+std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
+                                       const std::vector<std::wstring>& roots, size_t limit);
+
+// Every file under root up to level 10.
+std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::wstring& root);
+
+// Folders (not reparse points) 1 to depth levels below root, appended to out: all
+// of them when count is 0, else those whose name equals (partial: contains) one of
+// names, once per matching name; names compare with case.
+std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
+                                                  const wchar_t* const* names, size_t count, int depth,
+                                                  bool partial);
+
+// FindFoldersByNameUnder with depth 3 for each root in turn.
+std::vector<std::wstring>& FindFoldersByName(std::vector<std::wstring>& out, const std::vector<std::wstring>& roots,
+                                             const wchar_t* const* names, size_t count, bool partial);

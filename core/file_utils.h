@@ -1,0 +1,27 @@
+// Small file helpers on Windows paths: access state, path join, chunked copy and
+// a move built on it.
+#pragma once
+
+#include <string>
+
+constexpr int FILE_ACCESS_MISSING = 0;
+constexpr int FILE_ACCESS_READ_ONLY = 17;
+constexpr int FILE_ACCESS_WRITABLE = 18;
+
+// 0 missing, 17 present but not writable, 18 writable.
+int GetFileAccessState(const std::wstring& path);
+
+// folder, then "\" unless folder ends with "\" or "/", then name when not null.
+std::wstring JoinPath(const std::wstring& folder, const wchar_t* name);
+
+// Copies source to destination. false when failIfExists is set and the
+// destination exists, when the source is missing or cannot be read whole, or when
+// the destination cannot be written; GetLastError tells why. The copy is written
+// to a temporary file next to the destination and renamed, so a failure never
+// leaves a cut-off destination.
+bool CopyFileByChunks(const std::wstring& destination, const std::wstring& source, bool failIfExists);
+
+// Copies, then deletes the source. A failed copy is logged
+// ("moveFile 文件移动失败, 错误码<n>") and the source is kept; a failed delete is
+// logged ("moveFile 文件删除失败, 错误码<n>"). true when the file was moved.
+bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source);

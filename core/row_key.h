@@ -1,0 +1,19 @@
+// The key under which a chosen result row is remembered among the recent inputs:
+// A, U+0015, B, U+0015, C, U+0015, N in decimal.
+#pragma once
+
+#include <string>
+
+struct RowKeyFields {
+    std::wstring a;  // the row's text
+    std::wstring b;  // the row's value
+    std::wstring c;  // the row's note
+    int n = 0;       // the row's icon
+};
+
+std::wstring MakeRowKey(const RowKeyFields& row);
+
+// Pieces of key: the first is appended to a, the second to c, the third to b (in
+// this order), and the rest is read as the number n (0 when missing). Missing
+// pieces leave their texts unchanged.
+void ParseRowKey(const std::wstring& key, RowKeyFields& row);
