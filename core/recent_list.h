@@ -1,5 +1,4 @@
-// A bounded most-recently-used list of texts with its own read cursor, and the
-// row keys under which chosen result rows are kept in it.
+// A bounded most-recently-used list of texts with its own read cursor.
 #pragma once
 
 #include <memory>
@@ -43,11 +42,3 @@ private:
     int capacity_;
     int count_ = 0;
 };
-
-// The key of a result row (shown text, value, note, icon): the three texts and
-// the icon number, separated by U+0015.
-std::wstring MakeRowKey(const std::wstring& text, const std::wstring& value, const std::wstring& note, int icon);
-// Gives back what MakeRowKey was given: the pieces are appended to text, value
-// and note in that order, the rest is read as the icon number. Pieces missing
-// at the end leave their texts as they were and the icon 0.
-void ParseRowKey(const std::wstring& key, std::wstring& text, std::wstring& value, std::wstring& note, int& icon);

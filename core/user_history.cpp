@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/date_time.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -11,15 +12,13 @@ namespace {
 // "%Y-%m-%d %H:%M:%S" in local time; 0 when the text is not six numbers.
 int64_t ParseLoginTime(const std::wstring& text)
 {
-    std::tm tm{};
-    int year = 0;
-    int month = 0;
-    if (std::swscanf(text.c_str(), L"%d-%d-%d %d:%d:%d", &year, &month, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
-                     &tm.tm_sec) != 6) {
+    int numbers[6];
+    if (std::swscanf(text.c_str(), L"%d-%d-%d %d:%d:%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3],
+                     &numbers[4], &numbers[5]) != 6) {
         return 0;
     }
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
+    std::tm tm{};
+    ParseDateTime(text.c_str(), &tm);
     // The text was written from local time with daylight saving applied; let
     // the conversion decide whether it was in effect, so that a summer login
     // does not come back an hour late.
