@@ -10,7 +10,7 @@
 #include <vector>
 
 class CApp;
-class CResultItem;
+class IResultRow;
 class CQueryHandler;
 class CSearchService;
 namespace dui {
@@ -23,8 +23,6 @@ struct AppLinks {
     std::function<void(CApp*)> makeQueryParts;
     // Binds the search service to app, app->settings and app->localDb.
     std::function<void(CApp*)> bindSearchService;
-    // Loads the plug-in channels (.sou files) into app->settings.
-    std::function<void(CApp*)> loadPlugins;
     // Reads the index folders of the local file search.
     std::function<void(CApp*)> loadSearchPaths;
     // CSearchService::IsPromptFree(prompt, 0x100, no id).
@@ -41,7 +39,7 @@ struct AppLinks {
     // ComputeMachineId.
     std::function<std::wstring()> computeMachineId;
     // CQueryHandler::RunQuery with the app's current web channel.
-    std::function<int(CApp*, const wchar_t* text, const std::vector<CResultItem*>& rows, int mode,
+    std::function<int(CApp*, const wchar_t* text, const std::vector<IResultRow*>& rows, int mode,
                       int rowIndex, bool inOrder)>
         runQuery;
     // CQueryHandler::StartBrowserScan with the class-name -> location map (kept by the app).
