@@ -1,0 +1,355 @@
+#include "platform/win32/shell.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cwctype>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/win32/error.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/text.h"
+#include "platform/win32/xdg.h"
+
+extern char** environ;
+
+namespace win {
+
+HLOCAL LocalFree(HLOCAL mem) {
+    std::free(mem);
+    return nullptr;
+}
+
+std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
+    std::vector<std::wstring> out;
+    size_t i = 0, n = line.size();
+    // The program name: up to a blank, or within quotes; backslashes are literal.
+    std::wstring prog;
+    if (i < n && line[i] == L'"') {
+        ++i;
+        while (i < n && line[i] != L'"') prog += line[i++];
+        if (i < n) ++i;
+    } else {
+        while (i < n && line[i] != L' ' && line[i] != L'\t') prog += line[i++];
+    }
+    out.push_back(prog);
+    while (true) {
+        while (i < n && (line[i] == L' ' || line[i] == L'\t')) ++i;
+        if (i >= n) break;
+        std::wstring arg;
+        bool inQuote = false;
+        while (i < n && (inQuote || (line[i] != L' ' && line[i] != L'\t'))) {
+            if (line[i] == L'\\') {
+                size_t bs = 0;
+                while (i < n && line[i] == L'\\') {
+                    ++bs;
+                    ++i;
+                }
+                if (i < n && line[i] == L'"') {
+                    arg.append(bs / 2, L'\\');
+                    if (bs % 2) {
+                        arg += L'"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(bs, L'\\');
+                }
+            } else if (line[i] == L'"') {
+                if (inQuote && i + 1 < n && line[i + 1] == L'"') {
+                    arg += L'"';  // "" inside quotes is a literal quote
+                    i += 2;
+                    continue;
+                }
+                inQuote = !inQuote;
+                ++i;
+            } else {
+                arg += line[i++];
+            }
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
+    if (!count) return nullptr;
+    std::vector<std::wstring> args = SplitCommandLine(commandLine ? commandLine : L"");
+    size_t bytes = sizeof(LPWSTR) * (args.size() + 1);
+    for (auto& a : args) bytes += (a.size() + 1) * sizeof(wchar_t);
+    char* block = static_cast<char*>(std::calloc(1, bytes));
+    if (!block) return nullptr;
+    LPWSTR* table = reinterpret_cast<LPWSTR*>(block);
+    wchar_t* text = reinterpret_cast<wchar_t*>(block + sizeof(LPWSTR) * (args.size() + 1));
+    for (size_t i = 0; i < args.size(); ++i) {
+        table[i] = text;
+        std::memcpy(text, args[i].c_str(), (args[i].size() + 1) * sizeof(wchar_t));
+        text += args[i].size() + 1;
+    }
+    *count = static_cast<int>(args.size());
+    return table;
+}
+
+namespace {
+
+std::mutex g_recorderMutex;
+std::function<bool(const ShellExecuteCall&)> g_recorder;
+
+std::string Utf8(const std::wstring& w) {
+    std::string s;
+    WideToMultiByte(CP_UTF8, w, s);
+    return s;
+}
+
+bool IsUrl(const std::wstring& s) {
+    size_t colon = s.find(L"://");
+    if (colon == std::wstring::npos || colon < 2) {
+        return s.compare(0, 7, L"mailto:") == 0;
+    }
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::iswalpha(s[i]) && s[i] != L'+' && s[i] != L'-' && s[i] != L'.') return false;
+    return true;
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            std::string full = dir + "/" + name;
+            if (access(full.c_str(), X_OK) == 0) return full;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Starts the program detached from us; its end is collected so no zombie stays.
+bool Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+#else
+    (void)dir;
+#endif
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+int Finish(ShellExecuteCall& call, bool start, const std::string& dir) {
+    std::function<bool(const ShellExecuteCall&)> recorder;
+    {
+        std::lock_guard<std::mutex> lock(g_recorderMutex);
+        recorder = g_recorder;
+    }
+    if (recorder && recorder(call)) return call.result;
+    if (start && call.result > 32 && !Spawn(call.argv, dir)) return SE_ERR_NOASSOC;
+    return call.result;
+}
+
+}  // namespace
+
+void SetShellExecuteRecorder(std::function<bool(const ShellExecuteCall&)> recorder) {
+    std::lock_guard<std::mutex> lock(g_recorderMutex);
+    g_recorder = std::move(recorder);
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int) {
+    auto answer = [](int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); };
+    ShellExecuteCall call;
+    call.operation = operation ? operation : L"";
+    call.file = file ? file : L"";
+    call.parameters = parameters ? parameters : L"";
+    call.directory = directory ? directory : L"";
+    if (call.file.empty()) {
+        call.result = SE_ERR_FNF;
+        return answer(Finish(call, false, ""));
+    }
+    std::string dir = call.directory.empty() ? "" : ToLinuxPath(call.directory);
+    std::string opener = FindInPath("xdg-open");
+    if (IsUrl(call.file) || call.file.compare(0, 3, L"::{") == 0) {
+        std::string target = call.file.compare(0, 3, L"::{") == 0 ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")
+                                                                 : Utf8(call.file);
+        call.argv = {opener.empty() ? "xdg-open" : opener, target};
+        call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
+        return answer(Finish(call, !opener.empty(), dir));
+    }
+    std::string path = ToLinuxPath(call.file);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        // A bare program name is looked up as the system would, along PATH.
+        std::string found = call.file.find_first_of(L"\\/:") == std::wstring::npos ? FindInPath(Utf8(call.file)) : "";
+        if (found.empty()) {
+            call.argv = {path.empty() ? Utf8(call.file) : path};
+            call.result = SE_ERR_FNF;
+            return answer(Finish(call, false, dir));
+        }
+        path = found;
+        stat(path.c_str(), &st);
+    }
+    bool program = S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    if (program) {
+        call.argv.push_back(path);
+        if (!call.parameters.empty()) {
+            // Parameters follow the program's own rules for its command line.
+            std::vector<std::wstring> args = SplitCommandLine(L"x " + call.parameters);
+            for (size_t i = 1; i < args.size(); ++i) call.argv.push_back(Utf8(args[i]));
+        }
+        call.result = 42;
+        return answer(Finish(call, true, dir));
+    }
+    call.argv = {opener.empty() ? "xdg-open" : opener, path};
+    call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
+    return answer(Finish(call, !opener.empty(), dir));
+}
+
+namespace {
+
+bool RemoveTree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.push_back(n);
+            }
+            closedir(d);
+        }
+        bool ok = true;
+        for (auto& n : names) ok = RemoveTree(path + "/" + n) && ok;
+        return rmdir(path.c_str()) == 0 && ok;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+int SHFileOperationW(SHFILEOPSTRUCTW* op) {
+    if (!op || !op->pFrom) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (op->wFunc != FO_DELETE) return static_cast<int>(ERROR_NOT_SUPPORTED);
+    op->fAnyOperationsAborted = FALSE;
+    int result = 0;
+    for (const wchar_t* p = op->pFrom; *p; p += wcslen(p) + 1) {
+        std::string path = ToLinuxPath(p);
+        if (path.empty() || path == "/") {
+            result = static_cast<int>(ERROR_ACCESS_DENIED);
+            continue;
+        }
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            result = static_cast<int>(ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        if (!RemoveTree(path)) result = static_cast<int>(ERROR_ACCESS_DENIED);
+    }
+    return result;
+}
+
+DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flags) {
+    if (!path || !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string p = ToLinuxPath(path);
+    struct stat st;
+    if (p.empty() || stat(p.c_str(), &st) != 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (!(flags & SHGFI_ICON)) return 1;
+    HICON icon = nullptr;
+    auto endsWith = [&](const char* tail) {
+        size_t n = std::strlen(tail);
+        if (p.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(p[p.size() - n + i])) != tail[i]) return false;
+        return true;
+    };
+    auto fromPng = [](const std::string& file) -> HICON {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return CreateIconFromPngData(bytes.data(), bytes.size());
+    };
+    if (S_ISREG(st.st_mode) && endsWith(".png")) icon = fromPng(p);
+    if (!icon && S_ISREG(st.st_mode) && endsWith(".desktop")) {
+        auto keys = xdg::ReadDesktopEntry(p);
+        if (keys.count("Icon") && !keys["Icon"].empty() && keys["Icon"][0] == '/') icon = fromPng(keys["Icon"]);
+    }
+    if (!icon) icon = CreateGenericFileIcon(S_ISDIR(st.st_mode));
+    info->hIcon = icon;
+    info->iIcon = 0;
+    return 1;
+}
+
+void SHChangeNotify(LONG, UINT, LPCVOID, LPCVOID) {}
+
+namespace {
+std::mutex g_browseMutex;
+std::function<std::wstring(const BROWSEINFOW&)> g_browse;
+}  // namespace
+
+void SetBrowseForFolderAnswerer(std::function<std::wstring(const BROWSEINFOW&)> answerer) {
+    std::lock_guard<std::mutex> lock(g_browseMutex);
+    g_browse = std::move(answerer);
+}
+
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
+    if (!info) return nullptr;
+    std::function<std::wstring(const BROWSEINFOW&)> answerer;
+    {
+        std::lock_guard<std::mutex> lock(g_browseMutex);
+        answerer = g_browse;
+    }
+    std::wstring chosen = answerer ? answerer(*info) : L"";
+    if (chosen.empty()) return nullptr;
+    // The item is the chosen path itself, in a block the caller frees.
+    auto* item = static_cast<wchar_t*>(std::calloc(chosen.size() + 1, sizeof(wchar_t)));
+    if (!item) return nullptr;
+    std::memcpy(item, chosen.c_str(), chosen.size() * sizeof(wchar_t));
+    if (info->pszDisplayName) {
+        size_t slash = chosen.find_last_of(L"\\/");
+        std::wstring name = slash == std::wstring::npos ? chosen : chosen.substr(slash + 1);
+        name.resize(std::min<size_t>(name.size(), MAX_PATH - 1));
+        std::memcpy(info->pszDisplayName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    }
+    return item;
+}
+
+BOOL SHGetPathFromIDListW(PIDLIST_ABSOLUTE item, LPWSTR path) {
+    if (!item || !path) return FALSE;
+    const wchar_t* s = static_cast<const wchar_t*>(item);
+    size_t n = std::min<size_t>(wcslen(s), MAX_PATH - 1);
+    std::memcpy(path, s, n * sizeof(wchar_t));
+    path[n] = 0;
+    return TRUE;
+}
+
+void CoTaskMemFree(LPVOID mem) { std::free(mem); }
+
+}  // namespace win

@@ -1,0 +1,233 @@
+#include "platform/win32/xdg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace win {
+namespace xdg {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Home() {
+    std::string h = Env("HOME");
+    return h.empty() ? "/" : h;
+}
+
+std::vector<std::string> SplitList(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::string Unescape(const std::string& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            char n = v[++i];
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 's' ? ' ' : n == 'r' ? '\r' : n;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+bool IsExecutable(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string ConfigHome() {
+    std::string v = Env("XDG_CONFIG_HOME");
+    return v.empty() ? Home() + "/.config" : v;
+}
+
+std::string DataHome() {
+    std::string v = Env("XDG_DATA_HOME");
+    return v.empty() ? Home() + "/.local/share" : v;
+}
+
+std::string QuoteExec(const std::vector<std::string>& argv) {
+    std::string out;
+    for (const std::string& a : argv) {
+        if (!out.empty()) out += ' ';
+        out += '"';
+        for (char c : a) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+            if (c == '%') out += '%';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+std::vector<std::string> SplitExec(const std::string& exec) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuote = false, any = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (inQuote) {
+            if (c == '\\' && i + 1 < exec.size()) {
+                cur += exec[++i];
+            } else if (c == '"') {
+                inQuote = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == '"') {
+            inQuote = true;
+            any = true;
+        } else if (c == ' ' || c == '\t') {
+            if (any || !cur.empty()) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            char n = exec[++i];
+            if (n == '%') cur += '%';
+            // Field codes stand for what the launcher passes: nothing here.
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.empty()) out.push_back(cur);
+    return out;
+}
+
+std::string EscapeValue(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ReadDesktopEntry(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path);
+    if (!in) return keys;
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = Trim(line.substr(0, eq));
+        if (!keys.count(k)) keys[k] = Unescape(Trim(line.substr(eq + 1)));
+    }
+    return keys;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string tmp = dir + "/.tmp-" + std::to_string(getpid()) + "-" + path.substr(slash + 1);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return false;
+    const char* p = content.data();
+    size_t left = content.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
+    std::string want = "x-scheme-handler/" + scheme;
+    std::vector<std::string> lists{ConfigHome() + "/mimeapps.list"};
+    std::string configDirs = Env("XDG_CONFIG_DIRS");
+    for (const std::string& d : SplitList(configDirs.empty() ? "/etc/xdg" : configDirs, ':'))
+        lists.push_back(d + "/mimeapps.list");
+    lists.push_back(DataHome() + "/applications/mimeapps.list");
+    std::string desktopId;
+    for (const std::string& list : lists) {
+        std::ifstream in(list);
+        std::string line;
+        bool inDefaults = false;
+        while (desktopId.empty() && std::getline(in, line)) {
+            line = Trim(line);
+            if (!line.empty() && line[0] == '[') {
+                inDefaults = line == "[Default Applications]";
+                continue;
+            }
+            if (!inDefaults || line.compare(0, want.size() + 1, want + "=") != 0) continue;
+            std::vector<std::string> ids = SplitList(line.substr(want.size() + 1), ';');
+            if (!ids.empty()) desktopId = Trim(ids.front());
+        }
+        if (!desktopId.empty()) break;
+    }
+    if (desktopId.empty() || desktopId.find('/') != std::string::npos) return {};
+    std::vector<std::string> dataDirs{DataHome()};
+    std::string dirs = Env("XDG_DATA_DIRS");
+    for (const std::string& d : SplitList(dirs.empty() ? "/usr/local/share:/usr/share" : dirs, ':')) dataDirs.push_back(d);
+    for (const std::string& d : dataDirs) {
+        auto keys = ReadDesktopEntry(d + "/applications/" + desktopId);
+        if (!keys.count("Exec")) continue;
+        std::vector<std::string> argv = SplitExec(keys["Exec"]);
+        if (argv.empty()) return {};
+        if (argv[0].find('/') == std::string::npos) {
+            for (const std::string& p : SplitList(Env("PATH"), ':')) {
+                if (IsExecutable(p + "/" + argv[0])) {
+                    argv[0] = p + "/" + argv[0];
+                    break;
+                }
+            }
+        }
+        return argv;
+    }
+    return {};
+}
+
+}  // namespace xdg
+}  // namespace win

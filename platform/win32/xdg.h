@@ -1,0 +1,34 @@
+// Internal: the freedesktop formats the layer writes and reads: desktop entries
+// (autostart entries, shell links) and the default handler of a URL scheme.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace win {
+namespace xdg {
+
+std::string ConfigHome();  // $XDG_CONFIG_HOME or ~/.config
+std::string DataHome();    // $XDG_DATA_HOME or ~/.local/share
+
+// An Exec= value that runs exactly this argument vector (each argument quoted).
+std::string QuoteExec(const std::vector<std::string>& argv);
+// The argument vector of an Exec= value; field codes (%u, %f, ...) are dropped.
+std::vector<std::string> SplitExec(const std::string& exec);
+// Escapes a value for a desktop entry line (\n, \t, \\).
+std::string EscapeValue(const std::string& value);
+
+// Keys of the [Desktop Entry] group; empty when the file cannot be read.
+std::map<std::string, std::string> ReadDesktopEntry(const std::string& path);
+
+// Writes the file through a temporary file and a rename; false on any failure
+// (the old content then stays).
+bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode = 0644);
+
+// The argument vector of the default handler for x-scheme-handler/<scheme>, its
+// program resolved through PATH; empty when there is none.
+std::vector<std::string> DefaultSchemeHandler(const std::string& scheme);
+
+}  // namespace xdg
+}  // namespace win
