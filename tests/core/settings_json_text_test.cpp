@@ -123,7 +123,9 @@ TEST(JsonText, TypeCheckedReads) {
     for (const Case& c : texts) {
         std::string out = "unchanged";
         EXPECT_EQ(c.ok, JsonMemberText(item, c.name, out)) << c.name;
-        if (c.ok) EXPECT_EQ(c.text, out) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(c.text, out) << c.name;
+        }
     }
     std::string out;
     EXPECT_FALSE(JsonMemberText(Json::Value("not an object"), "s", out));
