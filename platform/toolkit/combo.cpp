@@ -1,0 +1,275 @@
+#include "platform/toolkit/combo.h"
+
+#include <algorithm>
+
+#include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/render_engine.h"
+#include "platform/toolkit/window_wnd.h"
+#include "platform/win32/input.h"
+
+namespace dui {
+
+// The popup that shows a combo's rows while it is open.
+class CComboWnd : public CWindowWnd, public INotifyUI {
+public:
+    explicit CComboWnd(CComboUI* owner) : owner_(owner) {}
+
+    const wchar_t* GetWindowClassName() const override { return L"ComboWnd"; }
+
+    void Open() {
+        HWND parent = owner_->GetManager()->GetPaintWindow();
+        RECT rc = owner_->GetPos();
+        POINT pt{rc.left, rc.bottom};
+        win::ClientToScreen(parent, &pt);
+        int rows = 0, height = 0;
+        for (int i = 0; i < owner_->GetCount(); ++i) {
+            CControlUI* c = owner_->GetItemAt(i);
+            if (!c || !c->IsVisible()) continue;
+            ++rows;
+            SIZE sz = c->EstimateSize(SIZE{rc.right - rc.left, 0});
+            height += sz.cy > 0 ? sz.cy : 24;
+        }
+        SIZE drop = owner_->GetDropBoxSize();
+        int width = drop.cx > 0 ? drop.cx : rc.right - rc.left;
+        if (drop.cy > 0) height = std::min(height, static_cast<int>(drop.cy));
+        Create(parent, L"", win::WS_POPUP, win::WS_EX_TOOLWINDOW, pt.x, pt.y, width, std::max(height + 2, 4));
+        ShowWindow(true, true);
+    }
+
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == win::WM_CREATE) {
+            manager_.Init(hwnd_);
+            CPaintManagerUI* from = owner_->GetManager();
+            for (int i = 0; i < from->GetFontCount(); ++i) {
+                FontSpec f = from->GetFontSpec(i);
+                manager_.AddFont(f.name, f.size, f.bold, f.underline, f.italic);
+            }
+            FontSpec d = from->GetFontSpec(-1);
+            manager_.SetDefaultFont(d.name, d.size, d.bold, d.underline, d.italic);
+            list_ = new CListUI;
+            list_->SetBkColor(0xFFFFFFFF);
+            list_->SetBorderSize(1);
+            list_->SetBorderColor(0xFF9C9C9C);
+            list_->SetInset(RECT{1, 1, 1, 1});
+            *list_->GetListInfo() = *owner_->GetListInfo();
+            list_->EnableScrollBar(true, false);
+            for (int i = 0; i < owner_->GetCount(); ++i) {
+                auto* row = new CListLabelElementUI;
+                CControlUI* item = owner_->GetItemAt(i);
+                row->SetText(item ? item->GetText() : CDuiString());
+                row->SetVisible(item && item->IsVisible());
+                list_->Add(row);
+            }
+            manager_.AttachDialog(list_);
+            manager_.AddNotifier(this);
+            if (owner_->GetCurSel() >= 0) {
+                auto* row = static_cast<CListLabelElementUI*>(list_->GetItemAt(owner_->GetCurSel()));
+                if (row) row->Select(true);
+            }
+            return 0;
+        }
+        if (msg == win::WM_KILLFOCUS) {
+            if (reinterpret_cast<HWND>(wParam) != hwnd_) PostMessage(win::WM_CLOSE);
+        } else if (msg == win::WM_KEYDOWN && wParam == win::VK_ESCAPE) {
+            PostMessage(win::WM_CLOSE);
+            return 0;
+        } else if (msg == win::WM_KEYDOWN && wParam == win::VK_RETURN) {
+            Choose(list_ ? list_->GetCurSel() : -1);
+            return 0;
+        }
+        LRESULT lRes = 0;
+        if (manager_.MessageHandler(msg, wParam, lParam, lRes)) return lRes;
+        return CWindowWnd::HandleMessage(msg, wParam, lParam);
+    }
+
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == L"itemclick" && msg.pSender) {
+            auto* item = static_cast<IListItemUI*>(msg.pSender->GetInterface(L"ListItem"));
+            if (item) Choose(item->GetIndex());
+        }
+    }
+
+    void Choose(int index) {
+        CComboUI* owner = owner_;
+        PostMessage(win::WM_CLOSE);
+        if (owner && index >= 0) owner->SelectItem(index, false);
+    }
+
+    void OnFinalMessage(HWND) override {
+        if (owner_) {
+            owner_->window_ = nullptr;
+            owner_->state_ &= ~UISTATE_PUSHED;
+            owner_->Invalidate();
+        }
+        delete this;
+    }
+
+    void Detach() { owner_ = nullptr; }
+
+private:
+    CComboUI* owner_;
+    CPaintManagerUI manager_;
+    CListUI* list_ = nullptr;
+};
+
+CComboUI::CComboUI() = default;
+
+CComboUI::~CComboUI() {
+    if (window_) {
+        window_->Detach();
+        if (win::IsWindow(window_->GetHWND())) win::DestroyWindow(window_->GetHWND());
+    }
+}
+
+const wchar_t* CComboUI::GetClass() const { return L"ComboBoxUI"; }
+
+void* CComboUI::GetInterface(const CDuiString& name) {
+    if (name == L"Combo") return static_cast<CComboUI*>(this);
+    if (name == L"IListOwner") return static_cast<IListOwnerUI*>(this);
+    return CContainerUI::GetInterface(name);
+}
+
+UINT CComboUI::GetControlFlags() const { return static_cast<UINT>(UIFLAG_TABSTOP); }
+
+bool CComboUI::AddAt(CControlUI* control, int index) {
+    if (!CContainerUI::AddAt(control, index)) return false;
+    if (auto* item = static_cast<IListItemUI*>(control->GetInterface(L"ListItem"))) item->SetOwner(this);
+    Reindex();
+    if (curSel_ >= index) ++curSel_;
+    return true;
+}
+
+bool CComboUI::RemoveAt(int index, bool doNotDestroy) {
+    if (!CContainerUI::RemoveAt(index, doNotDestroy)) return false;
+    Reindex();
+    if (curSel_ == index) curSel_ = -1;
+    else if (curSel_ > index) --curSel_;
+    return true;
+}
+
+void CComboUI::RemoveAll() {
+    curSel_ = -1;
+    CContainerUI::RemoveAll();
+}
+
+void CComboUI::Reindex() {
+    for (int i = 0; i < GetCount(); ++i)
+        if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface(L"ListItem"))) item->SetIndex(i);
+}
+
+bool CComboUI::SelectItem(int index, bool) {
+    if (index == curSel_) return true;
+    int old = curSel_;
+    if (curSel_ >= 0)
+        if (auto* item = static_cast<IListItemUI*>(GetItemAt(curSel_)->GetInterface(L"ListItem"))) {
+            curSel_ = -1;
+            item->Select(false);
+        }
+    curSel_ = -1;
+    CControlUI* c = GetItemAt(index);
+    auto* item = c ? static_cast<IListItemUI*>(c->GetInterface(L"ListItem")) : nullptr;
+    if (!item) {
+        Invalidate();
+        return false;
+    }
+    curSel_ = index;
+    item->Select(true);
+    Invalidate();
+    if (manager_) manager_->SendNotify(this, L"itemselect", static_cast<WPARAM>(curSel_), old);
+    return true;
+}
+
+CDuiString CComboUI::GetText() const {
+    CControlUI* c = GetItemAt(curSel_);
+    return c ? c->GetText() : CControlUI::GetText();
+}
+
+bool CComboUI::Activate() {
+    if (!CControlUI::Activate()) return false;
+    if (window_ || !manager_ || !manager_->GetPaintWindow()) return true;
+    window_ = new CComboWnd(this);
+    window_->Open();
+    if (manager_) manager_->SendNotify(this, L"dropdown");
+    return true;
+}
+
+void CComboUI::CloseDropDown() {
+    if (window_) window_->Close();
+}
+
+void CComboUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEVENT_BUTTONDOWN:
+            if (IsEnabled()) {
+                state_ |= UISTATE_PUSHED;
+                Activate();
+            }
+            return;
+        case UIEVENT_MOUSEENTER:
+            state_ |= UISTATE_HOT;
+            Invalidate();
+            break;
+        case UIEVENT_MOUSELEAVE:
+            state_ &= ~UISTATE_HOT;
+            Invalidate();
+            break;
+        case UIEVENT_KEYDOWN:
+            if (event.chKey == win::VK_UP && curSel_ > 0) SelectItem(curSel_ - 1);
+            else if (event.chKey == win::VK_DOWN && curSel_ + 1 < GetCount()) SelectItem(curSel_ + 1);
+            return;
+        case UIEVENT_SCROLLWHEEL:
+            return;
+        default:
+            break;
+    }
+    CContainerUI::DoEvent(event);
+}
+
+void CComboUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
+    if (name == L"textpadding") SetTextPadding(ParseRectAttr(value));
+    else if (name == L"normalimage") normalImage_ = value;
+    else if (name == L"hotimage") hotImage_ = value;
+    else if (name == L"pushedimage") pushedImage_ = value;
+    else if (name == L"focusedimage") focusedImage_ = value;
+    else if (name == L"disabledimage") disabledImage_ = value;
+    else if (name == L"dropboxsize") dropSize_ = ParseSizeAttr(value);
+    else if (name == L"itemfont") info_.nFont = ParseIntAttr(value);
+    else if (name == L"itemtextcolor") info_.dwTextColor = ParseColourAttr(value);
+    else if (name == L"itembkcolor") info_.dwBkColor = ParseColourAttr(value);
+    else if (name == L"itemselectedtextcolor") info_.dwSelectedTextColor = ParseColourAttr(value);
+    else if (name == L"itemselectedbkcolor") info_.dwSelectedBkColor = ParseColourAttr(value);
+    else if (name == L"itemhottextcolor") info_.dwHotTextColor = ParseColourAttr(value);
+    else if (name == L"itemhotbkcolor") info_.dwHotBkColor = ParseColourAttr(value);
+    else if (name == L"itemtextpadding") info_.rcTextPadding = ParseRectAttr(value);
+    else if (name == L"itemshowhtml") info_.bShowHtml = ParseBoolAttr(value);
+    else if (name == L"dropbox" || name == L"itemalign" || name == L"vscrollbar") {
+    } else CContainerUI::SetAttribute(name, value);
+}
+
+void CComboUI::SetPosInternal(RECT rc, bool needInvalidate) {
+    // The rows live in the drop-down; here only the combo itself is placed.
+    CControlUI::SetPosInternal(rc, needInvalidate);
+}
+
+void CComboUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) {
+    RECT paint;
+    if (!IntersectRectUI(&paint, rcPaint, rcItem_)) return;
+    PaintBkColor(canvas);
+    PaintBkImage(canvas);
+    const CDuiString* image = &normalImage_;
+    if (!IsEnabled() && !disabledImage_.empty()) image = &disabledImage_;
+    else if ((state_ & UISTATE_PUSHED) && !pushedImage_.empty()) image = &pushedImage_;
+    else if ((state_ & UISTATE_HOT) && !hotImage_.empty()) image = &hotImage_;
+    else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
+    if (!image->empty()) DrawImage(canvas, *image);
+    CControlUI* c = GetItemAt(curSel_);
+    if (c) {
+        RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
+                rcItem_.bottom - textPadding_.bottom};
+        CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont,
+                                kTextVCenter | kTextSingleLine);
+    }
+    PaintBorder(canvas);
+}
+
+}  // namespace dui

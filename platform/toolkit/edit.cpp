@@ -1,0 +1,500 @@
+#include "platform/toolkit/edit.h"
+
+#include <algorithm>
+#include <cairo.h>
+
+#include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/render_engine.h"
+#include "platform/win32/input.h"
+
+namespace dui {
+namespace {
+
+const wchar_t kEditClass[] = L"DuiNativeEdit";
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == win::WM_NCCREATE) {
+        auto* cs = reinterpret_cast<win::CREATESTRUCTW*>(lParam);
+        win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(cs->lpCreateParams));
+        return TRUE;
+    }
+    auto* owner = reinterpret_cast<CEditUI*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+    if (!owner) return win::DefWindowProcW(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case win::WM_PAINT: {
+            win::PAINTSTRUCT ps{};
+            win::HDC dc = win::BeginPaint(hwnd, &ps);
+            if (dc) owner->PaintNative(dc);
+            win::EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case win::WM_ERASEBKGND:
+            return 1;
+        case win::WM_KEYDOWN:
+            owner->OnNativeKey(static_cast<UINT>(wParam));
+            return 0;
+        case win::WM_CHAR:
+            owner->OnNativeChar(static_cast<wchar_t>(wParam));
+            return 0;
+        case win::WM_LBUTTONDOWN:
+        case win::WM_LBUTTONUP:
+        case win::WM_LBUTTONDBLCLK:
+        case win::WM_MOUSEMOVE:
+            owner->OnNativeMouse(msg, POINT{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)});
+            return 0;
+        case win::WM_KILLFOCUS:
+            owner->OnNativeFocusLost();
+            return 0;
+        case win::WM_CLOSE:
+            win::DestroyWindow(hwnd);
+            return 0;
+        case win::WM_NCDESTROY:
+            win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, 0);
+            owner->OnNativeDestroyed(hwnd);
+            return 0;
+        default:
+            break;
+    }
+    return win::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterEditClass() {
+    static bool done = false;
+    if (done) return;
+    win::WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = win::CS_DBLCLKS;
+    wc.lpfnWndProc = EditProc;
+    wc.hInstance = CPaintManagerUI::GetInstance();
+    wc.lpszClassName = kEditClass;
+    done = win::RegisterClassExW(&wc) != 0;
+}
+
+bool KeyDown(UINT vk) { return (win::GetKeyState(static_cast<int>(vk)) & 0x8000) != 0; }
+
+DWORD FromColorRef(win::COLORREF c) {
+    return 0xFF000000u | (static_cast<DWORD>(win::GetRValue(c)) << 16) | (static_cast<DWORD>(win::GetGValue(c)) << 8) |
+           win::GetBValue(c);
+}
+
+win::COLORREF ToColorRef(DWORD argb) {
+    return win::RGB(static_cast<BYTE>((argb >> 16) & 0xFF), static_cast<BYTE>((argb >> 8) & 0xFF),
+                    static_cast<BYTE>(argb & 0xFF));
+}
+
+}  // namespace
+
+CEditUI::CEditUI() {
+    textStyle_ = kTextVCenter | kTextSingleLine;
+    textPadding_ = RECT{4, 3, 4, 3};
+    bkColor_ = 0xFFFFFFFF;
+}
+
+CEditUI::~CEditUI() {
+    for (HWND h : {native_, closing_}) {
+        if (h && win::IsWindow(h)) {
+            win::SetWindowLongPtrW(h, win::GWLP_USERDATA, 0);
+            win::DestroyWindow(h);
+        }
+    }
+}
+
+const wchar_t* CEditUI::GetClass() const { return L"EditUI"; }
+
+void* CEditUI::GetInterface(const CDuiString& name) {
+    if (name == L"Edit") return this;
+    return CLabelUI::GetInterface(name);
+}
+
+UINT CEditUI::GetControlFlags() const { return IsEnabled() ? static_cast<UINT>(UIFLAG_TABSTOP | UIFLAG_SETCURSOR) : 0u; }
+
+CDuiString CEditUI::GetText() const {
+    CUiLock lock;
+    return buffer_.Text();
+}
+
+void CEditUI::SetText(const CDuiString& text) {
+    {
+        CUiLock lock;
+        buffer_.SetText(text);
+        text_ = text;
+    }
+    Refresh();
+    if (native_ && manager_) manager_->SendNotify(this, L"textchanged");
+}
+
+void CEditUI::SetEnabled(bool enable) {
+    CControlUI::SetEnabled(enable);
+    if (!enable) {
+        state_ = 0;
+        EndEdit();
+    }
+}
+
+void CEditUI::SetVisible(bool visible) {
+    CControlUI::SetVisible(visible);
+    if (!IsVisible()) EndEdit();
+}
+
+void CEditUI::SetInternVisible(bool visible) {
+    CControlUI::SetInternVisible(visible);
+    if (!IsVisible()) EndEdit();
+}
+
+void CEditUI::SetPosInternal(RECT rc, bool needInvalidate) {
+    CControlUI::SetPosInternal(rc, needInvalidate);
+    if (native_)
+        win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                          win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+void CEditUI::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    Invalidate();
+}
+
+void CEditUI::SetPasswordMode(bool on) {
+    password_ = on;
+    Refresh();
+}
+
+void CEditUI::SetPasswordChar(wchar_t c) {
+    passwordChar_ = c;
+    Refresh();
+}
+
+void CEditUI::SetSel(long start, long end) {
+    buffer_.SetSel(start, end);
+    Refresh();
+}
+
+void CEditUI::SetSelAll() {
+    buffer_.SelectAll();
+    Refresh();
+}
+
+void CEditUI::GetSel(long& start, long& end) const {
+    start = static_cast<long>(buffer_.SelStart());
+    end = static_cast<long>(buffer_.SelEnd());
+}
+
+void CEditUI::SetReplaceSel(const CDuiString& text) {
+    bool changed;
+    {
+        CUiLock lock;
+        changed = buffer_.Insert(text);
+        text_ = buffer_.Text();
+    }
+    if (changed) Changed();
+}
+
+SIZE CEditUI::EstimateSize(SIZE available) {
+    if (cxyFixed_.cy == 0) {
+        SIZE sz = CRenderEngine::GetTextSize(manager_, L"A", font_, kTextSingleLine, 0);
+        return SIZE{cxyFixed_.cx, sz.cy + 8};
+    }
+    return CLabelUI::EstimateSize(available);
+}
+
+std::wstring CEditUI::Shown() const {
+    const std::wstring& t = buffer_.Text();
+    return password_ ? std::wstring(t.size(), passwordChar_) : t;
+}
+
+size_t CEditUI::CharAt(POINT clientPt) const {
+    FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
+    int x = clientPt.x - (rcItem_.left + textPadding_.left) + scrollX_;
+    return CCanvas::HitTest(Shown(), font, x);
+}
+
+void CEditUI::Refresh() {
+    // Keep the caret inside the visible part of the text.
+    FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
+    int width = GetWidth() - textPadding_.left - textPadding_.right;
+    int cx = CCanvas::CaretX(Shown(), font, buffer_.Caret());
+    if (width > 0) {
+        if (cx - scrollX_ > width - 1) scrollX_ = cx - width + 1;
+        if (cx < scrollX_) scrollX_ = cx;
+        if (scrollX_ < 0) scrollX_ = 0;
+    }
+    Invalidate();
+    if (native_) win::InvalidateRect(native_, nullptr, FALSE);
+}
+
+void CEditUI::Changed() {
+    Refresh();
+    if (manager_) manager_->SendNotify(this, L"textchanged");
+}
+
+void CEditUI::StartEdit() {
+    if (native_ || !manager_ || !manager_->GetPaintWindow() || !IsEnabled() || !IsVisible()) return;
+    RegisterEditClass();
+    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, rcItem_.left, rcItem_.top,
+                                   GetWidth(), GetHeight(), manager_->GetPaintWindow(), nullptr,
+                                   CPaintManagerUI::GetInstance(), this);
+    if (!native_) return;
+    win::SetFocus(native_);
+    Refresh();
+    if (native_ && manager_) manager_->SendNotify(this, L"editsetfocus");
+}
+
+void CEditUI::EndEdit() {
+    if (!native_ || ending_) return;
+    ending_ = true;
+    HWND h = native_;
+    native_ = nullptr;
+    dragging_ = false;
+    if (manager_) manager_->SendNotify(this, L"editkillfocus");
+    if (win::IsWindow(h)) {
+        if (win::GetFocus() == h && manager_) win::SetFocus(manager_->GetPaintWindow());
+        win::DestroyWindow(h);
+    }
+    ending_ = false;
+    Invalidate();
+}
+
+void CEditUI::OnNativeFocusLost() {
+    if (ending_ || !native_) return;
+    ending_ = true;
+    closing_ = native_;
+    native_ = nullptr;
+    dragging_ = false;
+    if (manager_) manager_->SendNotify(this, L"editkillfocus");
+    // The window is in the middle of its own message: it ends once that is done.
+    if (closing_) win::PostMessageW(closing_, win::WM_CLOSE, 0, 0);
+    ending_ = false;
+    Invalidate();
+}
+
+void CEditUI::OnNativeDestroyed(HWND hwnd) {
+    if (hwnd == closing_) closing_ = nullptr;
+    if (hwnd == native_) native_ = nullptr;
+    if (manager_) manager_->SendNotify(this, L"windowdestroy");
+    Invalidate();
+}
+
+void CEditUI::OnNativeKey(UINT vk) {
+    bool shift = KeyDown(win::VK_SHIFT);
+    bool ctrl = KeyDown(win::VK_CONTROL);
+    switch (vk) {
+        case win::VK_RETURN:
+            if (manager_) manager_->SendNotify(this, L"return");
+            return;
+        case win::VK_DOWN:
+            if (manager_) manager_->SendNotify(this, L"arrowdown");
+            return;
+        case win::VK_UP:
+            if (manager_) manager_->SendNotify(this, L"arrowup");
+            return;
+        case win::VK_TAB:
+            if (manager_) manager_->SendNotify(this, shift ? L"shiftup" : L"shiftdown");
+            return;
+        case win::VK_LEFT:
+            buffer_.MoveLeft(shift);
+            Refresh();
+            return;
+        case win::VK_RIGHT:
+            buffer_.MoveRight(shift);
+            Refresh();
+            return;
+        case win::VK_HOME:
+            buffer_.MoveHome(shift);
+            Refresh();
+            return;
+        case win::VK_END:
+            buffer_.MoveEnd(shift);
+            Refresh();
+            return;
+        case win::VK_BACK:
+        case win::VK_DELETE: {
+            if (readOnly_) return;
+            bool changed;
+            {
+                CUiLock lock;
+                changed = vk == win::VK_BACK ? buffer_.Backspace() : buffer_.Delete();
+                text_ = buffer_.Text();
+            }
+            if (changed) Changed();
+            return;
+        }
+        default:
+            break;
+    }
+    if (ctrl && (vk == 'A' || vk == 'a')) {
+        buffer_.SelectAll();
+        Refresh();
+    }
+}
+
+void CEditUI::OnNativeChar(wchar_t c) {
+    if (readOnly_ || KeyDown(win::VK_CONTROL)) return;
+    if (c < 0x20 || c == 0x7F) return;  // Enter, Tab, Backspace and Escape are keys, not text
+    bool changed;
+    {
+        CUiLock lock;
+        changed = buffer_.Insert(std::wstring(1, c));
+        text_ = buffer_.Text();
+    }
+    if (changed) Changed();
+}
+
+void CEditUI::OnNativeMouse(UINT msg, POINT clientPt) {
+    POINT pt{clientPt.x + rcItem_.left, clientPt.y + rcItem_.top};
+    if (msg == win::WM_LBUTTONDOWN) {
+        buffer_.MoveTo(CharAt(pt), KeyDown(win::VK_SHIFT));
+        dragging_ = true;
+        Refresh();
+    } else if (msg == win::WM_MOUSEMOVE && dragging_) {
+        buffer_.MoveTo(CharAt(pt), true);
+        Refresh();
+    } else if (msg == win::WM_LBUTTONUP) {
+        dragging_ = false;
+    } else if (msg == win::WM_LBUTTONDBLCLK) {
+        buffer_.SelectAll();
+        Refresh();
+    }
+}
+
+void CEditUI::DoEvent(TEventUI& event) {
+    if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+        if (parent_) parent_->DoEvent(event);
+        return;
+    }
+    switch (event.Type) {
+        case UIEVENT_SETFOCUS:
+            focused_ = true;
+            if (native_) {
+                if (win::GetFocus() != native_) win::SetFocus(native_);
+            } else {
+                StartEdit();
+            }
+            Invalidate();
+            return;
+        case UIEVENT_KILLFOCUS:
+            focused_ = false;
+            EndEdit();
+            Invalidate();
+            return;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_DBLCLICK:
+            if (IsEnabled()) {
+                if (!native_ && focused_) StartEdit();
+                if (event.Type == UIEVENT_DBLCLICK) buffer_.SelectAll();
+                else buffer_.MoveTo(CharAt(event.ptMouse), false);
+                Refresh();
+            }
+            return;
+        case UIEVENT_MOUSEENTER:
+            if (IsEnabled()) state_ |= UISTATE_HOT;
+            Invalidate();
+            break;
+        case UIEVENT_MOUSELEAVE:
+            state_ &= ~UISTATE_HOT;
+            Invalidate();
+            break;
+        case UIEVENT_KEYDOWN:
+            // Keys reach the native window while editing; these come from a focus without one.
+            OnNativeKey(static_cast<UINT>(event.wParam));
+            return;
+        case UIEVENT_CHAR:
+            OnNativeChar(event.chKey);
+            return;
+        default:
+            break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
+void CEditUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
+    if (name == L"readonly") SetReadOnly(ParseBoolAttr(value));
+    else if (name == L"password" || name == L"passwordmode") SetPasswordMode(ParseBoolAttr(value));
+    else if (name == L"passwordchar") SetPasswordChar(value.empty() ? L'*' : value[0]);
+    else if (name == L"numberonly") SetNumberOnly(ParseBoolAttr(value));
+    else if (name == L"maxchar") SetMaxChar(static_cast<UINT>(ParseIntAttr(value)));
+    else if (name == L"normalimage") SetNormalImage(value);
+    else if (name == L"hotimage") SetHotImage(value);
+    else if (name == L"focusedimage") SetFocusedImage(value);
+    else if (name == L"disabledimage") SetDisabledImage(value);
+    else if (name == L"nativebkcolor") SetNativeEditBkColor(ParseColourAttr(value));
+    else if (name == L"text") SetText(value);
+    else CLabelUI::SetAttribute(name, value);
+}
+
+void CEditUI::PaintBkColor(CCanvas& canvas) {
+    DWORD bk = bkColor_ ? bkColor_ : (native_ ? nativeBkColour_ : 0);
+    if (bk) canvas.FillRect({rcItem_.left, rcItem_.top, rcItem_.right, rcItem_.bottom}, bk);
+}
+
+void CEditUI::PaintStatusImage(CCanvas& canvas) {
+    const CDuiString* image = &normalImage_;
+    if (!IsEnabled() && !disabledImage_.empty()) image = &disabledImage_;
+    else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
+    else if ((state_ & UISTATE_HOT) && !hotImage_.empty()) image = &hotImage_;
+    if (!image->empty()) DrawImage(canvas, *image);
+}
+
+void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) {
+    if (bk) canvas.FillRect({rcItem_.left, rcItem_.top, rcItem_.right, rcItem_.bottom}, bk);
+    std::wstring shown;
+    size_t selStart, selEnd, caretPos;
+    {
+        CUiLock lock;
+        shown = Shown();
+        selStart = buffer_.SelStart();
+        selEnd = buffer_.SelEnd();
+        caretPos = buffer_.Caret();
+    }
+    FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
+    CanvasRect text{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
+                    rcItem_.bottom - textPadding_.bottom};
+    if (text.IsEmpty()) return;
+    int lineH = 0;
+    CCanvas::MeasureText(L"A", font, kTextSingleLine, 0, nullptr, &lineH);
+    int top = text.top + (text.Height() - lineH) / 2;
+    canvas.PushClip(text);
+    if (caret && selStart != selEnd) {
+        int x1 = CCanvas::CaretX(shown, font, selStart), x2 = CCanvas::CaretX(shown, font, selEnd);
+        canvas.FillRect({text.left + x1 - scrollX_, top, text.left + x2 - scrollX_, top + lineH}, 0xFF99C9EF);
+    }
+    canvas.DrawText({text.left - scrollX_, text.top, text.right + 100000, text.bottom}, shown, colour, font,
+                    kTextVCenter | kTextSingleLine);
+    if (caret) {
+        int x = text.left + CCanvas::CaretX(shown, font, caretPos) - scrollX_;
+        canvas.FillRect({x, top, x + 1, top + lineH}, colour);
+    }
+    canvas.Pop();
+}
+
+void CEditUI::PaintText(CCanvas& canvas) {
+    DWORD colour = textColour_ ? textColour_ : (manager_ ? manager_->GetDefaultFontColor() : 0xFF000000);
+    if (!IsEnabled())
+        colour = disabledTextColour_ ? disabledTextColour_ : (manager_ ? manager_->GetDefaultDisabledColor() : colour);
+    PaintContent(canvas, 0, colour, native_ != nullptr);
+}
+
+void CEditUI::PaintNative(win::HDC dc) {
+    cairo_t* cr = win::CreateCairoForDC(dc);
+    if (!cr) return;
+    DWORD bk = bkColor_ ? bkColor_ : nativeBkColour_;
+    DWORD colour = textColour_ ? textColour_ : (manager_ ? manager_->GetDefaultFontColor() : 0xFF000000);
+    // The window's form may recolour the field while it is edited.
+    HWND parent = manager_ ? manager_->GetPaintWindow() : nullptr;
+    if (parent && native_) {
+        win::SetBkColor(dc, ToColorRef(bk));
+        win::SetTextColor(dc, ToColorRef(colour));
+        win::SendMessageW(parent, win::WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(native_));
+        win::COLORREF b = win::GetBkColor(dc), t = win::GetTextColor(dc);
+        if (b != ToColorRef(bk)) bk = FromColorRef(b);
+        if (t != ToColorRef(colour)) colour = FromColorRef(t);
+    }
+    CCanvas canvas(cr, GetWidth(), GetHeight());
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_translate(cr, -rcItem_.left, -rcItem_.top);
+    PaintContent(canvas, bk, colour, true);
+    if (borderSize_ > 0) PaintBorder(canvas);
+}
+
+}  // namespace dui

@@ -1,0 +1,96 @@
+#pragma once
+// CEditUI: a one-line text field with our own editing (caret, selection,
+// select-all, password character, number-only, read-only, maximum length).
+// While it is being edited it owns a native child window over its rectangle
+// that takes the keys and clicks; the window ends when the editing ends.
+// Notifications: "editsetfocus" / "editkillfocus" when editing starts / ends,
+// "textchanged" after each change (also for SetText while editing), "return",
+// "arrowdown" / "arrowup", "shiftdown" (Tab) / "shiftup" (Shift+Tab), and
+// "windowdestroy" when the native window has ended.
+#include "platform/toolkit/label.h"
+#include "platform/toolkit/text_buffer.h"
+#include "platform/win32/gdi.h"
+
+namespace dui {
+
+class CEditUI : public CLabelUI {
+public:
+    CEditUI();
+    ~CEditUI() override;
+    const wchar_t* GetClass() const override;
+    void* GetInterface(const CDuiString& name) override;
+    UINT GetControlFlags() const override;
+
+    CDuiString GetText() const override;
+    void SetText(const CDuiString& text) override;
+    void SetEnabled(bool enable = true) override;
+    void SetVisible(bool visible = true) override;
+    void SetInternVisible(bool visible = true) override;
+    void SetPosInternal(RECT rc, bool needInvalidate) override;
+
+    void SetMaxChar(UINT max) { buffer_.SetMaxChar(max); }
+    UINT GetMaxChar() const { return static_cast<UINT>(buffer_.MaxChar()); }
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return readOnly_; }
+    void SetPasswordMode(bool on);
+    bool IsPasswordMode() const { return password_; }
+    void SetPasswordChar(wchar_t c);
+    wchar_t GetPasswordChar() const { return passwordChar_; }
+    void SetNumberOnly(bool on) { buffer_.SetNumberOnly(on); }
+    bool IsNumberOnly() const { return buffer_.NumberOnly(); }
+    void SetNativeEditBkColor(DWORD colour) { nativeBkColour_ = colour; Invalidate(); }
+    DWORD GetNativeEditBkColor() const { return nativeBkColour_; }
+    void SetNormalImage(const CDuiString& image) { normalImage_ = image; Invalidate(); }
+    void SetHotImage(const CDuiString& image) { hotImage_ = image; Invalidate(); }
+    void SetFocusedImage(const CDuiString& image) { focusedImage_ = image; Invalidate(); }
+    void SetDisabledImage(const CDuiString& image) { disabledImage_ = image; Invalidate(); }
+
+    // Selection in characters; SetSel(0, -1) selects everything, SetSel(-1, 0) nothing.
+    void SetSel(long start, long end);
+    void SetSelAll();
+    void GetSel(long& start, long& end) const;
+    void SetReplaceSel(const CDuiString& text);
+
+    // The native editing window, null while not editing.
+    HWND GetNativeWindow() const { return native_; }
+    bool IsEditing() const { return native_ != nullptr; }
+
+    SIZE EstimateSize(SIZE available) override;
+    void DoEvent(TEventUI& event) override;
+    void SetAttribute(const CDuiString& name, const CDuiString& value) override;
+    void PaintStatusImage(CCanvas& canvas) override;
+    void PaintText(CCanvas& canvas) override;
+    void PaintBkColor(CCanvas& canvas) override;
+
+    // Used by the native window.
+    void OnNativeKey(UINT vk);
+    void OnNativeChar(wchar_t c);
+    void OnNativeMouse(UINT msg, POINT clientPt);
+    void OnNativeFocusLost();
+    void OnNativeDestroyed(HWND hwnd);
+    void PaintNative(win::HDC dc);
+
+private:
+    void StartEdit();
+    void EndEdit();
+    void Changed();
+    void Refresh();
+    std::wstring Shown() const;
+    size_t CharAt(POINT clientPt) const;
+    void PaintContent(CCanvas& canvas, DWORD bk, DWORD text, bool caret);
+
+    CTextBuffer buffer_;
+    bool readOnly_ = false;
+    bool password_ = false;
+    wchar_t passwordChar_ = L'*';
+    DWORD nativeBkColour_ = 0xFFFFFFFF;
+    UINT state_ = 0;
+    HWND native_ = nullptr;
+    HWND closing_ = nullptr;
+    bool ending_ = false;
+    bool dragging_ = false;
+    int scrollX_ = 0;
+    CDuiString normalImage_, hotImage_, focusedImage_, disabledImage_;
+};
+
+}  // namespace dui

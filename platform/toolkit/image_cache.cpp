@@ -1,0 +1,156 @@
+#include "platform/toolkit/image_cache.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/win32/files.h"
+
+namespace dui {
+namespace {
+
+ResourceReader g_reader = nullptr;
+
+struct Entry {
+    TImageInfo info;
+    ~Entry() {
+        if (info.surface) cairo_surface_destroy(info.surface);
+    }
+};
+
+std::mutex& CacheLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::wstring, std::unique_ptr<Entry>>& Cache() {
+    static std::map<std::wstring, std::unique_ptr<Entry>> cache;
+    return cache;
+}
+
+struct PngReader {
+    const std::string* bytes;
+    size_t offset;
+};
+
+cairo_status_t ReadChunk(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes->data() + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string* out) {
+    FILE* f = win::_wfopen(path.c_str(), L"rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    out->clear();
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+bool IsAbsolute(const std::wstring& p) {
+    return (p.size() >= 2 && p[1] == L':') || (!p.empty() && (p[0] == L'\\' || p[0] == L'/'));
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+    return s;
+}
+
+}  // namespace
+
+void SetResourceReader(ResourceReader reader) { g_reader = reader; }
+
+bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::wstring& type, std::string* bytes) {
+    return g_reader && g_reader(instance, name, type, bytes);
+}
+
+cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
+    PngReader reader{&bytes, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadChunk, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+        // Opaque pictures become ARGB32 so that every picture draws the same way.
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        s = argb;
+    }
+    if (mask) {
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x)
+                if ((row[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF) && (row[x] >> 24) == 0xFF) row[x] = 0;
+        }
+        cairo_surface_mark_dirty(s);
+    }
+    return s;
+}
+
+const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring& restype, uint32_t mask,
+                                   const std::wstring& resourceFolder, HINSTANCE instance) {
+    if (file.empty()) return nullptr;
+    std::wstring path;
+    if (restype.empty()) {
+        path = file;
+        if (!IsAbsolute(file) && !resourceFolder.empty()) {
+            path = resourceFolder;
+            if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+            path += file;
+        }
+    }
+    std::wstring key = restype.empty() ? L"f:" + Lower(path) : L"r:" + Lower(restype) + L":" + file;
+    key += L"#" + std::to_wstring(mask);
+    std::lock_guard<std::mutex> guard(CacheLock());
+    auto& cache = Cache();
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second->info.surface ? &it->second->info : nullptr;
+    std::string bytes;
+    bool read = restype.empty() ? ReadFileBytes(path, &bytes) : ReadResourceBytes(instance, file, restype, &bytes);
+    auto entry = std::make_unique<Entry>();
+    if (read) entry->info.surface = DecodePng(bytes, mask);
+    if (entry->info.surface) {
+        cairo_surface_t* s = entry->info.surface;
+        entry->info.nX = cairo_image_surface_get_width(s);
+        entry->info.nY = cairo_image_surface_get_height(s);
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < entry->info.nY && !entry->info.alpha; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < entry->info.nX; ++x)
+                if ((row[x] >> 24) != 0xFF) { entry->info.alpha = true; break; }
+        }
+    }
+    const TImageInfo* result = entry->info.surface ? &entry->info : nullptr;
+    // A failure is remembered too, so that a missing picture is not read again at every paint.
+    cache[key] = std::move(entry);
+    return result;
+}
+
+void CImageCache::Clear() {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    Cache().clear();
+}
+
+}  // namespace dui

@@ -1,0 +1,37 @@
+#pragma once
+// Pictures named by image strings, decoded once and shared by every window:
+// PNG files below the resource folder (backslash paths, as the layouts write
+// them) and PNG resources of the program ("res='108' restype='PNG'").
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/toolkit/ui_types.h"
+
+namespace dui {
+
+struct TImageInfo {
+    cairo_surface_t* surface = nullptr;  // premultiplied ARGB32
+    int nX = 0, nY = 0;
+    bool alpha = false;                  // has partly transparent pixels
+};
+
+// Reads the bytes of a program resource; the program's resource layer provides it.
+using ResourceReader = bool (*)(HINSTANCE instance, const std::wstring& name, const std::wstring& type,
+                                std::string* bytes);
+void SetResourceReader(ResourceReader reader);
+bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::wstring& type, std::string* bytes);
+
+class CImageCache {
+public:
+    // The picture, loading it on first use; null (and logged) when it cannot be read.
+    // file: relative to resourceFolder unless absolute; restype non-empty: a resource.
+    static const TImageInfo* Get(const std::wstring& file, const std::wstring& restype, uint32_t mask,
+                                 const std::wstring& resourceFolder, HINSTANCE instance);
+    // Decodes PNG bytes (mask: a colour made fully transparent, 0 none).
+    static cairo_surface_t* DecodePng(const std::string& bytes, uint32_t mask);
+    static void Clear();
+};
+
+}  // namespace dui

@@ -1,0 +1,50 @@
+#pragma once
+// The text, caret and selection of an edit field and the editing steps that
+// keys make on them. Positions are character indexes; the selection runs from
+// the anchor to the caret.
+#include <string>
+
+namespace dui {
+
+class CTextBuffer {
+public:
+    const std::wstring& Text() const { return text_; }
+    void SetText(const std::wstring& text);  // caret to the end, nothing selected
+    size_t Caret() const { return caret_; }
+    size_t Anchor() const { return anchor_; }
+    size_t SelStart() const { return anchor_ < caret_ ? anchor_ : caret_; }
+    size_t SelEnd() const { return anchor_ < caret_ ? caret_ : anchor_; }
+    bool HasSelection() const { return anchor_ != caret_; }
+    // start < 0 clears the selection (caret at the end); end < 0 or beyond the text means its end.
+    void SetSel(long start, long end);
+    void SelectAll();
+
+    void SetMaxChar(size_t max) { maxChar_ = max; }
+    size_t MaxChar() const { return maxChar_; }
+    void SetNumberOnly(bool on) { numberOnly_ = on; }
+    bool NumberOnly() const { return numberOnly_; }
+    void SetMultiLine(bool on) { multiLine_ = on; }
+
+    // Each returns true when the text changed.
+    bool Insert(const std::wstring& text);  // replaces the selection; filtered by the rules
+    bool Backspace();
+    bool Delete();
+    // Caret moves; extend keeps the anchor (Shift).
+    void MoveLeft(bool extend);
+    void MoveRight(bool extend);
+    void MoveHome(bool extend);
+    void MoveEnd(bool extend);
+    void MoveTo(size_t pos, bool extend);
+    std::wstring SelectedText() const { return text_.substr(SelStart(), SelEnd() - SelStart()); }
+
+private:
+    bool EraseSelection();
+
+    std::wstring text_;
+    size_t caret_ = 0, anchor_ = 0;
+    size_t maxChar_ = 255;
+    bool numberOnly_ = false;
+    bool multiLine_ = false;
+};
+
+}  // namespace dui
