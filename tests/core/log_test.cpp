@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -46,6 +46,22 @@ protected:
     ScopedEnv tz_{"TZ", "UTC"};
     TestHome home_;
 };
+
+// "YYYY-mm-dd HH:MM:SS [INFO ] t<d> n<number> xxx..." (or [ERROR]), nothing else.
+bool IsWholeLine(const std::string& l) {
+    const std::string stampShape = "dddd-dd-dd dd:dd:dd";
+    if (l.size() < 36) return false;
+    for (size_t i = 0; i < stampShape.size(); ++i) {
+        if (stampShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(l[i])) : l[i] != stampShape[i]) return false;
+    }
+    std::string tag = l.substr(19, 9);
+    if (tag != " [INFO ] " && tag != " [ERROR] ") return false;
+    if (l[28] != 't' || !std::isdigit(static_cast<unsigned char>(l[29])) || l.compare(30, 2, " n") != 0) return false;
+    size_t i = 32;
+    while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
+    if (i == 32 || i + 1 >= l.size() || l[i] != ' ') return false;
+    return l.find_first_not_of('x', i + 1) == std::string::npos;
+}
 
 }  // namespace
 
@@ -110,12 +126,10 @@ TEST_F(LogTest, ManyThreadsLogWholeLinesAndOpenOnce) {
     for (auto& th : threads) th.join();
     std::vector<std::string> lines = Lines(path);
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-    std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[(INFO |ERROR)\] t(\d) n(\d+) x+)");
     std::set<std::string> seen;
     for (const std::string& l : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(l, m, shape)) << l;
-        seen.insert(m[2].str() + "/" + m[3].str());
+        ASSERT_TRUE(IsWholeLine(l)) << l;
+        seen.insert(l.substr(28, l.find(' ', 32) - 28));
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
 }
