@@ -1,0 +1,165 @@
+#include "core/thread_registry.h"
+
+#include <string>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/handles.h"
+
+CThreadRegistry::CThreadRegistry() = default;
+
+void CThreadRegistry::AddThread(ThreadRecord* record) {
+    if (!record || record->threadId == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    threads_.emplace(record->threadId, record);
+}
+
+void CThreadRegistry::SetParam(ParamMap map, win::DWORD threadId, const wchar_t* name, void* pointer, int type) {
+    if (!name) return;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Params& params = map == PARAMS_OWNED ? owned_ : borrowed_;
+    params[threadId].emplace(name, TypedValue{type, pointer});
+}
+
+void* CThreadRegistry::GetParam(ParamMap map, win::DWORD threadId, const wchar_t* name) {
+    if (!name) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Params& params = map == PARAMS_OWNED ? owned_ : borrowed_;
+    auto it = params.find(threadId);
+    if (it == params.end()) return nullptr;
+    auto v = it->second.find(name);
+    return v == it->second.end() ? nullptr : v->second.pointer;
+}
+
+void CThreadRegistry::FreeTypedValue(int type, void* pointer) {
+    if (!pointer) return;
+    switch (type) {
+    case TYPED_INT: delete static_cast<int*>(pointer); break;
+    case TYPED_NARROW: delete static_cast<std::string*>(pointer); break;
+    case TYPED_WIDE: delete static_cast<std::wstring*>(pointer); break;
+    default: break;
+    }
+}
+
+void CThreadRegistry::Release(Retired& r) {
+    for (auto& [name, value] : r.owned) FreeTypedValue(value.type, value.pointer);
+    r.owned.clear();
+    if (r.record) {
+        if (r.record->threadHandle) win::CloseHandle(r.record->threadHandle);
+        delete r.record;
+        r.record = nullptr;
+    }
+}
+
+void CThreadRegistry::EndTaskLocked(win::DWORD threadId, std::vector<Retired>* freeNow) {
+    auto it = threads_.find(threadId);
+    if (it == threads_.end()) return;
+    Retired r{it->second, {}};
+    auto o = owned_.find(threadId);
+    if (o != owned_.end()) {
+        r.owned = std::move(o->second);
+        owned_.erase(o);
+    }
+    borrowed_.erase(threadId);
+    threads_.erase(it);
+    // The worker itself, or one that has ended, releases at once; a worker that
+    // was only told to stop may still read its record and values.
+    bool ended = threadId == win::GetCurrentThreadId() || !r.record->threadHandle ||
+                 win::WaitForSingleObject(r.record->threadHandle, 0) == win::WAIT_OBJECT_0;
+    if (ended)
+        freeNow->push_back(std::move(r));
+    else
+        retired_.push_back(std::move(r));
+}
+
+void CThreadRegistry::RemoveTask(win::DWORD threadId) {
+    std::vector<Retired> freeNow;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        EndTaskLocked(threadId, &freeNow);
+    }
+    for (Retired& r : freeNow) Release(r);
+}
+
+void CThreadRegistry::StopAll() {
+    for (int pass = 0; pass < 10; ++pass) {
+        // What the pass needs is copied under the lock: workers may remove (and
+        // close) their own records meanwhile.
+        std::vector<std::pair<win::DWORD, win::HANDLE>> flagged;
+        {
+            std::lock_guard<std::recursive_mutex> lock(lock_);
+            if (threads_.empty()) return;
+            for (auto& [id, record] : threads_) {
+                if (!record->terminateFlag) continue;
+                win::HANDLE copy = nullptr;
+                if (win::DuplicateHandle(nullptr, record->threadHandle, nullptr, &copy, 0, FALSE,
+                                         win::DUPLICATE_SAME_ACCESS))
+                    flagged.emplace_back(id, copy);
+            }
+        }
+        for (auto& [id, handle] : flagged) {
+            win::TerminateThread(handle, 0);
+            win::CloseHandle(handle);
+            RemoveTask(id);
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(lock_);
+            if (threads_.empty()) return;
+        }
+        win::Sleep(500);
+    }
+    std::vector<win::HANDLE> left;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        for (auto& [id, record] : threads_) {
+            win::HANDLE copy = nullptr;
+            if (win::DuplicateHandle(nullptr, record->threadHandle, nullptr, &copy, 0, FALSE,
+                                     win::DUPLICATE_SAME_ACCESS))
+                left.push_back(copy);
+        }
+    }
+    for (win::HANDLE h : left) {
+        win::TerminateThread(h, 0);
+        win::CloseHandle(h);
+    }
+}
+
+CThreadRegistry::~CThreadRegistry() {
+    std::vector<ThreadRecord*> records;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        for (auto& [id, record] : threads_) records.push_back(record);
+    }
+    for (ThreadRecord* r : records) {
+        if (r->threadHandle && win::WaitForSingleObject(r->threadHandle, 500) != win::WAIT_OBJECT_0)
+            win::TerminateThread(r->threadHandle, 0);
+    }
+    std::vector<Retired> all;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        std::vector<win::DWORD> ids;
+        for (auto& [id, record] : threads_) ids.push_back(id);
+        for (win::DWORD id : ids) EndTaskLocked(id, &all);
+        for (Retired& r : retired_) {
+            if (!r.record->threadHandle || win::WaitForSingleObject(r.record->threadHandle, 0) == win::WAIT_OBJECT_0)
+                all.push_back(std::move(r));
+            // A worker still running after its stop keeps what it uses: the
+            // process is ending and the memory goes with it.
+        }
+        retired_.clear();
+        borrowed_.clear();
+        for (auto& [id, values] : owned_)
+            for (auto& [name, v] : values) FreeTypedValue(v.type, v.pointer);
+        owned_.clear();
+    }
+    for (Retired& r : all) Release(r);
+}
+
+size_t CThreadRegistry::ThreadCount() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return threads_.size();
+}
+
+bool CThreadRegistry::IsRegistered(win::DWORD threadId) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return threads_.count(threadId) != 0;
+}
