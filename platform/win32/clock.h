@@ -17,6 +17,7 @@
 // 32 bits, as on Windows.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -133,7 +134,10 @@ bool ClockWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable&
         while (!pred()) {
             std::uint64_t now = clock.NowMs();
             if (now >= deadlineMs) return pred();
-            cv.wait_for(lock, std::chrono::milliseconds(deadlineMs - now));
+            // Waits of a day or more (INFINITE included) wake once a day to re-check.
+            std::uint64_t left = deadlineMs - now;
+            if (left > 86400000ull) left = 86400000ull;
+            cv.wait_for(lock, std::chrono::milliseconds(static_cast<std::int64_t>(left)));
         }
         return true;
     }

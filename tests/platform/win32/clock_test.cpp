@@ -89,3 +89,19 @@ TEST(Clock, AutoAdvanceLetsSleepsPassAtOnce) {
     Sleep(300);
     EXPECT_EQ(GetTickCount(), 300u);
 }
+
+TEST(Clock, RealClockWaitWithoutLimitEndsOnSignal) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool signalled = false;
+    std::thread t([&] {
+        std::lock_guard<std::mutex> g(m);
+        signalled = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    ClockWait(lock, cv, [&] { return signalled; });
+    EXPECT_TRUE(signalled);
+    lock.unlock();
+    t.join();
+}
