@@ -1,0 +1,25 @@
+#include "core/autostart.h"
+
+#include <string>
+
+#include "core/registry_key.h"
+#include "platform/win32/module.h"
+
+namespace {
+const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+}  // namespace
+
+void SetAutoStart() {
+    wchar_t path[win::MAX_PATH] = {};
+    win::DWORD n = win::GetModuleFileNameW(nullptr, path, win::MAX_PATH);
+    if (n == 0 || n >= static_cast<win::DWORD>(win::MAX_PATH)) return;
+    CRegistryKey key(kRunKey);
+    key.WriteRunValue(path, n);
+}
+
+void RemoveAutoStart() {
+    CRegistryKey key(kRunKey);
+    key.DeleteValue(L"kelo");
+    for (const wchar_t* old : {L"zest", L"柯洛"})
+        if (key.ReadValue(0, old, nullptr)) key.DeleteValue(old);
+}

@@ -1,0 +1,7 @@
+// The autostart value of kelo: HKCU\...\Run "kelo" = the quoted program path.
+#pragma once
+
+// Writes the value with the running program's path.
+void SetAutoStart();
+// Deletes "kelo", and "zest" and "柯洛" of earlier versions when present.
+void RemoveAutoStart();

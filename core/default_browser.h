@@ -1,0 +1,12 @@
+// The default browser's program path, from the command registered for http.
+#pragma once
+
+#include <string>
+
+// The program of HKCR\http\shell\open\command: the quoted part when the command
+// starts with a quote; for an unquoted command, the program as the system finds
+// it (the shortest prefix ending at a blank that names an existing file, else
+// the text up to the first blank). Empty when nothing is registered.
+std::wstring GetDefaultBrowserPath();
+// The same rule for one command text.
+std::wstring ProgramOfCommand(const std::wstring& command);
