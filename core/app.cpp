@@ -1,0 +1,155 @@
+// The application object: its construction, in the order start-up needs it, and its end.
+#include "core/app.h"
+
+#include "core/app_links.h"
+#include "core/factory.h"
+#include "core/local_db.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/thread_registry.h"
+#include "core/ui_hooks.h"
+#include "core/user_history.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/threads.h"
+
+namespace {
+
+template <class T>
+void NotOwned(T*) {}
+
+CApp*& FirstApp() {
+    static CApp* app = nullptr;
+    return app;
+}
+
+const wchar_t* const kUserFolders[] = {
+    L"%appdata%\\Tarnel\\",        L"%appdata%\\Tarnel\\user\\", L"%appdata%\\Tarnel\\Updates\\",
+    L"%appdata%\\Tarnel\\data\\",  L"%appdata%\\Tarnel\\data\\ico\\",
+    L"%appdata%\\Tarnel\\log\\",   L"%appdata%\\Tarnel\\temp\\",
+};
+
+}  // namespace
+
+CApp* GetApp() { return FirstApp(); }
+
+CApp::CApp()
+    : settings(std::make_unique<CSettings>()),
+      searchService(nullptr, &NotOwned<CSearchService>),
+      queryHandler(nullptr, &NotOwned<CQueryHandler>),
+      threadRegistry(std::make_unique<CThreadRegistry>()) {
+    uiThreadId_ = win::GetCurrentThreadId();
+    if (FirstApp() == nullptr) FirstApp() = this;
+    GetCommApp(this);
+    // The locks come first: an answer to the settings fetch below may already
+    // broadcast to the window list or ask for the identity texts.
+    windowListMutex = win::CreateMutexW(nullptr, FALSE, nullptr);
+    AppLinks& links = GetAppLinks();
+    if (links.makeQueryParts) links.makeQueryParts(this);
+    else LogWarn(L"Query handling is not available in this build");
+
+    InitFolderPlaceholders();
+    MakeUserFolders();
+    CopyFirstRunDatabase();
+    // The database is open before anything can ask for the proxy code (the reduced
+    // logout below builds its report from it).
+    localDb = std::make_unique<CLocalDb>(BuildPath(this, L"%appdata%\\Tarnel\\data\\kelolocal.sqlite"));
+
+    userHistory = std::make_unique<CUserHistory>(BuildPath(this, L"%appdata%\\Tarnel\\zestUser.zq"));
+    userName = userHistory->GetLastUser();
+    if (!userName.empty()) {
+        if (userHistory->IsRecent(userName)) loggedIn = true;
+        else userName.clear();
+    }
+    const std::wstring path = ChooseSettingsPath();
+
+    settings->Load(path, this);
+    updaterVersion = L"0.4.0.1051";
+    programVersion = L"0.8.1.1051";
+    if (links.bindSearchService) links.bindSearchService(this);
+    settings->LoadPlugins();
+    if (links.loadSearchPaths) links.loadSearchPaths(this);
+
+    for (GuidePromptSlot*& slot : guidePrompts) slot = nullptr;
+    guidePrompts[0] = new GuidePromptSlot;
+    if (GetUiHooks().makeGuidePrompt) guidePrompts[0]->prompt = GetUiHooks().makeGuidePrompt(this, userPanelHwnd);
+    guidePrompts[0]->index = 0;
+    ticks[TICK_MANUAL_UPDATE] = 0;
+    constructed_ = true;
+}
+
+CApp::~CApp() {
+    // Workers that are still running may use the objects below: let them end first.
+    StopWorkers();
+    DeleteCreatedObjects();
+    // Only the recent inputs are rewritten; the history rows of the run stay.
+    if (localDb && localDb->IsOpen()) {
+        localDb->Access().Exec("DELETE FROM data_loc_latest WHERE type = 10");
+        std::vector<std::wstring> keys;
+        {
+            std::lock_guard<std::mutex> guard(recentLock_);
+            recentInputs.ResetWalk();
+            while (recentInputs.HasNext()) keys.push_back(recentInputs.Next());
+        }
+        for (const std::wstring& key : keys) localDb->AddLatest(LATEST_TYPE_RECENT_INPUT, key);
+    }
+    userHistory.reset();
+    localDb.reset();
+    programDb.reset();
+    if (windowListMutex != nullptr) win::CloseHandle(windowListMutex);
+    windowListMutex = nullptr;
+    threadRegistry.reset();
+    queryHandler.reset();
+    searchService.reset();
+    settings.reset();
+    if (FirstApp() == this) FirstApp() = nullptr;
+}
+
+win::HWND CApp::GetMainHwnd() const { return mainWindow != nullptr ? mainWindow->GetHWND() : nullptr; }
+
+bool CApp::IsUiThread() const { return win::GetCurrentThreadId() == uiThreadId_; }
+
+void CApp::MakeUserFolders() {
+    for (const wchar_t* folder : kUserFolders) {
+        const std::wstring path = BuildPath(this, folder);
+        if (win::_waccess_s(path.c_str(), 0) != 0) win::_wmkdir(path.c_str());
+    }
+}
+
+void CApp::CopyFirstRunDatabase() {
+    const std::wstring target = BuildPath(this, L"%appdata%\\Tarnel\\data\\kelolocal.sqlite");
+    if (win::_waccess_s(target.c_str(), 0) == 0) return;
+    const std::wstring source = BuildPath(this, L"data\\kelolocal.sqlite");
+    if (!win::CopyFileW(source.c_str(), target.c_str(), FALSE)) LogError(L"Copy kelolocal.sqlite error");
+}
+
+CLocalDb* CApp::GetProgramDb() {
+    if (!programDb) programDb = std::make_unique<CLocalDb>(BuildPath(this, L"data\\kelolocal.sqlite"));
+    return programDb.get();
+}
+
+std::wstring CApp::GetUpdatePackagePath() const { return updatePackagePath; }
+
+void CApp::RunOnUiThread(std::function<void()> task) {
+    if (!task) return;
+    if (IsUiThread()) {
+        task();
+        return;
+    }
+    const win::HWND box = GetMainHwnd();
+    if (box == nullptr) {
+        LogWarn(L"Work for the UI thread dropped: there is no box window");
+        return;
+    }
+    auto* posted = new std::function<void()>(std::move(task));
+    if (!win::PostMessageW(box, UM_APP_TASK, 0, reinterpret_cast<win::LPARAM>(posted))) {
+        delete posted;
+        LogWarn(L"Work for the UI thread dropped: the box window is gone");
+    }
+}
+
+void CApp::RunPostedTask(win::LPARAM lParam) {
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+    if (task && *task) (*task)();
+}

@@ -1,0 +1,165 @@
+// Login, logout and the settings file that comes with a login; the constructor's
+// remembered-user step.
+#include "core/app.h"
+
+#include "core/app_links.h"
+#include "core/app_requests.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text_file.h"
+#include "core/thread_registry.h"
+#include "core/ui_hooks.h"
+#include "core/user_history.h"
+#include "core/window_messages.h"
+#include "platform/toolkit/ptr_array.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+bool FileExists(const std::wstring& path) { return !path.empty() && win::_waccess_s(path.c_str(), 0) == 0; }
+
+}  // namespace
+
+std::wstring CApp::ChooseSettingsPath() {
+    std::wstring path;
+    if (loggedIn) {
+        path = GetUserSettingPath(this, userName.c_str());
+        if (!path.empty() && !FileExists(path)) FetchUserSettings();
+    }
+    if (!FileExists(path) || fetchAskedLogout_) {
+        // A remembered user whose settings could not be fetched is logged out.
+        if (loggedIn) LogoutReduced();
+        path = BuildPath(this, L"%appdata%\\Tarnel\\user\\default.zq");
+        if (!FileExists(path)) path = BuildPath(this, L"default.zq");
+    }
+    return path;
+}
+
+void CApp::FetchUserSettings() {
+    {
+        std::lock_guard<std::mutex> guard(fetchLock_);
+        fetchState_ = FetchState::Waiting;
+    }
+    dui::CStdPtrArray params;
+    params.Add(reinterpret_cast<void*>(static_cast<std::uintptr_t>(1)));  // fetch
+    SendRequest(*this, L"SettingComm", &params, true);
+    std::lock_guard<std::mutex> guard(fetchLock_);
+    fetchState_ = FetchState::Closed;
+}
+
+void CApp::LogoutReduced() {
+    dui::CStdPtrArray params;
+    params.Add(&userName);
+    SendRequest(*this, L"LogoutComm", &params, true);
+    loggedIn = false;
+    if (userHistory) userHistory->Logout();
+    userName.clear();
+}
+
+std::wstring CApp::GetLoggedInUser() const { return userName; }
+
+void CApp::Login(const std::wstring& user, const std::wstring& passwordDigest) {
+    std::wstring account = user;
+    std::wstring digest = passwordDigest;
+    dui::CStdPtrArray params;
+    params.Add(&account);
+    params.Add(&digest);
+    SendRequest(*this, L"LoginComm", &params, false);
+}
+
+void CApp::OnLogin(const wchar_t* user, int settingsId) {
+    if (user == nullptr) return;
+    loggedIn = true;
+    userName = user;
+    if (userHistory) userHistory->RecordLogin(userName);
+    if (settingsId != 0) {
+        std::shared_ptr<std::string> text = threadRegistry->GetIdTable().Find<std::string>(settingsId);
+        if (text != nullptr) {
+            WriteUserSettingsNow(*text, userName);
+            ApplySettings();
+            if (mainWindow != nullptr) mainWindow->InitWindow();
+        }
+    }
+    if (mainWindow != nullptr) mainWindow->ShowUserPanel(0, false, false);
+}
+
+void CApp::Logout() {
+    if (!constructed_) {
+        // An answer to the constructor's settings fetch: the constructor logs the user
+        // out itself once its wait is over.
+        std::lock_guard<std::mutex> guard(fetchLock_);
+        if (fetchState_ == FetchState::Waiting) fetchAskedLogout_ = true;
+        return;
+    }
+    RunOnUiThread([this] { LogoutNow(); });
+}
+
+void CApp::LogoutNow() {
+    SaveSettings();
+    loggedIn = false;
+    dui::CStdPtrArray params;
+    params.Add(&userName);
+    SendRequest(*this, L"LogoutComm", &params, true);
+    if (userHistory) userHistory->Logout();
+    userName.clear();
+    std::wstring path = BuildPath(this, L"%appdata%\\Tarnel\\user\\default.zq");
+    if (!FileExists(path)) path = BuildPath(this, L"default.zq");
+    settings->Reload(path);
+    ApplySettings();
+    if (mainWindow != nullptr) mainWindow->InitWindow();
+    SendToWindows(MSG_TARGET_ALL, this, UM_SETTINGS_RELOADED, 0, 0);
+}
+
+void CApp::WriteUserSettings(const std::string& text, const std::wstring& user) {
+    if (!constructed_) {
+        // The answer to the constructor's fetch, on the request thread while the
+        // constructor waits: the file is written and merged here and loaded by the
+        // constructor. An answer after the wait would race with that load: dropped.
+        std::lock_guard<std::mutex> guard(fetchLock_);
+        if (fetchState_ != FetchState::Waiting) {
+            LogWarn(L"Settings answer came after the wait and was dropped");
+            return;
+        }
+        WriteUserSettingsFile(text, user);
+        return;
+    }
+    RunOnUiThread([this, text, user] { WriteUserSettingsNow(text, user); });
+}
+
+std::wstring CApp::WriteUserSettingsFile(const std::string& text, const std::wstring& user) {
+    const std::wstring path = GetUserSettingPath(this, user.c_str());
+    if (path.empty()) return path;
+    if (text.empty()) {
+        LogError(L"Settings text empty, the user's file is kept");
+    } else {
+        // Written beside the file and renamed over it, so a failed write keeps the old file.
+        const std::wstring temp = path + L".part";
+        bool written = false;
+        {
+            CTextFile out(temp.c_str(), CTextFile::kWriteMode, true);  // logs "File open error" itself
+            written = out.IsOpen() && out.AppendBytes(text) && out.Close();
+        }
+        if (!written || !win::MoveFileExW(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+            win::DeleteFileW(temp.c_str());
+            LogError((L"Settings file not written: " + path).c_str());
+        }
+    }
+    CSettings::MergeFiles(this, BuildPath(this, L"default.zq"), path, path);
+    return path;
+}
+
+void CApp::WriteUserSettingsNow(const std::string& text, const std::wstring& user) {
+    const std::wstring path = WriteUserSettingsFile(text, user);
+    if (path.empty()) return;
+    settings->Reload(path);
+    SendToWindows(MSG_TARGET_ALL, this, UM_SETTINGS_RELOADED, 0, 0);
+}
+
+void CApp::SendFeedback(const std::wstring& contact, const std::wstring& text) {
+    std::wstring contactText = contact;
+    std::wstring body = text;
+    dui::CStdPtrArray params;
+    params.Add(&contactText);
+    params.Add(&body);
+    SendRequest(*this, L"FeedbackComm", &params, false);
+}

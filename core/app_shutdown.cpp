@@ -1,0 +1,57 @@
+// Shut-down: the quit reports and the orders in which the exit paths run.
+#include "core/app.h"
+
+#include "core/app_requests.h"
+#include "core/log.h"
+#include "core/thread_registry.h"
+#include "core/ui_hooks.h"
+#include "platform/toolkit/ptr_array.h"
+#include "platform/win32/messages.h"
+
+void CApp::SendQuitReports() {
+    if (loggedIn) {
+        // The user stays remembered locally for the next start.
+        dui::CStdPtrArray params;
+        params.Add(&userName);
+        SendRequest(*this, L"LogoutComm", &params, true);
+    }
+    long long total = 0;
+    for (const auto& counter : featureCounters) total += counter.second;
+    if (!featureCounters.empty() && total != 0) {
+        dui::CStdPtrArray params;
+        params.Add(&featureCounters);
+        SendRequest(*this, L"StatsComm", &params, true);
+    }
+    quitting = true;
+    std::wstring proxy;
+    std::wstring machine;
+    {
+        std::lock_guard<std::recursive_mutex> guard(identityLock);
+        if (commCode.empty()) GetCommCode();
+        proxy = proxyCode;
+        machine = machineId;
+    }
+    dui::CStdPtrArray params;
+    params.Add(&proxy);
+    params.Add(&machine);
+    SendRequest(*this, L"QuitComm", &params, true);
+}
+
+void CApp::ExitProgram() {
+    // The box's rectangle goes into the settings before they are saved, so that the
+    // save (and a logged-in user's upload) happens while the workers still run and
+    // the stop below waits for it.
+    if (mainWindow != nullptr) {
+        mainWindow->SaveRect();
+        mainWindow->Close();
+    }
+    SaveSettings();
+    SendQuitReports();
+    if (mainWindow != nullptr) mainWindow->RemoveTrayIcon();
+    threadRegistry->StopAll();
+    win::PostQuitMessage(0);
+}
+
+void CApp::StopWorkers() {
+    if (threadRegistry) threadRegistry->StopAll();
+}

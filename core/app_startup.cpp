@@ -1,0 +1,84 @@
+#include "core/app_startup.h"
+
+#include "core/app.h"
+#include "core/app_requests.h"
+#include "core/local_db.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/thread_registry.h"
+#include "platform/toolkit/ptr_array.h"
+#include "platform/win32/files.h"
+#include "platform/win32/shell.h"
+#include "platform/win32/text.h"
+#include "platform/win32/threads.h"
+
+namespace {
+
+const wchar_t kOldFolderName[] = L"柯洛";
+
+}  // namespace
+
+void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message) {
+    message = CommandLineMessage();
+    message.data.dwData = COPYDATA_COMMAND_LINE;
+    if (commandLine == nullptr || commandLine[0] == L'\0' || commandLine[0] == L'-') return;
+    std::wstring text = commandLine;
+    StripQuotes(text);
+    // The caller's buffer is edited in place, as the argument is used from it.
+    std::copy(text.begin(), text.end(), commandLine);
+    commandLine[text.size()] = L'\0';
+    message.text = win::WideToUtf16(text);
+    message.hasArgument = true;
+    message.data.cbData = static_cast<win::DWORD>(message.text.size() * sizeof(char16_t));
+    message.data.lpData = message.text.empty() ? nullptr : const_cast<char16_t*>(message.text.data());
+}
+
+win::DWORD StartupThreadProc(void* parameter) {
+    auto* record = static_cast<ThreadRecord*>(parameter);
+    CApp& app = *record->app;
+    const win::DWORD self = record->threadId;
+    CLocalDb* programDb = app.GetProgramDb();
+    std::wstring code = app.ReadProxyFile();
+    programDb->SyncProxyCode(code);
+    if (!code.empty()) app.SetProxyCode(code);
+    if (programDb->IsFirstSetup()) {
+        std::wstring machine = app.GetMachineId();
+        std::wstring proxy = app.GetProxyCode();
+        std::wstring comm = app.GetCommCode();
+        dui::CStdPtrArray params;
+        params.Add(&machine);
+        params.Add(&proxy);
+        params.Add(&comm);
+        SendRequest(app, L"SetupComm", &params, false);
+    }
+    if (app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
+    app.GetThreadRegistry().RemoveTask(self);
+    return 0;
+}
+
+void StartStartupThread(CApp& app) {
+    auto* record = new ThreadRecord();
+    record->app = &app;
+    app.GetThreadRegistry().StartWorker(record, &StartupThreadProc);
+}
+
+std::wstring OldProductFolder(const CApp& app) {
+    // Only the product's own folder directly under the application-data folder.
+    return BuildPath(&app, L"%appdata%") + L"\\" + kOldFolderName;
+}
+
+void RemoveOldProductFolder(const CApp& app) {
+    const std::wstring folder = OldProductFolder(app);
+    if (win::_waccess_s(folder.c_str(), 0) == 0) DeleteFolderTree(folder);
+}
+
+void DeleteFolderTree(const std::wstring& path) {
+    std::wstring from = path;
+    from.push_back(L'\0');  // a list of one name, ending in two NULs
+    win::SHFILEOPSTRUCTW operation{};
+    operation.wFunc = win::FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.pTo = nullptr;
+    operation.fFlags = 0x214;  // FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR, no undo
+    win::SHFileOperationW(&operation);
+}

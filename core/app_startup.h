@@ -1,0 +1,40 @@
+// Pieces of kelo's start-up that run besides the windows: the command-line message of
+// a second start, the start-up worker, and the removal of an older version's folder.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/messages.h"
+
+class CApp;
+
+// WM_COPYDATA codes that other processes send to the box.
+constexpr std::uintptr_t COPYDATA_COMMAND_LINE = 0;     // a second start with an argument: quit
+constexpr std::uintptr_t COPYDATA_UNINSTALL_EXIT = 100;  // the uninstaller's window has closed: quit
+constexpr std::uintptr_t COPYDATA_UNINSTALL_START = 110; // the uninstaller starts removing: quit
+constexpr std::uintptr_t COPYDATA_SHOW = 111;            // a second start without argument: show the box
+
+// The WM_COPYDATA that a start sends about its command line: code 0 with the argument
+// (its quoting removed) as UTF-16 without a terminating zero, or, for an empty command
+// line or one starting with '-', no text (the code becomes 111 when another instance
+// is to show its box).
+struct CommandLineMessage {
+    bool hasArgument = false;
+    std::u16string text;
+    win::COPYDATASTRUCT data{};
+};
+// commandLine is edited in place (its quotes are stripped) and must outlive message.
+void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message);
+
+// Starts the start-up worker the registry's way.
+void StartStartupThread(CApp& app);
+// The start-up worker: invitation code, setup report, first update check.
+win::DWORD StartupThreadProc(void* record);
+
+// The folder an older version left: the product's Chinese name directly under the
+// application-data folder.
+std::wstring OldProductFolder(const CApp& app);
+// Deletes that folder with everything in it when it exists.
+void RemoveOldProductFolder(const CApp& app);
+// Deletes a folder tree through the shell's file operation (no recycle bin).
+void DeleteFolderTree(const std::wstring& path);

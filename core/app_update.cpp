@@ -1,0 +1,128 @@
+// The update check and the start of the updater; the public address; the guide slots.
+#include "core/app.h"
+
+#include <cstdio>
+
+#include "core/app_links.h"
+#include "core/app_requests.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/thread_registry.h"
+#include "core/ui_hooks.h"
+#include "platform/toolkit/ptr_array.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/files.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/shell.h"
+
+namespace {
+
+constexpr win::DWORD kManualCheckInterval = 5000;
+constexpr std::int64_t kPublicAddressAge = 300;
+
+// One argument quoted so that the system's command-line split gives it back unchanged.
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+bool HasUnsafeName(const std::wstring& name) {
+    return name.empty() || name.find(L'\\') != std::wstring::npos || name.find(L'/') != std::wstring::npos ||
+           name.find(L"..") != std::wstring::npos || name.find(L':') != std::wstring::npos ||
+           name.find(L'"') != std::wstring::npos;
+}
+
+}  // namespace
+
+void CApp::CheckForUpdate(bool manual) {
+    if (manual) {
+        const win::DWORD now = win::GetTickCount();
+        if (now - ticks[TICK_MANUAL_UPDATE] < kManualCheckInterval) return;  // unsigned: wrap-safe
+        ticks[TICK_MANUAL_UPDATE] = now;
+    } else if (!settings->GetBool(L"AUTO_START")) {
+        return;
+    }
+    RequestUpdate(*this);
+}
+
+std::vector<std::wstring> CApp::BuildUpdaterArguments(const std::wstring& packagePath, const win::RECT& box) const {
+    wchar_t rect[64];
+    std::swprintf(rect, sizeof rect / sizeof rect[0], L"%ld,%ld,%ld,%ld", static_cast<long>(box.left),
+                  static_cast<long>(box.top), static_cast<long>(box.right), static_cast<long>(box.bottom));
+    return {L"-p", packagePath, L"-l", BuildPath(nullptr, L""), L"-r", rect};
+}
+
+bool CApp::IsSafeUpdatePackage(const std::wstring& packagePath) const {
+    // The package's name comes from the server: it must be a plain name in the
+    // updates folder.
+    const std::wstring folder = BuildPath(this, L"%appdata%\\Tarnel\\Updates\\");
+    std::wstring lowered = packagePath;
+    ExpandPathPlaceholders(lowered);
+    if (lowered.compare(0, folder.size(), folder) != 0) return false;
+    return !HasUnsafeName(packagePath.substr(folder.size()));
+}
+
+void CApp::StartUpdate(const std::wstring& packagePath) {
+    updatePackagePath.clear();
+    const std::wstring updater = BuildPath(this, L"%appdata%\\Tarnel\\update.exe");
+    if (win::_waccess_s(updater.c_str(), 0) != 0) return;
+    if (!IsSafeUpdatePackage(packagePath)) {
+        LogError((L"Update package refused: " + packagePath).c_str());
+        return;
+    }
+    win::RECT box{};
+    const win::HWND boxWindow = GetMainHwnd();
+    if (boxWindow != nullptr) win::GetWindowRect(boxWindow, &box);
+    if (mainWindow != nullptr) mainWindow->SaveRect();
+    SaveSettings();
+    SendQuitReports();
+    const std::vector<std::wstring> arguments = BuildUpdaterArguments(packagePath, box);
+    if (mainWindow != nullptr) {
+        mainWindow->RemoveTrayIcon();
+        mainWindow->Close();
+    }
+    threadRegistry->StopAll();
+    win::PostQuitMessage(0);
+    std::wstring parameters;
+    for (const std::wstring& argument : arguments) {
+        if (!parameters.empty()) parameters.push_back(L' ');
+        parameters += QuoteArgument(argument);
+    }
+    const auto started = reinterpret_cast<std::intptr_t>(
+        win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
+    if (started <= 32) LogError(L"The updater could not be started");
+}
+
+std::wstring CApp::GetPublicAddress() {
+    const std::int64_t now = win::_time64(nullptr);
+    if (publicAddress.empty() || now - publicAddressTime > kPublicAddressAge) {
+        dui::CStdPtrArray params;
+        SendRequestTo(*this, L"IPRequestComm", settings->GetString(L"PUBLIC_ADDRESS_PAGE"), &params, true);
+        publicAddressTime = now;
+    }
+    return publicAddress;
+}
+
+void CApp::CreateGuidePrompts() {
+    if (guidePromptsBuilt) return;
+    UiHooks& hooks = GetUiHooks();
+    for (int i = 1; i <= 5; ++i) {
+        guidePrompts[i] = new GuidePromptSlot;
+        guidePrompts[i]->index = i;
+        if (hooks.makeGuidePrompt) guidePrompts[i]->prompt = hooks.makeGuidePrompt(this, userPanelHwnd);
+    }
+    guidePromptsBuilt = true;
+}
