@@ -1,0 +1,47 @@
+// Shell links, written as freedesktop desktop entries so the desktop and menu
+// entries they make are real. A link named "X.lnk" is stored as "X.desktop" next
+// to it; it keeps the Windows form of its target for resolving.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/windows.h"
+
+namespace win {
+
+constexpr DWORD SLR_NO_UI = 0x0001;
+constexpr DWORD SLGP_SHORTPATH = 0x0001;
+constexpr DWORD SLGP_UNCPRIORITY = 0x0002;
+constexpr DWORD SLGP_RAWPATH = 0x0004;
+
+class ShellLink {
+public:
+    HRESULT SetPath(LPCWSTR path);
+    HRESULT SetArguments(LPCWSTR args);
+    HRESULT SetDescription(LPCWSTR text);
+    HRESULT SetWorkingDirectory(LPCWSTR dir);
+    HRESULT SetIconLocation(LPCWSTR path, int index);
+    HRESULT SetShowCmd(int showCmd);
+    // Writes the link (a ".lnk" name becomes ".desktop"); E_FAIL when it cannot.
+    HRESULT Save(LPCWSTR linkPath);
+    // Reads a link written by Save (or any desktop entry).
+    HRESULT Load(LPCWSTR linkPath);
+    // S_OK when a link is loaded.
+    HRESULT Resolve(HWND hwnd, DWORD flags);
+    // The target in Windows form; S_FALSE and an empty text when there is none.
+    HRESULT GetPath(LPWSTR buffer, int size, void* findData, DWORD flags);
+    const std::wstring& Target() const { return target_; }
+    const std::wstring& Arguments() const { return arguments_; }
+    const std::wstring& Description() const { return description_; }
+
+private:
+    std::wstring target_, arguments_, description_, workingDir_, icon_;
+    int iconIndex_ = 0;
+    int showCmd_ = SW_SHOWNORMAL;
+    bool loaded_ = false;
+};
+
+// The file a link name is stored in (Linux path).
+std::string ShellLinkFile(const std::wstring& linkPath);
+
+}  // namespace win
