@@ -1,6 +1,7 @@
 // Item lookups and item operations of the settings store. They work on the store
 // in memory and set the change word; the file is written later by SaveUser.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,23 @@ Record* AsMutable(Iinfo& record, const char* what) {
     return const_cast<Record*>(As<Record>(record, what));
 }
 
+// The record filed under id in the first of the lists that has it.
+template <class Map>
+typename Map::mapped_type* FindIn(std::initializer_list<Map*> lists, const wchar_t* id) {
+    if (!id) return nullptr;
+    for (Map* list : lists) {
+        auto it = list->find(id);
+        if (it != list->end()) return &it->second;
+    }
+    return nullptr;
+}
+
+const std::wstring* IdOfPrompt(const PromptIndex& index, const wchar_t* prompt) {
+    if (!prompt) return nullptr;
+    auto it = index.find(prompt);
+    return it == index.end() ? nullptr : &it->second;
+}
+
 // The groups of the kind flags, in the order the operations visit them.
 constexpr int kGroupOrder[] = {ITEM_KIND_WEB, ITEM_KIND_SITE, ITEM_KIND_APP, ITEM_KIND_INDEX_DIR};
 
@@ -141,48 +159,26 @@ std::wstring GetUserSettingPath(const ISettingsHost* host, const wchar_t* userNa
 // ---- lookups -------------------------------------------------------------------------
 
 channel_info* CSettings::FindWebShortById(const wchar_t* id) {
-    if (!id) return nullptr;
-    for (ChannelMap* list : {&webShortDefault, &webShortUser, &pluginChannels}) {
-        auto it = list->find(id);
-        if (it != list->end()) return &it->second;
-    }
-    return nullptr;
+    return FindIn({&webShortDefault, &webShortUser, &pluginChannels}, id);
 }
 
-channel_info* CSettings::FindSiteShortById(const wchar_t* id) {
-    if (!id) return nullptr;
-    for (ChannelMap* list : {&siteShortDefault, &siteShortUser}) {
-        auto it = list->find(id);
-        if (it != list->end()) return &it->second;
-    }
-    return nullptr;
-}
+channel_info* CSettings::FindSiteShortById(const wchar_t* id) { return FindIn({&siteShortDefault, &siteShortUser}, id); }
 
-app_info* CSettings::FindAppById(const wchar_t* id) {
-    if (!id) return nullptr;
-    for (AppMap* list : {&appDefault, &appUser}) {
-        auto it = list->find(id);
-        if (it != list->end()) return &it->second;
-    }
-    return nullptr;
-}
+app_info* CSettings::FindAppById(const wchar_t* id) { return FindIn({&appDefault, &appUser}, id); }
 
 channel_info* CSettings::FindWebShortByPrompt(const wchar_t* prompt) {
-    if (!prompt) return nullptr;
-    auto it = webShortPromptIndex.find(prompt);
-    return it == webShortPromptIndex.end() ? nullptr : FindWebShortById(it->second.c_str());
+    const std::wstring* id = IdOfPrompt(webShortPromptIndex, prompt);
+    return id ? FindWebShortById(id->c_str()) : nullptr;
 }
 
 channel_info* CSettings::FindSiteShortByPrompt(const wchar_t* prompt) {
-    if (!prompt) return nullptr;
-    auto it = siteShortPromptIndex.find(prompt);
-    return it == siteShortPromptIndex.end() ? nullptr : FindSiteShortById(it->second.c_str());
+    const std::wstring* id = IdOfPrompt(siteShortPromptIndex, prompt);
+    return id ? FindSiteShortById(id->c_str()) : nullptr;
 }
 
 app_info* CSettings::FindAppByPrompt(const wchar_t* prompt) {
-    if (!prompt) return nullptr;
-    auto it = appPromptIndex.find(prompt);
-    return it == appPromptIndex.end() ? nullptr : FindAppById(it->second.c_str());
+    const std::wstring* id = IdOfPrompt(appPromptIndex, prompt);
+    return id ? FindAppById(id->c_str()) : nullptr;
 }
 
 const std::wstring* CSettings::GetDownloadUrl(const wchar_t* id) {

@@ -24,6 +24,8 @@ const std::vector<SettingKeyInfo>& ScalarSettingKeys() {
         {L"BOX_STATIC_MAIN_PAGE", SettingType::Text, false},
         {L"WEB_SHORT_CURRENT", SettingType::Text, true},
         {L"DEFAULT_DOWNLOAD_POSITION", SettingType::Text, false},
+        // Settings of the installation: addresses and keys of outside services.
+        {L"PUBLIC_ADDRESS_PAGE", SettingType::Text, false},
     };
     return keys;
 }

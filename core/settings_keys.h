@@ -14,7 +14,8 @@ struct SettingKeyInfo {
     bool takenFromUserFile;
 };
 
-// The scalar keys, in the order of the settings table.
+// The scalar keys: those of the settings table, then the settings of the
+// installation (addresses and keys of outside services).
 const std::vector<SettingKeyInfo>& ScalarSettingKeys();
 
 // The keys whose values are item lists (JSON texts).

@@ -108,7 +108,8 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
         }
         Json::Value setting;
         Json::Value patch;
-        if (!ParseJson(WideToUtf8(defaults.Get(key)), setting)) continue;
+        // Only settings that hold an item list (a JSON object) are patched.
+        if (!ParseJson(WideToUtf8(defaults.Get(key)), setting) || !setting.isObject()) continue;
         if (!ParsePushedJson(WideToUtf8(option.value.substr(eq + 1)), patch) || !patch.isObject()) continue;
 
         const Json::Value pos = patch.get("pos", Json::Value());

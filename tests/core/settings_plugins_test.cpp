@@ -1,0 +1,83 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/text_file.h"
+#include "tests/core/settings_fake_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kelo_test::FakeSettingsHost;
+
+class PluginChannels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kelo_test::WriteSettingsFile(host.UserDefaults(),
+                                     "WEB_SHORT_DEFAULT={\"seq\": 1, \"items\": [{\"id\": \"WS_S_1\", \"prompt\": \"bd\"}]}\n");
+    }
+    // Writes a hand-made plug-in file (plain, in code page 936).
+    void WritePlain(const std::string& name, const std::string& utf8Json) {
+        kelo_test::WriteFileBytes(folder + "/" + name, WideToNarrow(Utf8ToWide(utf8Json)));
+    }
+
+    FakeSettingsHost host;
+    std::string folder = host.home.DriveC() + "/home/appdata/tarnel/plugin";
+};
+
+TEST_F(PluginChannels, HandMadeFilesLoadSwitchedOffAndKeepTheUsersChoiceOnceWritten) {
+    WritePlain("taobao.sou",
+               R"({"id": "tb-plugin", "prompt": "淘", "name": "淘宝插件", "img": "taobao.jpg", "class": "Baidu",
+                   "api": "http://s.taobao.com/search?q=%1", "args": "-charset=gbk", "flag": "1", "stype": "c"})");
+    {
+        CSettings settings(host.UserDefaults(), &host);
+        settings.LoadPlugins();
+        channel_info* plugin = settings.FindWebShortByPrompt(L"淘");
+        ASSERT_NE(nullptr, plugin);
+        EXPECT_EQ(L"0", plugin->flag);
+        EXPECT_EQ(L"WebCustom", plugin->class_);
+        EXPECT_EQ(ITEM_KIND_PLUGIN, plugin->kind);
+        EXPECT_EQ(L"c:\\home\\appdata\\tarnel\\plugin\\taobao.jpg", plugin->img);
+        EXPECT_TRUE(settings.SetItemEnabled(*plugin, ITEM_KIND_WEB, L"1"));
+        settings.UpdateItem(*plugin, ITEM_KIND_WEB, *plugin);
+        ASSERT_TRUE(settings.SaveUser(L""));
+    }
+    // Written back scrambled, with the picture relative again.
+    std::string stored;
+    {
+        CTextFile in(L"c:\\home\\appdata\\tarnel\\plugin\\taobao.sou", CTextFile::kReadMode, true);
+        ASSERT_TRUE(in.ReadAll(stored));
+    }
+    EXPECT_NE(std::string::npos, stored.find("\"img\" : \"taobao.jpg\""));
+    {
+        CSettings settings(host.UserDefaults(), &host);
+        settings.LoadPlugins();
+        channel_info* plugin = settings.FindWebShortById(L"tb-plugin");
+        ASSERT_NE(nullptr, plugin);
+        EXPECT_EQ(L"1", plugin->flag);
+        EXPECT_EQ(L"淘宝插件", plugin->name);
+    }
+}
+
+TEST_F(PluginChannels, FilesThatMayNotBeChannelsAreSkipped) {
+    WritePlain("sample.sou", R"({"id": "sample", "prompt": "s1"})");
+    WritePlain("Sample.sou", R"({"id": "capital-sample", "prompt": "s2"})");
+    WritePlain("builtin.sou", R"({"id": "WS_S_1", "prompt": "s3"})");
+    WritePlain("user.sou", R"({"id": "WS_U_7", "prompt": "s4"})");
+    WritePlain("noid.sou", R"({"prompt": "s5"})");
+    WritePlain("broken.sou", R"({"id": "broken", )");
+    WritePlain("typed.sou", R"({"id": "typed", "prompt": ["s6"]})");
+    WritePlain("empty.sou", "");
+    WritePlain("absolute.sou", R"({"id": "abs", "prompt": "s7", "img": "C:\\Pics\\A.png"})");
+    CSettings settings(host.UserDefaults(), &host);
+    settings.LoadPlugins();
+    EXPECT_EQ(2u, settings.pluginChannels.size());
+    EXPECT_EQ(1u, settings.pluginChannels.count(L"capital-sample"));
+    EXPECT_EQ(L"c:\\pics\\a.png", settings.pluginChannels.at(L"abs").img);
+    EXPECT_EQ(L"WS_S_1", settings.FindWebShortByPrompt(L"bd")->id);
+    EXPECT_EQ(nullptr, settings.FindWebShortByPrompt(L"s3"));
+}
+
+}  // namespace
