@@ -43,4 +43,13 @@ bool IsReadOnlyLinuxPath(const std::string& path) {
     return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
+DWORD NotFoundErrorFor(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;
+    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace win

@@ -23,4 +23,8 @@ bool StatLinuxPath(const std::string& path, FileInfo& info);
 // A file without owner write permission: the read-only attribute.
 bool IsReadOnlyLinuxPath(const std::string& path);
 
+// ERROR_PATH_NOT_FOUND when a folder on the way to path is missing, otherwise
+// ERROR_FILE_NOT_FOUND.
+DWORD NotFoundErrorFor(const std::string& path);
+
 }  // namespace win

@@ -17,18 +17,8 @@ namespace {
 
 constexpr std::int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
 
-// Win32 error for a path that could not be found: the file, or a folder on the way.
-DWORD NotFoundError(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;
-    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st;
-    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-    return ERROR_FILE_NOT_FOUND;
-}
-
 DWORD ErrorFor(int err, const std::string& path) {
-    if (err == ENOENT || err == ENOTDIR) return NotFoundError(path);
+    if (err == ENOENT || err == ENOTDIR) return NotFoundErrorFor(path);
     return ErrorFromErrno(err);
 }
 

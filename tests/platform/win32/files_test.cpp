@@ -8,6 +8,8 @@
 #include <set>
 
 #include "platform/win32/error.h"
+#include "platform/win32/file_handles.h"
+#include "platform/win32/handles.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -266,4 +268,53 @@ TEST(Find, WildcardsCaseAndOrder) {
     EXPECT_TRUE(MatchWildcard(L"*fire*", L"MozillaFirefox"));
     EXPECT_FALSE(MatchWildcard(L"a?c", L"ac"));
     EXPECT_TRUE(MatchWildcard(L"*.*", L"noext"));
+}
+
+TEST(FileHandles, CreateWriteReadTimesAndReadOnly) {
+    TestHome home;
+    std::string c = home.DriveC();
+    HANDLE h = CreateFileW(L"c:\\Out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
+    EXPECT_EQ(written, 3u);
+    FILETIME t = FileTimeFromUnix(1425719101);
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    EXPECT_EQ(GetFileSize(h, nullptr), 3u);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(ReadFileBytes(c + "/Out.bin"), "abc");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(L"c:\\out.bin", GetFileExInfoStandard, &data));
+    EXPECT_EQ(UnixFromFileTime(data.ftLastWriteTime), 1425719101);
+
+    h = CreateFileW(L"c:\\OUT.BIN", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
+    EXPECT_EQ(std::string(buf, read), "abc");
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
+    EXPECT_EQ(read, 0u);  // end of file
+    CloseHandle(h);
+
+    // Replacing a read-only file is refused until the attribute is cleared.
+    ASSERT_TRUE(SetFileAttributesW(L"c:\\out.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(SetFileAttributesW(L"c:\\out.bin", FILE_ATTRIBUTE_NORMAL));
+    h = CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(h);
+    EXPECT_EQ(ReadFileBytes(c + "/Out.bin"), "");
+
+    EXPECT_EQ(CreateFileW(L"c:\\none.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateFileW(L"c:\\no\\x.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }
