@@ -12,6 +12,7 @@
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_model.h"
@@ -798,32 +799,17 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT fl
 
 HICON LoadIconW(HINSTANCE, LPCWSTR name) {
     if (!name) return nullptr;
-    // Icons of the program come from its PNG icon resources when they are
-    // registered (SetIconResourceLoader); otherwise every icon is the generic one.
-    if (IS_INTRESOURCE(name)) {
-        unsigned id = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
-        if (HICON loaded = LoadIconResource(id)) return loaded;
+    // The program's icons are PNG resources (of type ICON, RT_ICON or PNG) under their number or name.
+    for (LPCWSTR type : {static_cast<LPCWSTR>(L"ICON"), static_cast<LPCWSTR>(RT_ICON), static_cast<LPCWSTR>(L"PNG")}) {
+        HRSRC res = FindResourceW(nullptr, name, type);
+        if (!res) continue;
+        HGLOBAL data = LoadResource(nullptr, res);
+        HICON icon = CreateIconFromPngData(LockResource(data), SizeofResource(nullptr, res));
+        if (icon) return icon;
     }
-    return GenericIcon(0xFFE0E0E0u);
-}
-
-namespace {
-std::mutex g_iconLoaderMutex;
-std::function<HICON(unsigned)> g_iconLoader;
-}  // namespace
-
-void SetIconResourceLoader(std::function<HICON(unsigned id)> loader) {
-    std::lock_guard<std::mutex> lock(g_iconLoaderMutex);
-    g_iconLoader = std::move(loader);
-}
-
-HICON LoadIconResource(unsigned id) {
-    std::function<HICON(unsigned)> loader;
-    {
-        std::lock_guard<std::mutex> lock(g_iconLoaderMutex);
-        loader = g_iconLoader;
-    }
-    return loader ? loader(id) : nullptr;
+    if (IS_INTRESOURCE(name) && reinterpret_cast<std::uintptr_t>(name) >= 32512) return GenericIcon(0xFFE0E0E0u);
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
 }
 
 HICON CreateGenericFileIcon(bool folder) { return GenericIcon(folder ? 0xFFE8C060u : 0xFFF0F0F0u); }

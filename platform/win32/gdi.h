@@ -200,6 +200,8 @@ cairo_t* CreateCairoForDC(HDC hdc);
 bool GetDCPixels(HDC hdc, std::uint8_t** pixels, int* width, int* height, int* stride, bool* topDown);
 
 // Icons: a 32-bit id; the caller of LoadIconW/SHGetFileInfoW owns the icon.
+// LoadIconW reads PNG icon resources of the program (resources.h); the system's
+// own icons (IDI_*) are a generic picture.
 inline LPWSTR const IDI_APPLICATION = MAKEINTRESOURCEW(32512);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 constexpr UINT IMAGE_ICON = 1;
@@ -214,9 +216,6 @@ BOOL DestroyIcon(HICON icon);
 HICON CopyIcon(HICON icon);
 // Size of the icon and a copy of its pixels (premultiplied BGRA, top row first).
 bool GetIconPixels(HICON icon, int* width, int* height, std::basic_string<std::uint32_t>* pixels);
-// Where LoadIconW finds numbered icon resources (the program registers its own).
-void SetIconResourceLoader(std::function<HICON(unsigned id)> loader);
-HICON LoadIconResource(unsigned id);
 // The icon shown for a file or folder that has none of its own.
 HICON CreateGenericFileIcon(bool folder);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush, UINT flags);
