@@ -1,0 +1,62 @@
+#pragma once
+// CSearchService: the application's search service. Besides the local search and
+// the suggestion dispatch it answers the small questions about settings items
+// that the query handler and the windows ask: which web channel a prompt or an id
+// names, whether a prompt is still free, whether an address is a site shortcut,
+// and it switches items on and off.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/info.h"
+#include "query/result_entry.h"
+
+class CApp;
+class CSettings;
+class CLocalDb;
+
+class CSearchService {
+public:
+    CSearchService() = default;
+    CSearchService(const CSearchService&) = delete;
+    CSearchService& operator=(const CSearchService&) = delete;
+
+    void Bind(CApp* app, CSettings* settings, CLocalDb* localDb);
+    CApp* GetApp() const { return app_; }
+    CSettings* GetSettings() const { return settings_; }
+
+    // ---- item lookups ----------------------------------------------------------------
+    // The web channel of prompt when it is not empty, else of fallbackPrompt; an
+    // unknown non-empty prompt does not fall back. Disabled channels are found too.
+    channel_info* FindChannelByPrompt(const wchar_t* prompt, const wchar_t* fallbackPrompt = nullptr) const;
+    channel_info* FindChannelById(const wchar_t* id, const wchar_t* fallbackId = nullptr) const;
+    // Whether an item of kinds may take prompt: no item has it, its owner is
+    // switched off, or its owner is the item ownId being edited.
+    bool IsPromptFree(const wchar_t* prompt, const wchar_t* ownId, int kinds) const;
+    // Switches the item of id on ("1") or off ("0"); 0 when no item has that id.
+    int EnableItem(int kinds, const wchar_t* id, const std::wstring& value) const;
+    Iinfo* FindItemById(int kinds, const wchar_t* id) const;
+    // Whether a built-in or user site shortcut has address as its api.
+    bool IsSiteShortUrl(const std::wstring& address) const;
+
+    // ---- type-ahead lookups --------------------------------------------------------------
+    // Local results for the typed query: kind 0x101 the favourites (written into
+    // rows at once), 0x200 the programs and files.
+    void StartSearch(const std::wstring& text, int kind, ResultList* rows, int stamp, int extra);
+    // Online suggestions of channel (none: the current web channel) for query.
+    void RequestSuggestions(const std::wstring& query, const channel_info* channel, int stamp, int extra);
+
+    // The search folders and the wanted-extension text of the local file search.
+    std::vector<std::wstring> searchFolders;
+    std::wstring wantedExtensions;
+
+private:
+    CApp* app_ = nullptr;
+    CSettings* settings_ = nullptr;
+    CLocalDb* localDb_ = nullptr;
+};
+
+// Item filters for CSettings::EnumItems.
+bool IsNotAbandoned(Iinfo* item);  // args without "-abandon"
+bool IsEnabledItem(Iinfo* item);   // flag "1"

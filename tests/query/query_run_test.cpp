@@ -1,0 +1,265 @@
+// Running a query by Enter, a row click or Shift+Enter, driven through the
+// application object, with what reaches the box, the browser, the clipboard and
+// the server recorded.
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/window_messages.h"
+#include "query/query_handler.h"
+#include "query/result_row.h"
+#include "query_fixture.h"
+#include "query_test_env.h"
+
+namespace {
+
+struct Rows {
+    std::vector<EntryRow> entries;
+    std::vector<IResultRow*> pointers;
+    explicit Rows(const std::vector<ResultEntry>& list) {
+        for (const ResultEntry& e : list) entries.emplace_back(e);
+        for (EntryRow& row : entries) pointers.push_back(&row);
+    }
+};
+
+int RunText(QueryTestEnv& env, const wchar_t* text, int mode = RUN_MODE_RUN, int rowIndex = ROW_INDEX_LIST_HIDDEN,
+        const std::vector<ResultEntry>& rows = {}, bool inOrder = true) {
+    Rows list(rows);
+    int result = env.app().RunQuery(text, list.pointers, mode, rowIndex, inOrder);
+    EXPECT_TRUE(env.WaitForWorkers());
+    return result;
+}
+
+// The addresses handed to the browser, each as its one argument.
+std::vector<std::wstring> Opened(QueryTestEnv& env) {
+    std::vector<std::wstring> urls;
+    for (const ShellCall& call : env.shell().Calls()) {
+        if (call.file != QueryTestEnv::kBrowser) continue;
+        EXPECT_EQ(call.argv.size(), 2u) << call.parameters;
+        if (call.argv.size() == 2) urls.push_back(call.argv[1]);
+    }
+    return urls;
+}
+
+std::wstring BaiduUrl(const std::wstring& word) {
+    return L"https://www.baidu.com/s?word=" + word + L"&tn=94730252_mq&lm=-1&ssl_s=1&ssl_c=ssl7_b03e5a26c47&prec=1";
+}
+
+struct RunCase {
+    const wchar_t* text;
+    int mode;
+    int rowIndex;
+    std::vector<ResultEntry> rows;
+    bool inOrder;
+    int result;
+    std::vector<std::wstring> opened;  // addresses handed to the browser
+    int report;                        // kind of the usage report, 0 for none
+    std::wstring reportText;
+    std::vector<win::UINT> notices;    // messages to the box besides mode icons
+};
+
+TEST(QueryRunTest, RunsTableOfInputsModesAndRows) {
+    const std::vector<ResultEntry> suggestions = {ResultEntry(L"foo {b}bar{/b}", L"", L"", 0),
+                                                  ResultEntry(L"Second <i>Row</i>", L"", L"", 0),
+                                                  ResultEntry(L"third", L"http://third.example/", L"", 0)};
+    const RunCase cases[] = {
+        // an empty box opens the main page as an address
+        {L"", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"http://home.example/"}, RECORD_KIND_SITE,
+         L"http://home.example/", {}},
+        // a keyword of an enabled channel searches there; a disabled one is folded into the text
+        {L"bd foo", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"foo")}, RECORD_KIND_SEARCH, L"foo", {}},
+        {L"gg Foo", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"gg+Foo")}, RECORD_KIND_SEARCH,
+         L"gg Foo", {}},
+        {L"天气 北京", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"%E5%A4%A9%E6%B0%94+%E5%8C%97%E4%BA%AC")},
+         RECORD_KIND_SEARCH, L"天气 北京", {}},
+        // the typed case goes out as typed, and a typed address keeps its escapes
+        {L"Hello World", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"Hello+World")}, RECORD_KIND_SEARCH,
+         L"Hello World", {}},
+        {L"Example.com/Path?Q=%10", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"Example.com/Path?Q=%10"},
+         RECORD_KIND_SITE, L"Example.com/Path?Q=%10", {}},
+        // a selected row replaces the text but keeps the typed keyword
+        {L"bd fo", RUN_MODE_RUN, 0, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"foo+bar")}, RECORD_KIND_SEARCH,
+         L"foo bar", {}},
+        {L"bd fo", RUN_MODE_RUN, 1, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"Second+Row")},
+         RECORD_KIND_SEARCH, L"Second Row", {}},
+        // bottom-up rows count from the end; a row's value wins over its text
+        {L"bd fo", RUN_MODE_RUN, 0, suggestions, false, RUN_RESULT_DONE, {BaiduUrl(L"http%3A%2F%2Fthird.example%2F")},
+         RECORD_KIND_SEARCH, L"http://third.example/", {}},
+        // -1: the list is shown without a selection; -2: no list; the typed text runs
+        {L"bd fo", RUN_MODE_RUN, -1, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo",
+         {}},
+        {L"bd fo", RUN_MODE_RUN, -2, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo",
+         {}},
+        // an index outside the rows, or no rows at all, is no row
+        {L"bd fo", RUN_MODE_RUN, 7, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo",
+         {}},
+        {L"bd fo", RUN_MODE_RUN, 7, suggestions, false, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo",
+         {}},
+        {L"bd fo", RUN_MODE_RUN, 0, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo", {}},
+        {L"bd fo", RUN_MODE_RUN, -5, suggestions, true, RUN_RESULT_DONE, {BaiduUrl(L"fo")}, RECORD_KIND_SEARCH, L"fo",
+         {}},
+        // a keyword alone switches the current channel and keeps the box open
+        {L"gbk ", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_KEEP_BOX, {}, 0, L"", {}},
+        // a keyword that names no available channel is searched as text on the current one
+        {L"gg ", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {BaiduUrl(L"gg+")}, RECORD_KIND_SEARCH, L"gg ", {}},
+        // "@" and a blank opens or closes the user panel
+        {L"@ ", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {}, 0, L"", {UM_TOGGLE_USER_PANEL}},
+        // a "website" channel with its own keyword opens the query as an address
+        {L"fav www.example.com", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"www.example.com"}, RECORD_KIND_SITE,
+         L"www.example.com", {}},
+        // channels whose results are only shown run nothing
+        {L"tq beijing", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_NOTHING, {}, 0, L"", {}},
+        {L"gp 600000", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_NOTHING, {}, 0, L"", {}},
+        // charsets and the percent filter of user and plug-in channels
+        {L"gbk 中文", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"http://gbk.example/s?q=%D6%D0%CE%C4"},
+         RECORD_KIND_SEARCH, L"中文", {}},
+        {L"pct a&b", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"http://pct.example/s?q=a%2526b"},
+         RECORD_KIND_SEARCH, L"a&b", {}},
+        {L"big 中文", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"http://big.example/s?q=&x=1"},
+         RECORD_KIND_SEARCH, L"中文", {}},
+        {L"pct ＡＢＣ", RUN_MODE_RUN, -2, {}, true, RUN_RESULT_DONE, {L"http://pct.example/s?q=ABC"},
+         RECORD_KIND_SEARCH, L"ＡＢＣ", {}},
+        // a calculator result is copied, not searched; an unknown mode does nothing
+        {L"1+2", RUN_MODE_RUN, -1, {ResultEntry(L"3.0", L"", L"", 0)}, true, RUN_RESULT_DONE, {}, 0, L"", {}},
+        {L"bd foo", 9, -2, {}, true, RUN_RESULT_DONE, {}, 0, L"", {}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" mode " << c.mode << " row " << c.rowIndex
+                                        << (c.inOrder ? "" : " bottom-up"));
+        QueryTestEnv env;
+        EXPECT_EQ(RunText(env, c.text, c.mode, c.rowIndex, c.rows, c.inOrder), c.result);
+        EXPECT_EQ(Opened(env), c.opened);
+        std::vector<SentRequest> requests = env.Requests();
+        if (c.report == 0) {
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].className, L"RecordsComm");
+            EXPECT_EQ(requests[0].kind, c.report);
+            EXPECT_EQ(requests[0].text, c.reportText);
+        }
+        std::vector<win::UINT> notices;
+        for (const RecordedMessage& m : env.box().Messages()) {
+            if (m.message != UM_SET_MODE_ICON) notices.push_back(m.message);
+        }
+        EXPECT_EQ(notices, c.notices);
+    }
+}
+
+TEST(QueryRunTest, NoEngineNoticeWhenNoChannelApplies) {
+    for (const wchar_t* text : {L"bd foo", L"foo", L"unknown foo"}) {
+        QueryTestEnv env;
+        env.app().currentWebChannelId = L"WS_MISSING";
+        env.app().settings->webShortCurrent = L"WS_MISSING";
+        env.app().settings->webShortDefault.erase(L"WS_D_1");
+        RebuildPromptIndexes(*env.app().settings);
+        EXPECT_EQ(RunText(env, text), RUN_RESULT_NOTHING) << text;
+        EXPECT_TRUE(Opened(env).empty()) << text;
+        EXPECT_EQ(env.box().Messages(UM_NO_DEFAULT_ENGINE).size(), 1u) << text;
+        EXPECT_TRUE(env.Requests().empty()) << text;
+    }
+}
+
+TEST(QueryRunTest, UsageReportNamesTheChannel) {
+    QueryTestEnv env;
+    RunText(env, L"bd foo");
+    RunText(env, L"pct foo");
+    RunText(env, L"example.com");
+    std::vector<SentRequest> requests = env.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].channelClass, L"Baidu");
+    EXPECT_EQ(requests[1].channelClass, L"WebCustom");
+    EXPECT_EQ(requests[1].channelUrl, L"http://pct.example/s?q=%1");
+    EXPECT_EQ(requests[2].channelClass, L"WebChannel");
+    EXPECT_EQ(requests[2].kind, RECORD_KIND_SITE);
+}
+
+TEST(QueryRunTest, AskToKeepAddressesThatAreNoSiteShortcut) {
+    QueryTestEnv env;
+    env.app().settings->SetBool(L"WEB_SITE_ADD_NOTICE", true);
+    if (!env.app().settings->GetBool(L"WEB_SITE_ADD_NOTICE")) GTEST_SKIP() << "the store has no such key";
+    RunText(env, L"http://site.example/");
+    EXPECT_TRUE(env.box().Messages(UM_ASK_SAVE_SITE).empty());
+    RunText(env, L"http://other.example/");
+    std::vector<RecordedMessage> asked = env.box().Messages(UM_ASK_SAVE_SITE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].lParam, 2);
+}
+
+TEST(QueryRunTest, CopiesResultsToTheClipboard) {
+    QueryTestEnv env;
+    EXPECT_EQ(RunText(env, L"1+2", RUN_MODE_RUN, -1, {ResultEntry(L"3.0", L"", L"", 0)}), RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"3.0");
+    // a translation channel copies the chosen row's shown text
+    EXPECT_EQ(RunText(env, L"fy hello", RUN_MODE_RUN, 0, {ResultEntry(L"{b}你好{/b}", L"", L"", 0)}), RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"你好");
+    EXPECT_EQ(RunText(env, L"js 4*4", RUN_MODE_RUN, -2), RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"4*4");
+    EXPECT_TRUE(env.app().queryHandler->CopyResult(L"中文 text"));
+    EXPECT_EQ(ReadClipboardText(), L"中文 text");
+}
+
+TEST(QueryRunTest, ShiftEnterStartsProgramsAndLocalRowsOnly) {
+    QueryTestEnv env;
+    // a program's keyword starts its program; the name is matched as typed in any case
+    EXPECT_EQ(RunText(env, L"NotePad", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    // a shell folder by its name
+    EXPECT_EQ(RunText(env, L"计算机", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    // a remote suggestion is never started: the typed text is
+    EXPECT_EQ(RunText(env, L"calc", RUN_MODE_SHIFT_ENTER, 0, {ResultEntry(L"rm -rf", L"rm -rf", L"", 0)}),
+              RUN_RESULT_DONE);
+    // a file row found on this machine is
+    EXPECT_EQ(RunText(env, L"wor", RUN_MODE_SHIFT_ENTER, 0, {ResultEntry(L"word", L"c:\\office\\word.exe", L"", 7)}),
+              RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].file, L"c:\\windows\\notepad.exe");
+    EXPECT_EQ(calls[0].verb, L"open");
+    EXPECT_EQ(calls[1].file, L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+    EXPECT_EQ(calls[1].verb, L"");
+    EXPECT_EQ(calls[2].file, L"calc");
+    EXPECT_EQ(calls[3].file, L"c:\\office\\word.exe");
+    for (const ShellCall& call : calls) EXPECT_EQ(call.parameters, L"");
+}
+
+TEST(QueryRunTest, ProgramStarterReportsWhatTheUserRan) {
+    QueryTestEnv env;
+    RunText(env, L"NotePad", RUN_MODE_SHIFT_ENTER);
+    std::vector<SentRequest> requests = env.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, RECORD_KIND_APP);
+    EXPECT_EQ(requests[0].text, L"NotePad");
+    EXPECT_EQ(requests[0].channelClass, L"AppChannel");
+
+    // a missing program: the notice and no report
+    RunText(env, L"nosuchprogram", RUN_MODE_SHIFT_ENTER);
+    EXPECT_EQ(env.Requests().size(), 1u);
+    std::vector<RecordedMessage> notFound = env.box().Messages(UM_FILE_NOT_FOUND);
+    ASSERT_EQ(notFound.size(), 1u);
+    EXPECT_EQ(notFound[0].text, L"nosuchprogram");
+}
+
+TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
+    QueryTestEnv env;
+    EXPECT_EQ(RunText(env, L"C:\\Program Files\\App.exe"), RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, L"C:\\Program Files\\App.exe");
+    EXPECT_TRUE(env.Requests().empty());
+}
+
+TEST(QueryRunTest, DownloadAddressIsStoredForTheProgram) {
+    QueryTestEnv env;
+    env.app().currentInput.keyword = L"APP_U_1";
+    EXPECT_EQ(RunText(env, L"http://dl.example/setup.exe", RUN_MODE_STORE_DOWNLOAD), RUN_RESULT_DONE);
+    const std::wstring* url = env.app().settings->GetDownloadUrl(L"APP_U_1");
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(*url, L"http://dl.example/setup.exe");
+    // open as a program, with no address and no keyword: the box asks for one
+    env.app().currentInput.keyword.clear();
+    EXPECT_EQ(RunText(env, L"APP_U_2", RUN_MODE_OPEN_PROGRAM), RUN_RESULT_DONE);
+    std::vector<RecordedMessage> missing = env.box().Messages(UM_DOWNLOAD_URL_MISSING);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].text, L"APP_U_2");
+}
+
+}  // namespace
