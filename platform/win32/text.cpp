@@ -180,10 +180,10 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int cbMultiByte, 
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int cchWideChar, char* dst,
-                        int cbMultiByte, const char* lpDefaultChar, BOOL* lpUsedDefaultChar) {
+                        int cbMultiByte, const char*, BOOL* lpUsedDefaultChar) {
     if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
     if (!src || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !dst) ||
-        !ValidCodePage(codePage) || lpDefaultChar) {
+        !ValidCodePage(codePage)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

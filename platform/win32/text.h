@@ -26,8 +26,8 @@ UINT GetACP();
 // and the NUL is converted too". With an output size of 0 the result is the size
 // needed. Result 0 is a failure; GetLastError gives ERROR_NO_UNICODE_TRANSLATION
 // (invalid input or unrepresentable character), ERROR_INSUFFICIENT_BUFFER or
-// ERROR_INVALID_PARAMETER. Flags are accepted and ignored (conversion is always strict);
-// lpDefaultChar must be null, and *lpUsedDefaultChar is set to FALSE when given.
+// ERROR_INVALID_PARAMETER. Flags and lpDefaultChar are accepted and ignored: no
+// character is ever replaced, so *lpUsedDefaultChar is set to FALSE when given.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte,
                         wchar_t* dst, int cchWideChar);
 int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchWideChar,
