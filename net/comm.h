@@ -89,6 +89,10 @@ long long ParamInt(dui::CStdPtrArray* params, int index);
 // an unknown name or an object that is no request.
 ICommunication* CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host);
 
+// Parses an answer: the root the reader built, a null value for an empty text
+// or one that is not JSON (whose members then read as empty texts).
+Json::Value ParseJsonText(const std::string& text);
+
 // Makes, binds and sends a request by class name: the sender that the query
 // layer's CQueryHandler::SendComm goes through. An empty host stands for the
 // settings store's server base URL.

@@ -1,0 +1,97 @@
+#include "net/downloads.h"
+
+#include "core/app.h"
+#include "core/log.h"
+#include "core/window_messages.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/threads.h"
+
+namespace {
+
+bool IsPlainNameChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
+           c == L'-' || c == L'_';
+}
+
+}  // namespace
+
+std::wstring GetUrlFileName(const std::wstring& url) {
+    std::wstring address = url.substr(0, url.find_first_of(L"?#"));
+    size_t slash = address.rfind(L'/');
+    if (slash == std::wstring::npos) return std::wstring();
+    std::wstring name;
+    for (wchar_t c : address.substr(slash + 1)) name += IsPlainNameChar(c) ? c : L'_';
+    size_t start = name.find_first_not_of(L'.');
+    if (start == std::wstring::npos) return std::wstring();
+    return name.substr(start);
+}
+
+bool DownloadStatus::OnData(const char* data, size_t size) {
+    return file != nullptr && std::fwrite(data, 1, size, file) == size;
+}
+
+void DownloadStatus::OnProgress(uint64_t progress, uint64_t maximum, uint32_t status) {
+    if (status != winhttp::BINDSTATUS_DOWNLOADINGDATA || !holder_ || !holder_->app) return;
+    CApp::SendToWindows(MSG_TARGET_MAIN, holder_->app, UM_DOWNLOAD_PROGRESS, static_cast<win::WPARAM>(progress),
+                        static_cast<win::LPARAM>(maximum));
+}
+
+DownloadRecord* StartDownload(DownloadHolder& holder, const std::wstring& url, const std::wstring& folder,
+                              const std::wstring& fileName) {
+    auto* record = new DownloadRecord(&holder);
+    record->app = holder.app;
+    record->url = url;
+    record->folder = folder;
+    std::wstring name = fileName.empty() ? GetUrlFileName(url) : fileName;
+    record->target = name.empty() ? std::wstring() : folder + name;
+    holder.record = record;
+    record->thread = win::CreateThread(nullptr, 0, &DownloadThreadProc, record, 0, &record->threadId);
+    return record;
+}
+
+bool FinishDownload(DownloadRecord* record, win::DWORD waitMs) {
+    if (!record) return false;
+    if (record->thread) {
+        if (win::WaitForSingleObject(record->thread, waitMs) != win::WAIT_OBJECT_0) {
+            record->transfer.Cancel();
+            win::WaitForSingleObject(record->thread, win::INFINITE);
+        }
+        win::CloseHandle(record->thread);
+    }
+    bool complete = record->complete;
+    delete record;
+    return complete;
+}
+
+win::DWORD DownloadThreadProc(void* param) {
+    auto* record = static_cast<DownloadRecord*>(param);
+    if (record->target.empty()) {
+        LogError((L"下载链接错误， 下载" + record->url).c_str());
+        return 0;
+    }
+    std::wstring temp = record->target + L".part";
+    FILE* file = nullptr;
+    if (win::_wfopen_s(&file, temp.c_str(), L"wb") != 0 || !file) {
+        LogError((L"下载链接错误， 下载" + record->target).c_str());
+        return 0;
+    }
+    record->status.file = file;
+    record->result = record->transfer.Run(record->url, record->status, kMaxDownloadBytes);
+    record->status.file = nullptr;
+    bool written = std::fclose(file) == 0;
+    if (record->result == winhttp::DL_S_OK && written &&
+        win::MoveFileExW(temp.c_str(), record->target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+        record->complete = true;
+        LogInfo((L"Downloaded " + record->target).c_str());
+        if (record->app)
+            CApp::SendToWindows(MSG_TARGET_MAIN, record->app, UM_DOWNLOAD_DONE, 0,
+                                reinterpret_cast<win::LPARAM>(record));
+        return 0;
+    }
+    win::_wremove(temp.c_str());
+    if (record->result == winhttp::DL_E_OUTOFMEMORY) return 8;
+    if (record->result == winhttp::INET_E_DOWNLOAD_FAILURE || !written)
+        LogError((L"下载链接错误， 下载" + record->target).c_str());
+    return 0;
+}
