@@ -1,0 +1,219 @@
+// Layouts built from XML: window attributes, fonts, defaults, the control tree,
+// where each control lands, and the container operations the windows use.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/toolkit/toolkit.h"
+
+namespace dui {
+namespace {
+
+const char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,200" sizebox="4,4,4,4" roundcorner="10,10" caption="0,0,0,-1" mininfo="80,38" maxinfo="480,400">
+  <Font name="微软雅黑" size="12" bold="false"/>
+  <Font name="微软雅黑" size="14" bold="true"/>
+  <Default name="Button" value="textcolor=&quot;#FF112233&quot; hottextcolor=&quot;#FF445566&quot;"/>
+  <VerticalLayout name="frame" bkcolor="#FFFFFFFF" inset="10,10,10,10">
+    <Control name="line" height="1"/>
+    <HorizontalLayout name="row" height="40" childpadding="5">
+      <Label name="pre" width="50" visible="false"/>
+      <Edit name="box" font="1" tooltip="柯洛"/>
+      <Button name="btn" width="30" padding="2,0,3,0" textcolor="#FF000001"/>
+    </HorizontalLayout>
+    <TabLayout name="tabs" selectedid="1">
+      <Label name="page0" text="a"/>
+      <Label name="page1" text="b"/>
+    </TabLayout>
+    <Button name="float" float="true" pos="5,6,25,16"/>
+    <content name="custom" height="20"/>
+  </VerticalLayout>
+</Window>)";
+
+class Callback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(const wchar_t* name) override {
+        asked.push_back(name);
+        if (EqualsNoCase(name, L"Content")) return new CContainerUI;
+        return nullptr;
+    }
+    std::vector<std::wstring> asked;
+};
+
+bool Is(const RECT& r, LONG l, LONG t, LONG rr, LONG b) {
+    return r.left == l && r.top == t && r.right == rr && r.bottom == b;
+}
+
+std::string Str(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+class LayoutTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CDialogBuilder builder;
+        std::wstring xml(kLayout, kLayout + sizeof kLayout - 1);
+        std::string utf8(kLayout);
+        root = builder.CreateFromText(utf8, &callback, &pm);
+        ASSERT_NE(root, nullptr) << std::string(builder.GetLastErrorMessage().begin(), builder.GetLastErrorMessage().end());
+        pm.AttachDialog(root);
+        pm.UpdateLayout();
+    }
+    CPaintManagerUI pm;
+    Callback callback;
+    CControlUI* root = nullptr;
+};
+
+TEST_F(LayoutTest, WindowAttributesFontsAndDefaults) {
+    EXPECT_EQ(pm.GetInitSize().cx, 300);
+    EXPECT_EQ(pm.GetInitSize().cy, 200);
+    EXPECT_TRUE(Is(pm.GetSizeBox(), 4, 4, 4, 4));
+    EXPECT_TRUE(Is(pm.GetCaptionRect(), 0, 0, 0, -1));
+    EXPECT_EQ(pm.GetRoundCorner().cx, 10);
+    EXPECT_EQ(pm.GetMinInfo().cy, 38);
+    EXPECT_EQ(pm.GetMaxInfo().cx, 480);
+    ASSERT_EQ(pm.GetFontCount(), 2);
+    EXPECT_EQ(pm.GetFontSpec(1).size, 14);
+    EXPECT_TRUE(pm.GetFontSpec(1).bold);
+    EXPECT_NE(pm.GetFont(1), nullptr);
+    auto* btn = static_cast<CButtonUI*>(pm.FindControl(L"btn"));
+    ASSERT_NE(btn, nullptr);
+    // The element's own attribute wins over the class default; the rest of the default applies.
+    EXPECT_EQ(btn->GetTextColor(), 0xFF000001u);
+    EXPECT_EQ(btn->GetHotTextColor(), 0xFF445566u);
+    EXPECT_EQ(static_cast<CEditUI*>(pm.FindControl(L"box"))->GetToolTip(), L"柯洛");
+}
+
+TEST_F(LayoutTest, ControlsLandWhereTheLayoutPutsThem) {
+    EXPECT_TRUE(Is(root->GetPos(), 0, 0, 300, 200)) << Str(root->GetPos());
+    EXPECT_TRUE(Is(pm.FindControl(L"line")->GetPos(), 10, 10, 290, 11)) << Str(pm.FindControl(L"line")->GetPos());
+    EXPECT_TRUE(Is(pm.FindControl(L"row")->GetPos(), 10, 11, 290, 51));
+    // An edit without a height takes its font's line height plus a margin, at the top of its row.
+    RECT box = pm.FindControl(L"box")->GetPos();
+    EXPECT_TRUE(box.left == 10 && box.top == 11 && box.right == 250 && box.bottom > 30 && box.bottom < 51) << Str(box);
+    EXPECT_TRUE(Is(pm.FindControl(L"btn")->GetPos(), 257, 11, 287, 51)) << Str(pm.FindControl(L"btn")->GetPos());
+    EXPECT_TRUE(Is(pm.FindControl(L"tabs")->GetPos(), 10, 51, 290, 170)) << Str(pm.FindControl(L"tabs")->GetPos());
+    EXPECT_TRUE(Is(pm.FindControl(L"custom")->GetPos(), 10, 170, 290, 190));
+    EXPECT_TRUE(Is(pm.FindControl(L"float")->GetPos(), 5, 6, 25, 16)) << Str(pm.FindControl(L"float")->GetPos());
+    EXPECT_FALSE(pm.FindControl(L"page0")->IsVisible());
+    EXPECT_TRUE(pm.FindControl(L"page1")->IsVisible());
+    EXPECT_TRUE(Is(pm.FindControl(L"page1")->GetPos(), 10, 51, 290, 170));
+
+    EXPECT_EQ(pm.FindControl(POINT{260, 30}), pm.FindControl(L"btn"));
+    EXPECT_EQ(pm.FindControl(POINT{6, 7}), pm.FindControl(L"float"));
+    EXPECT_EQ(pm.FindControl(POINT{100, 100}), pm.FindControl(L"page1"));
+    EXPECT_EQ(pm.FindControl(POINT{2, 100}), root);  // the inset belongs to the frame
+
+    ASSERT_EQ(callback.asked.size(), 1u);
+    EXPECT_EQ(callback.asked[0], L"content");
+}
+
+TEST_F(LayoutTest, ClassNamesAsWindowsCompareThem) {
+    EXPECT_STREQ(pm.FindControl(L"btn")->GetClass(), L"ButtonUI");
+    EXPECT_STREQ(pm.FindControl(L"box")->GetClass(), L"EditUI");
+    EXPECT_STREQ(CDialogBuilder::CreateBuiltin(L"Option")->GetClass(), L"OptionUI");
+    const struct {
+        const wchar_t* element;
+        const wchar_t* cls;
+    } names[] = {{L"Option", L"OptionUI"},       {L"CheckBox", L"CheckBoxUI"},
+                 {L"Text", L"TextUI"},           {L"RichEdit", L"RichEditUI"},
+                 {L"Combo", L"ComboBoxUI"},      {L"ListContainerElement", L"ListContainerElementUI"},
+                 {L"Label", L"LabelUI"},         {L"Progress", L"ProgressUI"}};
+    for (const auto& n : names) {
+        CControlUI* c = CDialogBuilder::CreateBuiltin(n.element);
+        ASSERT_NE(c, nullptr);
+        EXPECT_STREQ(c->GetClass(), n.cls);
+        delete c;
+    }
+}
+
+TEST_F(LayoutTest, ContainerOperationsRelayout) {
+    auto* frame = static_cast<CContainerUI*>(pm.FindControl(L"frame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetCount(), 5);
+    // Exchanging the first two children moves the row to the top.
+    ASSERT_TRUE(frame->SwitchItems(0, 1));
+    pm.UpdateLayout();
+    EXPECT_TRUE(Is(pm.FindControl(L"row")->GetPos(), 10, 10, 290, 50));
+    EXPECT_TRUE(Is(pm.FindControl(L"line")->GetPos(), 10, 50, 290, 51));
+    EXPECT_FALSE(frame->SwitchItems(0, 9));
+
+    auto* label = new CLabelUI;
+    label->SetName(L"added");
+    label->SetFixedHeight(10);
+    ASSERT_TRUE(frame->AddAt(label, 0));
+    EXPECT_EQ(pm.FindControl(L"added"), label);
+    EXPECT_EQ(frame->GetItemAt(0), label);
+    ASSERT_TRUE(frame->Remove(label));
+    EXPECT_EQ(pm.FindControl(L"added"), nullptr);
+
+    auto* tabs = static_cast<CTabLayoutUI*>(pm.FindControl(L"tabs"));
+    ASSERT_TRUE(tabs->SelectItem(0));
+    EXPECT_TRUE(pm.FindControl(L"page0")->IsVisible());
+    EXPECT_FALSE(pm.FindControl(L"page1")->IsVisible());
+
+    auto* row = static_cast<CContainerUI*>(pm.FindControl(L"row"));
+    row->RemoveAll();
+    EXPECT_EQ(row->GetCount(), 0);
+    EXPECT_EQ(pm.FindControl(L"btn"), nullptr);
+}
+
+TEST_F(LayoutTest, FloatingSetPosIsRelativeToTheParent) {
+    CControlUI* f = pm.FindControl(L"float");
+    auto* tabs = pm.FindControl(L"tabs");
+    auto* page = static_cast<CContainerUI*>(tabs);
+    auto* button = new CButtonUI;
+    button->SetFloat(true);
+    page->Add(button);
+    button->SetPos(RECT{20, 0, 60, 30});
+    EXPECT_TRUE(Is(button->GetPos(), 30, 51, 70, 81)) << Str(button->GetPos());
+    pm.UpdateLayout();
+    EXPECT_TRUE(Is(f->GetPos(), 5, 6, 25, 16));
+}
+
+TEST_F(LayoutTest, ForegroundColourIsPaintedOverTheChildren) {
+    auto* frame = static_cast<CContainerUI*>(pm.FindControl(L"frame"));
+    pm.FindControl(L"page1")->SetBkColor(0xFFFF0000);
+    std::vector<uint32_t> px(300 * 200, 0);
+    {
+        CCanvas canvas(px.data(), 300, 200, false);
+        pm.Render(canvas, RECT{0, 0, 300, 200});
+    }
+    EXPECT_EQ(px[100 * 300 + 100], 0xFFFF0000u);
+    frame->SetForeColor(0x80FFFFFF);
+    {
+        CCanvas canvas(px.data(), 300, 200, false);
+        pm.Render(canvas, RECT{0, 0, 300, 200});
+    }
+    uint32_t veiled = px[100 * 300 + 100];
+    EXPECT_EQ(veiled >> 16 & 0xFF, 0xFFu);
+    EXPECT_GT(veiled >> 8 & 0xFF, 0x70u);  // green and blue raised by the white veil
+    EXPECT_LT(veiled >> 8 & 0xFF, 0x90u);
+    // Round corners leave the window's corner pixels transparent.
+    EXPECT_EQ(px[0] >> 24, 0u);
+}
+
+TEST(Builder, BadLayoutsFailCleanly) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    EXPECT_EQ(builder.Create(L"<Window><VerticalLayout></Window>", L"", nullptr, &pm), nullptr);
+    EXPECT_FALSE(builder.GetLastErrorMessage().empty());
+    EXPECT_EQ(builder.Create(L"9999", L"xml", nullptr, &pm), nullptr);
+    EXPECT_EQ(builder.Create(L"<?xml version=\"1.0\"?><Window size=\"10,10\"></Window>", L"", nullptr, &pm), nullptr);
+    // Unknown elements are skipped; the rest is built.
+    CControlUI* root =
+        builder.Create(L"<Window><VerticalLayout><Bogus/><Label name=\"l\"/></VerticalLayout></Window>", L"", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 1);
+    delete root;
+    // A bare control tree, as row templates are.
+    CControlUI* row = builder.Create(L"<ListContainerElement height=\"30\"><Label name=\"itemLbl\"/></ListContainerElement>");
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->GetClass(), L"ListContainerElementUI");
+    EXPECT_EQ(row->GetFixedHeight(), 30);
+    delete row;
+}
+
+}  // namespace
+}  // namespace dui

@@ -1,0 +1,180 @@
+// Drawing into 32-bit premultiplied buffers: nine-slice images, alpha, and text.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "platform/toolkit/canvas.h"
+#include "platform/toolkit/image_cache.h"
+
+namespace dui {
+namespace {
+
+// A picture whose nine parts have distinct colours: borders of `b` pixels.
+cairo_surface_t* NinePartImage(int size, int b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_surface_flush(s);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    int stride = cairo_image_surface_get_stride(s) / 4;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int col = x < b ? 0 : (x >= size - b ? 2 : 1);
+            int row = y < b ? 0 : (y >= size - b ? 2 : 1);
+            uint32_t colour = 0xFF000000u | static_cast<uint32_t>((row * 3 + col + 1) * 0x101010);
+            if (row == 1 && col == 1) colour = 0x80000040;  // half-transparent middle (premultiplied)
+            data[y * stride + x] = colour;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+uint32_t Part(int row, int col) { return 0xFF000000u | static_cast<uint32_t>((row * 3 + col + 1) * 0x101010); }
+
+TEST(Render, NineSliceKeepsCornersAndStretchesTheRest) {
+    cairo_surface_t* image = NinePartImage(9, 3);
+    const int W = 40, H = 30;
+    for (bool bottomUp : {false, true}) {
+        SCOPED_TRACE(bottomUp ? "bottom-up buffer" : "top-down buffer");
+        std::vector<uint32_t> px(W * H, 0);
+        {
+            CCanvas canvas(px.data(), W, H, bottomUp);
+            ImageSpec spec;
+            ASSERT_TRUE(ParseImageString(L"file='x.png' corner='3,3,3,3'", &spec));
+            canvas.DrawImage(image, {0, 0, W, H}, spec);
+        }
+        auto at = [&](int x, int y) { return px[(bottomUp ? H - 1 - y : y) * W + x]; };
+        // Corners are copied 1:1.
+        EXPECT_EQ(at(0, 0), Part(0, 0));
+        EXPECT_EQ(at(2, 2), Part(0, 0));
+        EXPECT_EQ(at(W - 1, 0), Part(0, 2));
+        EXPECT_EQ(at(0, H - 1), Part(2, 0));
+        EXPECT_EQ(at(W - 3, H - 3), Part(2, 2));
+        // Edges stretch along one axis only.
+        EXPECT_EQ(at(W / 2, 1), Part(0, 1));
+        EXPECT_EQ(at(1, H / 2), Part(1, 0));
+        EXPECT_EQ(at(W - 2, H / 2), Part(1, 2));
+        EXPECT_EQ(at(W / 2, H - 2), Part(2, 1));
+        // The middle keeps its alpha.
+        EXPECT_EQ(at(W / 2, H / 2), 0x80000040u);
+    }
+    cairo_surface_destroy(image);
+}
+
+TEST(Render, DestSourceAndHole) {
+    cairo_surface_t* image = NinePartImage(9, 3);
+    const int W = 30, H = 30;
+    std::vector<uint32_t> px(W * H, 0);
+    {
+        CCanvas canvas(px.data(), W, H, false);
+        ImageSpec spec;
+        // Only the top-left 3x3 part of the picture, stretched into dest (5,5)-(11,11).
+        ASSERT_TRUE(ParseImageString(L"file='x.png' source='0,0,3,3' dest='5,5,11,11'", &spec));
+        canvas.DrawImage(image, {0, 0, W, H}, spec);
+    }
+    EXPECT_EQ(px[4 * W + 4], 0u);
+    EXPECT_EQ(px[5 * W + 5], Part(0, 0));
+    EXPECT_EQ(px[10 * W + 10], Part(0, 0));
+    EXPECT_EQ(px[11 * W + 11], 0u);
+
+    std::vector<uint32_t> holed(W * H, 0);
+    {
+        CCanvas canvas(holed.data(), W, H, false);
+        ImageSpec spec;
+        ASSERT_TRUE(ParseImageString(L"file='x.png' corner='3,3,3,3' hole='true'", &spec));
+        canvas.DrawImage(image, {0, 0, W, H}, spec);
+    }
+    EXPECT_EQ(holed[15 * W + 15], 0u);
+    EXPECT_EQ(holed[1 * W + 15], Part(0, 1));
+    cairo_surface_destroy(image);
+}
+
+TEST(Render, PngDecodingKeepsAlphaAndMask) {
+    // A 2x1 PNG: one opaque magenta pixel and one half-transparent white pixel.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1);
+    cairo_surface_flush(s);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    d[0] = 0xFFFF00FF;
+    d[1] = 0x80808080;
+    cairo_surface_mark_dirty(s);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int len) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+
+    cairo_surface_t* plain = CImageCache::DecodePng(bytes, 0);
+    ASSERT_NE(plain, nullptr);
+    auto* p = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(plain));
+    EXPECT_EQ(p[0], 0xFFFF00FFu);
+    EXPECT_EQ(p[1] >> 24, 0x80u);
+    cairo_surface_destroy(plain);
+
+    cairo_surface_t* masked = CImageCache::DecodePng(bytes, 0xFFFF00FF);
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(masked))[0], 0u);
+    cairo_surface_destroy(masked);
+
+    EXPECT_EQ(CImageCache::DecodePng("not a png", 0), nullptr);
+}
+
+int InkedPixels(const std::vector<uint32_t>& px) {
+    int n = 0;
+    for (uint32_t v : px)
+        if (v >> 24) ++n;
+    return n;
+}
+
+TEST(Render, ChineseTextDrawsWithAnInstalledFont) {
+    // The layouts name a font that is not installed here; a CJK face stands in.
+    std::string family = ResolveFontFamily(L"微软雅黑");
+    EXPECT_NE(family, "微软雅黑");
+    EXPECT_FALSE(family.empty());
+
+    const int W = 120, H = 30;
+    std::vector<uint32_t> px(W * H, 0);
+    {
+        CCanvas canvas(px.data(), W, H, false);
+        FontSpec font{L"微软雅黑", 16, false, false, false};
+        canvas.DrawText({0, 0, W, H}, L"柯洛搜索", 0xFF000000, font, kTextVCenter | kTextSingleLine);
+    }
+    EXPECT_GT(InkedPixels(px), 40);
+
+    int w = 0, h = 0;
+    CCanvas::MeasureText(L"柯洛搜索", FontSpec{L"微软雅黑", 16, false, false, false}, kTextSingleLine, 0, &w, &h);
+    EXPECT_GT(w, 40);
+    EXPECT_GT(h, 12);
+}
+
+TEST(Render, EndEllipsisStaysInsideAndCaretPositionsGrow) {
+    FontSpec font{L"微软雅黑", 14, false, false, false};
+    const int W = 60, H = 20;
+    std::vector<uint32_t> px(W * 2 * H, 0);
+    {
+        CCanvas canvas(px.data(), W * 2, H, false);
+        canvas.DrawText({0, 0, W, H}, L"a rather long text that does not fit", 0xFF000000, font,
+                        kTextSingleLine | kTextEndEllipsis | kTextVCenter);
+    }
+    int outside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = W; x < W * 2; ++x)
+            if (px[y * W * 2 + x] >> 24) ++outside;
+    EXPECT_EQ(outside, 0);
+
+    int prev = -1;
+    for (size_t i = 0; i <= 4; ++i) {
+        int x = CCanvas::CaretX(L"ab中文", font, i);
+        EXPECT_GT(x, prev);
+        prev = x;
+    }
+    EXPECT_EQ(CCanvas::HitTest(L"ab中文", font, 0), 0u);
+    EXPECT_EQ(CCanvas::HitTest(L"ab中文", font, 1000), 4u);
+}
+
+}  // namespace
+}  // namespace dui
