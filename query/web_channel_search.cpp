@@ -4,9 +4,9 @@
 #include "core/app.h"
 #include "core/log.h"
 #include "core/string_utils.h"
+#include "core/window_utils.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/shell.h"
-#include "platform/win32/windows.h"
 #include "query/log_text.h"
 #include "query/shell_arguments.h"
 #include "query/web_channel.h"
@@ -24,30 +24,6 @@ const StartFirstBrowser kStartFirst[] = {{L"firefox.exe", L"MozillaWindowClass"}
 constexpr int kBrowserPolls = 11;
 constexpr win::DWORD kBrowserPollMs = 500;
 constexpr win::DWORD kBrowserSettleMs = 2000;
-
-// Whether a top-level window of className exists (owned windows, the taskbar and
-// the desktop do not count).
-struct ClassSearch {
-    const wchar_t* className;
-    bool found;
-};
-
-win::BOOL CheckWindowClass(win::HWND hwnd, win::LPARAM param) {
-    auto* search = reinterpret_cast<ClassSearch*>(param);
-    if (win::GetWindow(hwnd, win::GW_OWNER)) return TRUE;
-    wchar_t name[260] = {};
-    win::GetClassNameW(hwnd, name, 260);
-    const std::wstring cls = name;
-    if (cls == L"Shell_TrayWnd" || cls == L"Progman") return TRUE;
-    if (cls == search->className) search->found = true;
-    return TRUE;
-}
-
-bool TopWindowOfClassExists(const wchar_t* className) {
-    ClassSearch search{className, false};
-    win::EnumWindows(CheckWindowClass, reinterpret_cast<win::LPARAM>(&search));
-    return search.found;
-}
 
 win::INT_PTR Shell(const std::wstring& file, const wchar_t* parameters) {
     return reinterpret_cast<win::INT_PTR>(
@@ -75,9 +51,9 @@ win::DWORD WebChannel::OpenInBrowserThread(void* param) {
 
     for (const StartFirstBrowser& b : kStartFirst) {
         // Program names are compared as the file system compares them: without case.
-        if (ToLowerCopy(program) != b.program || TopWindowOfClassExists(b.windowClass)) continue;
+        if (ToLowerCopy(program) != b.program || FindTopWindowByClass(b.windowClass)) continue;
         if (Shell(browser, nullptr) >= 32) {
-            for (int poll = 0; poll < kBrowserPolls && !TopWindowOfClassExists(b.windowClass); ++poll) {
+            for (int poll = 0; poll < kBrowserPolls && !FindTopWindowByClass(b.windowClass); ++poll) {
                 win::Sleep(kBrowserPollMs);
             }
         }

@@ -1,6 +1,7 @@
 #include "shell_recorder.h"
 
 #include "core/string_utils.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/shell.h"
 
 ShellRecorder::ShellRecorder() {
@@ -24,4 +25,17 @@ ShellRecorder::~ShellRecorder() {
 std::vector<ShellCall> ShellRecorder::Calls() const {
     std::lock_guard<std::mutex> guard(lock_);
     return calls_;
+}
+
+std::wstring ReadClipboardText() {
+    if (!win::OpenClipboard(nullptr)) return L"(not opened)";
+    std::wstring text = L"(none)";
+    if (win::HANDLE data = win::GetClipboardData(win::CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(win::GlobalLock(data))) {
+            text = chars;
+            win::GlobalUnlock(data);
+        }
+    }
+    win::CloseClipboard();
+    return text;
 }
