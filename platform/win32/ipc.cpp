@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -150,6 +152,12 @@ detail::Window* LocalTopLevelLocked(std::uintptr_t id) {
     return w;
 }
 
+// Answers of WM_COPYDATA still being written: the process waits for them at its
+// exit, so a peer whose message made this process quit still gets its answer.
+std::mutex g_pendingMutex;
+std::condition_variable g_pendingCv;
+int g_pendingReplies = 0;
+
 void Serve(int fd) {
     char op = 0;
     if (!PeerIsThisUser(fd) || !ReadValue(fd, &op)) {
@@ -201,6 +209,10 @@ void Serve(int fd) {
                 ok = LocalTopLevelLocked(static_cast<std::uintptr_t>(id)) != nullptr;
             }
             std::int64_t result = 0;
+            {
+                std::lock_guard<std::mutex> lock(g_pendingMutex);
+                ++g_pendingReplies;
+            }
             if (ok) {
                 COPYDATASTRUCT cds{};
                 cds.dwData = static_cast<std::uintptr_t>(dwData);
@@ -212,6 +224,11 @@ void Serve(int fd) {
             }
             WriteValue<std::uint8_t>(fd, ok ? 1 : 0);
             WriteValue(fd, result);
+            {
+                std::lock_guard<std::mutex> lock(g_pendingMutex);
+                --g_pendingReplies;
+            }
+            g_pendingCv.notify_all();
         }
     }
     close(fd);
@@ -221,6 +238,10 @@ std::mutex g_listenerMutex;
 std::string g_listenerPath;
 
 void RemoveSocketAtExit() {
+    {
+        std::unique_lock<std::mutex> lock(g_pendingMutex);
+        g_pendingCv.wait_for(lock, std::chrono::seconds(2), [] { return g_pendingReplies == 0; });
+    }
     std::lock_guard<std::mutex> lock(g_listenerMutex);
     if (!g_listenerPath.empty()) unlink(g_listenerPath.c_str());
 }
