@@ -8,35 +8,13 @@
 #include <vector>
 
 #include "core/local_db.h"
+#include "tests/core/local_db_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-const char kSchema[] =
-    "CREATE TABLE data_loc_favorite (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER, title TEXT, url TEXT,"
-    " add_date TEXT, last_modify_date TEXT, last_visit_date TEXT, reserved TEXT);"
-    "CREATE TABLE sys_loc_Pattern (id INTEGER NOT NULL PRIMARY KEY ASC, browser TEXT(100), classname TEXT(50),"
-    " location TEXT(256), posform TEXT(256), refreshtime TEXT(20), attr_url TEXT(500), attr_name TEXT(500),"
-    " attr_icopos TEXT(256), attr_favindex INTEGER, attr_lovefav INTEGER, attr_adddate TEXT(20),"
-    " attr_lastmodify TEXT(20), attr_lastvisit TEXT(20), detail TEXT(500));"
-    "CREATE TABLE data_loc_latest (id INTEGER NOT NULL PRIMARY KEY ASC, type INTEGER, content TEXT(200),"
-    " datetime TEXT(20));"
-    "CREATE TABLE data_loc_browser (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT, pos TEXT,"
-    " isdefault INTEGER);";
-
-class FavoritesTest : public ::testing::Test {
+class FavoritesTest : public LocalDbFixture {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<CLocalDb>(dir.Win("kelolocal.sqlite"));
-        ASSERT_TRUE(db->IsOpen());
-        ASSERT_TRUE(db->Access().Exec(kSchema));
-        // No flush to disk per statement: the tests write many rows.
-        ASSERT_TRUE(db->Access().Exec("pragma synchronous = off"));
-    }
-
-    void ExpectNoOpenStatement() { EXPECT_EQ(sqlite3_next_stmt(db->Access().Connection(), nullptr), nullptr); }
-
     static FavoriteRecord Record(const std::wstring& title, const std::wstring& url = L"http://example.com/")
     {
         FavoriteRecord record;
@@ -54,11 +32,6 @@ protected:
         }
         return titles;
     }
-
-    int Count(const char* table) { return db->Access().GetTableRowCount(std::string("select * from ") + table); }
-
-    kelo_test::TempDir dir;
-    std::unique_ptr<CLocalDb> db;
 };
 
 TEST_F(FavoritesTest, FindByTitleText)
@@ -97,7 +70,6 @@ TEST_F(FavoritesTest, FindByTitleText)
         EXPECT_EQ(Titles(db->FindFavorites(c.text)), c.found);
     }
     EXPECT_EQ(Count("data_loc_favorite"), static_cast<int>(titles.size()));
-    ExpectNoOpenStatement();
 }
 
 TEST_F(FavoritesTest, RecordsKeepTitleUrlAndDates)
@@ -132,7 +104,6 @@ TEST_F(FavoritesTest, ImportKeepsListOrderAndClearEmptiesTheTable)
 
     db->ClearFavorites();
     EXPECT_EQ(Count("data_loc_favorite"), 0);
-    ExpectNoOpenStatement();
 }
 
 TEST_F(FavoritesTest, AFailedImportStoresNothingAndTheNextOneWorks)
@@ -205,7 +176,6 @@ TEST_F(FavoritesTest, WritesOfOtherThreadsDuringImportsAreKept)
     EXPECT_EQ(Count("data_loc_latest"), latestWritten.load());
     EXPECT_EQ(Count("data_loc_favorite"), imported);
     EXPECT_EQ(Count("data_loc_browser"), 2);
-    ExpectNoOpenStatement();
 }
 
 TEST_F(FavoritesTest, PatternsByClassName)
@@ -220,7 +190,6 @@ TEST_F(FavoritesTest, PatternsByClassName)
     const std::map<std::wstring, std::wstring> expected = {
         {L"CChromeFav", L"first"}, {L"CFirefoxFav", L""}, {L"CIEFav", L""}};
     EXPECT_EQ(patterns, expected);
-    ExpectNoOpenStatement();
 }
 
 TEST_F(FavoritesTest, PatternFieldsOfOneBrowser)
@@ -256,7 +225,6 @@ TEST_F(FavoritesTest, PatternFieldsOfOneBrowser)
     fields["no_such_column"] = "?";
     db->LoadPatternFields(fields, L"Chrome");  // the select cannot be prepared
     EXPECT_EQ(fields["posForm"], "?");
-    ExpectNoOpenStatement();
 }
 
 TEST(CopyMapKeysTest, SmallestKeyLandsInTheLastSlot)

@@ -11,40 +11,12 @@
 #include <vector>
 
 #include "platform/win32/clock.h"
+#include "tests/core/local_db_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-const char kSchema[] =
-    "CREATE TABLE data_loc_latest (id INTEGER NOT NULL PRIMARY KEY ASC, type INTEGER, content TEXT(200),"
-    " datetime TEXT(20));"
-    "CREATE TABLE data_loc_browser (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT, pos TEXT,"
-    " isdefault INTEGER);"
-    "CREATE TABLE ZQ_MEMO (ZQ_ID TEXT NOT NULL PRIMARY KEY, ZQ_RECT_LEFT INTEGER, ZQ_RECT_TOP INTEGER,"
-    " ZQ_RECT_RIGHT INTEGER, ZQ_RECT_BOTTOM INTEGER, ZQ_BOOL_HEAD INTEGER, ZQ_BOOL_SET INTEGER,"
-    " ZQ_SAVE_TEXT TEXT);";
-
-class LocalDbTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        db = std::make_unique<CLocalDb>(dir.Win("kelolocal.sqlite"));
-        ASSERT_TRUE(db->IsOpen());
-        ASSERT_TRUE(db->Access().Exec(kSchema));
-        // No flush to disk per statement: the tests write many rows.
-        ASSERT_TRUE(db->Access().Exec("pragma synchronous = off"));
-    }
-    void TearDown() override
-    {
-        // Every operation finalizes what it prepared.
-        EXPECT_EQ(sqlite3_next_stmt(db->Access().Connection(), nullptr), nullptr);
-    }
-
-    int Count(const char* table) { return db->Access().GetTableRowCount(std::string("select * from ") + table); }
-
-    kelo_test::TempDir dir;
-    std::unique_ptr<CLocalDb> db;
-};
+using LocalDbTest = LocalDbFixture;
 
 // ---- latest inputs ---------------------------------------------------------------
 
@@ -97,6 +69,7 @@ TEST_F(LocalDbTest, ClearLatestThenAddInOneSecond)
 
 TEST_F(LocalDbTest, SetupFlagSequence)
 {
+    ASSERT_TRUE(db->Access().Exec("drop table sys_loc_setup"));  // a copy made before the table existed
     EXPECT_TRUE(db->IsFirstSetup());  // creates sys_loc_setup
     EXPECT_EQ(db->Access().GetTableRowCount(
                   "SELECT * FROM sqlite_master WHERE type='table' AND name='sys_loc_setup'"),
@@ -111,12 +84,13 @@ TEST_F(LocalDbTest, SetupFlagSequence)
 
 TEST_F(LocalDbTest, SetupFlagOtherThanOneIsNotDone)
 {
-    ASSERT_TRUE(db->Access().Exec("CREATE TABLE sys_loc_setup (isSetup INTEGER); insert into sys_loc_setup values (0)"));
+    ASSERT_TRUE(db->Access().Exec("insert into sys_loc_setup values (0)"));
     EXPECT_TRUE(db->IsFirstSetup());
 }
 
 TEST_F(LocalDbTest, InvitationCodeSequence)
 {
+    ASSERT_TRUE(db->Access().Exec("drop table sys_loc_proxycode"));
     struct Step {
         std::wstring in;
         std::wstring out;
