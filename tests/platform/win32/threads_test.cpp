@@ -1,0 +1,130 @@
+// Threads, waits on the injected clock, recursive locks, events, cooperative stops.
+#include "platform/win32/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/error.h"
+#include "platform/win32/handles.h"
+
+using namespace win;
+
+namespace {
+
+std::atomic<int> g_runs{0};
+
+DWORD CountRun(LPVOID p) {
+    ++g_runs;
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+DWORD UntilStopped(LPVOID p) {
+    auto* loops = static_cast<std::atomic<int>*>(p);
+    while (!ThreadStopRequested()) {
+        ++*loops;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 9;
+}
+
+}  // namespace
+
+TEST(ThreadsTest, SuspendedThreadRunsOnlyAfterResumeAndSignalsItsEnd) {
+    g_runs = 0;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, CountRun, reinterpret_cast<LPVOID>(std::uintptr_t{77}), CREATE_SUSPENDED, &id);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(GetThreadId(h), id);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(g_runs.load(), 0);
+    EXPECT_EQ(ResumeThread(h), 1u);
+    EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(g_runs.load(), 1);
+    ASSERT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 77u);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+}
+
+TEST(ThreadsTest, TimedWaitsCountOnTheInjectedClock) {
+    ScopedManualClock clock;
+    std::atomic<int> loops{0};
+    HANDLE h = CreateThread(nullptr, 0, UntilStopped, &loops, 0, nullptr);
+    DWORD result = 0;
+    std::thread waiter([&] { result = WaitForSingleObject(h, 500); });
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    clock->Advance(499);
+    EXPECT_EQ(result, 0u);
+    clock->Advance(1);
+    waiter.join();
+    EXPECT_EQ(result, WAIT_TIMEOUT);
+    // The stop is cooperative: the thread ends by itself once asked.
+    EXPECT_TRUE(TerminateThread(h, 0));
+    std::thread stopWaiter([&] { result = WaitForSingleObject(h, INFINITE); });
+    stopWaiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(h, &code);
+    EXPECT_EQ(code, 9u);
+    CloseHandle(h);
+}
+
+TEST(ThreadsTest, MutexesAndCriticalSectionsAreRecursive) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(m, INFINITE), WAIT_OBJECT_0);
+    DWORD other = WAIT_OBJECT_0;
+    std::thread t([&] { other = WaitForSingleObject(m, 0); });
+    t.join();
+    EXPECT_EQ(other, WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    std::thread t2([&] {
+        other = WaitForSingleObject(m, 0);
+        ReleaseMutex(m);
+    });
+    t2.join();
+    EXPECT_EQ(other, WAIT_OBJECT_0);
+    CloseHandle(m);
+
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    bool got = true;
+    std::thread t3([&] { got = TryEnterCriticalSection(&cs); });
+    t3.join();
+    EXPECT_FALSE(got);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(ThreadsTest, EventsResetAsTheirKindSays) {
+    HANDLE autoEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    SetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    HANDLE both[2] = {autoEvent, manual};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    CloseHandle(autoEvent);
+    CloseHandle(manual);
+}
