@@ -1,0 +1,94 @@
+#include "net/downloads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/win32/clock.h"
+#include "tests/peers/maker_peer.h"
+#include "tests/support/temp_dir.h"
+
+using kelo_test::FileExists;
+using kelo_test::ReadFileBytes;
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring Folder(const kelo_test::TempDir& dir) { return dir.Win() + L"\\"; }
+
+}  // namespace
+
+TEST(GetUrlFileName, KeepsOnlyAPlainName) {
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* name;
+    } cases[] = {
+        {L"https://h/files/patch_0.8.2.zip", L"patch_0.8.2.zip"},
+        {L"https://h/update.exe?v=2#x", L"update.exe"},
+        {L"https://h/a/..", L""},
+        {L"https://h/a/..%2F..%2Fevil.exe", L"_2F.._2Fevil.exe"},
+        {L"https://h/a\\..\\..\\x.exe", L"a_.._.._x.exe"},  // no separator survives
+        {L"https://h/C:x.exe", L"C_x.exe"},
+        {L"https://h/.hidden", L"hidden"},
+        {L"https://h/dir/", L""},
+        {L"no-slash-at-all", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetUrlFileName(c.url), c.name) << W("") << std::wstring(c.url).size();
+}
+
+TEST(Downloads, CompleteFileArrivesUnderItsName) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    kelo_test::TempDir dir;
+    std::string payload(70000, 'z');
+    peer.PutFile("patch_0.8.2.zip", payload);
+    DownloadHolder holder;
+    DownloadRecord* record = StartDownload(holder, W(peer.Origin() + "/files/patch_0.8.2.zip"), Folder(dir));
+    EXPECT_EQ(holder.record, record);
+    EXPECT_TRUE(FinishDownload(record, 20000));
+    EXPECT_EQ(ReadFileBytes(dir.Sub("patch_0.8.2.zip")), payload);
+    EXPECT_FALSE(FileExists(dir.Sub("patch_0.8.2.zip.part")));
+}
+
+TEST(Downloads, CutShortOrRefusedLeavesNoFile) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/files/cut.zip": {"fault": "truncate", "body": "0123456789abcdef"},
+                    "/files/gone.zip": {"status": 404, "body": "<html>404</html>"}})");
+    kelo_test::TempDir dir;
+    for (const char* name : {"cut.zip", "gone.zip", "missing.zip"}) {
+        DownloadHolder holder;
+        EXPECT_FALSE(FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/" + name), Folder(dir)), 20000));
+        EXPECT_FALSE(FileExists(dir.Sub(name))) << name;
+        EXPECT_FALSE(FileExists(dir.Sub(std::string(name) + ".part"))) << name;
+    }
+    // A URL without a file name saves nothing.
+    DownloadHolder holder;
+    EXPECT_FALSE(FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/"), Folder(dir)), 20000));
+}
+
+TEST(Downloads, OverdueDownloadIsStoppedAndJoined) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    // Would take a minute to arrive.
+    peer.Script(R"({"/files/slow.zip": {"fault": "slow", "body": ")" + std::string(60, 's') +
+                R"(", "chunk": 1, "delay_ms": 1000}})");
+    kelo_test::TempDir dir;
+    bool complete = true;
+    {
+        win::ScopedManualClock clock;
+        std::thread waiter([&] {
+            DownloadHolder holder;
+            complete = FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/slow.zip"), Folder(dir)),
+                                      kPatchWaitMs);
+        });
+        ASSERT_TRUE(clock->WaitForWaiters(1));
+        clock->Advance(kPatchWaitMs);
+        waiter.join();
+    }
+    EXPECT_FALSE(complete);
+    EXPECT_FALSE(FileExists(dir.Sub("slow.zip")));
+    EXPECT_FALSE(FileExists(dir.Sub("slow.zip.part")));
+}

@@ -1,0 +1,90 @@
+// The world the request classes run in during a test: a home and a program
+// folder, the application object built in them, the loopback peer as the maker's
+// server, the real request classes registered, and a recording box window.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ui_hooks.h"
+#include "tests/peers/maker_peer.h"
+#include "tests/support/test_home.h"
+
+class CApp;
+
+namespace net_test {
+
+// A message a window received, with the text its id stood for at that moment.
+struct Received {
+    unsigned message = 0;
+    unsigned long long wParam = 0;
+    long long lParam = 0;
+    std::string text;  // UM_SERVER_ERROR, UM_LOGIN_OK: the stored text; UM_UPDATE_READY: the version
+};
+
+// The box: a window of the test thread that records what reaches it (broadcasts
+// and sends) and carries out the tasks posted to the UI thread.
+class RecordingBox : public IBoxWindow {
+public:
+    explicit RecordingBox(CApp* app);
+    ~RecordingBox() override;
+    win::HWND GetHWND() const override { return hwnd_; }
+    void ShowConfirm(int, const std::wstring&, unsigned, const std::wstring&) override {}
+    void SetBorderSkin(int) override {}
+    void ApplyBorder(int) override {}
+    void ApplyTransparency(int) override {}
+    void InitWindow() override {}
+    void ShowUserPanel(int, bool, bool) override {}
+    void RemoveTrayIcon() override {}
+    void Close() override {}
+    void SaveRect() override {}
+
+    void Add(const Received& r);
+    std::vector<Received> All();
+    std::vector<Received> Of(unsigned message);
+    CApp* app;
+
+private:
+    win::HWND hwnd_ = nullptr;
+    std::mutex lock_;
+    std::vector<Received> received_;
+};
+
+class NetWorld {
+public:
+    NetWorld();
+    ~NetWorld();
+    NetWorld(const NetWorld&) = delete;
+    NetWorld& operator=(const NetWorld&) = delete;
+
+    CApp& app() { return *app_; }
+    peers::MakerPeer& peer() { return peer_; }
+    RecordingBox& box() { return *box_; }
+    kelo_test::TestHome& home() { return home_; }
+    std::string TarnelFolder() const { return home_.ConfigHome() + "/tarnel"; }
+
+    // Sends the request of className through the factory, as the program does.
+    void Send(const std::wstring& className, std::vector<void*> params, bool wait = false);
+    // Pumps the test thread's messages until pred holds (real time, at most ms).
+    bool PumpUntil(const std::function<bool()>& pred, int ms = 10000);
+    // Pumps until every request thread has ended.
+    bool Settle(int ms = 10000);
+    // The n-th recorded request's data field as the server decodes it.
+    std::string SentData(int n);
+    std::string LogText();
+
+private:
+    kelo_test::TestHome home_;
+    peers::MakerPeer peer_;
+    std::unique_ptr<CApp> app_;
+    std::unique_ptr<RecordingBox> box_;
+};
+
+// The form fields of a body, decoded as a form decoder does ("+" a blank).
+std::map<std::string, std::string> FormFields(const std::string& body);
+
+}  // namespace net_test
