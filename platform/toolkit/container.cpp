@@ -36,8 +36,8 @@ int CContainerUI::GetItemIndex(CControlUI* control) const {
 }
 
 bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
-    int from = GetItemIndex(control);
-    if (from < 0 || index < 0 || index >= GetCount()) return false;
+    int from = CContainerUI::GetItemIndex(control);
+    if (from < 0 || index < 0 || index >= static_cast<int>(items_.size())) return false;
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + index, control);
     NeedUpdate();
@@ -49,7 +49,7 @@ int CContainerUI::GetCount() const { return static_cast<int>(items_.size()); }
 bool CContainerUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
 
 bool CContainerUI::AddAt(CControlUI* control, int index) {
-    if (!control || index < 0 || index > GetCount()) return false;
+    if (!control || index < 0 || index > static_cast<int>(items_.size())) return false;
     if (manager_) manager_->InitControls(control, this);
     else control->SetManager(nullptr, this, false);
     items_.insert(items_.begin() + index, control);
@@ -59,13 +59,13 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
 }
 
 bool CContainerUI::Remove(CControlUI* control, bool doNotDestroy) {
-    int index = GetItemIndex(control);
+    int index = CContainerUI::GetItemIndex(control);
     if (index < 0) return false;
-    return RemoveAt(index, doNotDestroy);
+    return CContainerUI::RemoveAt(index, doNotDestroy);
 }
 
 bool CContainerUI::RemoveAt(int index, bool doNotDestroy) {
-    CControlUI* c = GetItemAt(index);
+    CControlUI* c = CContainerUI::GetItemAt(index);
     if (!c) return false;
     items_.erase(items_.begin() + index);
     if (manager_) manager_->ReapObjects(c);
@@ -91,7 +91,8 @@ void CContainerUI::RemoveAll() {
 }
 
 bool CContainerUI::SwitchItems(int first, int second) {
-    if (first < 0 || second < 0 || first >= GetCount() || second >= GetCount()) return false;
+    int n = static_cast<int>(items_.size());
+    if (first < 0 || second < 0 || first >= n || second >= n) return false;
     std::swap(items_[static_cast<size_t>(first)], items_[static_cast<size_t>(second)]);
     NeedUpdate();
     return true;

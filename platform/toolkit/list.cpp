@@ -40,8 +40,8 @@ void* CListHeaderUI::GetInterface(const CDuiString& name) {
 }
 
 CListUI::CListUI() : header_(new CListHeaderUI), body_(new CListBodyUI(this)) {
-    CContainerUI::Add(header_);
-    CContainerUI::Add(body_);
+    CContainerUI::AddAt(header_, 0);
+    CContainerUI::AddAt(body_, 1);
     header_->SetFixedHeight(0);
 }
 

@@ -1,0 +1,316 @@
+// Layout windows on the headless desktop: creation, typed input and the
+// notifications it raises, focus, timers, list rows, and a rendered picture.
+#include <gtest/gtest.h>
+
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/input.h"
+#include "tests/platform/toolkit/test_window.h"
+
+namespace dui {
+namespace {
+
+using dui_test::Pump;
+using dui_test::TestWnd;
+using Strings = std::vector<std::wstring>;
+
+const wchar_t kForm[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="320,200" caption="0,0,0,30">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout bkcolor="#FFF0F0F0" inset="10,10,10,10" childpadding="6">
+    <Label name="title" height="20" text="标题 Title"/>
+    <Edit name="box" height="28" font="0" bkcolor="#FFFFFFFF" bordersize="1" bordercolor="#FF888888"/>
+    <Edit name="num" height="28" numberonly="true" maxchar="4"/>
+    <HorizontalLayout height="30">
+      <Button name="ok" width="80" text="确定" bkcolor="#FF3B89DC" textcolor="#FFFFFFFF"/>
+      <CheckBox name="chk" width="80" text="选项"/>
+      <Button name="closebtn" width="60" text="X"/>
+    </HorizontalLayout>
+    <Label name="hint" height="20" text="说明"/>
+  </VerticalLayout>
+</Window>)";
+
+class FormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wnd = new TestWnd(kForm);
+        ASSERT_NE(wnd->Create(nullptr, L"form", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 100, 100), nullptr);
+        Pump();
+    }
+    void TearDown() override {
+        if (win::IsWindow(wnd->GetHWND())) win::DestroyWindow(wnd->GetHWND());
+        Pump();
+        delete wnd;
+    }
+    void ClickOn(const wchar_t* name) {
+        win::POINT p = wnd->Centre(name);
+        win::headless::Click(p.x, p.y);
+        Pump();
+    }
+    CEditUI* Edit(const wchar_t* name) { return static_cast<CEditUI*>(wnd->Find(name)); }
+    TestWnd* wnd = nullptr;
+};
+
+TEST_F(FormTest, LayoutSizesTheWindowAndCallsInitWindowOnce) {
+    RECT rc{};
+    win::GetWindowRect(wnd->GetHWND(), &rc);
+    EXPECT_EQ(rc.right - rc.left, 320);
+    EXPECT_EQ(rc.bottom - rc.top, 200);
+    EXPECT_EQ(wnd->inits, 1);
+    EXPECT_EQ(wnd->Types({L"windowinit"}).size(), 1u);
+    // The title band is a caption; buttons in it stay buttons.
+    EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(150, 115)), win::HTCAPTION);
+    EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(150, 160)), win::HTCLIENT);
+}
+
+TEST_F(FormTest, TypingRaisesTheEditNotificationsInOrder) {
+    ClickOn(L"box");
+    CEditUI* box = Edit(L"box");
+    ASSERT_TRUE(box->IsEditing());
+    EXPECT_EQ(wnd->Types({L"editsetfocus", L"setfocus"}), (Strings{L"editsetfocus:box", L"setfocus:box"}));
+    EXPECT_EQ(win::GetFocus(), box->GetNativeWindow());
+    wnd->Clear();
+
+    win::headless::TypeText(L"ab中文");
+    Pump();
+    EXPECT_EQ(box->GetText(), L"ab中文");
+    EXPECT_EQ(wnd->Types(), (Strings{L"textchanged:box", L"textchanged:box", L"textchanged:box", L"textchanged:box"}));
+    wnd->Clear();
+
+    win::headless::PressKey(win::VK_RETURN);
+    Pump();
+    win::headless::PressKey(win::VK_DOWN);
+    Pump();
+    win::headless::PressKey(win::VK_UP);
+    Pump();
+    win::headless::PressKey(win::VK_TAB);
+    Pump();
+    win::headless::PressKeys({win::VK_SHIFT}, win::VK_TAB);
+    Pump();
+    EXPECT_EQ(wnd->Types(), (Strings{L"return:box", L"arrowdown:box", L"arrowup:box", L"shiftdown:box", L"shiftup:box"}));
+    EXPECT_EQ(box->GetText(), L"ab中文");  // Enter and Tab are keys, not text
+    wnd->Clear();
+
+    win::headless::PressKey(win::VK_BACK);
+    win::headless::PressKeys({win::VK_SHIFT}, win::VK_HOME);
+    win::headless::TypeText(L"X");
+    Pump();
+    EXPECT_EQ(box->GetText(), L"X");
+    long s = -1, e = -1;
+    box->GetSel(s, e);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(e, 1);
+
+    // Setting the text while editing is a change too; selecting all is not.
+    wnd->Clear();
+    box->SetText(L"新的");
+    box->SetSelAll();
+    box->GetSel(s, e);
+    EXPECT_EQ(e - s, 2);
+    EXPECT_EQ(wnd->Types(), (Strings{L"textchanged:box"}));
+
+    // A click inside the native field reaches the window as WM_PARENTNOTIFY.
+    ClickOn(L"box");
+    EXPECT_GE(wnd->parentNotifies, 1);
+}
+
+TEST_F(FormTest, LeavingTheEditEndsItsNativeWindow) {
+    ClickOn(L"box");
+    CEditUI* box = Edit(L"box");
+    HWND native = box->GetNativeWindow();
+    ASSERT_NE(native, nullptr);
+    wnd->Clear();
+    ClickOn(L"hint");
+    EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy", L"killfocus", L"setfocus"}),
+              (Strings{L"editkillfocus:box", L"windowdestroy:box", L"killfocus:box", L"setfocus:hint"}));
+    EXPECT_FALSE(box->IsEditing());
+    EXPECT_FALSE(win::IsWindow(native));
+
+    // A null focus ends editing as well.
+    ClickOn(L"box");
+    ASSERT_TRUE(box->IsEditing());
+    wnd->Clear();
+    wnd->GetPaintManager()->SetFocus(nullptr);
+    Pump();
+    EXPECT_FALSE(box->IsEditing());
+    EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy", L"killfocus"}),
+              (Strings{L"editkillfocus:box", L"windowdestroy:box", L"killfocus:box"}));
+}
+
+TEST_F(FormTest, FocusLostToAnotherWindowEndsEditingAfterTheMessage) {
+    ClickOn(L"box");
+    CEditUI* box = Edit(L"box");
+    ASSERT_TRUE(box->IsEditing());
+    wnd->Clear();
+    TestWnd other(kForm);
+    ASSERT_NE(other.Create(nullptr, L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600, 100, 100, 100), nullptr);
+    win::SetFocus(other.GetHWND());
+    Pump();
+    EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy"}), (Strings{L"editkillfocus:box", L"windowdestroy:box"}));
+    EXPECT_FALSE(box->IsEditing());
+    win::DestroyWindow(other.GetHWND());
+    Pump();
+}
+
+TEST_F(FormTest, NumberOnlyAndMaximumLength) {
+    ClickOn(L"num");
+    win::headless::TypeText(L"12a3.456");
+    Pump();
+    EXPECT_EQ(Edit(L"num")->GetText(), L"1234");
+}
+
+TEST_F(FormTest, PasswordAndReadOnly) {
+    CEditUI* box = Edit(L"box");
+    box->SetPasswordMode(true);
+    box->SetPasswordChar(L'\x25CF');
+    ClickOn(L"box");
+    win::headless::TypeText(L"pw");
+    Pump();
+    EXPECT_EQ(box->GetText(), L"pw");
+    box->SetReadOnly(true);
+    win::headless::TypeText(L"x");
+    win::headless::PressKey(win::VK_BACK);
+    Pump();
+    EXPECT_EQ(box->GetText(), L"pw");
+}
+
+TEST_F(FormTest, CheckBoxClickComesBeforeTheToggle) {
+    auto* chk = static_cast<CCheckBoxUI*>(wnd->Find(L"chk"));
+    bool stateAtClick = true;
+    struct Spy : INotifyUI {
+        CCheckBoxUI* chk;
+        bool* state;
+        void Notify(TNotifyUI& msg) override {
+            if (msg.sType == L"click" && msg.pSender == chk) *state = chk->IsSelected();
+        }
+    } spy;
+    spy.chk = chk;
+    spy.state = &stateAtClick;
+    wnd->GetPaintManager()->AddNotifier(&spy);
+    ClickOn(L"chk");
+    wnd->GetPaintManager()->RemoveNotifier(&spy);
+    EXPECT_FALSE(stateAtClick);
+    EXPECT_TRUE(chk->IsSelected());
+    EXPECT_EQ(wnd->Types({L"click", L"selectchanged"}), (Strings{L"click:chk", L"selectchanged:chk"}));
+}
+
+TEST_F(FormTest, CloseButtonClosesAndControlsOutliveTheWindow) {
+    HWND hwnd = wnd->GetHWND();
+    ClickOn(L"closebtn");
+    EXPECT_FALSE(win::IsWindow(hwnd));
+    // The object and its controls are still there to be read.
+    EXPECT_EQ(wnd->Find(L"ok")->GetText(), L"确定");
+}
+
+TEST_F(FormTest, ControlTimersRaiseTimerAndLeaveTimer1001Alone) {
+    win::ScopedManualClock clock;
+    CControlUI* ok = wnd->Find(L"ok");
+    ASSERT_TRUE(wnd->GetPaintManager()->SetTimer(ok, 1000, 5000));
+    ASSERT_TRUE(wnd->GetPaintManager()->SetTimer(ok, 2, 500));
+    win::SetTimer(wnd->GetHWND(), 1001, 500, nullptr);
+    wnd->Clear();
+    clock->Advance(600);
+    Pump();
+    clock->Advance(5000);
+    Pump();
+    std::vector<WPARAM> notes;
+    for (const auto& n : wnd->notes)
+        if (n.type == L"timer") notes.push_back(n.wParam);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), 2u), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), 1000u), notes.end());
+    // Native timer 1001 is the program's: it arrives as WM_TIMER and is no toolkit timer.
+    EXPECT_EQ(std::count(wnd->timers.begin(), wnd->timers.end(), 1001u), 2);
+    for (WPARAM id : wnd->timers) {
+        if (id != 1001u) EXPECT_GE(id, CPaintManagerUI::kFirstTimerId);
+    }
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), 1001u), 0);
+
+    EXPECT_TRUE(wnd->GetPaintManager()->KillTimer(ok, 2));
+    wnd->Clear();
+    clock->Advance(600);
+    Pump();
+    EXPECT_TRUE(wnd->Types({L"timer"}).empty());
+    win::KillTimer(wnd->GetHWND(), 1001);
+}
+
+const wchar_t kListForm[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,140">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Edit name="box" height="20"/>
+    <List name="list" header="hidden" vscrollbar="false" menu="true" itemhotbkcolor="#FFEBEBEB" itemselectedbkcolor="#FFDBDBDB">
+      <ListContainerElement name="row0" height="30"><Label name="lbl0" width="100" mouse="true"/></ListContainerElement>
+      <ListContainerElement name="row1" height="30"><Label name="lbl1" width="100"/></ListContainerElement>
+      <ListContainerElement name="row2" height="30"><Label name="lbl2" width="100"/></ListContainerElement>
+    </List>
+  </VerticalLayout>
+</Window>)";
+
+TEST(ListTest, HotSelectedAndClickedRows) {
+    TestWnd wnd(kListForm);
+    ASSERT_NE(wnd.Create(nullptr, L"list", win::WS_POPUP | win::WS_VISIBLE, 0, 300, 300, 0, 0), nullptr);
+    Pump();
+    auto* list = static_cast<CListUI*>(wnd.Find(L"list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetCurSel(), -1);
+
+    // Entering a row and moving between its parts reports one "itemhot".
+    win::POINT inLabel = wnd.Centre(L"lbl1");
+    win::headless::MouseMove(inLabel.x, inLabel.y);
+    Pump();
+    win::headless::MouseMove(inLabel.x + 70, inLabel.y);  // the row, beside its label
+    Pump();
+    win::headless::MouseMove(inLabel.x, inLabel.y + 2);
+    Pump();
+    EXPECT_EQ(wnd.Types({L"itemhot", L"itemleave"}), (Strings{L"itemhot:row1"}));
+    EXPECT_EQ(win::headless::WindowPixel(wnd.GetHWND(), 150, 20 + 45) & 0xFFFFFF, 0xEBEBEBu);
+    wnd.Clear();
+
+    win::POINT row2 = wnd.Centre(L"row2");
+    win::headless::MouseMove(row2.x, row2.y);
+    Pump();
+    EXPECT_EQ(wnd.Types({L"itemhot", L"itemleave"}), (Strings{L"itemleave:row1", L"itemhot:row2"}));
+    wnd.Clear();
+
+    win::headless::Click(row2.x, row2.y);
+    Pump();
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(wnd.Types({L"itemselect", L"itemclick"}), (Strings{L"itemselect:list", L"itemclick:row2"}));
+    ASSERT_FALSE(wnd.notes.empty());
+    for (const auto& n : wnd.notes) {
+        if (n.type == L"itemclick") EXPECT_NE(n.wParam, 0u);
+    }
+    win::headless::MouseMove(10, 10);
+    Pump();
+    EXPECT_EQ(win::headless::WindowPixel(wnd.GetHWND(), 150, 20 + 75) & 0xFFFFFF, 0xDBDBDBu);
+    wnd.Clear();
+
+    // A program selecting a row with a key-0xFFFF button-down gets no "itemclick".
+    TEventUI ev;
+    ev.Type = UIEVENT_BUTTONDOWN;
+    ev.pSender = wnd.Find(L"box");
+    ev.chKey = 0xFFFF;
+    ev.dwTimestamp = win::GetTickCount();
+    list->GetItemAt(0)->Event(ev);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_TRUE(wnd.Types({L"itemclick"}).empty());
+    EXPECT_EQ(wnd.Types({L"itemselect"}), (Strings{L"itemselect:list"}));
+
+    // A double click activates; a right click asks for the menu with the point.
+    wnd.Clear();
+    win::POINT row0 = wnd.Centre(L"row0");
+    win::headless::MouseDown(row0.x, row0.y, true);
+    win::headless::MouseUp(row0.x, row0.y, true);
+    Pump();
+    EXPECT_EQ(wnd.Types({L"menu"}), (Strings{L"menu:list"}));
+
+    list->RemoveAll();
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(list->GetCurSel(), -1);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+}  // namespace
+}  // namespace dui
