@@ -10,7 +10,6 @@
 #include "core/ui_hooks.h"
 #include "core/user_history.h"
 #include "platform/win32/files.h"
-#include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/threads.h"
 
@@ -42,9 +41,8 @@ CApp::CApp()
     uiThreadId_ = win::GetCurrentThreadId();
     if (FirstApp() == nullptr) FirstApp() = this;
     GetCommApp(this);
-    // The locks come first: an answer to the settings fetch below may already
-    // broadcast to the window list or ask for the identity texts.
-    windowListMutex = win::CreateMutexW(nullptr, FALSE, nullptr);
+    // The window list and the identity lock are members, so they exist before the
+    // settings fetch below, whose answer may broadcast or ask for the identity texts.
     AppLinks& links = GetAppLinks();
     if (links.makeQueryParts) links.makeQueryParts(this);
     else LogWarn(L"Query handling is not available in this build");
@@ -97,8 +95,6 @@ CApp::~CApp() {
     userHistory.reset();
     localDb.reset();
     programDb.reset();
-    if (windowListMutex != nullptr) win::CloseHandle(windowListMutex);
-    windowListMutex = nullptr;
     threadRegistry.reset();
     queryHandler.reset();
     searchService.reset();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_sender.h"
 #include "core/recent_list.h"
 #include "platform/win32/types.h"
 #include "platform/win32/windows.h"
@@ -104,13 +105,11 @@ public:
     win::HWND userPanelHwnd = nullptr;               // the user panel, null while never opened
     bool guidePromptsBuilt = false;                // slots 1 to 5 exist
     void* activeGuideStep = nullptr;               // the guide step being shown
-    win::HANDLE windowListMutex = nullptr;         // guards windowList and windowMap
     std::wstring userName;                         // logged-in user, empty when none
     bool loggedIn = false;
     std::unique_ptr<CUserHistory> userHistory;     // remembered users (zestUser.zq)
-    std::vector<win::HWND> windowList;               // windows that receive broadcasts
+    CWindowList windowList;                        // windows that receive broadcasts, with their objects
     std::unique_ptr<CThreadRegistry> threadRegistry;  // workers, their parameters, the id table
-    std::map<win::HWND, dui::CWindowWnd*> windowMap;    // object of each registered window
     std::atomic<bool> updateSettled{false};        // the update question is settled for this run
     std::wstring updatePackagePath;                // the downloaded patch package
     std::wstring updaterVersion;                   // "0.4.0.1051"

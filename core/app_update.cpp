@@ -72,7 +72,7 @@ bool CApp::IsSafeUpdatePackage(const std::wstring& packagePath) const {
     std::wstring lowered = packagePath;
     ExpandPathPlaceholders(lowered);
     if (lowered.compare(0, folder.size(), folder) != 0) return false;
-    return !HasUnsafeName(packagePath.substr(folder.size()));
+    return !HasUnsafeName(lowered.substr(folder.size()));
 }
 
 void CApp::StartUpdate(const std::wstring& packagePath) {

@@ -1,0 +1,148 @@
+// Settings application: the summon hot key, transparency, recent lists, main pages
+// and saving.
+#include "core/app.h"
+
+#include <gtest/gtest.h>
+
+#include "core/local_db.h"
+#include "core/settings.h"
+#include "platform/win32/input.h"
+#include "platform/win32/paths.h"
+#include "tests/core/app_fixture.h"
+
+namespace {
+
+using kelo_test::AppEnvironment;
+using kelo_test::TestBox;
+
+TEST(SummonHotKey, ChosenFromShortKey) {
+    struct Case {
+        int shortKey;
+        int id;
+        unsigned modifiers;
+        unsigned key;
+    };
+    const Case cases[] = {
+        {SHORT_KEY_DOUBLE_ALT, HOTKEY_DOUBLE_ALT, win::MOD_ALT, 0},
+        {SHORT_KEY_ALT_SPACE, HOTKEY_TOGGLE_BOX, win::MOD_ALT, win::VK_SPACE},
+        {SHORT_KEY_ALT_Q, HOTKEY_TOGGLE_BOX, win::MOD_ALT, 'Q'},
+        {SHORT_KEY_ALT_X, HOTKEY_TOGGLE_BOX, win::MOD_ALT, 'X'},
+        {SHORT_KEY_ALT_BACKQUOTE, HOTKEY_TOGGLE_BOX, win::MOD_ALT, 0xC0},
+        {SHORT_KEY_CTRL_Q, HOTKEY_TOGGLE_BOX, win::MOD_CONTROL, 'Q'},
+        {0, HOTKEY_DOUBLE_ALT, win::MOD_ALT, 0},  // the key is missing
+        {12345, HOTKEY_DOUBLE_ALT, win::MOD_ALT, 0},
+    };
+    for (const Case& c : cases) {
+        const SummonHotKey chosen = ChooseSummonHotKey(c.shortKey);
+        EXPECT_EQ(chosen.id, c.id) << c.shortKey;
+        EXPECT_EQ(chosen.modifiers, c.modifiers) << c.shortKey;
+        EXPECT_EQ(chosen.virtualKey, c.key) << c.shortKey;
+    }
+}
+
+class AppSettingsTest : public ::testing::Test {
+protected:
+    AppEnvironment env;
+    TestBox box;
+};
+
+TEST_F(AppSettingsTest, ApplyingTheSettingsRegistersTheChosenHotKeyOnTheBox) {
+    CApp app;
+    app.mainWindow = &box;
+    app.GetSettings().SetInt(L"SHORT_KEY", SHORT_KEY_CTRL_Q);
+    app.ApplySettings();
+    // Ctrl+Q is now the box's: nobody else can have it, and re-applying moves it.
+    TestBox other;
+    EXPECT_FALSE(win::RegisterHotKey(other.GetHWND(), 1, win::MOD_CONTROL, 'Q'));
+    app.GetSettings().SetInt(L"SHORT_KEY", SHORT_KEY_ALT_X);
+    app.RegisterSummonHotKey(SHORT_KEY_ALT_X);
+    EXPECT_TRUE(win::RegisterHotKey(other.GetHWND(), 1, win::MOD_CONTROL, 'Q'));
+    EXPECT_FALSE(win::RegisterHotKey(other.GetHWND(), 2, win::MOD_ALT, 'X'));
+    EXPECT_EQ(box.confirmId, 0);
+    win::UnregisterHotKey(other.GetHWND(), 1);
+    win::UnregisterHotKey(box.GetHWND(), HOTKEY_TOGGLE_BOX);
+}
+
+TEST_F(AppSettingsTest, ATakenHotKeyIsLoggedAndNoticedAndTheProgramRunsOn) {
+    TestBox other;
+    ASSERT_TRUE(win::RegisterHotKey(other.GetHWND(), 7, win::MOD_ALT, 'Q'));
+    CApp app;
+    app.mainWindow = &box;
+    app.RegisterSummonHotKey(SHORT_KEY_ALT_Q);
+    EXPECT_EQ(box.confirmId, CONFIRM_ID_HOTKEY_TAKEN);
+    EXPECT_NE(env.LogText().find("[WARN ] "), std::string::npos);
+    win::UnregisterHotKey(other.GetHWND(), 7);
+}
+
+TEST_F(AppSettingsTest, TransparencyIsAPercentageClampedToItsRange) {
+    const std::pair<int, int> cases[] = {{100, 255}, {50, 127}, {0, 0}, {101, 255}, {250, 255}, {-5, 0}};
+    for (const auto& [percent, alpha] : cases) EXPECT_EQ(CApp::TransparencyToAlpha(percent), alpha) << percent;
+    CApp app;
+    app.mainWindow = &box;
+    app.GetSettings().SetInt(L"BOX_TRANSPARENT", 101);
+    app.GetSettings().SetInt(L"BOX_BORDER_COLOR", 3);
+    app.GetSettings().SetInt(L"BOX_BORDERWIDTH", 2);
+    app.ApplySettings();
+    EXPECT_EQ(box.alpha, 255);
+    EXPECT_EQ(box.skin, 3);
+    EXPECT_EQ(box.border, 2);
+    win::UnregisterHotKey(box.GetHWND(), HOTKEY_DOUBLE_ALT);
+}
+
+TEST_F(AppSettingsTest, StoredRowsFillTheRecentListsNewestFirst) {
+    { CApp first; }  // makes the user database
+    {
+        CLocalDb db(win::ToWindowsPath(env.UserDatabase()));
+        db.AddLatest(10, L"a");
+        db.AddLatest(10, L"b");
+        db.AddLatest(0x15, L"WS_S_1");
+    }
+    CApp app;
+    app.ApplySettings();
+    app.recentInputs.ResetWalk();
+    ASSERT_TRUE(app.recentInputs.HasNext());
+    EXPECT_EQ(app.recentInputs.Next(), L"a");
+    EXPECT_EQ(app.recentInputs.Next(), L"b");
+    app.recentHistory.ResetWalk();
+    ASSERT_TRUE(app.recentHistory.HasNext());
+    EXPECT_EQ(app.recentHistory.Next(), std::wstring(1, wchar_t(0x15)) + L"@WS_S_1");
+}
+
+TEST_F(AppSettingsTest, TheMainPageFollowsIsDefaultMainPage) {
+    CApp app;
+    app.ApplySettings();
+    EXPECT_EQ(app.GetMainPage(), L"https://main.example/");
+    app.GetSettings().SetInt(L"ISDEFAULT_MAIN_PAGE", 1);
+    EXPECT_EQ(app.GetMainPage(), L"");  // the stored static page is not taken: only one the server pushes
+    app.staticMainPage = L"https://pushed.example/";
+    EXPECT_EQ(app.GetMainPage(), L"https://pushed.example/");
+}
+
+TEST_F(AppSettingsTest, AnUnknownChannelLeavesTheCurrentOneAlone) {
+    CApp app;
+    EXPECT_FALSE(app.SetWebChannel(L"NO_SUCH_CHANNEL"));
+    EXPECT_TRUE(app.currentWebChannelId.empty());
+    EXPECT_TRUE(app.SetWebChannel(nullptr));
+    EXPECT_TRUE(app.currentWebChannelId.empty());
+}
+
+TEST_F(AppSettingsTest, SavingUploadsOnlyForALoggedInUserAndOnlyWhenSomethingChanged) {
+    CApp app;
+    app.SaveSettings();
+    EXPECT_TRUE(env.Sent().empty());
+    app.GetSettings().SetInt(L"BOX_SIZE_TOP", 5);
+    app.SaveSettings();
+    EXPECT_TRUE(env.Sent().empty());  // saved, no user: no upload
+    EXPECT_TRUE(kelo_test::FileExists(env.TarnelFolder() + "/user/default.zq"));
+    app.loggedIn = true;
+    app.userName = L"alice";
+    app.GetSettings().SetInt(L"BOX_SIZE_TOP", 6);
+    app.SaveSettings();
+    const auto sent = env.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].className, L"SettingComm");
+    EXPECT_EQ(sent[0].number, 0);  // an upload
+    EXPECT_FALSE(sent[0].wait);
+}
+
+}  // namespace

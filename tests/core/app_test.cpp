@@ -1,0 +1,180 @@
+// The application object's construction and end: per-user folders, the first-run
+// database copy, the remembered user and the settings file chosen, the recent inputs
+// written back at the end.
+#include "core/app.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/local_db.h"
+#include "core/settings.h"
+#include "core/user_history.h"
+#include "platform/win32/paths.h"
+#include "tests/core/app_fixture.h"
+
+namespace {
+
+using kelo_test::AppEnvironment;
+using kelo_test::FileExists;
+using kelo_test::ReadFileBytes;
+
+std::vector<std::pair<int, std::wstring>> LatestRows(CApp& app) {
+    std::vector<int> types;
+    std::vector<std::wstring> contents;
+    app.localDb->LoadLatest(types, contents);
+    std::vector<std::pair<int, std::wstring>> rows;
+    for (size_t i = 0; i < types.size(); ++i) rows.emplace_back(types[i], contents[i]);
+    return rows;
+}
+
+TEST(AppConstruction, FirstStartMakesTheUserFoldersCopiesTheDatabaseAndLoadsTheProgramDefaults) {
+    AppEnvironment env;
+    {
+        CApp app;
+        for (const char* folder : {"", "/user", "/updates", "/data", "/data/ico", "/log", "/temp"})
+            EXPECT_TRUE(FileExists(env.TarnelFolder() + folder)) << folder;
+        EXPECT_EQ(ReadFileBytes(env.UserDatabase()), ReadFileBytes(env.ProgramFolder() + "/data/kelolocal.sqlite"));
+        ASSERT_NE(app.localDb, nullptr);
+        EXPECT_TRUE(app.localDb->IsOpen());
+        EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+        EXPECT_FALSE(app.loggedIn);
+        EXPECT_TRUE(app.userName.empty());
+        EXPECT_EQ(app.programVersion, L"0.8.1.1051");
+        EXPECT_EQ(app.updaterVersion, L"0.4.0.1051");
+        EXPECT_EQ(GetApp(), &app);
+        EXPECT_EQ(app.GetProgramDb(), app.GetProgramDb());
+    }
+    EXPECT_TRUE(env.Sent().empty());
+    EXPECT_EQ(GetApp(), nullptr);
+}
+
+TEST(AppConstruction, ALaterStartKeepsTheDatabaseAndHistoryRowsSurviveTheEnd) {
+    AppEnvironment env;
+    {
+        CApp app;
+        app.AddHistory(L"WS_S_7", 0x15);
+        app.currentInput.text = L"first";
+        app.RunQuery(L"first", {}, 1, -2, true);
+        app.currentInput.text = L"second";
+        app.RunQuery(L"second", {}, 1, -2, true);
+    }
+    {
+        CApp app;
+        const auto rows = LatestRows(app);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].first, 0x15);  // the history row of the last run survived
+        EXPECT_EQ(rows[0].second, L"WS_S_7");
+        // Recent inputs are written newest first; loading them back keeps the newest newest.
+        EXPECT_EQ(rows[1].first, 10);
+        EXPECT_EQ(rows[1].second.substr(0, 6), L"second");
+        EXPECT_EQ(rows[2].second.substr(0, 5), L"first");
+    }
+}
+
+TEST(AppConstruction, MissingProgramDatabaseAndSettingsFilesDoNotStopStartUp) {
+    AppEnvironment env;
+    env.RemoveProgramDatabase();
+    env.RemoveProgramDefaults();
+    CApp app;
+    ASSERT_NE(app.localDb, nullptr);
+    EXPECT_TRUE(app.localDb->IsOpen());  // opened empty
+    EXPECT_TRUE(FileExists(env.UserDatabase()));
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"");
+    EXPECT_NE(env.LogText().find("Copy kelolocal.sqlite error"), std::string::npos);
+}
+
+TEST(AppConstruction, TheUsersDefaultFileComesBeforeTheProgramsOne) {
+    AppEnvironment env;
+    env.WriteUserDefaults({{L"TEST_SOURCE", L"user defaults"}});
+    CApp app;
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"user defaults");
+}
+
+TEST(AppConstruction, ARecentlyRememberedUserIsLoggedInWithTheirOwnFile) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 29LL * 86400);
+    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
+    AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
+    CApp app;
+    EXPECT_TRUE(app.loggedIn);
+    EXPECT_EQ(app.GetLoggedInUser(), L"alice");
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"alice");
+    EXPECT_TRUE(env.Sent().empty());
+}
+
+TEST(AppConstruction, AUserRememberedThirtyDaysAgoIsNotLoggedIn) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 30LL * 86400);
+    CApp app;
+    EXPECT_FALSE(app.loggedIn);
+    EXPECT_TRUE(app.userName.empty());
+    EXPECT_TRUE(env.Sent().empty());
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+}
+
+TEST(AppConstruction, AUserWhoseSettingsCannotBeFetchedIsLoggedOutWithTheDatabaseOpen) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    std::wstring commCodeAtLogout;
+    env.OnSend([&](CApp* app, const kelo_test::SentRequest& sent) {
+        // The logout report is built from the identity texts: the lock and the
+        // database must exist by now.
+        if (sent.className == L"LogoutComm") commCodeAtLogout = app->GetCommCode();
+    });
+    CApp app;
+    const auto sent = env.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].className, L"SettingComm");
+    EXPECT_EQ(sent[0].number, 1);  // a fetch
+    EXPECT_TRUE(sent[0].wait);
+    EXPECT_EQ(sent[1].className, L"LogoutComm");
+    EXPECT_EQ(sent[1].texts, std::vector<std::wstring>{L"alice"});
+    EXPECT_EQ(commCodeAtLogout.size(), 32u);
+    EXPECT_FALSE(app.loggedIn);
+    EXPECT_TRUE(app.userName.empty());
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+    CUserHistory remembered(win::ToWindowsPath(env.TarnelFolder() + "/zestUser.zq"));
+    EXPECT_TRUE(remembered.GetLastUser().empty());
+}
+
+TEST(AppConstruction, TheFetchedSettingsAreWrittenOnTheRequestThreadAndLoaded) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    env.OnSend([](CApp* app, const kelo_test::SentRequest& sent) {
+        if (sent.className != L"SettingComm") return;
+        std::thread answer([app] { app->WriteUserSettings("SHORT_KEY=65574\r\nTEST_SOURCE=server\r\n", L"alice"); });
+        answer.join();
+    });
+    CApp app;
+    EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"SettingComm"});
+    EXPECT_TRUE(app.loggedIn);
+    EXPECT_TRUE(FileExists(env.UserSettingsFile("alice")));
+    EXPECT_EQ(AppEnvironment::ReadZq(env.UserSettingsFile("alice")).count(L"SHORT_KEY"), 1u);
+    EXPECT_EQ(app.GetSettings().GetInt(L"SHORT_KEY"), 65574);
+}
+
+TEST(AppConstruction, ALogoutAnswerToTheFetchLogsTheUserOutOnceTheWaitIsOver) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    env.OnSend([](CApp* app, const kelo_test::SentRequest& sent) {
+        if (sent.className != L"SettingComm") return;
+        std::thread answer([app] { app->Logout(); });
+        answer.join();
+    });
+    CApp app;
+    EXPECT_EQ(env.SentNames(), (std::vector<std::wstring>{L"SettingComm", L"LogoutComm"}));
+    EXPECT_FALSE(app.loggedIn);
+}
+
+TEST(AppConstruction, AnAnswerAfterTheWaitIsDropped) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    CApp app;  // the fetch brought nothing: alice is logged out
+    std::thread late([&app] { app.WriteUserSettings("TEST_SOURCE=late\r\n", L"alice"); });
+    late.join();
+    EXPECT_FALSE(FileExists(env.UserSettingsFile("alice")));
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+}
+
+}  // namespace
