@@ -68,7 +68,8 @@ public:
     void SetWallMs(std::int64_t wallMs);
     void SetAutoAdvance(bool on);
 
-    // Threads currently blocked in Sleep or ClockWaitUntil on this clock.
+    // Threads currently blocked in Sleep, ClockWaitUntil or ClockWait on this clock
+    // (waits without a limit count too, so a test can see a thread idle).
     int Waiters();
     // Waits (in real time, at most realTimeoutMs) until at least n threads wait on
     // this clock; true when they do. Lets a test advance only once a worker sleeps.
