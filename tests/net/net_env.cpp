@@ -126,7 +126,7 @@ NetWorld::NetWorld() {
     GetAppLinks() = links;
     SetLogThreshold(0);
     SetLogPath(win::ToWindowsPath(home_.root() + "/test.log"));
-    winhttp::SetDefaultTimeouts(winhttp::Timeouts{3000, 1500, 1500});
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{3000, 800, 800});
 
     app_ = std::make_unique<CApp>();
     box_ = std::make_unique<RecordingBox>(app_.get());

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/app.h"
+#include "core/factory.h"
+#include "core/local_db.h"
+#include "core/settings.h"
+#include "core/thread_registry.h"
+#include "core/string_utils.h"
+#include "core/window_messages.h"
+#include "net/account_comm.h"
+#include "net/comm.h"
+#include "net/report_comm.h"
+#include "net/update_comm.h"
+#include "platform/win32/clock.h"
+#include "tests/net/net_env.h"
+
+using net_test::NetWorld;
+
+TEST(RequestClasses, EveryClassIsRegisteredWithItsKind) {
+    NetWorld world;
+    for (const wchar_t* name : {L"SettingComm", L"RecordsComm", L"SignUpComm", L"LoginComm", L"LogoutComm",
+                                L"UpdateComm", L"FeedbackComm", L"SetupComm", L"StatsComm", L"QuitComm",
+                                L"IPRequestComm"}) {
+        EXPECT_TRUE(IsClassRegistered(name));
+        ICommunication* comm = CreateBoundComm(name, &world.app(), L"https://h/zq/user/");
+        ASSERT_NE(comm, nullptr);
+        auto* basic = dynamic_cast<BasicComm*>(comm);
+        ASSERT_NE(basic, nullptr);
+        EXPECT_EQ(basic->app, &world.app());
+        EXPECT_EQ(basic->host, L"https://h/zq/user/");
+    }
+    EXPECT_NE(dynamic_cast<UpdateComm*>(CreateBoundComm(L"UpdateComm", nullptr, L"")), nullptr);
+    EXPECT_EQ(CreateBoundComm(L"NoSuchComm", nullptr, L""), nullptr);
+}
+
+TEST(RequestMachinery, TransportFailuresReachTheWindowsAsTexts) {
+    NetWorld world;
+    world.peer().Script(R"({"/silent": {"fault": "silence"}, "/closed": {"fault": "close"}})");
+    struct Case {
+        std::wstring host;
+        std::wstring text;
+    } cases[] = {
+        {L"http://127.0.0.1:" + std::to_wstring(peers::ClosedLoopbackPort()) + L"/ic.asp", L"不能连接服务器"},
+        {world.peer().WideOrigin() + L"/closed", L"连接错误"},
+        {L"http://" + std::wstring(300, L'h') + L"/ic.asp", L"错误的连接参数"},
+        {world.peer().WideOrigin() + L"/silent", L"连接超时"},
+    };
+    for (const Case& c : cases) {
+        size_t before = world.box().Of(UM_SERVER_ERROR).size();
+        ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), c.host);
+        comm->Send(nullptr, 0);
+        ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_SERVER_ERROR).size() > before; }));
+        EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR).back().text), c.text);
+    }
+    EXPECT_NE(world.LogText().find(WideToNarrow(L"IPRequestComm sending get a local Error because:")),
+              std::string::npos);
+}
+
+TEST(RequestMachinery, ServerRequestsGoOnlyToHttpsOrLoopback) {
+    NetWorld world;
+    std::wstring user = L"u";
+    world.app().settings->serverBaseUrl = L"http://www.example.com/zq/user/";
+    world.Send(L"LogoutComm", {&user});
+    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 0u);  // nothing started
+    EXPECT_NE(world.LogText().find("neither https nor local"), std::string::npos);
+}
+
+TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    world.peer().Script(R"({"/zq/user/setup": [{"body": "{\"code\": \"Busy\"}"}, {"fault": "silence"}]})");
+    std::wstring machine = L"m", proxy = L"p", comm = L"c";
+    // An answer in time ends the wait without the clock moving.
+    world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
+    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 0u);
+
+    std::atomic<bool> returned{false};
+    std::thread advancer([&] {
+        ASSERT_TRUE(clock->WaitForWaiters(1));
+        clock->Advance(kCommWaitMs - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(returned.load());
+        clock->Advance(1);
+    });
+    world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
+    returned = true;
+    advancer.join();
+    // The request goes on after the wait and its answer (a time-out here) is still handled.
+    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
+    ASSERT_TRUE(world.Settle());
+    ASSERT_FALSE(world.box().Of(UM_SERVER_ERROR).empty());
+}
+
+TEST(RequestMachinery, AnswersAfterQuittingAreDropped) {
+    NetWorld world;
+    world.peer().Script(R"({"/zq/user/setup": {"body": "{\"code\": \"OK\"}", "delay_ms": 300}})");
+    std::wstring machine = L"m", proxy = L"p", comm = L"c";
+    world.Send(L"SetupComm", {&machine, &proxy, &comm});
+    world.app().quitting = true;
+    ASSERT_TRUE(world.Settle());
+    EXPECT_TRUE(world.app().GetProgramDb()->IsFirstSetup());
+    world.app().quitting = false;
+    world.Send(L"SetupComm", {&machine, &proxy, &comm});
+    ASSERT_TRUE(world.Settle());
+    EXPECT_FALSE(world.app().GetProgramDb()->IsFirstSetup());
+}
+
+TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
+    NetWorld world;
+    world.peer().Script(R"({"/zq/user/stats": [{"body": "{\"code\": \"Error\", \"error\": \"late\"}"},
+                                               {"status": 500, "body": "<html>boom</html>"},
+                                               {"body": "not json"}, {"fault": "huge", "size": 5000000}]})");
+    std::map<std::wstring, int> counters{{L"calc", 1}};
+    for (int i = 0; i < 4; ++i) {
+        counters[L"calc"] = 1;
+        world.Send(L"StatsComm", {&counters});
+        ASSERT_TRUE(world.Settle());
+    }
+    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 1u);
+    EXPECT_EQ(world.box().Of(UM_SERVER_ERROR)[0].text, "late");
+}
