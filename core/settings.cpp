@@ -143,32 +143,50 @@ void CSettings::Reload(const std::wstring& path) {
 void CSettings::RequestReload(const std::wstring& path, const std::wstring* staticMainPage) {
     {
         std::lock_guard<std::mutex> lock(pendingLock_);
-        reloadPending_ = true;
-        pendingPath_ = path;
+        pending_.pending = true;
+        pending_.push = false;
+        pending_.path = path;
         if (staticMainPage) {
-            pendingHasMainPage_ = true;
-            pendingMainPage_ = *staticMainPage;
+            pending_.hasMainPage = true;
+            pending_.mainPage = *staticMainPage;
         }
     }
+    PostPendingReload();
+}
+
+void CSettings::RequestPushReload(int version, bool mergeUserDefaults, const std::wstring* staticMainPage) {
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        // A push that has not run yet is folded into this one.
+        pending_.mergeUserDefaults = (pending_.pending && pending_.push && pending_.mergeUserDefaults) || mergeUserDefaults;
+        pending_.pending = true;
+        pending_.push = true;
+        pending_.version = version;
+        if (staticMainPage) {
+            pending_.hasMainPage = true;
+            pending_.mainPage = *staticMainPage;
+        }
+    }
+    PostPendingReload();
+}
+
+void CSettings::PostPendingReload() {
     if (host) host->RunOnUiThread([this] { RunPendingReload(); });
 }
 
 bool CSettings::RunPendingReload() {
-    std::wstring path;
-    bool hasMainPage = false;
-    std::wstring mainPage;
+    PendingReload work;
     {
         std::lock_guard<std::mutex> lock(pendingLock_);
-        if (!reloadPending_) return false;
-        reloadPending_ = false;
-        path = std::move(pendingPath_);
-        hasMainPage = pendingHasMainPage_;
-        pendingHasMainPage_ = false;
-        mainPage = std::move(pendingMainPage_);
+        if (!pending_.pending) return false;
+        work = std::move(pending_);
+        pending_ = PendingReload();
     }
-    if (hasMainPage) {
-        if (host) host->SetStaticMainPage(mainPage);
-        SetString(L"BOX_STATIC_MAIN_PAGE", mainPage);
+    std::wstring path = work.path;
+    if (work.push) path = MergePushedDefaults(work.version, work.mergeUserDefaults);
+    if (work.hasMainPage) {
+        if (host) host->SetStaticMainPage(work.mainPage);
+        SetString(L"BOX_STATIC_MAIN_PAGE", work.mainPage);
     }
     Reload(path);
     if (host) host->NotifySettingsReloaded();

@@ -147,8 +147,10 @@ public:
     void SetString(const std::wstring& key, const std::wstring& value);
 
     // ---- server-pushed changes -----------------------------------------------------------
-    // Applies the option text of an update answer to the program folder's defaults,
-    // merges them into the user's files and has the store reloaded on the UI thread.
+    // Applies the option text of an update answer to the program folder's defaults
+    // (on the calling request thread), then hands the rest to the UI thread: the
+    // user's unsaved changes are saved, the changed defaults merged into the user's
+    // files, the pushed version kept in them, the store reloaded and the windows told.
     void ApplyUpdateParam(int version, const std::wstring& options);
     // Downloads the images that the members of data name ("@img ...") into
     // data\ico and points the members at the local files.
@@ -203,11 +205,24 @@ private:
 
     IIconFetcher* iconFetcher = nullptr;
 
+    // A reload handed to the UI thread. For a pushed change the user's files are
+    // merged with the changed defaults there, right before the reload, so that a
+    // save of the live store cannot write over the merged file in between.
+    struct PendingReload {
+        bool pending = false;
+        std::wstring path;  // a plain reload
+        bool push = false;  // a pushed change: merge, keep the version, reload the user's file
+        bool mergeUserDefaults = false;
+        int version = 0;
+        bool hasMainPage = false;
+        std::wstring mainPage;
+    };
+    void RequestPushReload(int version, bool mergeUserDefaults, const std::wstring* staticMainPage);
+    void PostPendingReload();
+    std::wstring MergePushedDefaults(int version, bool mergeUserDefaults);
+
     std::mutex pendingLock_;
-    bool reloadPending_ = false;
-    std::wstring pendingPath_;
-    bool pendingHasMainPage_ = false;
-    std::wstring pendingMainPage_;
+    PendingReload pending_;
 };
 
 // The settings file of a user: %appdata%\Tarnel\user\<name>\<name>.zq, whose

@@ -8,11 +8,7 @@
 
 #include "core/app.h"
 #include "core/settings.h"
-
-namespace {
-constexpr win::UINT kSettingsReloaded = 0x0400 + 102;  // UM_SETTINGS_RELOADED
-constexpr int kAllWindows = 0xFFFF;                    // MSG_TARGET_ALL
-}  // namespace
+#include "core/window_messages.h"
 
 std::wstring CAppSettingsHost::BuildPath(const std::wstring& name) const { return ::BuildPath(app_, name.c_str()); }
 
@@ -36,7 +32,7 @@ void CAppSettingsHost::RunOnUiThread(std::function<void()> task) {
 }
 
 void CAppSettingsHost::NotifySettingsReloaded() {
-    if (app_) CApp::SendToWindows(kAllWindows, app_, kSettingsReloaded, 0, 0);
+    if (app_) CApp::SendToWindows(MSG_TARGET_ALL, app_, UM_SETTINGS_RELOADED, 0, 0);
 }
 
 ISettingsHost* AppSettingsHost(CApp* app) {

@@ -1,7 +1,7 @@
-// Server-pushed changes of the default settings. They patch the JSON value of a
-// setting in the program folder's default.zq, merge the changed defaults into the
-// user's files and have the live store reloaded on the UI thread. Everything here
-// runs on the update answer's request thread and touches files only.
+// Server-pushed changes of the default settings. ApplyUpdateParam patches the JSON
+// value of a setting in the program folder's default.zq on the update answer's
+// request thread; the merge of the changed defaults into the user's files and the
+// reload of the live store then run on the UI thread.
 #include <cwctype>
 #include <string>
 
@@ -63,7 +63,6 @@ void CSettings::FetchPushedIcons(Json::Value& data) {
 void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
     if (!host) return;
     const std::wstring defaultsPath = host->BuildPath(L"default.zq");
-    const std::wstring userDefaultsPath = host->BuildPath(kUserDefaultsName);
     CKeyValueFile defaults;
     if (!defaults.Load(defaultsPath) || defaults.Entries().empty()) {
         // Patching a defaults file that did not load would write a nearly empty file
@@ -73,6 +72,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
     }
 
     bool changed = false;
+    bool patched = false;
     bool mainPageSet = false;
     std::wstring mainPage;
 
@@ -145,21 +145,25 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
             LogPushError(L"Pushed settings change could not be saved to " + defaultsPath);
             continue;
         }
-        MergeFiles(host, defaultsPath, userDefaultsPath, userDefaultsPath);
+        patched = true;
         changed = true;
     }
 
-    if (!changed) return;
-    std::wstring reloadPath = userDefaultsPath;
+    if (changed) RequestPushReload(version, patched, mainPageSet ? &mainPage : nullptr);
+}
+
+std::wstring CSettings::MergePushedDefaults(int version, bool mergeUserDefaults) {
+    const std::wstring defaultsPath = host->BuildPath(L"default.zq");
+    const std::wstring userDefaultsPath = host->BuildPath(kUserDefaultsName);
     const std::wstring user = host->GetLoggedInUser();
-    if (!user.empty()) {
-        const std::wstring userPath = GetUserSettingPath(host, user.c_str());
-        if (!userPath.empty()) {
-            MergeFiles(host, defaultsPath, userPath, userPath);
-            StoreVersionIn(userPath, version);
-            reloadPath = userPath;
-        }
-    }
+    const std::wstring userPath = user.empty() ? std::wstring() : GetUserSettingPath(host, user.c_str());
+    // Changes the user made since the last save are written first, so the merge
+    // keeps them instead of the reload dropping them.
+    if (dirty) SaveUser(user);
+    if (mergeUserDefaults) MergeFiles(host, defaultsPath, userDefaultsPath, userDefaultsPath);
     StoreVersionIn(userDefaultsPath, version);
-    RequestReload(reloadPath, mainPageSet ? &mainPage : nullptr);
+    if (userPath.empty()) return userDefaultsPath;
+    MergeFiles(host, defaultsPath, userPath, userPath);
+    StoreVersionIn(userPath, version);
+    return userPath;
 }

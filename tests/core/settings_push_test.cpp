@@ -269,6 +269,20 @@ TEST_F(ApplyUpdate, LoggedInUsersFileIsMergedAndReloaded) {
     EXPECT_EQ(L"9", CKeyValueFile(host.ProgramDefaults(), true).Get(L"CURSETTINGVER"));
 }
 
+TEST_F(ApplyUpdate, UnsavedChangesOfTheLiveStoreSurviveAPush) {
+    live.SetInt(L"SHORT_KEY", 65570);
+    channel_info mine;
+    mine.prompt = L"mine2";
+    mine.name = L"unsaved channel";
+    live.AddUserItem(mine, ITEM_KIND_WEB);
+    live.ApplyUpdateParam(8, Insert(R"({"id": "WS_S_7", "prompt": "new", "name": "n"})"));
+    EXPECT_EQ(1, host.RunUiTasks());
+    EXPECT_EQ(65570, live.GetInt(L"SHORT_KEY"));
+    ASSERT_NE(nullptr, live.FindWebShortByPrompt(L"mine2"));
+    EXPECT_NE(nullptr, live.FindWebShortById(L"WS_S_7"));
+    EXPECT_EQ(8, live.GetInt(L"CURSETTINGVER"));
+}
+
 TEST_F(ApplyUpdate, NothingHappensWithoutAReadableDefaultsFile) {
     kelo_test::WriteFileBytes(FakeSettingsHost::Linux(host.ProgramDefaults()), "");
     live.ApplyUpdateParam(5, Insert(R"({"id": "WS_S_7"})"));
