@@ -167,7 +167,32 @@ TEST(AppConstruction, ALogoutAnswerToTheFetchLogsTheUserOutOnceTheWaitIsOver) {
     EXPECT_FALSE(app.loggedIn);
 }
 
-TEST(AppConstruction, AnAnswerAfterTheWaitIsDropped) {
+TEST(AppAnswers, SettingsAndLogoutAnswersAreCarriedOutOnTheUiThread) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
+    AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
+    kelo_test::TestBox box;
+    CApp app;
+    app.mainWindow = &box;
+    ASSERT_TRUE(app.loggedIn);
+    std::thread answer([&app] {
+        app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice");
+        app.Logout();
+    });
+    answer.join();
+    // Nothing happened on the request thread.
+    EXPECT_TRUE(app.loggedIn);
+    EXPECT_EQ(AppEnvironment::ReadZq(env.UserSettingsFile("alice")).count(L"SHORT_KEY"), 0u);
+    EXPECT_FALSE(box.Pump());
+    EXPECT_EQ(AppEnvironment::ReadZq(env.UserSettingsFile("alice")).count(L"SHORT_KEY"), 1u);
+    EXPECT_FALSE(app.loggedIn);
+    EXPECT_EQ(env.SentNames(), (std::vector<std::wstring>{L"SettingComm", L"LogoutComm"}));  // saved first
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");  // the defaults after the logout
+    app.mainWindow = nullptr;
+}
+
+TEST(AppConstruction, AnAnswerWithoutABoxToCarryItOutIsDropped) {
     AppEnvironment env;
     env.RememberUser(L"alice", 60);
     CApp app;  // the fetch brought nothing: alice is logged out
