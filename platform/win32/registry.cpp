@@ -110,6 +110,7 @@ bool Load(const std::string& path, Store* store) {
     std::string line;
     Key* cur = nullptr;
     while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream ls(line);
         std::string tag;
         ls >> tag;

@@ -1,0 +1,108 @@
+// The registry file: round trip, access rights, Run values as autostart entries,
+// the http command seeded from the platform's default browser.
+#include "platform/win32/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/win32/paths.h"
+#include "platform/win32/xdg.h"
+#include "tests/support/test_home.h"
+
+using namespace win;
+
+namespace {
+
+const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+LSTATUS SetText(HKEY k, const wchar_t* name, const std::wstring& value) {
+    return RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring GetText(HKEY k, const wchar_t* name, LSTATUS* rc = nullptr) {
+    wchar_t buf[260] = {};
+    DWORD size = sizeof buf;
+    DWORD type = 0;
+    LSTATUS r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    if (rc) *rc = r;
+    return r == ERROR_SUCCESS ? buf : L"";
+}
+
+}  // namespace
+
+TEST(RegistryTest, ValuesSurviveInTheFileAndRightsAreEnforced) {
+    kelo_test::TestHome home;
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_WRITE, &run), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(run, L"kelo", L"\"C:\\Program Files\\kelo\\kelo.exe\""), ERROR_SUCCESS);
+    // Written but not readable through this key.
+    LSTATUS rc;
+    GetText(run, L"kelo", &rc);
+    EXPECT_EQ(rc, static_cast<LSTATUS>(ERROR_ACCESS_DENIED));
+    RegCloseKey(run);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software\\MICROSOFT\\windows\\currentversion\\run", 0, KEY_READ, &run),
+              ERROR_SUCCESS);
+    EXPECT_EQ(GetText(run, L"KELO"), L"\"C:\\Program Files\\kelo\\kelo.exe\"");
+    EXPECT_EQ(SetText(run, L"other", L"x"), static_cast<LSTATUS>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RegDeleteValueW(run, L"kelo"), static_cast<LSTATUS>(ERROR_ACCESS_DENIED));
+    // A null buffer tests existence and tells the size.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(run, L"kelo", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, (std::wstring(L"\"C:\\Program Files\\kelo\\kelo.exe\"").size() + 1) * sizeof(wchar_t));
+    wchar_t tiny[4];
+    DWORD tinySize = sizeof tiny;
+    EXPECT_EQ(RegQueryValueExW(run, L"kelo", nullptr, nullptr, reinterpret_cast<BYTE*>(tiny), &tinySize),
+              static_cast<LSTATUS>(ERROR_MORE_DATA));
+    EXPECT_EQ(RegQueryValueExW(run, L"missing", nullptr, nullptr, nullptr, &size),
+              static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(run);
+
+    HKEY none = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\NoSuchKey", 0, KEY_READ, &none),
+              static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(none, nullptr);
+
+    struct stat st;
+    ASSERT_EQ(stat(RegistryFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(RegistryFilePath().rfind(home.ConfigHome(), 0), 0u);
+}
+
+TEST(RegistryTest, RunValuesAreAutostartEntries) {
+    kelo_test::TestHome home;
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
+    std::wstring program = ToWindowsPath(home.Home() + "/kelo dir/kelo.exe");
+    ASSERT_EQ(SetText(run, L"kelo", L"\"" + program + L"\" -autorun"), ERROR_SUCCESS);
+    std::string entry = home.ConfigHome() + "/autostart/kelo-run-kelo.desktop";
+    auto keys = xdg::ReadDesktopEntry(entry);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(xdg::SplitExec(keys["Exec"]),
+              (std::vector<std::string>{home.Home() + "/kelo dir/kelo.exe", "-autorun"}));
+    ASSERT_EQ(SetText(run, L"柯洛", L"C:\\x.exe"), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(run, L"kelo"), ERROR_SUCCESS);
+    struct stat st;
+    EXPECT_NE(stat(entry.c_str(), &st), 0);
+    ASSERT_EQ(RegDeleteValueW(run, L"柯洛"), ERROR_SUCCESS);
+    RegCloseKey(run);
+}
+
+TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
+    kelo_test::TestHome home;
+    std::string apps = home.DataHome() + "/applications";
+    ASSERT_EQ(system(("mkdir -p '" + apps + "'").c_str()), 0);
+    std::ofstream(home.ConfigHome() + "/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=test-browser.desktop;\n";
+    std::ofstream(apps + "/test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=B\nExec=\"" << home.Home() << "/test browser/run\" --new-window %u\n";
+    HKEY cmd = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(cmd, nullptr),
+              L"\"" + ToWindowsPath(home.Home() + "/test browser/run") + L"\" \"--new-window\" \"%1\"");
+    RegCloseKey(cmd);
+}
