@@ -40,19 +40,6 @@ BOOL Fail(DWORD e) {
     return FALSE;
 }
 
-struct timespec ToTimespec(const FILETIME* ft) {
-    struct timespec ts;
-    if (!ft) {
-        ts.tv_sec = 0;
-        ts.tv_nsec = UTIME_OMIT;
-        return ts;
-    }
-    std::uint64_t v = (static_cast<std::uint64_t>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
-    ts.tv_sec = static_cast<time_t>(UnixFromFileTime(*ft));
-    ts.tv_nsec = static_cast<long>((v % 10000000ULL) * 100);
-    return ts;
-}
-
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, const void*, DWORD disposition, DWORD, HANDLE) {
@@ -161,7 +148,7 @@ BOOL FlushFileBuffers(HANDLE file) {
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
     int fd = FdOf(file);
     if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
-    struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    struct timespec times[2] = {TimespecFromFileTime(lastAccess), TimespecFromFileTime(lastWrite)};
     if (futimens(fd, times) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
 }

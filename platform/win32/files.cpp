@@ -315,6 +315,19 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     return TRUE;
 }
 
+struct timespec TimespecFromFileTime(const FILETIME* ft) {
+    struct timespec ts;
+    if (!ft) {
+        ts.tv_sec = 0;
+        ts.tv_nsec = UTIME_OMIT;
+        return ts;
+    }
+    std::uint64_t v = (static_cast<std::uint64_t>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
+    ts.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(v / 10000000ULL) - kEpochDiff);
+    ts.tv_nsec = static_cast<long>((v % 10000000ULL) * 100);
+    return ts;
+}
+
 FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
     std::uint64_t v = static_cast<std::uint64_t>((seconds + kEpochDiff) * 10000000LL + nanoseconds / 100);
     FILETIME ft;
@@ -346,19 +359,7 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* out)
 BOOL SetFileTimesW(LPCWSTR path, const FILETIME* lastAccess, const FILETIME* lastWrite) {
     std::string p = path ? ToLinuxPath(path) : std::string();
     if (p.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-    auto toSpec = [](const FILETIME* ft) {
-        struct timespec ts;
-        if (!ft) {
-            ts.tv_sec = 0;
-            ts.tv_nsec = UTIME_OMIT;
-            return ts;
-        }
-        std::uint64_t v = (static_cast<std::uint64_t>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
-        ts.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(v / 10000000ULL) - kEpochDiff);
-        ts.tv_nsec = static_cast<long>((v % 10000000ULL) * 100);
-        return ts;
-    };
-    struct timespec times[2] = {toSpec(lastAccess), toSpec(lastWrite)};
+    struct timespec times[2] = {TimespecFromFileTime(lastAccess), TimespecFromFileTime(lastWrite)};
     if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) return Fail(ErrorFor(errno, p));
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/win32/find.h"
@@ -82,5 +83,7 @@ BOOL SetFileTimesW(LPCWSTR path, const FILETIME* lastAccess, const FILETIME* las
 // FILETIME <-> seconds since 1970 (UTC) and 100 ns units.
 FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds = 0);
 std::int64_t UnixFromFileTime(const FILETIME& ft);
+// A FILETIME as utimensat takes it; null leaves that time unchanged (UTIME_OMIT).
+struct timespec TimespecFromFileTime(const FILETIME* ft);
 
 }  // namespace win
