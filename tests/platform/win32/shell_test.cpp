@@ -1,0 +1,198 @@
+// Starting programs as argument vectors, deleting trees, command-line splitting,
+// the clipboard, tray icons, message boxes and shell links.
+#include "platform/win32/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/shell_links.h"
+#include "platform/win32/tray.h"
+#include "platform/win32/xdg.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_home.h"
+
+using namespace win;
+
+namespace {
+
+void WriteScript(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+}
+
+int Code(HINSTANCE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
+
+}  // namespace
+
+TEST(ShellTest, CommandLinesSplitAsTheSystemDoes) {
+    struct Case {
+        const wchar_t* line;
+        std::vector<std::wstring> args;
+    };
+    const Case cases[] = {
+        {L"\"C:\\Program Files\\b.exe\" -osint -url \"%1\"", {L"C:\\Program Files\\b.exe", L"-osint", L"-url", L"%1"}},
+        {L"C:\\a\\b.exe   x  y", {L"C:\\a\\b.exe", L"x", L"y"}},
+        {L"p a\\\\\\\"b c", {L"p", L"a\\\"b", L"c"}},         // 2n+1 backslashes: n and a quote
+        {L"p \"a\\\\\" b", {L"p", L"a\\", L"b"}},              // 2n backslashes before a quote: n
+        {L"p a\\b\\\\c", {L"p", L"a\\b\\\\c"}},                // backslashes not before a quote stay
+        {L"p \"a b\"c d", {L"p", L"a bc", L"d"}},
+        {L"C:\\dir\\x\"y.exe z", {L"C:\\dir\\x\"y.exe", L"z"}},  // the program takes quotes literally inside
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << std::wstring(c.line).size();
+    int n = 0;
+    LPWSTR* argv = CommandLineToArgvW(L"prog \"one two\" three", &n);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(argv[1], L"one two");
+    EXPECT_STREQ(argv[2], L"three");
+    LocalFree(argv);
+}
+
+TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
+    kelo_test::TestHome home;
+    std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    std::string out = home.Home() + "/args.txt";
+    std::string prog = bin + "/prog";
+    WriteScript(prog, "for a in \"$@\"; do echo \"[$a]\" >> '" + out + "'; done");
+
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;  // record only
+    });
+    std::wstring progWin = ToWindowsPath(prog);
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", progWin.c_str(), L"\"a b\" ;rm -rf / $(x)", nullptr, SW_SHOWNORMAL)), 42);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].argv, (std::vector<std::string>{prog, "a b", ";rm", "-rf", "/", "$(x)"}));
+
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"C:\\no\\such.exe", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
+    // No opener on PATH: a URL cannot be opened.
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"https://example.com/?q=1", nullptr, nullptr, SW_SHOWNORMAL)),
+              SE_ERR_NOASSOC);
+    WriteScript(bin + "/xdg-open", "echo \"[$1]\" >> '" + out + "'");
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, nullptr, L"https://example.com/?q=1&x=2", nullptr, nullptr, SW_SHOWNORMAL)), 42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", "https://example.com/?q=1&x=2"}));
+    EXPECT_EQ(calls.size(), 4u);
+
+    // Really started: the program gets exactly those arguments.
+    SetShellExecuteRecorder(nullptr);
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", progWin.c_str(), L"\"x y\" `z`", nullptr, SW_SHOWNORMAL)), 42);
+    std::string got;
+    for (int i = 0; i < 500 && got.size() < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(out);
+        got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(got, "[x y]\n[`z`]\n");
+}
+
+TEST(ShellTest, FileOperationDeletesWholeTrees) {
+    kelo_test::TestHome home;
+    std::string dir = home.Home() + "/old/sub";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "' && touch '" + dir + "/f' '" + home.Home() + "/old/g'").c_str()), 0);
+    std::wstring from = ToWindowsPath(home.Home() + "/OLD");  // found without regard to case
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = 0x214;
+    EXPECT_EQ(SHFileOperationW(&op), 0);
+    struct stat st;
+    EXPECT_NE(stat((home.Home() + "/old").c_str(), &st), 0);
+    EXPECT_NE(SHFileOperationW(&op), 0);  // gone already
+}
+
+TEST(ShellTest, ClipboardTrayAndMessageBoxesAreVisibleToTests) {
+    kelo_test::TestHome home;
+    std::wstring text = L"3+4=7 翻译";
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(mem), text.c_str(), text.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, mem), nullptr);
+    CloseClipboard();
+    EXPECT_EQ(headless::ClipboardText(), text);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_STREQ(static_cast<const wchar_t*>(GetClipboardData(CF_UNICODETEXT)), text.c_str());
+    CloseClipboard();
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"TrayOwner";
+    RegisterClassExW(&wc);
+    HWND box = CreateWindowExW(0, L"TrayOwner", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = 956;
+    nid.hWnd = box;
+    nid.uID = 128;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = WM_USER + 103;
+    wcscpy(nid.szTip, L"柯洛");
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &nid));
+    ASSERT_EQ(TrayIcons().size(), 1u);
+    EXPECT_EQ(TrayIcons()[0].tip, L"柯洛");
+    ASSERT_TRUE(ClickTrayIcon(box, 128, WM_RBUTTONDOWN));
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, box, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 103u);
+    EXPECT_EQ(m.wParam, 128u);
+    EXPECT_EQ(m.lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));  // gone
+    DestroyWindow(box);
+
+    std::vector<MessageBoxCall> asked;
+    SetMessageBoxAnswerer([&](const MessageBoxCall& c) {
+        asked.push_back(c);
+        return IDNO;
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, L"无法连接", L"提示", MB_YESNO), IDNO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, L"提示");
+    SetMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(MessageBoxW(nullptr, L"x", L"提示", MB_OK), IDOK);
+}
+
+TEST(ShellTest, ShellLinksAreDesktopEntriesThatResolveBack) {
+    kelo_test::TestHome home;
+    std::string desktop = home.Home() + "/Desktop";
+    mkdir(desktop.c_str(), 0755);
+    std::wstring target = L"C:\\Program Files\\kelo\\kelo.exe";
+    std::wstring link = ToWindowsPath(desktop) + L"\\柯洛.lnk";
+    ShellLink out;
+    out.SetPath(target.c_str());
+    out.SetArguments(L"-show");
+    out.SetDescription(L"柯洛 search");
+    ASSERT_EQ(out.Save(link.c_str()), S_OK);
+    std::string file = desktop + "/柯洛.desktop";
+    auto keys = xdg::ReadDesktopEntry(file);
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(xdg::SplitExec(keys["Exec"]), (std::vector<std::string>{ToLinuxPath(target), "-show"}));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    ShellLink in;
+    ASSERT_EQ(in.Load(link.c_str()), S_OK);
+    ASSERT_EQ(in.Resolve(nullptr, SLR_NO_UI), S_OK);
+    wchar_t path[MAX_PATH];
+    ASSERT_EQ(in.GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH), S_OK);
+    EXPECT_EQ(std::wstring(path), target);
+    ShellLink missing;
+    EXPECT_NE(missing.Load(L"C:\\nowhere\\x.lnk"), S_OK);
+}
