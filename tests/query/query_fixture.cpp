@@ -60,7 +60,7 @@ void FillQuerySettings(CSettings& settings) {
     AddChannel(settings.pluginChannels, ITEM_KIND_PLUGIN,
                {L"PL_1", L"gbk", L"gbk site", L"WebCustom", L"http://gbk.example/s?q=%1", L"-% -charset=gbk", L"1"});
     AddChannel(settings.siteShortUser, ITEM_KIND_SITE_USER,
-               {L"SS_U_1", L"site", L"a site", L"", L"http://site.example/", L"", L"1"});
+               {L"SS_U_1", L"site", L"a site", L"", L"http://site.com/", L"", L"1"});
     AddChannel(settings.siteShortDefault, ITEM_KIND_SITE_DEFAULT,
                {L"SS_D_1", L"off", L"a switched-off site", L"", L"http://off.example/", L"", L"0"});
     AddProgram(settings, L"APP_U_1", L"notepad", L"c:\\windows\\notepad.exe");

@@ -28,5 +28,5 @@ void RebuildPromptIndexes(CSettings& settings);
 // "gbk" with "-charset=gbk"), pct (a user channel with "-%"), big (charset big5),
 // fav ("website"), sw ("software"), js ("calc"), bj ("note"), fy ("trans-en"),
 // tq ("weather"), gp ("stock"), alexa (named "alexa"); the current channel is bd
-// (id WS_D_1). Site shortcut: "http://site.example/" (user list). Program: notepad.
+// (id WS_D_1). Site shortcut: "http://site.com/" (user list). Program: notepad.
 void FillQuerySettings(CSettings& settings);

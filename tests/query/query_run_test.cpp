@@ -3,12 +3,15 @@
 // the server recorded.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/settings.h"
 #include "core/window_messages.h"
 #include "query/query_handler.h"
 #include "query/result_row.h"
 #include "query_fixture.h"
 #include "query_test_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -175,11 +178,10 @@ TEST(QueryRunTest, UsageReportNamesTheChannel) {
 
 TEST(QueryRunTest, AskToKeepAddressesThatAreNoSiteShortcut) {
     QueryTestEnv env;
-    env.app().settings->SetBool(L"WEB_SITE_ADD_NOTICE", true);
-    if (!env.app().settings->GetBool(L"WEB_SITE_ADD_NOTICE")) GTEST_SKIP() << "the store has no such key";
-    RunText(env, L"http://site.example/");
+    env.app().settings->file.Set(L"WEB_SITE_ADD_NOTICE", L"true");
+    RunText(env, L"http://site.com/");
     EXPECT_TRUE(env.box().Messages(UM_ASK_SAVE_SITE).empty());
-    RunText(env, L"http://other.example/");
+    RunText(env, L"http://other.com/");
     std::vector<RecordedMessage> asked = env.box().Messages(UM_ASK_SAVE_SITE);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].lParam, 2);
@@ -260,6 +262,65 @@ TEST(QueryRunTest, DownloadAddressIsStoredForTheProgram) {
     std::vector<RecordedMessage> missing = env.box().Messages(UM_DOWNLOAD_URL_MISSING);
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].text, L"APP_U_2");
+}
+
+const wchar_t* const kFirefox = L"c:\\program files\\mozilla firefox\\Firefox.exe";
+
+win::LRESULT PlainProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    return win::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(QueryRunTest, BrowserGetsTheAddressAsItsOneArgument) {
+    QueryTestEnv env;
+    // blanks, quotes and backslashes stay inside the one argument
+    env.app().mainPage = L"http://home.example/a b\"c\\ d\\";
+    RunText(env, L"");
+    // an address that would read as a browser option is refused
+    RunText(env, L"fav --new-window x");
+    RunText(env, L"fav -p");
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, QueryTestEnv::kBrowser);
+    EXPECT_EQ(calls[0].verb, L"open");
+    ASSERT_EQ(calls[0].argv.size(), 2u);
+    EXPECT_EQ(calls[0].argv[1], L"http://home.example/a b\"c\\ d\\");
+}
+
+TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
+    QueryTestEnv env;
+    kelo_test::MakeDirs(env.DriveC() + "/program files/mozilla firefox");
+    kelo_test::WriteFileBytes(env.DriveC() + "/program files/mozilla firefox/Firefox.exe", "#!/bin/sh\n");
+    chmod((env.DriveC() + "/program files/mozilla firefox/Firefox.exe").c_str(), 0755);
+    env.app().defaultBrowser = kFirefox;
+    RunText(env, L"bd foo");
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].file, kFirefox);
+    EXPECT_EQ(calls[0].argv.size(), 1u);
+    EXPECT_EQ(calls[1].file, kFirefox);
+    ASSERT_EQ(calls[1].argv.size(), 2u);
+    EXPECT_EQ(calls[1].argv[1], BaiduUrl(L"foo"));
+
+    // with its window there, the address goes to it at once
+    win::WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"MozillaWindowClass";
+    win::RegisterClassW(&wc);
+    win::HWND firefox = win::CreateWindowExW(0, L"MozillaWindowClass", L"Firefox", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                             nullptr, nullptr);
+    RunText(env, L"bd bar");
+    calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls[2].argv.size(), 2u);
+    EXPECT_EQ(calls[2].argv[1], BaiduUrl(L"bar"));
+    win::DestroyWindow(firefox);
+}
+
+TEST(QueryRunTest, NoDefaultBrowserOpensNothing) {
+    QueryTestEnv env;
+    env.app().defaultBrowser.clear();
+    EXPECT_EQ(RunText(env, L"bd foo"), RUN_RESULT_DONE);
+    EXPECT_TRUE(env.shell().Calls().empty());
 }
 
 }  // namespace

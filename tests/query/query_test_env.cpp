@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/module.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
 #include "query/web_channel.h"
@@ -66,6 +67,12 @@ QueryTestEnv::QueryTestEnv() {
         requests = &requests_;
     }
     SetCommSender(RecordRequest);
+    // The program folder holds the seed database, which the first start copies.
+    const std::string programFolder = home_.DriveC() + "/Program Files/Kelo";
+    kelo_test::MakeDirs(programFolder + "/data");
+    kelo_test::WriteFileBytes(programFolder + "/data/kelolocal.sqlite",
+                              kelo_test::ReadFileBytes(KELO_BINARY_DIR "/bin/data/kelolocal.sqlite"));
+    win::SetModuleFileNameOverride(L"C:\\Program Files\\Kelo\\kelo.exe");
     MakeProgram(home_.DriveC() + "/browsers/browser.exe");
     MakeProgram(home_.DriveC() + "/windows/notepad.exe");
     app_ = std::make_unique<CApp>();
@@ -83,6 +90,7 @@ QueryTestEnv::~QueryTestEnv() {
     box_.reset();
     app_.reset();
     SetCommSender(nullptr);
+    win::SetModuleFileNameOverride(L"");
     std::lock_guard<std::mutex> guard(requestsLock);
     requests = nullptr;
 }

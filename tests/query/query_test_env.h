@@ -30,6 +30,8 @@ public:
     RecordingBox& box() { return *box_; }
     ShellRecorder& shell() { return shell_; }
     std::vector<SentRequest> Requests() const;
+    // The Linux folder of drive C:.
+    std::string DriveC() const { return home_.DriveC(); }
 
     // Waits (pumping the test thread's messages) until every worker has ended.
     bool WaitForWorkers(int realTimeoutMs = 5000);

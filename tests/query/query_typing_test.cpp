@@ -84,6 +84,7 @@ TEST(QueryTypingTest, AddressesShowTheWebIconUnlessTheChannelIsAlexa) {
     RebuildPromptIndexes(*none.app().settings);
     Type(none, L"example.com");
     EXPECT_TRUE(Icons(none).empty());
+    none.box().Clear();
     Type(none, L"foo");
     icons = Icons(none);
     ASSERT_EQ(icons.size(), 1u);

@@ -59,10 +59,10 @@ TEST_F(SearchServiceTest, FindsAndSwitchesItemsByKind) {
 }
 
 TEST_F(SearchServiceTest, SiteShortcutAddressesAndItemFilters) {
-    EXPECT_TRUE(service.IsSiteShortUrl(L"http://site.example/"));
+    EXPECT_TRUE(service.IsSiteShortUrl(L"http://site.com/"));
     EXPECT_TRUE(service.IsSiteShortUrl(L"http://off.example/"));
-    EXPECT_FALSE(service.IsSiteShortUrl(L"http://site.example"));
-    EXPECT_FALSE(service.IsSiteShortUrl(L"http://site.example//"));
+    EXPECT_FALSE(service.IsSiteShortUrl(L"http://site.com"));
+    EXPECT_FALSE(service.IsSiteShortUrl(L"http://site.com//"));
 
     channel_info item;
     item.flag = L"1";

@@ -1,0 +1,6 @@
+# The query road's tests build their application object on the seed database.
+foreach(t kelo_query_query_run_test kelo_query_query_typing_test)
+  if(TARGET ${t})
+    add_dependencies(${t} kelo_seed_database)
+  endif()
+endforeach()
