@@ -128,6 +128,7 @@ CThreadRegistry::~CThreadRegistry() {
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         for (auto& [id, record] : threads_) records.push_back(record);
+        for (Retired& r : retired_) records.push_back(r.record);
     }
     for (ThreadRecord* r : records) {
         if (r->threadHandle && win::WaitForSingleObject(r->threadHandle, 500) != win::WAIT_OBJECT_0)

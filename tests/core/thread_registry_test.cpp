@@ -1,0 +1,139 @@
+// Worker records and parameters, stopping workers cooperatively, and the id table.
+#include "core/thread_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/win32/clock.h"
+
+using namespace win;
+
+namespace {
+
+struct WorkerControl {
+    CThreadRegistry* registry;
+    std::atomic<bool> release{false};
+    std::atomic<bool> sawStop{false};
+    std::atomic<DWORD> idSeen{0};
+};
+WorkerControl* g_control = nullptr;
+
+// A worker that ignores its stop flag until the test releases it, then still
+// reads its record and removes its own task.
+DWORD StubbornWorker(LPVOID p) {
+    auto* record = static_cast<ThreadRecord*>(p);
+    while (!g_control->release) {
+        if (ThreadStopRequested()) g_control->sawStop = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_control->idSeen = record->threadId;
+    g_control->registry->RemoveTask(record->threadId);
+    return 0;
+}
+
+DWORD QuickWorker(LPVOID p) {
+    auto* record = static_cast<ThreadRecord*>(p);
+    g_control->registry->RemoveTask(record->threadId);
+    return 0;
+}
+
+}  // namespace
+
+TEST(ThreadRegistryTest, ParametersKeepTheirFirstValueAndOwnedOnesAreFreed) {
+    CThreadRegistry reg;
+    int keep = 5;
+    reg.SetParam(PARAMS_BORROWED, 7, L"data", &keep, TYPED_BORROWED);
+    reg.SetParam(PARAMS_BORROWED, 7, L"data", nullptr, TYPED_BORROWED);
+    reg.SetParam(PARAMS_OWNED, 7, L"word", new std::wstring(L"abc"), TYPED_WIDE);
+    reg.SetParam(PARAMS_OWNED, 7, L"time", new int(3), TYPED_INT);
+    reg.SetParam(PARAMS_OWNED, 7, L"data", new std::string("x"), TYPED_NARROW);
+    reg.SetParam(PARAMS_OWNED, 7, nullptr, nullptr, TYPED_INT);
+    EXPECT_EQ(reg.GetParam(PARAMS_BORROWED, 7, L"data"), &keep);
+    EXPECT_EQ(*static_cast<std::wstring*>(reg.GetParam(PARAMS_OWNED, 7, L"word")), L"abc");
+    EXPECT_EQ(reg.GetParam(PARAMS_OWNED, 8, L"word"), nullptr);
+    EXPECT_EQ(reg.GetParam(PARAMS_OWNED, 7, nullptr), nullptr);
+    ThreadRecord* zero = new ThreadRecord;
+    reg.AddThread(zero);  // thread id 0: ignored
+    EXPECT_EQ(reg.ThreadCount(), 0u);
+    delete zero;
+    auto* record = new ThreadRecord;
+    record->threadId = 7;
+    reg.AddThread(record);
+    EXPECT_TRUE(reg.IsRegistered(7));
+    // The sanitizer build sees a leak or a double free if the values are released wrongly.
+    reg.RemoveTask(7);
+    EXPECT_FALSE(reg.IsRegistered(7));
+    EXPECT_EQ(reg.GetParam(PARAMS_OWNED, 7, L"word"), nullptr);
+    EXPECT_EQ(reg.GetParam(PARAMS_BORROWED, 7, L"data"), nullptr);
+    EXPECT_EQ(keep, 5);
+    reg.StopAll();  // nothing registered: returns at once
+}
+
+TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses) {
+    ScopedManualClock clock;
+    clock->SetAutoAdvance(true);  // the 500 ms pauses pass at once
+    auto reg = std::make_unique<CThreadRegistry>();
+    WorkerControl control{reg.get()};
+    g_control = &control;
+    auto* stubborn = new ThreadRecord;
+    ASSERT_TRUE(reg->StartWorker(stubborn, StubbornWorker, [&](DWORD id) {
+        reg->SetParam(PARAMS_OWNED, id, L"word", new std::wstring(L"kept"), TYPED_WIDE);
+    }));
+    DWORD stubbornId = stubborn->threadId;
+    auto* flagged = new ThreadRecord;
+    flagged->terminateFlag = 1;
+    ASSERT_TRUE(reg->StartWorker(flagged, StubbornWorker));
+    DWORD flaggedId = flagged->threadId;
+    std::uint64_t before = ClockNowMs();
+    reg->StopAll();
+    // Ten passes of 500 ms, then told to stop; the flagged one went in the first pass.
+    EXPECT_EQ(ClockNowMs() - before, 5000u);
+    EXPECT_TRUE(reg->IsRegistered(stubbornId));
+    EXPECT_FALSE(reg->IsRegistered(flaggedId));
+    // Both were asked to stop, still run, and still read their records safely.
+    for (int i = 0; i < 2000 && !control.sawStop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(control.sawStop.load());
+    control.release = true;
+    for (int i = 0; i < 2000 && reg->IsRegistered(stubbornId); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(reg->IsRegistered(stubbornId));
+    reg.reset();  // waits for what it still keeps, then frees it
+    g_control = nullptr;
+}
+
+TEST(ThreadRegistryTest, WorkerThatEndsAtOnceStillFindsItsTask) {
+    CThreadRegistry reg;
+    WorkerControl control{&reg};
+    g_control = &control;
+    for (int i = 0; i < 20; ++i) {
+        auto* r = new ThreadRecord;
+        ASSERT_TRUE(reg.StartWorker(r, QuickWorker));
+    }
+    for (int i = 0; i < 2000 && reg.ThreadCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(reg.ThreadCount(), 0u);
+    g_control = nullptr;
+}
+
+TEST(IdTableTest, IdsRunOneToTenAndAReusedIdNeverGivesTheWrongType) {
+    CIdTable table;
+    EXPECT_EQ(table.Store(static_cast<std::wstring*>(nullptr)), 0);
+    auto first = std::make_unique<std::wstring>(L"first");
+    std::wstring* firstRaw = first.get();
+    EXPECT_EQ(table.Store(std::move(first)), 1);
+    std::shared_ptr<std::wstring> held = table.Find<std::wstring>(1);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get(), firstRaw);
+    for (int i = 2; i <= 10; ++i) EXPECT_EQ(table.Store(new std::string(std::to_string(i))), i);
+    // The eleventh store gets id 1 again and drops what was there; a reader that
+    // still holds it keeps it alive, and asking for a wide text under 1 now fails.
+    EXPECT_EQ(table.Store(new std::string("eleven")), 1);
+    EXPECT_EQ(*held, L"first");
+    EXPECT_EQ(table.Find<std::wstring>(1), nullptr);
+    ASSERT_TRUE(table.Find<std::string>(1));
+    EXPECT_EQ(*table.Find<std::string>(1), "eleven");
+    for (int bad : {0, -1, 11, 65535}) EXPECT_EQ(table.Find<std::string>(bad), nullptr);
+    EXPECT_EQ(table.NextId(), 2);
+}
