@@ -98,6 +98,7 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
 TEST(RequestMachinery, AnswersAfterQuittingAreDropped) {
     NetWorld world;
     world.peer().Script(R"({"/zq/user/setup": {"body": "{\"code\": \"OK\"}", "delay_ms": 300}})");
+    ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());  // as the start-up asks first
     std::wstring machine = L"m", proxy = L"p", comm = L"c";
     world.Send(L"SetupComm", {&machine, &proxy, &comm});
     world.app().quitting = true;

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/app.h"
+#include "core/info.h"
+#include "core/local_db.h"
+#include "core/string_utils.h"
+#include "core/system_name.h"
+#include "core/thread_registry.h"
+#include "core/window_messages.h"
+#include "net/report_comm.h"
+#include "net/report_fields.h"
+#include "platform/win32/clock.h"
+#include "query/channel.h"
+#include "query/web_channel.h"
+#include "tests/net/net_env.h"
+
+using net_test::NetWorld;
+
+namespace {
+
+class BuiltInEngine : public CChannel {
+public:
+    std::wstring GetClass() const override { return L"Baidu"; }
+};
+
+std::string Line(const std::string& name, const std::string& value, bool last = false) {
+    return "   \"" + name + "\" : " + value + (last ? "\n" : ",\n");
+}
+std::string Q(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+TEST(RecordsComm, RecordTypesAndTheirDestinations) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    world.app().userName = L"u1";
+    user_in input;
+    input.text = L"天气";
+    BuiltInEngine engine;
+    WebCustom own;
+    own.SetUrl(L"http://s.example/?q=%1&x=1");
+    struct Case {
+        int type;
+        CChannel* channel;
+        std::string settings, typeLine;
+    } cases[] = {
+        {RECORD_TYPE_SITE, nullptr, "{\n      \"content\" : \"\xE5\xA4\xA9\xE6\xB0\x94\"\n   }", Q("zq_record_site")},
+        {RECORD_TYPE_SEARCH, &engine,
+         "{\n      \"content\" : \"\xE5\xA4\xA9\xE6\xB0\x94\",\n      \"dest\" : \"Baidu\"\n   }", Q("zq_record_search")},
+        {RECORD_TYPE_SEARCH, &own,
+         "{\n      \"content\" : \"\xE5\xA4\xA9\xE6\xB0\x94\",\n      \"dest\" : \"http://s.example/?q=%251%26x=1\"\n   }",
+         Q("zq_record_search")},
+        {RECORD_TYPE_APP, &engine, "{\n      \"content\" : \"\xE5\xA4\xA9\xE6\xB0\x94\"\n   }", Q("zq_record_app")},
+        {99, nullptr, "null", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        world.Send(L"RecordsComm", {&input, reinterpret_cast<void*>(static_cast<intptr_t>(c.type)), c.channel});
+        ASSERT_TRUE(world.Settle());
+        ASSERT_EQ(world.peer().RequestCount(), ++n);
+        std::string data = "{\n" + Line("circum", Q("KUV:0.8.1.1051")) +
+                           Line("commcode", Q(WideToNarrow(world.app().GetCommCode()))) +
+                           Line("settings", c.settings) + Line("time", Q(ReportTime())) +
+                           (c.typeLine.empty() ? "" : Line("type", c.typeLine)) + Line("user", Q("u1"), true) + "}\n";
+        EXPECT_EQ(world.peer().Request(n).body, "req_source=client&data=" + data) << c.type;
+        EXPECT_EQ(world.peer().Request(n).target, "/zq/user/record");
+    }
+}
+
+TEST(FeedbackComm, OncePerTenMinutesOnTheInjectedClock) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    std::wstring contact = L"a@b.example", text = L"50% & more";
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    clock->Advance(FeedbackComm::kIntervalMs - 1);
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    clock->Advance(1);
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 3; }));
+    auto results = world.box().Of(UM_FEEDBACK_RESULT);
+    EXPECT_EQ(results[0].wParam, 1u);
+    EXPECT_EQ(results[1].wParam, 0u);
+    EXPECT_EQ(results[2].wParam, 1u);
+    ASSERT_EQ(world.peer().RequestCount(), 2);
+    std::string body = world.peer().Request(1).body;
+    EXPECT_NE(body.find("\"feedback\" : \"50%25 %26 more\""), std::string::npos);
+    EXPECT_NE(body.find("\"system\" : " + Q(WideToUtf8(GetOsName()))), std::string::npos);
+    EXPECT_NE(body.find("\"contact\" : \"a@b.example\""), std::string::npos);
+}
+
+TEST(SetupAndQuitComm, SentInTheAnsiCodePage) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());  // as the start-up asks first
+    std::wstring machine = L"mid", proxy = L"邀请", comm = L"cc";
+    world.Send(L"SetupComm", {&machine, &proxy, &comm});
+    ASSERT_TRUE(world.Settle());
+    world.Send(L"QuitComm", {&proxy, &machine}, true);
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 2);
+    std::string gbk = "\xD1\xFB\xC7\xEB";  // 邀请 in code page 936
+    std::string setup = "{\n" + Line("circum", Q("KUV:0.8.1.1051")) + Line("commcode", Q("cc")) +
+                        Line("machcode", Q("mid")) + Line("system", Q(WideToNarrow(GetOsName()))) +
+                        Line("tagcode", Q(gbk)) + Line("time", Q(ReportTime()), true) + "}\n";
+    EXPECT_EQ(world.peer().Request(1).body, "req_source=client&data=" + setup);
+    std::string quit = "{\n" + Line("circum", Q("KUV:0.8.1.1051")) + Line("debug", Q("false")) +
+                       Line("machcode", Q("mid")) + Line("tagcode", Q(gbk)) + Line("time", Q(ReportTime()), true) +
+                       "}\n";
+    EXPECT_EQ(world.peer().Request(2).body, "req_source=client&data=" + quit);
+    EXPECT_EQ(world.peer().Request(2).target, "/zq/user/quit");
+    // The peer answered "OK": the setup counts as reported.
+    EXPECT_FALSE(world.app().GetProgramDb()->IsFirstSetup());
+}
+
+TEST(StatsComm, SixCountersThenEmpty) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    world.app().userName = L"u1";
+    std::map<std::wstring, int> counters{{L"weather", 1}, {L"other", 4}};
+    world.Send(L"StatsComm", {&counters}, true);
+    ASSERT_TRUE(world.Settle());
+    EXPECT_TRUE(counters.empty());
+    std::string data = "{\n" + Line("calc", "0") + Line("circum", Q("KUV:0.8.1.1051")) + Line("note", "0") +
+                       Line("stock", "0") + Line("tagcode", Q(WideToNarrow(world.app().GetProxyCode()))) +
+                       Line("time", Q(ReportTime())) + Line("trans_en", "0") + Line("trans_jp", "0") +
+                       Line("user", Q("u1")) + Line("weather", "1", true) + "}\n";
+    EXPECT_EQ(world.peer().Request(1).body, "req_source=client&data=" + data);
+}
+
+TEST(IPRequestComm, AddressBetweenTheFirstBrackets) {
+    NetWorld world;
+    struct Case {
+        const char* page;
+        const wchar_t* address;
+    } cases[] = {
+        {"<p>ip [1.2.3.4] from [x]</p>", L"1.2.3.4"},
+        {"no brackets here", L"1.2.3.4"},  // the previous address stays
+        {"[] empty", L"1.2.3.4"},
+        {"odd ] then [5.6.7.8", L"5.6.7.8"},
+    };
+    for (const Case& c : cases) {
+        world.peer().Script(std::string(R"({"/ic.asp": {"body": ")") + c.page + "\"}}");
+        ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+        comm->Send(nullptr, 1);
+        ASSERT_TRUE(world.Settle());
+        EXPECT_EQ(world.app().publicAddress, c.address) << c.page;
+    }
+    EXPECT_EQ(world.peer().Request(1).target, "/ic.asp?");
+    EXPECT_EQ(world.peer().Request(1).method, "GET");
+}
