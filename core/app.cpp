@@ -11,6 +11,7 @@
 #include "core/user_history.h"
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/special_folders.h"
 #include "platform/win32/threads.h"
 
 namespace {
@@ -107,6 +108,10 @@ win::HWND CApp::GetMainHwnd() const { return mainWindow != nullptr ? mainWindow-
 bool CApp::IsUiThread() const { return win::GetCurrentThreadId() == uiThreadId_; }
 
 void CApp::MakeUserFolders() {
+    // The application-data folder always exists on Windows; a new Linux account may
+    // not have it yet.
+    wchar_t appData[win::MAX_PATH] = {};
+    win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE);
     for (const wchar_t* folder : kUserFolders) {
         const std::wstring path = BuildPath(this, folder);
         if (win::_waccess_s(path.c_str(), 0) != 0) win::_wmkdir(path.c_str());

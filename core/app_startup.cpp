@@ -33,6 +33,24 @@ void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message) 
     message.data.lpData = message.text.empty() ? nullptr : const_cast<char16_t*>(message.text.data());
 }
 
+std::wstring QuoteCommandLineArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
 win::DWORD StartupThreadProc(void* parameter) {
     auto* record = static_cast<ThreadRecord*>(parameter);
     CApp& app = *record->app;

@@ -26,6 +26,10 @@ struct CommandLineMessage {
 // commandLine is edited in place (its quotes are stripped) and must outlive message.
 void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message);
 
+// One argument quoted so that the system's split of a command line gives it back
+// unchanged (blanks and quotes grouped, backslashes before a quote doubled).
+std::wstring QuoteCommandLineArgument(const std::wstring& argument);
+
 // Starts the start-up worker the registry's way.
 void StartStartupThread(CApp& app);
 // The start-up worker: invitation code, setup report, first update check.

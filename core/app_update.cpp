@@ -5,6 +5,7 @@
 
 #include "core/app_links.h"
 #include "core/app_requests.h"
+#include "core/app_startup.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/thread_registry.h"
@@ -19,25 +20,6 @@ namespace {
 
 constexpr win::DWORD kManualCheckInterval = 5000;
 constexpr std::int64_t kPublicAddressAge = 300;
-
-// One argument quoted so that the system's command-line split gives it back unchanged.
-std::wstring QuoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
 
 bool HasUnsafeName(const std::wstring& name) {
     return name.empty() || name.find(L'\\') != std::wstring::npos || name.find(L'/') != std::wstring::npos ||
@@ -99,7 +81,7 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     std::wstring parameters;
     for (const std::wstring& argument : arguments) {
         if (!parameters.empty()) parameters.push_back(L' ');
-        parameters += QuoteArgument(argument);
+        parameters += QuoteCommandLineArgument(argument);
     }
     const auto started = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));

@@ -1,0 +1,31 @@
+# The kelo program: the search box and everything behind it.
+kelo_program(kelo
+  SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/kelo/main.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/kelo/links.cpp"
+  LIBS kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http kelo_sysinfo kelo_win32)
+# The program's data beside it: default.zq and data\kelolocal.sqlite.
+foreach(data_target kelo_default_settings kelo_seed_database)
+  if(TARGET ${data_target})
+    add_dependencies(kelo ${data_target})
+  endif()
+endforeach()
+
+# Real-process tests of the program (tests/programs/).
+kelo_folder_tests(kelo_programs programs kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http
+  kelo_sysinfo kelo_win32)
+file(GLOB kelo_program_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/programs/*_test.cpp")
+foreach(t IN LISTS kelo_program_tests)
+  get_filename_component(base "${t}" NAME_WE)
+  add_dependencies(kelo_programs_${base} kelo)
+  target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>")
+endforeach()
+
+# The application object's tests use the seed database as the program's data copy.
+get_property(kelo_seed GLOBAL PROPERTY KELO_SEED_DATABASE)
+file(GLOB kelo_app_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/core/app*_test.cpp")
+foreach(t IN LISTS kelo_app_tests)
+  get_filename_component(base "${t}" NAME_WE)
+  if(TARGET kelo_core_${base} AND kelo_seed)
+    add_dependencies(kelo_core_${base} kelo_seed_database)
+    target_compile_definitions(kelo_core_${base} PRIVATE KELO_SEED_DATABASE="${kelo_seed}")
+  endif()
+endforeach()

@@ -1,0 +1,132 @@
+// kelo: the search box program. wWinMain runs the whole life of the program: the
+// single-instance rule, the application object and the box, the message loop, and
+// the end in an order in which nothing is used after it is gone.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/app_requests.h"
+#include "core/app_startup.h"
+#include "core/factory.h"
+#include "core/local_db.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/window_messages.h"
+#include "core/window_utils.h"
+#include "programs/kelo/links.h"
+#include "ui/box_wnd.h"
+#include "platform/win32/error.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/input.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/module.h"
+#include "platform/win32/text.h"
+#include "platform/win32/threads.h"
+
+namespace {
+
+const wchar_t kInstanceMutex[] = L"RUVudadave";
+
+// Another instance runs: hand it the command line and end.
+int HandToRunningInstance(win::HWND runningBox, CommandLineMessage& message) {
+    if (!message.hasArgument) message.data.dwData = COPYDATA_SHOW;
+    win::SendMessageW(runningBox, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&message.data));
+    return 0;
+}
+
+void RestoreMemos(CApp& app) {
+    UiHooks& hooks = GetUiHooks();
+    if (!hooks.makeMemoManager) return;
+    app.memoManager = hooks.makeMemoManager(&app);
+    const int count = app.localDb ? app.localDb->CountMemos() : 0;
+    if (hooks.restoreMemo)
+        for (int i = 1; i <= count; ++i) hooks.restoreMemo(&app, i);
+    if (hooks.setMemoCount) hooks.setMemoCount(app.memoManager, count);
+}
+
+int RunMessageLoop(CApp& app) {
+    win::MSG msg{};
+    int result;
+    while ((result = win::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+        if (result == -1) break;
+        if (msg.message == win::WM_TIMER && msg.wParam == TIMER_DAILY_CHECK &&
+            app.GetSettings().GetBool(L"AUTO_START"))
+            RequestUpdate(app);
+        win::TranslateMessage(&msg);
+        // The box acts on the Enter key itself; no window gets its character.
+        if (msg.message == win::WM_CHAR && msg.wParam == 13) continue;
+        win::DispatchMessageW(&msg);
+    }
+    return result == 0 ? static_cast<int>(msg.wParam) : 0;
+}
+
+}  // namespace
+
+int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int) {
+    RegisterKeloClasses();
+    const win::HWND runningBox = win::FindWindowW(CBoxWnd::GetWindowClassName(), nullptr);
+    CommandLineMessage message;
+    BuildCommandLineMessage(commandLine, message);
+
+    const win::HANDLE instanceMutex = win::CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    if (instanceMutex == nullptr || win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
+        if (instanceMutex != nullptr) win::CloseHandle(instanceMutex);
+        return HandToRunningInstance(runningBox, message);
+    }
+
+    win::SetCrtLocale("Chinese_china.936");
+    LinkKeloLayers();
+    int exitCode = 0;
+    {
+        auto app = std::make_unique<CApp>();
+        auto* box = new CBoxWnd(app.get());
+        app->mainWindow = box;
+        box->Create(instance);
+        box->PlaceBox();
+        box->ShowWindow(true, false);
+
+        if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
+            win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
+        RestoreMemos(*app);
+        box->StartTray(instance);
+        app->ApplySettings();
+        win::SetTimer(box->GetHWND(), TIMER_DAILY_CHECK, DAILY_CHECK_PERIOD, nullptr);
+        if (message.hasArgument) {
+            // Started with an argument and no other instance: quit once the loop runs.
+            message.data.dwData = COPYDATA_COMMAND_LINE;
+            win::SendMessageW(box->GetHWND(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&message.data));
+        }
+        RemoveOldProductFolder(*app);
+        LogInfo(L"Started");
+
+        exitCode = RunMessageLoop(*app);
+
+        win::KillTimer(box->GetHWND(), TIMER_DAILY_CHECK);
+        win::UnregisterHotKey(box->GetHWND(), HOTKEY_SHIFT_ENTER);
+        win::UnregisterHotKey(box->GetHWND(), HOTKEY_DOUBLE_ALT);
+        win::UnregisterHotKey(box->GetHWND(), HOTKEY_TOGGLE_BOX);
+        delete box;
+        app->mainWindow = nullptr;
+        app.reset();
+    }
+    // Released only after the last settings and database writes, so that a new start
+    // never reads a half-written file.
+    win::CloseHandle(instanceMutex);
+    return exitCode;
+}
+
+// The process entry: the arguments become the command line that wWinMain gets (the
+// text after the program's name, each argument quoted as the system would need it).
+int main(int argc, char** argv) {
+    std::wstring commandLine;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring argument;
+        if (!win::MultiByteToWide(win::CP_UTF8, argv[i], argument)) continue;
+        if (!commandLine.empty()) commandLine.push_back(L' ');
+        commandLine += QuoteCommandLineArgument(argument);
+    }
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    return wWinMain(win::GetModuleHandleW(nullptr), nullptr, buffer.data(), win::SW_SHOWNORMAL);
+}
