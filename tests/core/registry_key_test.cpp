@@ -1,0 +1,88 @@
+// The registry key object, the autostart value and the default browser path.
+#include "core/registry_key.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "core/autostart.h"
+#include "core/default_browser.h"
+#include "platform/win32/module.h"
+#include "tests/support/test_home.h"
+
+using namespace win;
+
+namespace {
+
+const wchar_t kRunPath[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+void SetRaw(HKEY root, const wchar_t* sub, const wchar_t* name, const std::wstring& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(root, sub, 0, KEY_WRITE, &k), ERROR_SUCCESS);
+    RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+}
+
+std::wstring Read(const wchar_t* path, const wchar_t* name) {
+    wchar_t buf[260] = {};
+    CRegistryKey key(path);
+    return key.ReadValue(sizeof buf, name, buf) ? buf : L"<none>";
+}
+
+}  // namespace
+
+TEST(RegistryKeyTest, RootNamesAreExact) {
+    EXPECT_EQ(ParseRootKeyName(L"HKEY_CURRENT_USER"), HKEY_CURRENT_USER);
+    EXPECT_EQ(ParseRootKeyName(L"HKEY_LOCAL_MACHINE"), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(ParseRootKeyName(L"HKEY_USERS"), HKEY_USERS);
+    EXPECT_EQ(ParseRootKeyName(L"HKEY_CURRENT_CONFIG"), HKEY_CURRENT_CONFIG);
+    EXPECT_EQ(ParseRootKeyName(L"hkey_current_user"), nullptr);
+    EXPECT_EQ(ParseRootKeyName(L"HKEY_CLASSES_ROOT"), nullptr);  // only the constructor knows it
+    kelo_test::TestHome home;
+    EXPECT_EQ(Read(L"hkey_current_user\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"kelo"), L"<none>");
+}
+
+TEST(RegistryKeyTest, AutostartIsWrittenOnceAndRemovedWithTheOldNames) {
+    kelo_test::TestHome home;
+    SetModuleFileNameOverride(L"C:\\Program Files\\kelo\\kelo.exe");
+    SetAutoStart();
+    SetAutoStart();
+    EXPECT_EQ(Read(kRunPath, L"kelo"), L"\"C:\\Program Files\\kelo\\kelo.exe\"");
+    std::ifstream entry(home.ConfigHome() + "/autostart/kelo-run-kelo.desktop");
+    EXPECT_TRUE(entry.good());
+
+    SetRaw(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"zest", L"z");
+    SetRaw(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"柯洛", L"k");
+    SetRaw(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"other", L"o");
+    RemoveAutoStart();
+    EXPECT_EQ(Read(kRunPath, L"kelo"), L"<none>");
+    EXPECT_EQ(Read(kRunPath, L"zest"), L"<none>");
+    EXPECT_EQ(Read(kRunPath, L"柯洛"), L"<none>");
+    EXPECT_EQ(Read(kRunPath, L"other"), L"o");
+    struct stat st;
+    EXPECT_NE(stat((home.ConfigHome() + "/autostart/kelo-run-kelo.desktop").c_str(), &st), 0);
+    SetModuleFileNameOverride(L"");
+}
+
+TEST(RegistryKeyTest, DefaultBrowserPathSplitsTheCommandAsTheSystemWould) {
+    kelo_test::TestHome home;
+    EXPECT_EQ(GetDefaultBrowserPath(), L"");  // nothing registered
+    std::string dir = home.DriveC() + "/Program Files/Browser";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "' && touch '" + dir + "/b.exe'").c_str()), 0);
+    struct Case {
+        std::wstring command, program;
+    };
+    const Case cases[] = {
+        {L"\"C:\\Program Files\\Browser\\b.exe\" -osint -url \"%1\"", L"C:\\Program Files\\Browser\\b.exe"},
+        {L"C:\\Program Files\\Browser\\b.exe -url %1", L"C:\\Program Files\\Browser\\b.exe"},
+        {L"C:\\Missing\\x.exe -url %1", L"C:\\Missing\\x.exe"},
+        {L"C:\\Program Files\\Browser\\b.exe", L"C:\\Program Files\\Browser\\b.exe"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        SetRaw(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr, c.command);
+        EXPECT_EQ(GetDefaultBrowserPath(), c.program) << c.command.size();
+    }
+}
