@@ -88,6 +88,12 @@ QueryTestEnv::~QueryTestEnv() {
     WaitForWorkers();
     app_->mainWindow = nullptr;
     box_.reset();
+    // The application keeps its guide slots to the end of the process; a test
+    // makes many applications, so it gives them back itself.
+    for (GuidePromptSlot*& slot : app_->guidePrompts) {
+        delete slot;
+        slot = nullptr;
+    }
     app_.reset();
     SetCommSender(nullptr);
     win::SetModuleFileNameOverride(L"");
