@@ -18,7 +18,7 @@ std::wstring MakeRowKey(const RowKeyFields& row) {
 }
 
 void ParseRowKey(const std::wstring& key, RowKeyFields& row) {
-    std::wstring* targets[] = {&row.a, &row.c, &row.b};
+    std::wstring* targets[] = {&row.a, &row.b, &row.c};
     size_t pos = 0;
     row.n = 0;
     for (std::wstring* t : targets) {

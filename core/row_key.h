@@ -13,7 +13,8 @@ struct RowKeyFields {
 
 std::wstring MakeRowKey(const RowKeyFields& row);
 
-// Pieces of key: the first is appended to a, the second to c, the third to b (in
-// this order), and the rest is read as the number n (0 when missing). Missing
-// pieces leave their texts unchanged.
+// Pieces of key: the first is appended to a, the second to b, the third to c, and
+// the rest is read as the number n (0 when missing), so a history row gives back
+// the text, value and note it was made from. Missing pieces leave their texts
+// unchanged.
 void ParseRowKey(const std::wstring& key, RowKeyFields& row);

@@ -4,22 +4,22 @@
 
 #include "core/date_time.h"
 
-TEST(RowKey, MakeAndParseWithTheSecondAndThirdPiecesCrossed) {
+TEST(RowKey, ParseGivesBackWhatMakeWasGiven) {
     RowKeyFields row{L"A", L"B", L"C", 42};
     std::wstring key = MakeRowKey(row);
     EXPECT_EQ(key, L"A\x15" L"B\x15" L"C\x15" L"42");
     RowKeyFields back;
     ParseRowKey(key, back);
     EXPECT_EQ(back.a, L"A");
-    EXPECT_EQ(back.c, L"B");
-    EXPECT_EQ(back.b, L"C");
+    EXPECT_EQ(back.b, L"B");
+    EXPECT_EQ(back.c, L"C");
     EXPECT_EQ(back.n, 42);
 
     RowKeyFields partial{L"x", L"keep", L"y", 7};
     ParseRowKey(L"t\x15" L"n", partial);
     EXPECT_EQ(partial.a, L"xt");
-    EXPECT_EQ(partial.c, L"yn");
-    EXPECT_EQ(partial.b, L"keep");
+    EXPECT_EQ(partial.b, L"keepn");
+    EXPECT_EQ(partial.c, L"y");
     EXPECT_EQ(partial.n, 0);
     RowKeyFields bad;
     ParseRowKey(L"a\x15" L"b\x15" L"c\x15" L"zz", bad);
