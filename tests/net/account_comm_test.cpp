@@ -3,7 +3,13 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/key_value_file.h"
 #include "core/md5.h"
+#include "core/settings.h"
+#include "core/thread_registry.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "tests/support/temp_dir.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "net/report_fields.h"
@@ -78,4 +84,103 @@ TEST(LoginComm, EachAnswerPostsItsMessage) {
         EXPECT_EQ(got.lParam, c.lParam);
         EXPECT_EQ(got.text, c.text);
     }
+}
+
+namespace {
+
+void LogIn(NetWorld& world, const std::wstring& user) {
+    world.app().userName = user;
+    world.app().loggedIn = true;
+}
+
+}  // namespace
+
+TEST(SettingComm, UploadIsSignedOverTheDataSentAndComesBackOnDownload) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    LogIn(world, L"u1");
+    std::wstring path = GetUserSettingPath(&world.app(), L"u1");
+    CKeyValueFile file;
+    file.Set(L"BOX_MAIN_PAGE", L"http://a.example/张?x=1&y=50%+2");
+    ASSERT_TRUE(file.Save(path));
+
+    world.Send(L"SettingComm", {nullptr});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 1);
+    std::string body = world.peer().Request(1).body;
+    ASSERT_EQ(body.compare(0, 23, "req_source=client&data="), 0);
+    size_t sig = body.rfind("&md5=");
+    ASSERT_NE(sig, std::string::npos);
+    std::string data = body.substr(23, sig - 23);
+    EXPECT_EQ(body.substr(sig + 5), Md5Hex(data));
+    EXPECT_NE(data.find("y=50%25%2B2"), std::string::npos);  // "&" stands in the data as %26
+    EXPECT_NE(data.find("\xE5\xBC\xA0"), std::string::npos);  // UTF-8 on the wire
+    EXPECT_NE(data.find("\"user\" : \"u1\""), std::string::npos);
+    // The peer checked the signature and kept the file.
+    EXPECT_TRUE(world.box().Of(UM_SERVER_ERROR).empty());
+
+    // A download carries no settings and no signature and brings the kept text back.
+    ASSERT_TRUE(win::DeleteFileW(path.c_str()));
+    world.Send(L"SettingComm", {reinterpret_cast<void*>(1)}, true);
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.box().Of(UM_SETTINGS_RELOADED).empty(); }));
+    std::string download = world.peer().Request(2).body;
+    EXPECT_EQ(download.compare(0, 28, "req_source=client_fail&data="), 0);
+    EXPECT_EQ(download.find("md5="), std::string::npos);
+    EXPECT_EQ(download.find("\"settings\""), std::string::npos);
+    CKeyValueFile back(path, true);
+    EXPECT_EQ(back.Get(L"BOX_MAIN_PAGE"), L"http://a.example/张?x=1&y=50%+2");
+}
+
+TEST(SettingComm, AnswersOtherThanTheServersCopyWriteNothing) {
+    NetWorld world;
+    LogIn(world, L"u2");
+    std::wstring path = GetUserSettingPath(&world.app(), L"u2");
+    world.peer().Script(R"({"/zq/user/settings": [{"body": "{\"code\": \"Sync_OK\", \"settings\": \"\"}"},
+                                                  {"body": "{\"code\": \"Sync_OK\", \"settings\": [1]}"},
+                                                  {"body": "{\"code\": \"OK\"}"},
+                                                  {"body": "{\"code\": \"UUnavailable\"}"}]})");
+    for (int i = 0; i < 3; ++i) {
+        world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
+        ASSERT_TRUE(world.Settle());
+    }
+    world.PumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(kelo_test::FileExists(win::ToLinuxPath(path)));
+    EXPECT_TRUE(world.app().loggedIn);
+    // A user the server does not know is logged out.
+    world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.app().loggedIn; }));
+    EXPECT_TRUE(world.app().userName.empty());
+}
+
+TEST(SignUpAndLogout, SourcesAndAnswers) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    std::wstring user = L"new", pwd = L"pw", none;
+    world.peer().Script(R"({"/zq/user/signup": [{"body": "{\"code\": \"OK\"}"}, {"body": "{\"code\": \"Unavailable\"}"},
+                                                {"body": "{\"code\": \"Odd\"}"}]})");
+    world.Send(L"SignUpComm", {&user, &pwd});
+    world.Send(L"SignUpComm", {&user, &none});
+    ASSERT_TRUE(world.Settle());
+    world.Send(L"SignUpComm", {&user, &pwd});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().All().size() == 3; }));
+    std::string first = world.peer().Request(1).body, second = world.peer().Request(2).body;
+    // Requests may reach the peer in either order; one checks a name, one signs up.
+    EXPECT_NE((first + second).find("req_source=client_validate&data="), std::string::npos);
+    EXPECT_NE(world.peer().Request(3).body.find("\"pwd\" : \"pw\""), std::string::npos);
+    EXPECT_EQ(world.box().Of(UM_SIGNUP_OK).size(), 1u);
+    EXPECT_EQ(world.box().Of(UM_SIGNUP_FAILED).size(), 1u);
+    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 1u);
+    EXPECT_EQ(world.box().Of(UM_SERVER_ERROR)[0].text, "Odd");
+
+    // A logout asked to wait does not: it returns with its request still running.
+    world.peer().Script(R"({"/zq/user/logout": {"body": "{\"code\": \"OK\"}", "delay_ms": 300}})");
+    std::wstring name = L"u1";
+    world.Send(L"LogoutComm", {&name}, true);
+    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
+    ASSERT_TRUE(world.Settle());
+    std::string logout = world.peer().Request(4).body;
+    EXPECT_EQ(logout, "req_source=client&data={\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"commcode\" : \"" +
+                          Commcode(world.app()) + "\",\n   \"time\" : \"" + ReportTime() +
+                          "\",\n   \"user\" : \"u1\"\n}\n");
 }

@@ -123,6 +123,10 @@ NetWorld::NetWorld() {
     RegisterClasses({&RegisterNetClasses});
     AppLinks links;
     links.computeMachineId = [] { return std::wstring(L"machine-1"); };
+    links.sendComm = [](CApp* app, const std::wstring& className, dui::CStdPtrArray* params, bool wait) {
+        SendCommByName(app, className, std::wstring(), params, wait);
+    };
+    links.sendCommTo = &SendCommByName;
     GetAppLinks() = links;
     SetLogThreshold(0);
     SetLogPath(win::ToWindowsPath(home_.root() + "/test.log"));
