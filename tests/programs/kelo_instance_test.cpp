@@ -1,0 +1,138 @@
+// The kelo program as real processes in a home of their own: one instance per user,
+// the command-line hand-over of a second start, and the instance mutex after the end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/error.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/threads.h"
+#include "tests/support/test_home.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+class KeloProcess {
+public:
+    explicit KeloProcess(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {KELO_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, KELO_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~KeloProcess() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit code, or -1 when the process did not end within the bound (or was killed).
+    int Wait(int seconds = 20) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!ended_ && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ended_ ? code_ : -1;
+    }
+    void Kill() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        ended_ = true;
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int code_ = -1;
+};
+
+class KeloInstanceTest : public ::testing::Test {
+protected:
+    std::string Log() const { return kelo_test::ReadFileBytes(home.ConfigHome() + "/tarnel/log/zq.log"); }
+    size_t Count(const std::string& text) const {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    // Waits (bounded) until the log holds text count times.
+    bool WaitForLog(const std::string& text, size_t count = 1) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Count(text) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool MutexIsFree() {
+        const win::HANDLE mutex = win::CreateMutexW(nullptr, FALSE, L"RUVudadave");
+        const bool free = mutex != nullptr && win::GetLastError() != win::ERROR_ALREADY_EXISTS;
+        if (mutex != nullptr) win::CloseHandle(mutex);
+        return free;
+    }
+
+    kelo_test::TestHome home;
+};
+
+TEST_F(KeloInstanceTest, ASecondStartWithoutArgumentOrWithADashShowsTheFirstsBox) {
+    KeloProcess first({});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    EXPECT_FALSE(MutexIsFree());
+    EXPECT_EQ(KeloProcess({}).Wait(), 0);
+    EXPECT_EQ(KeloProcess({"-x"}).Wait(), 0);
+    EXPECT_EQ(Count("Show request from another instance"), 2u);
+    EXPECT_EQ(Count("[INFO ] Started"), 1u);  // the second starts went no further
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(KeloInstanceTest, AStartWithAWordMakesTheFirstQuitAndOnlyTheQuotedPartIsSent) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    EXPECT_EQ(KeloProcess({"my word", "more"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Count("Quit request 0 [my word]"), 1u);
+    EXPECT_TRUE(MutexIsFree());
+}
+
+TEST_F(KeloInstanceTest, AFirstStartWithAWordStartsAndEndsAtOnce) {
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(Count("[INFO ] Started"), 1u);
+    EXPECT_EQ(Count("Quit request 0 [quit]"), 1u);
+    EXPECT_TRUE(MutexIsFree());
+}
+
+TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance) {
+    {
+        KeloProcess first({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+        first.Kill();
+    }
+    EXPECT_TRUE(MutexIsFree());
+    KeloProcess next({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(next.Wait(), 0);
+}
+
+}  // namespace
