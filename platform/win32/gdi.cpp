@@ -17,6 +17,12 @@
 #include "platform/win32/text.h"
 #include "platform/win32/window_model.h"
 
+// fontconfig keeps its caches for the life of the process (each thread that
+// measures text gets pango's font map of its own): not our leaks.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+#endif
+
 namespace win {
 namespace detail {
 

@@ -212,12 +212,13 @@ TEST_F(MessagesTest, SendToOtherThreadRunsThereAndDeadWindowsGiveZero) {
 TEST_F(MessagesTest, SendToThreadThatEndsWithoutPumpingGivesZero) {
     std::atomic<HWND> theirs{nullptr};
     std::atomic<bool> release{false};
+    std::pair<std::atomic<HWND>*, std::atomic<bool>*> args(&theirs, &release);
     HANDLE h = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
         auto* args = static_cast<std::pair<std::atomic<HWND>*, std::atomic<bool>*>*>(p);
         *args->first = MakeWindow();
         while (!*args->second) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
-    }, new std::pair<std::atomic<HWND>*, std::atomic<bool>*>(&theirs, &release), 0, nullptr);
+    }, &args, 0, nullptr);
     while (!theirs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread sender([&] { EXPECT_EQ(SendMessageW(theirs, WM_USER + 0x101, 0, 0), 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
