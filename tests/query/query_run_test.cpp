@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/window_messages.h"
+#include "query/memo_opener.h"
 #include "query/query_handler.h"
 #include "query/result_row.h"
 #include "query_fixture.h"
@@ -314,6 +315,19 @@ TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
     ASSERT_EQ(calls[2].argv.size(), 2u);
     EXPECT_EQ(calls[2].argv[1], BaiduUrl(L"bar"));
     win::DestroyWindow(firefox);
+}
+
+TEST(QueryRunTest, NoteChannelOpensAMemoAndKeepsTheBox) {
+    QueryTestEnv env;
+    std::vector<std::wstring> memos;
+    SetMemoOpener([&](CApp*, const std::wstring& text) { memos.push_back(text); });
+    EXPECT_EQ(RunText(env, L"bj Buy Milk"), RUN_RESULT_KEEP_BOX);
+    SetMemoOpener(nullptr);
+    EXPECT_EQ(memos, std::vector<std::wstring>{L"Buy Milk"});
+    EXPECT_EQ(env.app().featureCounters[L"note"], 1);
+    // without memo windows nothing opens, and the box still stays
+    EXPECT_EQ(RunText(env, L"bj later"), RUN_RESULT_KEEP_BOX);
+    EXPECT_EQ(memos.size(), 1u);
 }
 
 TEST(QueryRunTest, NoDefaultBrowserOpensNothing) {
