@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/window_messages.h"
+#include "net/report_fields.h"
+#include "net/update_comm.h"
+#include "platform/win32/clock.h"
+#include "tests/net/net_env.h"
+#include "tests/support/temp_dir.h"
+
+using kelo_test::FileExists;
+using kelo_test::ReadFileBytes;
+using net_test::NetWorld;
+
+namespace {
+
+class UpdateWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.peer().PutFile("update.exe", updater);
+        world.peer().PutFile("patch_0.8.2.zip", patch);
+    }
+    // Scripts the update answer and runs one check to its end.
+    void Check(const std::string& answer, const std::string& moreScript = std::string()) {
+        world.peer().Script(R"({"/zq/user/update": {"body": ")" + Escape(answer) + "\"}" + moreScript + "}");
+        UpdateContext context{&world.app(), nullptr};
+        RequestUpdateCheck(&context);
+        ASSERT_TRUE(world.Settle(20000));
+        world.PumpUntil([] { return false; }, 20);
+    }
+    std::string Answer(const std::string& code, const std::string& updaterUrl, const std::string& patchUrl) {
+        return R"({"code": ")" + code + R"(", "version-change": "0.8.2", "update_url": ")" + updaterUrl +
+               R"(", "zq_url": ")" + patchUrl + R"("})";
+    }
+    std::string File(const std::string& name) { return world.peer().Origin() + "/files/" + name; }
+    std::string UpdaterPath() { return world.TarnelFolder() + "/update.exe"; }
+    std::string PatchPath() { return world.TarnelFolder() + "/updates/patch_0.8.2.zip"; }
+    int FileRequests() {
+        int n = 0;
+        for (int i = 1; i <= world.peer().RequestCount(); ++i)
+            if (world.peer().Request(i).target.compare(0, 7, "/files/") == 0) ++n;
+        return n;
+    }
+    static std::string Escape(const std::string& s) {
+        std::string out;
+        for (char c : s) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return out;
+    }
+
+    win::ScopedManualClock clock;
+    NetWorld world;
+    std::string updater = std::string(50000, 'u');
+    std::string patch = std::string(80000, 'p');
+};
+
+}  // namespace
+
+TEST_F(UpdateWorld, UpToDateAnswersAndTheRequestBody) {
+    Check(R"({"code": "EOK"})");
+    EXPECT_EQ(world.box().Of(UM_UP_TO_DATE).size(), 1u);
+    EXPECT_TRUE(world.app().updateSettled.load());
+    std::string data = "{\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"debug\" : \"false\",\n"
+                       "   \"machcode\" : \"machine-1\",\n   \"setting_version\" : 3,\n"
+                       "   \"tagcode\" : \"" + WideToNarrow(world.app().GetProxyCode()) + "\",\n"
+                       "   \"time\" : \"" + ReportTime() + "\",\n   \"update\" : \"true\",\n"
+                       "   \"updater_version\" : \"0.4.0.1051\",\n   \"zest_version\" : \"0.8.1.1051\"\n}\n";
+    EXPECT_EQ(world.peer().Request(1).body, "req_source=client&data=" + data);
+    world.app().updateSettled = false;
+    Check(R"({"code": "OK"})");
+    EXPECT_EQ(world.box().Of(UM_UP_TO_DATE).size(), 2u);
+    EXPECT_TRUE(world.app().updateSettled.load());
+}
+
+TEST_F(UpdateWorld, PushedSettingsVersion) {
+    Check(R"({"code": "COK", "update_param": "", "version-change": 7})");
+    EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), 7);
+    EXPECT_EQ(world.peer().RequestCount(), 1);
+    // -1 first fetches the user's settings, then stores -1.
+    Check(R"({"code": "COK", "update_param": "", "version-change": -1})");
+    EXPECT_EQ(world.peer().Request(3).target, "/zq/user/settings");
+    EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), -1);
+    // A version of the wrong type changes nothing.
+    Check(R"({"code": "COK", "update_param": "", "version-change": {"v": 9}})");
+    EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), -1);
+    EXPECT_TRUE(world.box().Of(UM_UP_TO_DATE).empty());
+}
+
+TEST_F(UpdateWorld, NeedUpdateWithTheUpdaterPresentFetchesOnlyThePatch) {
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    EXPECT_EQ(FileRequests(), 1);
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), "old updater");
+    EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
+    EXPECT_EQ(ToLowerCopy(world.app().GetUpdatePackagePath()),
+              ToLowerCopy(BuildPath(&world.app(), L"%appdata%\\Tarnel\\Updates\\patch_0.8.2.zip")));
+    ASSERT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY)[0].text, "0.8.2");
+    // The box saw the progress and the end of the download.
+    auto progress = world.box().Of(UM_DOWNLOAD_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().wParam, patch.size());
+    EXPECT_EQ(static_cast<size_t>(progress.back().lParam), patch.size());
+    EXPECT_EQ(world.box().Of(UM_DOWNLOAD_DONE).size(), 1u);
+}
+
+TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    EXPECT_EQ(FileRequests(), 2);
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    Check(Answer("Sync_OK", File("update.exe"), File("patch_0.8.2.zip")));
+    EXPECT_EQ(FileRequests(), 4);
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 2u);
+}
+
+TEST_F(UpdateWorld, AutoUpdateOffDownloadsNoPatch) {
+    world.app().settings->SetBool(L"AUTO_UPDATE", false);
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    EXPECT_EQ(FileRequests(), 0);
+    EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
+    EXPECT_TRUE(world.app().GetUpdatePackagePath().empty());
+}
+
+TEST_F(UpdateWorld, IncompleteOrUnsafeFilesAreNotTaken) {
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    // A patch cut short.
+    std::string cut = world.peer().Origin() + "/cut/patch_0.8.2.zip";
+    Check(Answer("NeedUpdate", File("update.exe"), cut),
+          R"(, "/cut/patch_0.8.2.zip": {"fault": "truncate", "body": ")" + std::string(5000, 'c') + "\"}");
+    EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
+    EXPECT_FALSE(FileExists(PatchPath()));
+    EXPECT_NE(world.LogText().find(WideToNarrow(L"没有正确获得下载补丁包")), std::string::npos);
+
+    // An updater from a plain http address elsewhere is refused, and so is the patch after it.
+    Check(Answer("Sync_OK", "http://updates.example/update.exe", File("patch_0.8.2.zip")));
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), "old updater");
+    EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
+    std::string log = world.LogText();
+    EXPECT_NE(log.find("not secure: http://updates.example/update.exe"), std::string::npos);
+    EXPECT_NE(log.find(WideToNarrow(L"下载更新器错误")), std::string::npos);
+}
