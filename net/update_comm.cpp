@@ -9,6 +9,7 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "net/downloads.h"
+#include "net/icon_fetcher.h"
 #include "net/report_fields.h"
 #include "net/server_address.h"
 #include "platform/toolkit/ptr_array.h"
@@ -98,7 +99,13 @@ void UpdateComm::OnResponse(std::string body, bool localError) {
         a->RunOnUiThread([a, version] {
             if (a->settings) a->settings->SetInt(L"CURSETTINGVER", version);
         });
-        if (!options.empty() && a->settings) a->settings->ApplyUpdateParam(version, options);
+        if (!options.empty() && a->settings) {
+            // Images named in pushed items are fetched while the change is applied.
+            DownloadIconFetcher fetcher(a);
+            a->settings->SetIconFetcher(&fetcher);
+            a->settings->ApplyUpdateParam(version, options);
+            a->settings->SetIconFetcher(nullptr);
+        }
     } else if (code == "Sync_OK" || code == "NeedUpdate") {
         std::wstring updaterUrl = MemberText(root, "update_url");
         std::wstring patchUrl = MemberText(root, "zq_url");

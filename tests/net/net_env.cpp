@@ -116,6 +116,7 @@ NetWorld::NetWorld() {
     defaults.Set(L"AUTO_START", L"false");
     defaults.Set(L"AUTO_UPDATE", L"true");
     defaults.Set(L"CURSETTINGVER", L"3");
+    defaults.Set(L"WEB_SHORT_DEFAULT", L"{\n   \"items\" : [],\n   \"seq\" : 0\n}\n");
     defaults.Save(win::ToWindowsPath(program + "/default.zq"));
 
     std::string origin = peer_.Origin();

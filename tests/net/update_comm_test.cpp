@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/json_text.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
@@ -47,7 +48,10 @@ protected:
     }
     static std::string Escape(const std::string& s) {
         std::string out;
-        for (char c : s) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        for (char c : s) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
         return out;
     }
 
@@ -146,4 +150,14 @@ TEST_F(UpdateWorld, IncompleteOrUnsafeFilesAreNotTaken) {
     std::string log = world.LogText();
     EXPECT_NE(log.find("not secure: http://updates.example/update.exe"), std::string::npos);
     EXPECT_NE(log.find(WideToNarrow(L"下载更新器错误")), std::string::npos);
+}
+
+TEST_F(UpdateWorld, PushedItemsBringTheirImages) {
+    world.peer().PutFile("a.png", "big image");
+    world.peer().PutFile("a_s.png", "small image");
+    std::string param = "-i 'WEB_SHORT_DEFAULT={\"data\":{\"id\":\"WS_X\",\"icon\":\"@img " + File("a.png") +
+                        "\"},\"pos\":{\"items\":{}}}'";
+    Check(R"({"code": "COK", "version-change": 8, "update_param": )" + QuoteJsonString(param) + "}");
+    EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a.png"), "big image");
+    EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a_s.png"), "small image");
 }
