@@ -200,6 +200,7 @@ void InjectChar(wchar_t ch) {
 void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     InputState& s = State();
     HWND target;
+    WPARAM keys;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.cursor = pt;
@@ -213,6 +214,7 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
         default: break;
         }
         target = s.capture;
+        keys = MouseKeyFlagsLocked(s);
     }
     if (message == WM_MOUSEWHEEL) target = GetFocus();
     if (!target) {
@@ -227,6 +229,7 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     ev.wParam = static_cast<WPARAM>(wheelDelta);
     ev.pt = pt;
     ev.time = GetTickCount();
+    ev.mouseKeys = keys;
     QueueInput(ev);
 }
 
@@ -243,11 +246,7 @@ bool CookInput(const InputEvent& ev, MSG* out) {
 
     InputState& s = State();
     HWND capture = GetCapture();
-    WPARAM keyFlags;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        keyFlags = MouseKeyFlagsLocked(s);
-    }
+    WPARAM keyFlags = ev.mouseKeys;
     POINT client = ev.pt;
     ScreenToClient(ev.target, &client);
     if (ev.message == WM_MOUSEWHEEL) {

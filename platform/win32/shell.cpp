@@ -17,6 +17,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/special_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
 
@@ -348,6 +349,30 @@ BOOL SHGetPathFromIDListW(PIDLIST_ABSOLUTE item, LPWSTR path) {
     std::memcpy(path, s, n * sizeof(wchar_t));
     path[n] = 0;
     return TRUE;
+}
+
+BOOL SHGetPathFromIDListA(PIDLIST_ABSOLUTE item, LPSTR path) {
+    if (!item || !path) return FALSE;
+    std::string narrow;
+    if (!WideToMultiByte(CP_ACP, static_cast<const wchar_t*>(item), narrow) || narrow.size() >= MAX_PATH) {
+        path[0] = 0;
+        return FALSE;
+    }
+    std::memcpy(path, narrow.c_str(), narrow.size() + 1);
+    return TRUE;
+}
+
+HRESULT SHGetSpecialFolderLocation(HWND, int csidl, PIDLIST_ABSOLUTE* item) {
+    if (!item) return E_INVALIDARG;
+    *item = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return E_INVALIDARG;
+    size_t n = wcslen(path);
+    auto* copy = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
+    if (!copy) return E_OUTOFMEMORY;
+    std::memcpy(copy, path, n * sizeof(wchar_t));
+    *item = copy;
+    return S_OK;
 }
 
 void CoTaskMemFree(LPVOID mem) { std::free(mem); }

@@ -85,6 +85,7 @@ struct InputEvent {
     LPARAM lParam = 0;
     POINT pt{};        // screen position (mouse)
     DWORD time = 0;
+    WPARAM mouseKeys = 0;  // MK_* as they were when the event happened
 };
 
 struct Timer {

@@ -1375,9 +1375,24 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RunMoveLoop(hwnd, pt);
         }
         return 0;
+    case WM_SYSKEYUP:
+        // Alt released: the system's menu mode starts with SC_KEYMENU.
+        if (wParam == VK_MENU) SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCHAR:
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+        }
+        return 0;
     case WM_NCRBUTTONUP:
     case WM_NCLBUTTONDBLCLK:
-    case WM_SYSCOMMAND:
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;

@@ -151,8 +151,24 @@ cairo_surface_t* Compose() {
 
 }  // namespace
 
-void SetMonitors(const std::vector<backend::MonitorDesc>& monitors) { TheDesktop().SetMonitors(monitors); }
-void ResetMonitors() { TheDesktop().SetMonitors({}); }
+namespace {
+// Top-level windows learn of the new desktop as they would of a display change.
+void AnnounceDisplayChange() {
+    auto mons = TheDesktop().Monitors();
+    LPARAM size = MAKELPARAM(mons.front().monitor.right - mons.front().monitor.left,
+                             mons.front().monitor.bottom - mons.front().monitor.top);
+    PostMessageW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32, size);
+}
+}  // namespace
+
+void SetMonitors(const std::vector<backend::MonitorDesc>& monitors) {
+    TheDesktop().SetMonitors(monitors);
+    AnnounceDisplayChange();
+}
+void ResetMonitors() {
+    TheDesktop().SetMonitors({});
+    AnnounceDisplayChange();
+}
 
 void KeyDown(UINT vk) { detail::InjectKey(vk, true); }
 void KeyUp(UINT vk) { detail::InjectKey(vk, false); }
