@@ -5,6 +5,9 @@
 
 #include <boost/regex.hpp>
 
+#include "core/log.h"
+#include "core/string_utils.h"
+#include "query/log_text.h"
 #include "query/query_handler.h"
 #include "query/win_ctype.h"
 
@@ -52,12 +55,25 @@ std::wstring GroupText(const boost::wsmatch& m, std::size_t index) {
     return m[index].str();
 }
 
+// regex_match that never throws: a text that exhausts the matcher (a very long
+// pasted text can) is simply no match.
+bool SafeMatch(const std::wstring& text, boost::wsmatch& m, const boost::wregex& re) {
+    try {
+        return boost::regex_match(text, m, re);
+    } catch (const std::exception& e) {
+        LogWarn(FormatLogText(L"Input of " + std::to_wstring(text.size()) +
+                              L" characters could not be classified: " + NarrowToWide(e.what()))
+                    .c_str());
+        return false;
+    }
+}
+
 }  // namespace
 
 bool MatchWhole(const wchar_t* pattern, MatchGroups& groups, const std::wstring& text) {
     const boost::wregex& re = CompiledPattern(pattern);
     boost::wsmatch m;
-    if (!boost::regex_match(text, m, re)) return false;
+    if (!SafeMatch(text, m, re)) return false;
     groups.group1 = GroupText(m, 1);
     groups.group2 = GroupText(m, 2);
     groups.group9 = GroupText(m, 9);
@@ -65,7 +81,8 @@ bool MatchWhole(const wchar_t* pattern, MatchGroups& groups, const std::wstring&
 }
 
 bool MatchWwwPrefix(const std::wstring& text) {
-    return boost::regex_match(text, CompiledPattern(kWwwPattern));
+    boost::wsmatch m;
+    return SafeMatch(text, m, CompiledPattern(kWwwPattern));
 }
 
 std::set<std::wstring> BuildTldSet() {

@@ -143,3 +143,20 @@ TEST(ClassifierTest, CharacterClassesCountIdeographsAsWordsAndIdeographicSpaceAs
 }
 
 }  // namespace
+
+namespace {
+
+// A very long pasted text exhausts the matcher of the address pattern; the
+// classifier still answers.
+TEST(ClassifierTest, VeryLongInputIsPlainTextAndNeverThrows) {
+    CQueryHandler handler;
+    std::wstring dotted;
+    for (int i = 0; i < 50000; ++i) dotted += L"a.";
+    dotted += L"!";
+    user_in record;
+    EXPECT_NO_THROW(ClassifyInput(dotted.c_str(), record, handler));
+    EXPECT_EQ(record.kind, INPUT_KIND_TEXT);
+    EXPECT_EQ(record.text, dotted);
+}
+
+}  // namespace
