@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/settings.h"
+#include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "query/memo_opener.h"
 #include "query/query_handler.h"
@@ -279,6 +280,8 @@ TEST(QueryRunTest, BrowserGetsTheAddressAsItsOneArgument) {
     // an address that would read as a browser option is refused
     RunText(env, L"fav --new-window x");
     RunText(env, L"fav -p");
+    EXPECT_NE(env.LogText().find("Refused to open an address that starts with \"-\": --new-window x"),
+              std::string::npos);
     std::vector<ShellCall> calls = env.shell().Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, QueryTestEnv::kBrowser);
@@ -330,11 +333,24 @@ TEST(QueryRunTest, NoteChannelOpensAMemoAndKeepsTheBox) {
     EXPECT_EQ(memos.size(), 1u);
 }
 
+TEST(QueryRunTest, BrowserThatCannotStartIsLogged) {
+    QueryTestEnv env;
+    env.app().defaultBrowser = L"c:\\nowhere\\browser.exe";
+    EXPECT_EQ(RunText(env, L"bd foo"), RUN_RESULT_DONE);
+    ASSERT_EQ(env.shell().Calls().size(), 1u);
+    EXPECT_EQ(env.shell().Calls()[0].result, 2);
+    EXPECT_NE(env.LogText().find(WideToNarrow(L"ShellExecute return error 2, [borwser] c:\\nowhere\\browser.exe, [url] " +
+                                              BaiduUrl(L"foo"))),
+              std::string::npos);
+}
+
 TEST(QueryRunTest, NoDefaultBrowserOpensNothing) {
     QueryTestEnv env;
     env.app().defaultBrowser.clear();
     EXPECT_EQ(RunText(env, L"bd foo"), RUN_RESULT_DONE);
     EXPECT_TRUE(env.shell().Calls().empty());
+    EXPECT_NE(env.LogText().find(WideToNarrow(L"Default browser is not found in register table，returned null")),
+              std::string::npos);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include "core/app_links.h"
 #include "core/factory.h"
+#include "core/log.h"
 #include "core/settings.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/paths.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
 #include "query/web_channel.h"
@@ -67,6 +69,8 @@ QueryTestEnv::QueryTestEnv() {
         requests = &requests_;
     }
     SetCommSender(RecordRequest);
+    SetLogThreshold(LOG_LEVEL_INFO);
+    SetLogPath(win::ToWindowsPath(home_.root() + "/query.log"));
     // The program folder holds the seed database, which the first start copies.
     const std::string programFolder = home_.DriveC() + "/Program Files/Kelo";
     kelo_test::MakeDirs(programFolder + "/data");
@@ -96,6 +100,8 @@ QueryTestEnv::~QueryTestEnv() {
     }
     app_.reset();
     SetCommSender(nullptr);
+    SetLogPath(L"");
+    CloseLogFile();
     win::SetModuleFileNameOverride(L"");
     std::lock_guard<std::mutex> guard(requestsLock);
     requests = nullptr;
@@ -104,6 +110,10 @@ QueryTestEnv::~QueryTestEnv() {
 std::vector<SentRequest> QueryTestEnv::Requests() const {
     std::lock_guard<std::mutex> guard(requestsLock);
     return requests_;
+}
+
+std::string QueryTestEnv::LogText() const {
+    return kelo_test::ReadFileBytes(home_.root() + "/query.log");
 }
 
 bool QueryTestEnv::WaitForWorkers(int realTimeoutMs) {

@@ -30,6 +30,8 @@ public:
     RecordingBox& box() { return *box_; }
     ShellRecorder& shell() { return shell_; }
     std::vector<SentRequest> Requests() const;
+    // What the log wrote since the environment was made (code page 936).
+    std::string LogText() const;
     // The Linux folder of drive C:.
     std::string DriveC() const { return home_.DriveC(); }
 
