@@ -1,13 +1,18 @@
 #include "net/downloads.h"
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/log.h"
 #include "core/window_messages.h"
 #include "platform/win32/files.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
 
 namespace {
+
+constexpr win::DWORD kWaitSliceMs = 200;
 
 bool IsPlainNameChar(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
@@ -53,7 +58,21 @@ DownloadRecord* StartDownload(DownloadHolder& holder, const std::wstring& url, c
 bool FinishDownload(DownloadRecord* record, win::DWORD waitMs) {
     if (!record) return false;
     if (record->thread) {
-        if (win::WaitForSingleObject(record->thread, waitMs) != win::WAIT_OBJECT_0) {
+        // Waited for in slices, so that a waiter asked to stop (the program's exit)
+        // stops its download at once instead of after the whole wait.
+        bool ended = false;
+        const uint64_t start = win::ClockNowMs();
+        for (;;) {
+            uint64_t elapsed = win::ClockNowMs() - start;
+            if (elapsed >= waitMs) break;
+            auto slice = static_cast<win::DWORD>(std::min<uint64_t>(waitMs - elapsed, kWaitSliceMs));
+            if (win::WaitForSingleObject(record->thread, slice) == win::WAIT_OBJECT_0) {
+                ended = true;
+                break;
+            }
+            if (win::ThreadStopRequested()) break;
+        }
+        if (!ended) {
             record->transfer.Cancel();
             win::WaitForSingleObject(record->thread, win::INFINITE);
         }

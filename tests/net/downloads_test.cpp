@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "platform/win32/clock.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/threads.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/temp_dir.h"
 
@@ -91,4 +93,37 @@ TEST(Downloads, OverdueDownloadIsStoppedAndJoined) {
     EXPECT_FALSE(complete);
     EXPECT_FALSE(FileExists(dir.Sub("slow.zip")));
     EXPECT_FALSE(FileExists(dir.Sub("slow.zip.part")));
+}
+
+namespace {
+
+struct StopCase {
+    std::wstring url, folder;
+    bool complete = true;
+};
+
+win::DWORD WaitForSlowDownload(void* param) {
+    auto* c = static_cast<StopCase*>(param);
+    DownloadHolder holder;
+    c->complete = FinishDownload(StartDownload(holder, c->url, c->folder), kUpdaterWaitMs);
+    return 0;
+}
+
+}  // namespace
+
+TEST(Downloads, AWaiterAskedToStopStopsItsDownload) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/files/slow.exe": {"fault": "slow", "body": ")" + std::string(60, 's') +
+                R"(", "chunk": 1, "delay_ms": 1000}})");
+    kelo_test::TempDir dir;
+    StopCase c{W(peer.Origin() + "/files/slow.exe"), Folder(dir)};
+    win::DWORD id = 0;
+    win::HANDLE waiter = win::CreateThread(nullptr, 0, &WaitForSlowDownload, &c, 0, &id);
+    ASSERT_TRUE(peer.WaitForRequests(1));
+    win::TerminateThread(waiter, 0);  // the program's exit asks its workers to stop
+    EXPECT_EQ(win::WaitForSingleObject(waiter, win::INFINITE), win::WAIT_OBJECT_0);
+    win::CloseHandle(waiter);
+    EXPECT_FALSE(c.complete);
+    EXPECT_FALSE(FileExists(dir.Sub("slow.exe")));
 }
