@@ -320,6 +320,24 @@ TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
     win::DestroyWindow(firefox);
 }
 
+// A favourites channel as the current one opens the typed text as an address,
+// without a blank in front of it; another keyword goes in front with one blank.
+TEST(QueryRunTest, WebsiteChannelOpensTheTextWithoutALeadingBlank) {
+    QueryTestEnv env;
+    env.app().currentWebChannelId = L"WS_D_3";
+    EXPECT_EQ(RunText(env, L"Docs.Example"), RUN_RESULT_DONE);
+    EXPECT_EQ(RunText(env, L"gg Docs"), RUN_RESULT_DONE);
+    EXPECT_EQ(Opened(env), (std::vector<std::wstring>{L"Docs.Example", L"gg Docs"}));
+}
+
+TEST(QueryRunTest, KeywordAloneMakesItsChannelTheCurrentOne) {
+    QueryTestEnv env;
+    EXPECT_EQ(RunText(env, L"pct "), RUN_RESULT_KEEP_BOX);
+    EXPECT_EQ(env.app().currentWebChannelId, L"WS_U_1");
+    EXPECT_EQ(RunText(env, L"hello"), RUN_RESULT_DONE);
+    EXPECT_EQ(Opened(env), std::vector<std::wstring>{L"http://pct.example/s?q=hello"});
+}
+
 TEST(QueryRunTest, NoteChannelOpensAMemoAndKeepsTheBox) {
     QueryTestEnv env;
     std::vector<std::wstring> memos;
