@@ -1,6 +1,7 @@
 #include "ui/shadow_wnd.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/toolkit/render_engine.h"
@@ -12,7 +13,15 @@ const wchar_t kUninstallerShadowImage[] = L"res='108' restype='PNG' corner='12,1
 
 namespace {
 std::atomic<ShadowProgram> g_program{ShadowProgram::Kelo};
+
+// v + d kept within the range of a coordinate (a window not yet placed may report extreme ones).
+int Shift(long long v, long long d) {
+    long long r = v + d;
+    if (r < INT32_MIN) return INT32_MIN;
+    if (r > INT32_MAX) return INT32_MAX;
+    return static_cast<int>(r);
 }
+}  // namespace
 
 CShadowWnd::CShadowWnd(ShadowProgram program) : program_(program) {
     if (program_ == ShadowProgram::Uninstaller) image_ = kUninstallerShadowImage;
@@ -55,9 +64,9 @@ void CShadowWnd::OnFinalMessage(dui::HWND) { delete this; }
 void CShadowWnd::MoveAround(const dui::RECT& rc, const wchar_t* image) {
     ownerRect_ = rc;
     if (program_ == ShadowProgram::Kelo && image) image_ = image;
-    win::SetWindowPos(hwnd_, owner_, rc.left - kShadowBorder, rc.top - kShadowBorder,
-                      (rc.right - rc.left) + 2 * kShadowBorder, (rc.bottom - rc.top) + 2 * kShadowBorder,
-                      win::SWP_NOACTIVATE);
+    win::SetWindowPos(hwnd_, owner_, Shift(rc.left, -kShadowBorder), Shift(rc.top, -kShadowBorder),
+                      Shift(static_cast<long long>(rc.right) - rc.left, 2 * kShadowBorder),
+                      Shift(static_cast<long long>(rc.bottom) - rc.top, 2 * kShadowBorder), win::SWP_NOACTIVATE);
     Redraw();
 }
 
@@ -81,8 +90,8 @@ void CShadowWnd::Redraw() {
         win::GetClientRect(hwnd_, &rc);
         ownerRect_ = rc;
     } else {
-        rc = dui::RECT{0, 0, (ownerRect_.right - ownerRect_.left) + 2 * kShadowBorder,
-                       (ownerRect_.bottom - ownerRect_.top) + 2 * kShadowBorder};
+        rc = dui::RECT{0, 0, Shift(static_cast<long long>(ownerRect_.right) - ownerRect_.left, 2 * kShadowBorder),
+                       Shift(static_cast<long long>(ownerRect_.bottom) - ownerRect_.top, 2 * kShadowBorder)};
     }
     if (!hwnd_) return;
     win::HDC windowDc = win::GetWindowDC(hwnd_);
@@ -90,12 +99,14 @@ void CShadowWnd::Redraw() {
     int width = rc.right - rc.left, height = rc.bottom - rc.top;
     win::HDC memDc = win::CreateCompatibleDC(windowDc);
     void* bits = nullptr;
-    win::HBITMAP bitmap = width > 0 && height > 0 ? CreateDib32(width, height, windowDc, &bits) : nullptr;
+    // A window not placed yet has no sensible size to draw.
+    bool drawable = width > 0 && height > 0 && width <= 16384 && height <= 16384;
+    win::HBITMAP bitmap = drawable ? CreateDib32(width, height, windowDc, &bits) : nullptr;
     if (memDc && bitmap && bits) {
         win::HGDIOBJ old = win::SelectObject(memDc, bitmap);
         std::memset(bits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         if (!image_.empty()) dui::CRenderEngine::DrawImageString(memDc, &paintManager_, rc, rc, image_);
-        win::POINT dst{ownerRect_.left - kShadowBorder, ownerRect_.top - kShadowBorder};
+        win::POINT dst{Shift(ownerRect_.left, -kShadowBorder), Shift(ownerRect_.top, -kShadowBorder)};
         win::SIZE size{width, height};
         win::POINT src{0, 0};
         win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, static_cast<win::BYTE>(alpha_ & 0xFF), win::AC_SRC_ALPHA};

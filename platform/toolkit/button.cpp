@@ -5,6 +5,8 @@
 
 namespace dui {
 
+CButtonUI::CButtonUI() { textStyle_ = kTextSingleLine | kTextVCenter | kTextCenter; }
+
 const wchar_t* CButtonUI::GetClass() const { return L"ButtonUI"; }
 
 void* CButtonUI::GetInterface(const CDuiString& name) {

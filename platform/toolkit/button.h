@@ -7,6 +7,7 @@ namespace dui {
 
 class CButtonUI : public CLabelUI {
 public:
+    CButtonUI();
     const wchar_t* GetClass() const override;
     void* GetInterface(const CDuiString& name) override;
     UINT GetControlFlags() const override;

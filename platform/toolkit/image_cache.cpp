@@ -8,11 +8,10 @@
 #include <mutex>
 
 #include "platform/win32/files.h"
+#include "platform/win32/resources.h"
 
 namespace dui {
 namespace {
-
-ResourceReader g_reader = nullptr;
 
 struct Entry {
     TImageInfo info;
@@ -66,10 +65,16 @@ std::wstring Lower(std::wstring s) {
 
 }  // namespace
 
-void SetResourceReader(ResourceReader reader) { g_reader = reader; }
-
 bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::wstring& type, std::string* bytes) {
-    return g_reader && g_reader(instance, name, type, bytes);
+    bool number = !name.empty() && name.find_first_not_of(L"0123456789") == std::wstring::npos;
+    std::wstring id = number ? L"#" + name : name;
+    win::HRSRC res = win::FindResourceW(instance, id.c_str(), type.c_str());
+    if (!res) return false;
+    win::HGLOBAL data = win::LoadResource(instance, res);
+    const void* p = data ? win::LockResource(data) : nullptr;
+    if (!p) return false;
+    bytes->assign(static_cast<const char*>(p), win::SizeofResource(instance, res));
+    return true;
 }
 
 cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask) {

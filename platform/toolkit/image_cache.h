@@ -17,10 +17,7 @@ struct TImageInfo {
     bool alpha = false;                  // has partly transparent pixels
 };
 
-// Reads the bytes of a program resource; the program's resource layer provides it.
-using ResourceReader = bool (*)(HINSTANCE instance, const std::wstring& name, const std::wstring& type,
-                                std::string* bytes);
-void SetResourceReader(ResourceReader reader);
+// Reads the bytes of a program resource (name: a number as text or a name).
 bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::wstring& type, std::string* bytes);
 
 class CImageCache {

@@ -42,7 +42,8 @@ void* CListHeaderUI::GetInterface(const CDuiString& name) {
 CListUI::CListUI() : header_(new CListHeaderUI), body_(new CListBodyUI(this)) {
     CContainerUI::AddAt(header_, 0);
     CContainerUI::AddAt(body_, 1);
-    header_->SetFixedHeight(0);
+    // An empty header takes no room; a layout's <ListHeader> replaces it.
+    header_->SetVisible(false);
 }
 
 const wchar_t* CListUI::GetClass() const { return L"ListUI"; }

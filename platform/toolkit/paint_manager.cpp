@@ -1,9 +1,8 @@
 #include "platform/toolkit/paint_manager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <cwctype>
 
 #include "platform/toolkit/container.h"
@@ -11,7 +10,8 @@
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
-#include "platform/win32/paths.h"
+#include "platform/win32/module.h"
+#include "platform/win32/regions.h"
 
 namespace dui {
 namespace {
@@ -86,11 +86,10 @@ void CPaintManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
 HINSTANCE CPaintManagerUI::GetResourceInstance() { return g_instance; }
 
 CDuiString CPaintManagerUI::GetInstancePath() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return CDuiString();
-    buf[n] = 0;
-    CDuiString path = win::ToWindowsPath(buf);
+    wchar_t buf[win::MAX_PATH * 4] = {};
+    win::DWORD n = win::GetModuleFileNameW(static_cast<win::HMODULE>(g_instance), buf, sizeof buf / sizeof buf[0]);
+    if (n == 0) return CDuiString();
+    CDuiString path(buf, n);
     size_t slash = path.find_last_of(L"\\/");
     return slash == CDuiString::npos ? CDuiString() : path.substr(0, slash + 1);
 }
@@ -118,7 +117,32 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
 
 void CPaintManagerUI::SetRoundCorner(int cx, int cy) {
     roundCorner_ = SIZE{cx, cy};
+    ApplyRoundRegion();
     Invalidate();
+}
+
+void CPaintManagerUI::ApplyRoundRegion() {
+    if (!hwnd_ || roundCorner_.cx <= 0 || roundCorner_.cy <= 0) return;
+    if (win::GetWindowLongPtrW(hwnd_, win::GWL_STYLE) & win::WS_CHILD) return;
+    RECT rc{};
+    win::GetWindowRect(hwnd_, &rc);
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0) return;
+    // The window's shape: rounded corners made of one rectangle per corner row.
+    double a = std::min(roundCorner_.cx / 2.0, w / 2.0), b = std::min(roundCorner_.cy / 2.0, h / 2.0);
+    int rows = static_cast<int>(b);
+    win::HRGN shape = win::CreateRectRgn(0, rows, w, h - rows);
+    for (int y = 0; y < rows; ++y) {
+        double dy = (b - y - 0.5) / b;
+        int dx = static_cast<int>(a - a * std::sqrt(std::max(0.0, 1.0 - dy * dy)) + 0.5);
+        win::HRGN top = win::CreateRectRgn(dx, y, w - dx, y + 1);
+        win::HRGN bottom = win::CreateRectRgn(dx, h - 1 - y, w - dx, h - y);
+        win::CombineRgn(shape, shape, top, win::RGN_OR);
+        win::CombineRgn(shape, shape, bottom, win::RGN_OR);
+        win::DeleteObject(top);
+        win::DeleteObject(bottom);
+    }
+    win::SetWindowRgn(hwnd_, shape, TRUE);
 }
 
 void CPaintManagerUI::SetMinInfo(int cx, int cy) { minInfo_ = SIZE{std::max(0, cx), std::max(0, cy)}; }
@@ -602,6 +626,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             lRes = 1;
             return true;
         case win::WM_SIZE:
+            ApplyRoundRegion();
             if (root_) {
                 root_->NeedUpdate();
                 updateNeeded_ = true;

@@ -161,6 +161,7 @@ private:
     };
 
     win::HFONT MakeFont(Font& font);
+    void ApplyRoundRegion();
     void FlushAsyncNotify();
     void PaintWindow();
     void UpdateHot(POINT pt, WORD keyState);

@@ -68,9 +68,11 @@ protected:
         Pump();
         return w;
     }
+    // Closed as the programs close their windows: WM_CLOSE, which closes the shadow too.
     void Destroy(SampleWnd* w) {
-        if (win::IsWindow(w->GetHWND())) win::DestroyWindow(w->GetHWND());
+        if (win::IsWindow(w->GetHWND())) w->Close(1);
         Pump();
+        EXPECT_EQ(w->GetShadow(), nullptr);
         delete w;
     }
     static RECT Rect(HWND h) {

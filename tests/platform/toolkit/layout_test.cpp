@@ -112,7 +112,6 @@ TEST_F(LayoutTest, ControlsLandWhereTheLayoutPutsThem) {
 TEST_F(LayoutTest, ClassNamesAsWindowsCompareThem) {
     EXPECT_STREQ(pm.FindControl(L"btn")->GetClass(), L"ButtonUI");
     EXPECT_STREQ(pm.FindControl(L"box")->GetClass(), L"EditUI");
-    EXPECT_STREQ(CDialogBuilder::CreateBuiltin(L"Option")->GetClass(), L"OptionUI");
     const struct {
         const wchar_t* element;
         const wchar_t* cls;

@@ -7,6 +7,8 @@
 
 #include "platform/toolkit/canvas.h"
 #include "platform/toolkit/image_cache.h"
+#include "platform/toolkit/paint_manager.h"
+#include "platform/win32/gdi.h"
 
 namespace dui {
 namespace {
@@ -149,6 +151,24 @@ TEST(Render, ChineseTextDrawsWithAnInstalledFont) {
     CCanvas::MeasureText(L"柯洛搜索", FontSpec{L"微软雅黑", 16, false, false, false}, kTextSingleLine, 0, &w, &h);
     EXPECT_GT(w, 40);
     EXPECT_GT(h, 12);
+}
+
+TEST(Render, ToolkitTextWidthsAgreeWithGdiMeasurement) {
+    // Windows wrap rows by measuring with GDI and the window's font; drawing must agree.
+    CPaintManagerUI pm;
+    pm.AddFont(L"微软雅黑", 14, false, false, false);
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, pm.GetFont(0));
+    for (const wchar_t* text : {L"柯洛搜索", L"search 搜索 123", L"Ctrl+Q"}) {
+        win::SIZE gdi{};
+        ASSERT_TRUE(win::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &gdi));
+        int w = 0, h = 0;
+        CCanvas::MeasureText(text, pm.GetFontSpec(0), kTextSingleLine, 0, &w, &h);
+        EXPECT_NEAR(gdi.cx, w, 2) << std::wstring(text).size();
+    }
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
 }
 
 TEST(Render, EndEllipsisStaysInsideAndCaretPositionsGrow) {

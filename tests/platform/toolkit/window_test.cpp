@@ -222,7 +222,7 @@ TEST_F(FormTest, ControlTimersRaiseTimerAndLeaveTimer1001Alone) {
     // Native timer 1001 is the program's: it arrives as WM_TIMER and is no toolkit timer.
     EXPECT_EQ(std::count(wnd->timers.begin(), wnd->timers.end(), 1001u), 2);
     for (WPARAM id : wnd->timers) {
-        if (id != 1001u) EXPECT_GE(id, CPaintManagerUI::kFirstTimerId);
+        EXPECT_TRUE(id == 1001u || id >= CPaintManagerUI::kFirstTimerId) << id;
     }
     EXPECT_EQ(std::count(notes.begin(), notes.end(), 1001u), 0);
 
@@ -279,7 +279,7 @@ TEST(ListTest, HotSelectedAndClickedRows) {
     EXPECT_EQ(wnd.Types({L"itemselect", L"itemclick"}), (Strings{L"itemselect:list", L"itemclick:row2"}));
     ASSERT_FALSE(wnd.notes.empty());
     for (const auto& n : wnd.notes) {
-        if (n.type == L"itemclick") EXPECT_NE(n.wParam, 0u);
+        EXPECT_TRUE(n.type != L"itemclick" || n.wParam != 0u);
     }
     win::headless::MouseMove(10, 10);
     Pump();
@@ -308,6 +308,36 @@ TEST(ListTest, HotSelectedAndClickedRows) {
     list->RemoveAll();
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(list->GetCurSel(), -1);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+}  // namespace
+}  // namespace dui
+
+namespace dui {
+namespace {
+
+TEST(Picture, FormRendersToPng) {
+    TestWnd wnd(kForm);
+    ASSERT_NE(wnd.Create(nullptr, L"picture", win::WS_POPUP | win::WS_VISIBLE, 0, 40, 40, 0, 0), nullptr);
+    Pump();
+    static_cast<CEditUI*>(wnd.Find(L"box"))->SetText(L"柯洛 search 搜索");
+    static_cast<CCheckBoxUI*>(wnd.Find(L"chk"))->Selected(true);
+    Pump();
+    std::string path = std::string(KELO_TEST_BIN_DIR) + "/toolkit_form.png";
+    ASSERT_TRUE(win::headless::CaptureToPng(path));
+    // The button's colour and its white text are both there.
+    win::POINT ok = wnd.Centre(L"ok");
+    EXPECT_EQ(win::headless::CapturePixel(ok.x - 35, ok.y) & 0xFFFFFF, 0x3B89DCu);
+    // Centred white text on the button.
+    RECT rc = wnd.Find(L"ok")->GetPos();
+    int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
+    bool whiteText = false;
+    for (int dx = -12; dx <= 12 && !whiteText; ++dx)
+        for (int dy = -6; dy <= 6 && !whiteText; ++dy)
+            whiteText = (win::headless::WindowPixel(wnd.GetHWND(), cx + dx, cy + dy) & 0xFFFFFF) == 0xFFFFFFu;
+    EXPECT_TRUE(whiteText);
     win::DestroyWindow(wnd.GetHWND());
     Pump();
 }
