@@ -8,6 +8,7 @@
 #include "core/thread_registry.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/text.h"
 #include "platform/win32/threads.h"
@@ -78,6 +79,21 @@ void StartStartupThread(CApp& app) {
     auto* record = new ThreadRecord();
     record->app = &app;
     app.GetThreadRegistry().StartWorker(record, &StartupThreadProc);
+}
+
+int RunMessageLoop(CApp& app) {
+    win::MSG msg{};
+    win::BOOL result;
+    while ((result = win::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+        if (result == -1) return 0;
+        if (msg.message == win::WM_TIMER && msg.wParam == TIMER_DAILY_CHECK &&
+            app.GetSettings().GetBool(L"AUTO_START"))
+            RequestUpdate(app);
+        win::TranslateMessage(&msg);
+        if (msg.message == win::WM_CHAR && msg.wParam == 13) continue;
+        win::DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
 }
 
 std::wstring OldProductFolder(const CApp& app) {

@@ -35,6 +35,15 @@ void StartStartupThread(CApp& app);
 // The start-up worker: invitation code, setup report, first update check.
 win::DWORD StartupThreadProc(void* record);
 
+// The daily update-check timer of the box window.
+constexpr win::UINT_PTR TIMER_DAILY_CHECK = 1001;
+constexpr win::UINT DAILY_CHECK_PERIOD = 86400000;
+
+// The message loop of the UI thread, until WM_QUIT: the daily timer asks for an update
+// check while AUTO_START is on, and the Enter character reaches no window (the box acts
+// on the key itself). Returns WM_QUIT's wParam.
+int RunMessageLoop(CApp& app);
+
 // The folder an older version left: the product's Chinese name directly under the
 // application-data folder.
 std::wstring OldProductFolder(const CApp& app);

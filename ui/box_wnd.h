@@ -18,10 +18,6 @@ constexpr int BOX_STATE_HIDDEN = 0x100;
 constexpr int BOX_STATE_ACTIVE = 0x200;
 constexpr int BOX_STATE_INACTIVE = 0x400;
 
-// The daily update-check timer of the box window.
-constexpr win::UINT_PTR TIMER_DAILY_CHECK = 1001;
-constexpr win::UINT DAILY_CHECK_PERIOD = 86400000;
-
 class CBoxWnd : public IBoxWindow {
 public:
     explicit CBoxWnd(CApp* app);

@@ -45,22 +45,6 @@ void RestoreMemos(CApp& app) {
     if (hooks.setMemoCount) hooks.setMemoCount(app.memoManager, count);
 }
 
-int RunMessageLoop(CApp& app) {
-    win::MSG msg{};
-    int result;
-    while ((result = win::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
-        if (result == -1) break;
-        if (msg.message == win::WM_TIMER && msg.wParam == TIMER_DAILY_CHECK &&
-            app.GetSettings().GetBool(L"AUTO_START"))
-            RequestUpdate(app);
-        win::TranslateMessage(&msg);
-        // The box acts on the Enter key itself; no window gets its character.
-        if (msg.message == win::WM_CHAR && msg.wParam == 13) continue;
-        win::DispatchMessageW(&msg);
-    }
-    return result == 0 ? static_cast<int>(msg.wParam) : 0;
-}
-
 }  // namespace
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int) {

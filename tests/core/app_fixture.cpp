@@ -184,6 +184,9 @@ win::LRESULT TestBoxProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, 
         CApp::RunPostedTask(lParam);
         return 0;
     }
+    auto* box = reinterpret_cast<TestBox*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+    if (box != nullptr && message == win::WM_CHAR) box->Record("char " + std::to_string(wParam));
+    if (box != nullptr && message == win::WM_TIMER) box->Record("timer " + std::to_string(wParam));
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -197,10 +200,14 @@ TestBox::TestBox() {
     win::RegisterClassExW(&wc);
     hwnd_ = win::CreateWindowExW(0, L"TestBoxWnd", L"test box", win::WS_POPUP, 10, 20, 600, 50, nullptr, nullptr,
                                  nullptr, nullptr);
+    win::SetWindowLongPtrW(hwnd_, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
 }
 
 TestBox::~TestBox() {
-    if (win::IsWindow(hwnd_)) win::DestroyWindow(hwnd_);
+    if (win::IsWindow(hwnd_)) {
+        win::SetWindowLongPtrW(hwnd_, win::GWLP_USERDATA, 0);
+        win::DestroyWindow(hwnd_);
+    }
     win::MSG msg{};
     while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
     }

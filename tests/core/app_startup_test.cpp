@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "core/thread_registry.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
 
@@ -109,6 +110,26 @@ TEST_F(StartupWorkerTest, TheSetupReportGoesOnlyWhileTheSetupIsNotDone) {
     app.GetProgramDb()->MarkSetupDone();
     RunWorker(app);
     EXPECT_TRUE(env.Sent().empty());
+}
+
+TEST(MessageLoop, TheEnterCharacterReachesNoWindowAndTheDailyTimerChecksForUpdates) {
+    AppEnvironment env;
+    kelo_test::TestBox box;
+    CApp app;
+    app.GetSettings().SetBool(L"AUTO_START", true);
+    win::PostMessageW(box.GetHWND(), win::WM_CHAR, 13, 0);
+    win::PostMessageW(box.GetHWND(), win::WM_CHAR, 'a', 0);
+    win::PostMessageW(box.GetHWND(), win::WM_TIMER, TIMER_DAILY_CHECK, 0);
+    win::PostMessageW(box.GetHWND(), win::WM_TIMER, 7, 0);
+    win::PostQuitMessage(3);
+    EXPECT_EQ(RunMessageLoop(app), 3);
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"char 97", "timer 1001", "timer 7"}));
+    EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"UpdateComm"});
+    app.GetSettings().SetBool(L"AUTO_START", false);
+    win::PostMessageW(box.GetHWND(), win::WM_TIMER, TIMER_DAILY_CHECK, 0);
+    win::PostQuitMessage(0);
+    EXPECT_EQ(RunMessageLoop(app), 0);
+    EXPECT_EQ(env.Sent().size(), 1u);
 }
 
 TEST(OldProductFolder, OnlyTheFolderDirectlyUnderTheApplicationDataFolderGoes) {
