@@ -65,8 +65,7 @@ public:
     // Sends data (JSON text in the ANSI code page) to the server path in the form
     // envelope: escaped, nothing sent when empty, converted to UTF-8 unless
     // ansiBody, signed when sign. Only https hosts, or http on a loopback address,
-    // are sent to.
-    // True when a request was started.
+    // are sent to. True when a request was started.
     bool SendServerData(const wchar_t* path, std::string data, const char* source, int wait, bool ansiBody = false,
                         bool sign = false);
 

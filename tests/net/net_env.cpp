@@ -144,6 +144,12 @@ NetWorld::~NetWorld() {
     app_->UnregisterWindow(box_->GetHWND());
     app_->mainWindow = nullptr;
     box_.reset();
+    // The application keeps its guide slots to the end of the process; a test
+    // makes many applications, so it gives them back itself.
+    for (GuidePromptSlot*& slot : app_->guidePrompts) {
+        delete slot;
+        slot = nullptr;
+    }
     app_.reset();
     winhttp::SetDefaultTimeouts(winhttp::Timeouts{});
     GetAppLinks() = AppLinks();
