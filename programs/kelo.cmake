@@ -9,9 +9,13 @@ foreach(data_target kelo_default_settings kelo_seed_database)
   endif()
 endforeach()
 
-# Real-process tests of the program (tests/programs/).
-kelo_folder_tests(kelo_programs programs kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http
-  kelo_sysinfo kelo_win32)
+# Tests of the program and its box (tests/programs/), with the application object's
+# test environment of tests/core/.
+set(kelo_program_test_libs kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http kelo_sysinfo kelo_win32)
+if(TARGET kelo_core_testlib)
+  list(PREPEND kelo_program_test_libs kelo_core_testlib)
+endif()
+kelo_folder_tests(kelo_programs programs ${kelo_program_test_libs})
 file(GLOB kelo_program_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/programs/*_test.cpp")
 foreach(t IN LISTS kelo_program_tests)
   get_filename_component(base "${t}" NAME_WE)

@@ -1,0 +1,149 @@
+// The box window as far as this version has it: the WM_COPYDATA requests of other
+// processes, the summon hot keys, the tray icon, and its last save.
+#include "ui/box_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/thread_registry.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/module.h"
+#include "platform/win32/tray.h"
+#include "tests/core/app_fixture.h"
+
+namespace {
+
+using kelo_test::AppEnvironment;
+
+class BoxWndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<CApp>();
+        box = new CBoxWnd(app.get());
+        app->mainWindow = box;
+        ASSERT_TRUE(box->Create(nullptr));
+        box->HideBox();
+    }
+    void TearDown() override {
+        delete box;
+        app->mainWindow = nullptr;
+        app.reset();
+    }
+    win::LRESULT SendCopyData(std::uintptr_t code) {
+        win::COPYDATASTRUCT data{};
+        data.dwData = code;
+        return win::SendMessageW(box->GetHWND(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+    }
+    // Handles what is queued; true when WM_QUIT came.
+    bool Pump() {
+        win::MSG msg{};
+        while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            if (msg.message == win::WM_QUIT) return true;
+            win::DispatchMessageW(&msg);
+        }
+        return false;
+    }
+    void WaitForWorkers() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (app->GetThreadRegistry().ThreadCount() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    AppEnvironment env;
+    std::unique_ptr<CApp> app;
+    CBoxWnd* box = nullptr;
+};
+
+TEST_F(BoxWndTest, IsFoundByItsClassName) {
+    EXPECT_EQ(win::FindWindowW(L"BoxWnd", nullptr), box->GetHWND());
+}
+
+TEST_F(BoxWndTest, CodeOneHundredElevenShowsTheBox) {
+    EXPECT_EQ(SendCopyData(COPYDATA_SHOW), 0);
+    EXPECT_EQ(box->GetState(), BOX_STATE_ACTIVE);
+    EXPECT_TRUE(win::IsWindowVisible(box->GetHWND()));
+    EXPECT_FALSE(Pump());
+    EXPECT_TRUE(env.Sent().empty());
+}
+
+TEST_F(BoxWndTest, EveryOtherCodeEndsTheProgramAfterSavingAndReporting) {
+    box->StartTray(win::GetModuleHandleW(nullptr));
+    WaitForWorkers();
+    ASSERT_EQ(win::TrayIcons().size(), 1u);
+    EXPECT_EQ(SendCopyData(COPYDATA_UNINSTALL_START), 0);
+    EXPECT_EQ(env.SentNames().back(), L"QuitComm");
+    EXPECT_TRUE(app->quitting);
+    EXPECT_TRUE(win::TrayIcons().empty());
+    EXPECT_TRUE(Pump());  // the box closes, then the loop ends
+    EXPECT_FALSE(win::IsWindow(box->GetHWND()));
+}
+
+TEST_F(BoxWndTest, QuitCodesIncludeTheCommandLineAndUnknownOnes) {
+    for (std::uintptr_t code : {COPYDATA_COMMAND_LINE, COPYDATA_UNINSTALL_EXIT, std::uintptr_t{42}}) {
+        AppEnvironment inner;
+        CApp other;
+        CBoxWnd otherBox(&other);
+        other.mainWindow = &otherBox;
+        ASSERT_TRUE(otherBox.Create(nullptr));
+        win::COPYDATASTRUCT data{};
+        data.dwData = code;
+        win::SendMessageW(otherBox.GetHWND(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+        EXPECT_EQ(inner.SentNames().back(), L"QuitComm") << code;
+        EXPECT_TRUE(Pump()) << code;
+        other.mainWindow = nullptr;
+    }
+}
+
+TEST_F(BoxWndTest, TwoAltPressesWithinThreeHundredMillisecondsToggleTheBox) {
+    win::ScopedManualClock clock;
+    auto press = [&] { win::SendMessageW(box->GetHWND(), win::WM_HOTKEY, HOTKEY_DOUBLE_ALT, 0); };
+    press();
+    clock->Advance(300);
+    press();  // too late: a new first press
+    EXPECT_EQ(box->GetState(), BOX_STATE_HIDDEN);
+    clock->Advance(299);
+    press();
+    EXPECT_EQ(box->GetState(), BOX_STATE_ACTIVE);
+    press();
+    clock->Advance(10);
+    press();
+    EXPECT_EQ(box->GetState(), BOX_STATE_HIDDEN);
+}
+
+TEST_F(BoxWndTest, TheToggleHotKeyAndTheTrayIconShowAndHideTheBox) {
+    win::SendMessageW(box->GetHWND(), win::WM_HOTKEY, HOTKEY_TOGGLE_BOX, 0);
+    EXPECT_EQ(box->GetState(), BOX_STATE_ACTIVE);
+    win::SendMessageW(box->GetHWND(), win::WM_HOTKEY, HOTKEY_TOGGLE_BOX, 0);
+    EXPECT_EQ(box->GetState(), BOX_STATE_HIDDEN);
+    box->StartTray(win::GetModuleHandleW(nullptr));
+    WaitForWorkers();
+    const auto icons = win::TrayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].id, 128u);
+    EXPECT_EQ(icons[0].tip, L"柯洛");
+    ASSERT_TRUE(win::ClickTrayIcon(box->GetHWND(), 128, win::WM_LBUTTONDBLCLK));
+    Pump();
+    EXPECT_EQ(box->GetState(), BOX_STATE_ACTIVE);
+    ASSERT_TRUE(win::ClickTrayIcon(box->GetHWND(), 128, win::WM_LBUTTONDOWN));
+    Pump();
+    EXPECT_EQ(box->GetState(), BOX_STATE_HIDDEN);
+    box->RemoveTrayIcon();
+}
+
+TEST_F(BoxWndTest, TheLastSaveAfterTheLoopUploadsNothing) {
+    app->loggedIn = true;
+    app->userName = L"alice";
+    app->GetSettings().SetInt(L"BOX_TRANSPARENT", 80);
+    delete box;
+    box = nullptr;
+    app->mainWindow = nullptr;
+    EXPECT_TRUE(env.Sent().empty());
+    EXPECT_EQ(AppEnvironment::ReadZq(env.TarnelFolder() + "/user/alice/alice.zq")[L"BOX_TRANSPARENT"], L"80");
+}
+
+}  // namespace
