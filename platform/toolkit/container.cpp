@@ -193,6 +193,7 @@ void CContainerUI::SetAttribute(const CDuiString& name, const CDuiString& value)
     else if (name == L"hscrollbar") {
         // Horizontal scrolling is never shown.
     } else if (name == L"vscrollbarstyle") {
+        pendingScrollStyle_ = value;
         EnableScrollBar(true, false);
         if (vscroll_) vscroll_->ApplyAttributeList(value);
     } else CControlUI::SetAttribute(name, value);
@@ -257,17 +258,24 @@ void CContainerUI::EnableScrollBar(bool enableVertical, bool) {
         vscroll_ = new CScrollBarUI;
         vscroll_->SetOwner(this);
         vscroll_->SetVisible(false);
-        if (manager_) {
-            vscroll_->SetManager(manager_, this, false);
-            CDuiString defaults = manager_->GetDefaultAttributeList(L"VScrollBar");
-            if (!defaults.empty()) vscroll_->ApplyAttributeList(defaults);
-        }
+        scrollStyled_ = false;
+        StyleScrollBar();
     } else if (!enableVertical && vscroll_) {
         delete vscroll_;
         vscroll_ = nullptr;
         scrollY_ = 0;
     }
     NeedUpdate();
+}
+
+void CContainerUI::StyleScrollBar() {
+    // The window's Default "VScrollBar" attributes, once the bar has a window.
+    if (!vscroll_ || scrollStyled_ || !manager_) return;
+    scrollStyled_ = true;
+    vscroll_->SetManager(manager_, this, false);
+    CDuiString defaults = manager_->GetDefaultAttributeList(L"VScrollBar");
+    if (!defaults.empty()) vscroll_->ApplyAttributeList(defaults);
+    if (!pendingScrollStyle_.empty()) vscroll_->ApplyAttributeList(pendingScrollStyle_);
 }
 
 int CContainerUI::GetViewportHeight() const {
@@ -287,11 +295,7 @@ RECT CContainerUI::InnerRect() const {
 bool CContainerUI::ProcessScrollBar(RECT rc, int contentHeight) {
     contentHeight_ = contentHeight;
     if (!vscroll_) return false;
-    if (manager_ && vscroll_->GetManager() != manager_) {
-        vscroll_->SetManager(manager_, this, false);
-        CDuiString defaults = manager_->GetDefaultAttributeList(L"VScrollBar");
-        if (!defaults.empty()) vscroll_->ApplyAttributeList(defaults);
-    }
+    StyleScrollBar();
     int viewport = std::max(0, static_cast<int>(rc.bottom - rc.top) - static_cast<int>(inset_.top + inset_.bottom));
     bool need = contentHeight > viewport;
     bool changed = need != vscroll_->IsVisible();

@@ -72,6 +72,7 @@ protected:
     RECT InnerRect() const;
     // Shows or hides the vertical bar for content of the given height; true when it changed.
     bool ProcessScrollBar(RECT rc, int contentHeight);
+    void StyleScrollBar();
 
     std::vector<CControlUI*> items_;
     RECT inset_{0, 0, 0, 0};
@@ -81,6 +82,8 @@ protected:
     CScrollBarUI* vscroll_ = nullptr;
     int scrollY_ = 0;
     int contentHeight_ = 0;
+    bool scrollStyled_ = false;
+    CDuiString pendingScrollStyle_;
 };
 
 }  // namespace dui

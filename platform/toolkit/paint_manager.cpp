@@ -8,6 +8,7 @@
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/control.h"
 #include "platform/toolkit/render_engine.h"
+#include "platform/toolkit/tooltip_wnd.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
 #include "platform/win32/module.h"
@@ -50,6 +51,10 @@ CPaintManagerUI::CPaintManagerUI() {
 
 CPaintManagerUI::~CPaintManagerUI() {
     RemoveAllTimers();
+    if (toolTip_) {
+        if (toolTip_->GetHWND() && win::IsWindow(toolTip_->GetHWND())) win::DestroyWindow(toolTip_->GetHWND());
+        delete toolTip_;
+    }
     // The tree goes with its manager; controls then find no manager to report to.
     CControlUI* root = root_;
     root_ = nullptr;
@@ -587,11 +592,22 @@ void CPaintManagerUI::SendEvent(CControlUI* control, int type, POINT pt, WPARAM 
     control->Event(ev);
 }
 
+void CPaintManagerUI::HideToolTip() {
+    if (hwnd_) win::KillTimer(hwnd_, kToolTipTimerId);
+    if (toolTip_) toolTip_->Hide();
+}
+
+CDuiString CPaintManagerUI::GetShownToolTip() const {
+    return toolTip_ && toolTip_->IsShown() ? toolTip_->GetText() : CDuiString();
+}
+
 void CPaintManagerUI::UpdateHot(POINT pt, WORD keyState) {
     CControlUI* now = FindControl(pt);
     if (now == hot_) return;
     CControlUI* old = hot_;
     hot_ = now;
+    HideToolTip();
+    if (now && !now->GetToolTip().empty() && hwnd_) win::SetTimer(hwnd_, kToolTipTimerId, kToolTipDelay, nullptr);
     if (old) SendEvent(old, UIEVENT_MOUSELEAVE, pt, 0, kPointerEvent, 0, keyState);
     if (hot_ == now && now) SendEvent(now, UIEVENT_MOUSEENTER, pt, 0, kPointerEvent, 0, keyState);
 }
@@ -634,6 +650,17 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             }
             return false;
         case win::WM_TIMER:
+            if (wParam == kToolTipTimerId) {
+                win::KillTimer(hwnd_, kToolTipTimerId);
+                if (hot_ && !hot_->GetToolTip().empty()) {
+                    if (!toolTip_) toolTip_ = new CToolTipWnd;
+                    POINT at{lastMouse_.x, lastMouse_.y + 20};
+                    win::ClientToScreen(hwnd_, &at);
+                    toolTip_->Show(hwnd_, hot_->GetToolTip(), at, GetFontSpec(-1));
+                }
+                lRes = 0;
+                return true;
+            }
             for (const Timer& t : timers_) {
                 if (t.nativeId == wParam) {
                     TEventUI ev;
@@ -656,6 +683,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return false;
         }
         case win::WM_MOUSELEAVE:
+            HideToolTip();
             if (hot_) {
                 CControlUI* old = hot_;
                 hot_ = nullptr;
@@ -665,6 +693,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         case win::WM_LBUTTONDOWN:
         case win::WM_LBUTTONDBLCLK: {
             lastMouse_ = pt;
+            HideToolTip();
             CControlUI* c = FindControl(pt);
             if (!c || c->GetManager() != this) return false;
             click_ = c;
@@ -734,6 +763,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return false;
         case win::WM_DESTROY:
             RemoveAllTimers();
+            HideToolTip();
             return false;
         default:
             break;

@@ -17,6 +17,8 @@
 
 namespace dui {
 
+class CToolTipWnd;
+
 class CPaintManagerUI {
 public:
     CPaintManagerUI();
@@ -147,6 +149,11 @@ public:
 
     // Native timer ids start here: well clear of the program's own (1001).
     static constexpr UINT_PTR kFirstTimerId = 0x2000;
+    // The native timer that shows a tooltip once the mouse rests.
+    static constexpr UINT_PTR kToolTipTimerId = 0x1FFF;
+    static constexpr UINT kToolTipDelay = 400;
+    // The tooltip shown now (empty: none).
+    CDuiString GetShownToolTip() const;
 
 private:
     struct Font {
@@ -162,6 +169,7 @@ private:
 
     win::HFONT MakeFont(Font& font);
     void ApplyRoundRegion();
+    void HideToolTip();
     void FlushAsyncNotify();
     void PaintWindow();
     void UpdateHot(POINT pt, WORD keyState);
@@ -204,6 +212,7 @@ private:
     std::vector<IMessageFilterUI*> filters_;
     std::deque<TNotifyUI> asyncNotify_;
     bool asyncPosted_ = false;
+    CToolTipWnd* toolTip_ = nullptr;
 };
 
 // The message the manager posts to itself to deliver asynchronous notifications.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 #include "tests/platform/toolkit/test_window.h"
 
@@ -29,7 +30,7 @@ const wchar_t kControls[] = LR"(<?xml version="1.0" encoding="utf-8"?>
       <Option name="a" width="60" group="settings" selected="true" text="A"/>
       <Option name="b" width="60" group="settings" text="B"/>
       <Label name="icon" width="32"/>
-      <Label name="hover" width="60" text="hover"/>
+      <Label name="hover" width="60" text="hover" tooltip="右键点击"/>
     </HorizontalLayout>
     <Progress name="progress" height="20" foreimage="file='missing.png'"/>
     <Control/>
@@ -127,15 +128,21 @@ TEST_F(ControlsTest, OptionsOfAGroupSelectOneAtATime) {
     EXPECT_TRUE(wnd->Types({L"selectchanged"}).empty());
 }
 
-TEST_F(ControlsTest, HoverNotesForAnyControl) {
+TEST_F(ControlsTest, HoverNotesForAnyControlAndTooltips) {
+    win::ScopedManualClock clock;
     win::POINT p = wnd->Centre(L"hover");
     win::headless::MouseMove(p.x, p.y);
     Pump();
+    EXPECT_TRUE(wnd->GetPaintManager()->GetShownToolTip().empty());
+    clock->Advance(CPaintManagerUI::kToolTipDelay + 10);
+    Pump();
+    EXPECT_EQ(wnd->GetPaintManager()->GetShownToolTip(), L"右键点击");
     win::POINT q = wnd->Centre(L"icon");
     win::headless::MouseMove(q.x, q.y);
     Pump();
     EXPECT_EQ(wnd->Types({L"controlhot", L"controlleave"}),
               (Strings{L"controlhot:hover", L"controlleave:hover", L"controlhot:icon"}));
+    EXPECT_TRUE(wnd->GetPaintManager()->GetShownToolTip().empty());
 }
 
 TEST_F(ControlsTest, ProgressFromAWorkerAndABackgroundIcon) {
