@@ -1,17 +1,14 @@
 #include "core/default_browser.h"
 
-#include <sys/stat.h>
-
 #include "core/registry_key.h"
 #include "core/string_utils.h"
-#include "platform/win32/paths.h"
+#include "platform/win32/files.h"
 
 namespace {
 
 bool IsFile(const std::wstring& windowsPath) {
-    std::string p = win::ToLinuxPath(windowsPath);
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    win::DWORD attrs = win::GetFileAttributesW(windowsPath.c_str());
+    return attrs != win::INVALID_FILE_ATTRIBUTES && !(attrs & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace

@@ -258,7 +258,15 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
     int result = 0;
     for (const wchar_t* p = op->pFrom; *p; p += wcslen(p) + 1) {
         std::string path = ToLinuxPath(p);
-        if (path.empty() || path == "/") {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        bool driveRoot = path.empty() || path == "/";
+        for (const DriveInfo& d : GetDriveTable()) {
+            std::string root = d.root;
+            while (root.size() > 1 && root.back() == '/') root.pop_back();
+            if (path == root) driveRoot = true;
+        }
+        // A whole drive is never deleted.
+        if (driveRoot) {
             result = static_cast<int>(ERROR_ACCESS_DENIED);
             continue;
         }

@@ -208,9 +208,13 @@ void PlaceInZOrderLocked(Window& w, HWND insertAfter) {
     FixOwnedOrderLocked();
 }
 
+// Larger windows keep a picture of this size (their top-left part): no display
+// shows more, and a bad size must not exhaust memory.
+constexpr LONG kMaxSurfaceSide = 8192;
+
 void ResizeSurfaceLocked(Window& w) {
-    int width = std::max<LONG>(0, w.rect.right - w.rect.left);
-    int height = std::max<LONG>(0, w.rect.bottom - w.rect.top);
+    int width = std::min(kMaxSurfaceSide, std::max<LONG>(0, w.rect.right - w.rect.left));
+    int height = std::min(kMaxSurfaceSide, std::max<LONG>(0, w.rect.bottom - w.rect.top));
     if (width == w.surfaceWidth && height == w.surfaceHeight) return;
     std::vector<std::uint32_t> next(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < std::min(height, w.surfaceHeight); ++y)

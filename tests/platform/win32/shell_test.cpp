@@ -112,6 +112,10 @@ TEST(ShellTest, FileOperationDeletesWholeTrees) {
     struct stat st;
     EXPECT_NE(stat((home.Home() + "/old").c_str(), &st), 0);
     EXPECT_NE(SHFileOperationW(&op), 0);  // gone already
+    const wchar_t root[] = L"C:\\\0";
+    op.pFrom = root;
+    EXPECT_NE(SHFileOperationW(&op), 0);
+    EXPECT_EQ(stat(home.Home().c_str(), &st), 0);  // a drive is never deleted
 }
 
 TEST(ShellTest, ClipboardTrayAndMessageBoxesAreVisibleToTests) {
