@@ -48,9 +48,7 @@ void CApp::FetchUserSettings() {
 }
 
 void CApp::LogoutReduced() {
-    dui::CStdPtrArray params;
-    params.Add(&userName);
-    SendRequest(*this, L"LogoutComm", &params, true);
+    SendTexts(*this, L"LogoutComm", {userName}, true);
     loggedIn = false;
     if (userHistory) userHistory->Logout();
     userName.clear();
@@ -59,12 +57,7 @@ void CApp::LogoutReduced() {
 std::wstring CApp::GetLoggedInUser() const { return userName; }
 
 void CApp::Login(const std::wstring& user, const std::wstring& passwordDigest) {
-    std::wstring account = user;
-    std::wstring digest = passwordDigest;
-    dui::CStdPtrArray params;
-    params.Add(&account);
-    params.Add(&digest);
-    SendRequest(*this, L"LoginComm", &params, false);
+    SendTexts(*this, L"LoginComm", {user, passwordDigest}, false);
 }
 
 void CApp::OnLogin(const wchar_t* user, int settingsId) {
@@ -97,9 +90,7 @@ void CApp::Logout() {
 void CApp::LogoutNow() {
     SaveSettings();
     loggedIn = false;
-    dui::CStdPtrArray params;
-    params.Add(&userName);
-    SendRequest(*this, L"LogoutComm", &params, true);
+    SendTexts(*this, L"LogoutComm", {userName}, true);
     if (userHistory) userHistory->Logout();
     userName.clear();
     std::wstring path = BuildPath(this, L"%appdata%\\Tarnel\\user\\default.zq");
@@ -156,10 +147,5 @@ void CApp::WriteUserSettingsNow(const std::string& text, const std::wstring& use
 }
 
 void CApp::SendFeedback(const std::wstring& contact, const std::wstring& text) {
-    std::wstring contactText = contact;
-    std::wstring body = text;
-    dui::CStdPtrArray params;
-    params.Add(&contactText);
-    params.Add(&body);
-    SendRequest(*this, L"FeedbackComm", &params, false);
+    SendTexts(*this, L"FeedbackComm", {contact, text}, false);
 }

@@ -4,6 +4,7 @@
 #include "core/app_links.h"
 #include "core/factory.h"
 #include "core/log.h"
+#include "platform/toolkit/ptr_array.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ bool Available(const std::wstring& className, bool linked) {
 void SendRequest(CApp& app, const std::wstring& className, dui::CStdPtrArray* params, bool wait) {
     AppLinks& links = GetAppLinks();
     if (Available(className, static_cast<bool>(links.sendComm))) links.sendComm(&app, className, params, wait);
+}
+
+void SendTexts(CApp& app, const std::wstring& className, std::vector<std::wstring> texts, bool wait) {
+    dui::CStdPtrArray params;
+    for (std::wstring& text : texts) params.Add(&text);
+    SendRequest(app, className, &params, wait);
 }
 
 void SendRequestTo(CApp& app, const std::wstring& className, const std::wstring& host,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CApp;
 namespace dui {
@@ -13,6 +14,8 @@ class CStdPtrArray;
 // CQueryHandler::SendComm for the app: made by name, bound to the app and the server
 // base URL, sent with params.
 void SendRequest(CApp& app, const std::wstring& className, dui::CStdPtrArray* params, bool wait);
+// SendRequest with a parameter array of wide texts, in order.
+void SendTexts(CApp& app, const std::wstring& className, std::vector<std::wstring> texts, bool wait);
 // The same with another host.
 void SendRequestTo(CApp& app, const std::wstring& className, const std::wstring& host,
                    dui::CStdPtrArray* params, bool wait);

@@ -11,9 +11,7 @@
 void CApp::SendQuitReports() {
     if (loggedIn) {
         // The user stays remembered locally for the next start.
-        dui::CStdPtrArray params;
-        params.Add(&userName);
-        SendRequest(*this, L"LogoutComm", &params, true);
+        SendTexts(*this, L"LogoutComm", {userName}, true);
     }
     long long total = 0;
     for (const auto& counter : featureCounters) total += counter.second;
@@ -31,10 +29,7 @@ void CApp::SendQuitReports() {
         proxy = proxyCode;
         machine = machineId;
     }
-    dui::CStdPtrArray params;
-    params.Add(&proxy);
-    params.Add(&machine);
-    SendRequest(*this, L"QuitComm", &params, true);
+    SendTexts(*this, L"QuitComm", {proxy, machine}, true);
 }
 
 void CApp::ExitProgram() {

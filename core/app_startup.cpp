@@ -61,14 +61,10 @@ win::DWORD StartupThreadProc(void* parameter) {
     programDb->SyncProxyCode(code);
     if (!code.empty()) app.SetProxyCode(code);
     if (programDb->IsFirstSetup()) {
-        std::wstring machine = app.GetMachineId();
-        std::wstring proxy = app.GetProxyCode();
-        std::wstring comm = app.GetCommCode();
-        dui::CStdPtrArray params;
-        params.Add(&machine);
-        params.Add(&proxy);
-        params.Add(&comm);
-        SendRequest(app, L"SetupComm", &params, false);
+        const std::wstring machine = app.GetMachineId();
+        const std::wstring proxy = app.GetProxyCode();
+        const std::wstring comm = app.GetCommCode();
+        SendTexts(app, L"SetupComm", {machine, proxy, comm}, false);
     }
     if (app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
     app.GetThreadRegistry().RemoveTask(self);
