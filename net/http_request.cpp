@@ -22,7 +22,8 @@ std::wstring HeaderNames(const std::wstring& text) {
         size_t colon = line.find(L':');
         if (!line.empty()) {
             if (!names.empty()) names += L", ";
-            names += line.substr(0, colon);
+            // A line without a name may be a value on its own.
+            names += colon == std::wstring::npos ? std::wstring(L"(not a header line)") : line.substr(0, colon);
         }
         if (end == std::wstring::npos) break;
         start = end + 2;

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/log.h"
 #include "tests/peers/maker_peer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -131,11 +133,21 @@ TEST(CHttpRequestPeer, FailuresReportErrorCodes) {
     EXPECT_EQ(longQuery.error, winhttp::ERROR_INVALID_PARAMETER);
 }
 
-TEST(CHttpRequestPeer, RefusedHeaderLinesSendNothing) {
+TEST(CHttpRequestPeer, RefusedHeaderLinesSendNothingAndLogNoValues) {
     peers::MakerPeer peer;
     ASSERT_TRUE(peer.Running());
-    Result r = Exchange(W(peer.Origin() + "/x"), L"GET", "", L"not a header line");
+    kelo_test::TempDir dir;
+    SetLogThreshold(0);
+    SetLogPath(dir.Win("test.log"));
+    Result r = Exchange(W(peer.Origin() + "/x"), L"GET", "", L"apikey: s3cret-key\r\nkey9-without-name");
+    SetLogPath(L"");
+    CloseLogFile();
+    SetLogThreshold(1);
     EXPECT_EQ(r.error, 0u);
     EXPECT_FALSE(r.hasResponse);
     EXPECT_EQ(peer.RequestCount(), 0);
+    std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
+    EXPECT_NE(log.find("Request header error: Content-type, apikey, (not a header line)"), std::string::npos);
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(log.find("key9"), std::string::npos);
 }
