@@ -29,6 +29,7 @@ struct InputState {
     POINT cursor{0, 0};
     HWND capture = nullptr;
     HCURSOR cursorShape = nullptr;
+    HWND trackLeave = nullptr;  // gets WM_MOUSELEAVE when the mouse leaves it
     std::vector<HotKey> hotKeys;
     // Double-click tracking.
     HWND lastClickWindow = nullptr;
@@ -216,11 +217,22 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
         target = s.capture;
         keys = MouseKeyFlagsLocked(s);
     }
-    if (message == WM_MOUSEWHEEL) target = GetFocus();
-    if (!target) {
+    HWND under;
+    {
         std::lock_guard<std::mutex> lock(WindowsLock());
-        target = WindowAtLocked(pt);
+        under = WindowAtLocked(pt);
     }
+    HWND left = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.trackLeave && s.trackLeave != under) {
+            left = s.trackLeave;
+            s.trackLeave = nullptr;
+        }
+    }
+    if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
+    if (message == WM_MOUSEWHEEL) target = GetFocus();
+    if (!target) target = under;
     if (!target) return;
     InputEvent ev;
     ev.kind = InputEvent::Mouse;
@@ -260,6 +272,9 @@ bool CookInput(const InputEvent& ev, MSG* out) {
         return true;
     }
     LRESULT hit = CallProc(ev.target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
+    CallProc(ev.target, WM_SETCURSOR, reinterpret_cast<WPARAM>(ev.target),
+             MAKELPARAM(static_cast<int>(hit), static_cast<int>(ev.message)));
+    if (!IsWindow(ev.target)) return false;
     bool isDown = ev.message == WM_LBUTTONDOWN || ev.message == WM_RBUTTONDOWN || ev.message == WM_MBUTTONDOWN;
     UINT message = ev.message;
     if (isDown) {
@@ -341,6 +356,7 @@ void ForgetWindowInput(HWND hwnd) {
         InputState& s = State();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.capture == hwnd) s.capture = nullptr;
+        if (s.trackLeave == hwnd) s.trackLeave = nullptr;
         if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
         for (auto it = s.hotKeys.begin(); it != s.hotKeys.end();) {
             if (it->hwnd == hwnd) {
@@ -436,6 +452,32 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 }
 
 UINT GetDoubleClickTime() { return 500; }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    if (!track || !IsWindow(track->hwndTrack)) return FALSE;
+    if (!(track->dwFlags & TME_LEAVE)) return TRUE;
+    InputState& s = State();
+    if (track->dwFlags & TME_CANCEL) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.trackLeave == track->hwndTrack) s.trackLeave = nullptr;
+        return TRUE;
+    }
+    POINT cursor;
+    GetCursorPos(&cursor);
+    HWND under;
+    {
+        std::lock_guard<std::mutex> lock(WindowsLock());
+        under = WindowAtLocked(cursor);
+    }
+    if (under != track->hwndTrack) {
+        // Not over the window now: the leave comes at once.
+        PostMessageW(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.trackLeave = track->hwndTrack;
+    return TRUE;
+}
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
     {

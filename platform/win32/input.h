@@ -77,6 +77,20 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 
 UINT GetDoubleClickTime();
 
+// Mouse tracking: with TME_LEAVE the window gets one WM_MOUSELEAVE when the mouse
+// leaves it (for another window or a child of its own).
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
 // Hot keys.
 constexpr UINT MOD_ALT = 0x0001;
 constexpr UINT MOD_CONTROL = 0x0002;

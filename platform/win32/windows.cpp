@@ -1309,6 +1309,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_NCHITTEST: return HTCLIENT;
+    case WM_SETCURSOR: {
+        // A child asks its parent first; otherwise the class cursor is shown.
+        HWND parent = GetAncestor(hwnd, GA_PARENT);
+        if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        HCURSOR cursor = nullptr;
+        if (LOWORD(static_cast<WPARAM>(lParam)) == HTCLIENT) {
+            std::lock_guard<std::mutex> lock(WindowsLock());
+            Window* w = FindWindowLocked(hwnd);
+            if (w && w->cls) cursor = w->cls->cursor;
+        }
+        if (cursor) SetCursor(cursor);
+        return FALSE;
+    }
     case WM_NCACTIVATE: return TRUE;
     case WM_ERASEBKGND: return 1;
     case WM_GETTEXTLENGTH: {

@@ -400,3 +400,27 @@ TEST_F(MessagesTest, ClicksActivateNotifyParentsAndDoubleClick) {
     log = TakeLog();
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const Logged& l) { return l.msg == WM_LBUTTONDBLCLK; }), 1);
 }
+
+TEST_F(MessagesTest, TrackedWindowHearsTheMouseLeave) {
+    HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr, 100, 100, 200, 100);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, nullptr, 400, 100, 200, 100);
+    headless::MouseMove(150, 150);
+    Pump();
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, a, HOVER_DEFAULT};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    headless::MouseMove(160, 150);  // still inside
+    MSG m;
+    int leaves = 0;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_MOUSELEAVE) ++leaves;
+    EXPECT_EQ(leaves, 0);
+    headless::MouseMove(450, 150);  // over b
+    headless::MouseMove(460, 150);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_MOUSELEAVE) {
+            EXPECT_EQ(m.hwnd, a);
+            ++leaves;
+        }
+    EXPECT_EQ(leaves, 1);
+    (void)b;
+}
