@@ -21,14 +21,6 @@ constexpr win::WPARAM MODE_ICON_CALC = 5;
 
 }  // namespace
 
-CSettings* CQueryHandler::Settings() const {
-    return app_ ? app_->settings.get() : nullptr;
-}
-
-CSearchService* CQueryHandler::Search() const {
-    return app_ ? app_->GetSearchService() : nullptr;
-}
-
 channel_info* CQueryHandler::ParseQuery(const wchar_t* text, int* kindOut) {
     const std::wstring lowered = ToLowerCopy(text ? text : L"");
     user_in record;

@@ -1,14 +1,14 @@
 #include "query_fixture.h"
 
-void AddChannel(ChannelMap& list, int kind, const ChannelSpec& spec) {
+void AddChannel(ChannelMap& list, int kind, const ChannelDef& def) {
     channel_info channel;
-    channel.id = spec.id;
-    channel.prompt = spec.prompt;
-    channel.name = spec.name;
-    channel.class_ = spec.className;
-    channel.api = spec.api;
-    channel.args = spec.args;
-    channel.flag = spec.flag;
+    channel.id = def.id;
+    channel.prompt = def.prompt;
+    channel.name = def.name;
+    channel.class_ = def.className;
+    channel.api = def.api;
+    channel.args = def.args;
+    channel.flag = def.flag;
     channel.kind = kind;
     list[channel.id] = channel;
 }
@@ -39,7 +39,7 @@ void RebuildPromptIndexes(CSettings& settings) {
 }
 
 void FillQuerySettings(CSettings& settings) {
-    const ChannelSpec defaults[] = {
+    const ChannelDef defaults[] = {
         {L"WS_D_1", L"bd", L"百度", L"Baidu", L"", L"", L"1"},
         {L"WS_D_2", L"gg", L"谷歌", L"Google", L"", L"", L"0"},
         {L"WS_D_3", L"fav", L"收藏", L"WebCustom", L"", L"website", L"1"},
@@ -51,7 +51,7 @@ void FillQuerySettings(CSettings& settings) {
         {L"WS_D_9", L"gp", L"股票", L"WebCustom", L"", L"stock", L"1"},
         {L"WS_D_10", L"ax", L"alexa", L"WebCustom", L"http://rank.example/?q=%1", L"", L"1"},
     };
-    for (const ChannelSpec& spec : defaults) AddChannel(settings.webShortDefault, ITEM_KIND_WEB_DEFAULT, spec);
+    for (const ChannelDef& def : defaults) AddChannel(settings.webShortDefault, ITEM_KIND_WEB_DEFAULT, def);
     AddChannel(settings.webShortUser, ITEM_KIND_WEB_USER,
                {L"WS_U_1", L"pct", L"escaped", L"WebCustom", L"http://pct.example/s?q=%1", L"-%", L"1"});
     AddChannel(settings.webShortUser, ITEM_KIND_WEB_USER,

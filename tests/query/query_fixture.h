@@ -6,7 +6,7 @@
 
 #include "core/settings.h"
 
-struct ChannelSpec {
+struct ChannelDef {
     const wchar_t* id;
     const wchar_t* prompt;
     const wchar_t* name;
@@ -17,7 +17,7 @@ struct ChannelSpec {
 };
 
 // Files a channel into list (kind as the loaders give it).
-void AddChannel(ChannelMap& list, int kind, const ChannelSpec& spec);
+void AddChannel(ChannelMap& list, int kind, const ChannelDef& def);
 // Files a program.
 void AddProgram(CSettings& settings, const wchar_t* id, const wchar_t* prompt, const wchar_t* locate,
                 const wchar_t* flag = L"1");
