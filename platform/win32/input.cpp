@@ -30,6 +30,9 @@ struct InputState {
     HWND capture = nullptr;
     HCURSOR cursorShape = nullptr;
     HWND trackLeave = nullptr;  // gets WM_MOUSELEAVE when the mouse leaves it
+    // Where the buttons went down: while one is held the mouse stays with that
+    // window's thread, so a move or size loop it starts sees the whole drag.
+    HWND pressTarget = nullptr;
     std::vector<HotKey> hotKeys;
     // Double-click tracking.
     HWND lastClickWindow = nullptr;
@@ -232,6 +235,14 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     }
     if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
     if (message == WM_MOUSEWHEEL) target = GetFocus();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        bool anyDown = DownLocked(s, VK_LBUTTON) || DownLocked(s, VK_RBUTTON) || DownLocked(s, VK_MBUTTON);
+        bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        if (isDown && !s.pressTarget) s.pressTarget = under;
+        if (!target && s.pressTarget && IsWindow(s.pressTarget)) target = s.pressTarget;
+        if (!anyDown) s.pressTarget = nullptr;
+    }
     if (!target) target = under;
     if (!target) return;
     InputEvent ev;
@@ -328,9 +339,15 @@ bool CookInput(const InputEvent& ev, MSG* out) {
     return true;
 }
 
-void RunMoveLoop(HWND hwnd, POINT start) {
+void RunMoveLoop(HWND hwnd, POINT start, LRESULT hit) {
     RECT origin;
     if (!GetWindowRect(hwnd, &origin)) return;
+    bool sizing = hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+    WPARAM edge = sizing ? static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT) : 9;
+    bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+    bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+    bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+    bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
     SetCapture(hwnd);
     CallProc(hwnd, WM_ENTERSIZEMOVE, 0, 0);
     InputEvent ev;
@@ -339,12 +356,21 @@ void RunMoveLoop(HWND hwnd, POINT start) {
         if (ev.message != WM_MOUSEMOVE) continue;
         RECT r = origin;
         LONG dx = ev.pt.x - start.x, dy = ev.pt.y - start.y;
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
-        CallProc(hwnd, WM_MOVING, 9, reinterpret_cast<LPARAM>(&r));
-        SetWindowPos(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!sizing) {
+            r.left += dx;
+            r.right += dx;
+            r.top += dy;
+            r.bottom += dy;
+            CallProc(hwnd, WM_MOVING, edge, reinterpret_cast<LPARAM>(&r));
+            SetWindowPos(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            continue;
+        }
+        if (left) r.left = std::min(r.left + dx, r.right);
+        if (right) r.right = std::max(r.right + dx, r.left);
+        if (top) r.top = std::min(r.top + dy, r.bottom);
+        if (bottom) r.bottom = std::max(r.bottom + dy, r.top);
+        CallProc(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (GetCapture() == hwnd) ReleaseCapture();
     CallProc(hwnd, WM_EXITSIZEMOVE, 0, 0);
@@ -357,6 +383,7 @@ void ForgetWindowInput(HWND hwnd) {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.capture == hwnd) s.capture = nullptr;
         if (s.trackLeave == hwnd) s.trackLeave = nullptr;
+        if (s.pressTarget == hwnd) s.pressTarget = nullptr;
         if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
         for (auto it = s.hotKeys.begin(); it != s.hotKeys.end();) {
             if (it->hwnd == hwnd) {

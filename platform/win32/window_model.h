@@ -180,7 +180,8 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta);
 wchar_t CharForKey(UINT vk);
 bool IsButtonDown(UINT vk);
 void ForgetWindowInput(HWND hwnd);
-void RunMoveLoop(HWND hwnd, POINT start);
+// The system's move (HTCAPTION) or sizing (HTLEFT..HTBOTTOMRIGHT) loop.
+void RunMoveLoop(HWND hwnd, POINT start, LRESULT hit);
 
 // Timers and hot keys of a window being destroyed.
 void KillWindowTimers(HWND hwnd, DWORD threadId);

@@ -1387,9 +1387,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return MA_ACTIVATE;
     }
     case WM_NCLBUTTONDOWN:
-        if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+        if (wParam == static_cast<WPARAM>(HTCAPTION) ||
+            (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))) {
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            RunMoveLoop(hwnd, pt);
+            RunMoveLoop(hwnd, pt, static_cast<LRESULT>(wParam));
         }
         return 0;
     case WM_SYSKEYUP:

@@ -365,6 +365,18 @@ TEST_F(MessagesTest, CaptionDragMovesTheWindowThroughWmMoving) {
     EXPECT_EQ(seen.front(), WM_NCLBUTTONDOWN);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVING), 2);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVE), 2);
+
+    // The bottom-right corner sizes it.
+    g_hitTest = HTBOTTOMRIGHT;
+    headless::MouseDown(399, 249);
+    headless::MouseMove(420, 300);
+    headless::MouseUp(420, 300);
+    Pump();
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r, (RECT{200, 150, 421, 301}));
+    seen = Messages(TakeLog());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_SIZE), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVE), 0);
 }
 
 TEST_F(MessagesTest, ClicksActivateNotifyParentsAndDoubleClick) {
