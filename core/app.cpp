@@ -126,6 +126,7 @@ void CApp::CopyFirstRunDatabase() {
 }
 
 CLocalDb* CApp::GetProgramDb() {
+    std::lock_guard<std::mutex> guard(programDbLock_);
     if (!programDb) programDb = std::make_unique<CLocalDb>(BuildPath(this, L"data\\kelolocal.sqlite"));
     return programDb.get();
 }

@@ -250,6 +250,8 @@ private:
     win::DWORD uiThreadId_ = 0;
     // Guards recentInputs: the suggestion threads walk it while the UI thread pushes.
     mutable std::mutex recentLock_;
+    // The start-up thread and a request's answer may both open the program database first.
+    std::mutex programDbLock_;
     // While the constructor waits for a remembered user's settings, the answer may
     // write the user's file; once the wait has ended a late answer is dropped.
     enum class FetchState { None, Waiting, Closed };

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/app_requests.h"
 #include "core/app_startup.h"
-#include "core/factory.h"
 #include "core/local_db.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/window_messages.h"
 #include "core/window_utils.h"
+#include "platform/toolkit/paint_manager.h"
 #include "programs/kelo/links.h"
 #include "ui/box_wnd.h"
 #include "platform/win32/error.h"
@@ -59,6 +58,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         return HandToRunningInstance(runningBox, message);
     }
 
+    dui::CPaintManagerUI::SetInstance(instance);
     win::SetCrtLocale("Chinese_china.936");
     LinkKeloLayers();
     int exitCode = 0;
