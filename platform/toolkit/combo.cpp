@@ -233,16 +233,8 @@ void CComboUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     else if (name == L"focusedimage") focusedImage_ = value;
     else if (name == L"disabledimage") disabledImage_ = value;
     else if (name == L"dropboxsize") dropSize_ = ParseSizeAttr(value);
-    else if (name == L"itemfont") info_.nFont = ParseIntAttr(value);
-    else if (name == L"itemtextcolor") info_.dwTextColor = ParseColourAttr(value);
-    else if (name == L"itembkcolor") info_.dwBkColor = ParseColourAttr(value);
-    else if (name == L"itemselectedtextcolor") info_.dwSelectedTextColor = ParseColourAttr(value);
-    else if (name == L"itemselectedbkcolor") info_.dwSelectedBkColor = ParseColourAttr(value);
-    else if (name == L"itemhottextcolor") info_.dwHotTextColor = ParseColourAttr(value);
-    else if (name == L"itemhotbkcolor") info_.dwHotBkColor = ParseColourAttr(value);
-    else if (name == L"itemtextpadding") info_.rcTextPadding = ParseRectAttr(value);
-    else if (name == L"itemshowhtml") info_.bShowHtml = ParseBoolAttr(value);
-    else if (name == L"dropbox" || name == L"itemalign" || name == L"vscrollbar") {
+    else if (ApplyListInfoAttribute(info_, name, value)) {
+    } else if (name == L"dropbox" || name == L"vscrollbar") {
     } else CContainerUI::SetAttribute(name, value);
 }
 

@@ -17,6 +17,18 @@ bool Contains(CControlUI* root, CControlUI* c) {
     return false;
 }
 
+// A row's background: selected, hot, its own or the list's colour, in that order.
+void PaintRowBackground(CCanvas& canvas, const RECT& rc, IListOwnerUI* owner, bool selected, bool hot, DWORD own) {
+    DWORD colour = own;
+    if (owner) {
+        TListInfoUI* info = owner->GetListInfo();
+        if (selected && info->dwSelectedBkColor) colour = info->dwSelectedBkColor;
+        else if (hot && info->dwHotBkColor) colour = info->dwHotBkColor;
+        else if (!colour) colour = info->dwBkColor;
+    }
+    if (colour) canvas.FillRect({rc.left, rc.top, rc.right, rc.bottom}, colour);
+}
+
 IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface(L"ListItem")) : nullptr; }
 
 }  // namespace
@@ -171,30 +183,37 @@ void CListUI::DoEvent(TEventUI& event) {
 }
 
 void CListUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
-    if (name == L"header") header_->SetVisible(value != L"hidden");
+    if (name == L"header") header_->SetVisible(value != L"hidden" && header_->GetCount() > 0);
     else if (name == L"headerbkimage") header_->SetBkImage(value);
     else if (name == L"vscrollbar") EnableScrollBar(ParseBoolAttr(value), false);
     else if (name == L"hscrollbar") {
-    } else if (name == L"itemfont") info_.nFont = ParseIntAttr(value);
+    } else if (!ApplyListInfoAttribute(info_, name, value)) {
+        CVerticalLayoutUI::SetAttribute(name, value);
+    }
+}
+
+bool ApplyListInfoAttribute(TListInfoUI& info, const CDuiString& name, const CDuiString& value) {
+    if (name == L"itemfont") info.nFont = ParseIntAttr(value);
     else if (name == L"itemalign") {
-        UINT s = info_.uTextStyle & ~(kTextCenter | kTextRight);
+        UINT s = info.uTextStyle & ~(kTextCenter | kTextRight);
         if (value.find(L"center") != CDuiString::npos) s |= kTextCenter;
         if (value.find(L"right") != CDuiString::npos) s |= kTextRight;
-        info_.uTextStyle = s;
+        info.uTextStyle = s;
     } else if (name == L"itemendellipsis") {
-        if (ParseBoolAttr(value)) info_.uTextStyle |= kTextEndEllipsis;
-        else info_.uTextStyle &= ~kTextEndEllipsis;
-    } else if (name == L"itemtextpadding") info_.rcTextPadding = ParseRectAttr(value);
-    else if (name == L"itemtextcolor") info_.dwTextColor = ParseColourAttr(value);
-    else if (name == L"itembkcolor") info_.dwBkColor = ParseColourAttr(value);
-    else if (name == L"itemselectedtextcolor") info_.dwSelectedTextColor = ParseColourAttr(value);
-    else if (name == L"itemselectedbkcolor") info_.dwSelectedBkColor = ParseColourAttr(value);
-    else if (name == L"itemhottextcolor") info_.dwHotTextColor = ParseColourAttr(value);
-    else if (name == L"itemhotbkcolor") info_.dwHotBkColor = ParseColourAttr(value);
-    else if (name == L"itemdisabledtextcolor") info_.dwDisabledTextColor = ParseColourAttr(value);
-    else if (name == L"itemlinecolor") info_.dwLineColor = ParseColourAttr(value);
-    else if (name == L"itemshowhtml") info_.bShowHtml = ParseBoolAttr(value);
-    else CVerticalLayoutUI::SetAttribute(name, value);
+        if (ParseBoolAttr(value)) info.uTextStyle |= kTextEndEllipsis;
+        else info.uTextStyle &= ~kTextEndEllipsis;
+    } else if (name == L"itemtextpadding") info.rcTextPadding = ParseRectAttr(value);
+    else if (name == L"itemtextcolor") info.dwTextColor = ParseColourAttr(value);
+    else if (name == L"itembkcolor") info.dwBkColor = ParseColourAttr(value);
+    else if (name == L"itemselectedtextcolor") info.dwSelectedTextColor = ParseColourAttr(value);
+    else if (name == L"itemselectedbkcolor") info.dwSelectedBkColor = ParseColourAttr(value);
+    else if (name == L"itemhottextcolor") info.dwHotTextColor = ParseColourAttr(value);
+    else if (name == L"itemhotbkcolor") info.dwHotBkColor = ParseColourAttr(value);
+    else if (name == L"itemdisabledtextcolor") info.dwDisabledTextColor = ParseColourAttr(value);
+    else if (name == L"itemlinecolor") info.dwLineColor = ParseColourAttr(value);
+    else if (name == L"itemshowhtml") info.bShowHtml = ParseBoolAttr(value);
+    else return false;
+    return true;
 }
 
 const wchar_t* CListContainerElementUI::GetClass() const { return L"ListContainerElementUI"; }
@@ -301,14 +320,7 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
 }
 
 void CListContainerElementUI::PaintBkColor(CCanvas& canvas) {
-    DWORD colour = bkColor_;
-    if (owner_) {
-        TListInfoUI* info = owner_->GetListInfo();
-        if (selected_ && info->dwSelectedBkColor) colour = info->dwSelectedBkColor;
-        else if (hot_ && info->dwHotBkColor) colour = info->dwHotBkColor;
-        else if (!colour) colour = info->dwBkColor;
-    }
-    if (colour) canvas.FillRect({rcItem_.left, rcItem_.top, rcItem_.right, rcItem_.bottom}, colour);
+    PaintRowBackground(canvas, rcItem_, owner_, selected_, hot_, bkColor_);
 }
 
 void CListContainerElementUI::DoPostPaint(CCanvas& canvas, const RECT& rcPaint) {
@@ -379,14 +391,7 @@ void CListLabelElementUI::DoEvent(TEventUI& event) {
 }
 
 void CListLabelElementUI::PaintBkColor(CCanvas& canvas) {
-    DWORD colour = bkColor_;
-    if (owner_) {
-        TListInfoUI* info = owner_->GetListInfo();
-        if (selected_ && info->dwSelectedBkColor) colour = info->dwSelectedBkColor;
-        else if (hot_ && info->dwHotBkColor) colour = info->dwHotBkColor;
-        else if (!colour) colour = info->dwBkColor;
-    }
-    if (colour) canvas.FillRect({rcItem_.left, rcItem_.top, rcItem_.right, rcItem_.bottom}, colour);
+    PaintRowBackground(canvas, rcItem_, owner_, selected_, hot_, bkColor_);
 }
 
 void CListLabelElementUI::PaintText(CCanvas& canvas) {

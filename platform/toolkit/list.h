@@ -27,6 +27,10 @@ struct TListInfoUI {
     bool bShowHtml = false;
 };
 
+// Applies an item attribute of a list or combo ("itemfont", "itemtextcolor", ...);
+// false when the name is not one of them.
+bool ApplyListInfoAttribute(TListInfoUI& info, const CDuiString& name, const CDuiString& value);
+
 class IListOwnerUI {
 public:
     virtual ~IListOwnerUI() = default;

@@ -476,18 +476,6 @@ void CPaintManagerUI::ReleaseCapture() {
     captured_ = false;
 }
 
-bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
-    if (!notifier || std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) return false;
-    notifiers_.push_back(notifier);
-    return true;
-}
-
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
-    auto it = std::find(notifiers_.begin(), notifiers_.end(), notifier);
-    if (it == notifiers_.end()) return false;
-    notifiers_.erase(it);
-    return true;
-}
 
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
     msg.ptMouse = lastMouse_;
@@ -499,6 +487,10 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
         }
         return;
     }
+    Deliver(msg);
+}
+
+void CPaintManagerUI::Deliver(TNotifyUI& msg) {
     // A copy: a handler may remove a notifier while the list is walked.
     std::vector<INotifyUI*> notifiers = notifiers_;
     for (INotifyUI* n : notifiers) {
@@ -522,51 +514,52 @@ void CPaintManagerUI::FlushAsyncNotify() {
     while (!asyncNotify_.empty()) {
         TNotifyUI msg = asyncNotify_.front();
         asyncNotify_.pop_front();
-        std::vector<INotifyUI*> notifiers = notifiers_;
-        for (INotifyUI* n : notifiers) {
-            if (std::find(notifiers_.begin(), notifiers_.end(), n) == notifiers_.end()) continue;
-            n->Notify(msg);
-        }
+        Deliver(msg);
     }
 }
 
-bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) {
-    if (!filter) return false;
-    preFilters_.push_back(filter);
+namespace {
+
+template <class T>
+bool AddOnce(std::vector<T*>& list, T* item) {
+    if (!item || std::find(list.begin(), list.end(), item) != list.end()) return false;
+    list.push_back(item);
     return true;
 }
 
-bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) {
-    auto it = std::find(preFilters_.begin(), preFilters_.end(), filter);
-    if (it == preFilters_.end()) return false;
-    preFilters_.erase(it);
+template <class T>
+bool RemoveFrom(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
     return true;
 }
 
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
-    if (!filter) return false;
-    filters_.push_back(filter);
-    return true;
-}
-
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
-    auto it = std::find(filters_.begin(), filters_.end(), filter);
-    if (it == filters_.end()) return false;
-    filters_.erase(it);
-    return true;
-}
-
-bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-    std::vector<IMessageFilterUI*> filters = preFilters_;
+// Runs the filters (on a copy: one may remove itself); true when one handled the message.
+bool RunFilters(const std::vector<IMessageFilterUI*>& list, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    std::vector<IMessageFilterUI*> filters = list;
     for (IMessageFilterUI* f : filters) {
         bool handled = false;
-        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+        LRESULT r = f->MessageHandler(msg, wParam, lParam, handled);
         if (handled) {
             lRes = r;
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(notifiers_, notifier); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) { return RemoveFrom(notifiers_, notifier); }
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) { return AddOnce(preFilters_, filter); }
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) { return RemoveFrom(preFilters_, filter); }
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) { return AddOnce(filters_, filter); }
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) { return RemoveFrom(filters_, filter); }
+
+bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    return RunFilters(preFilters_, uMsg, wParam, lParam, lRes);
 }
 
 WORD CPaintManagerUI::KeyStateNow() {
@@ -616,17 +609,7 @@ CDuiString CPaintManagerUI::GetCurrentToolTip() const { return hot_ ? hot_->GetT
 
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (!hwnd_) return false;
-    {
-        std::vector<IMessageFilterUI*> filters = filters_;
-        for (IMessageFilterUI* f : filters) {
-            bool handled = false;
-            LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
-            if (handled) {
-                lRes = r;
-                return true;
-            }
-        }
-    }
+    if (RunFilters(filters_, uMsg, wParam, lParam, lRes)) return true;
     POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
     WORD keys = static_cast<WORD>(wParam & 0xFFFF);
     switch (uMsg) {

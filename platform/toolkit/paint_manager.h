@@ -171,6 +171,7 @@ private:
     void ApplyRoundRegion();
     void HideToolTip();
     void FlushAsyncNotify();
+    void Deliver(TNotifyUI& msg);
     void PaintWindow();
     void UpdateHot(POINT pt, WORD keyState);
     void SendEvent(CControlUI* control, int type, POINT pt, WPARAM wParam, LPARAM lParam, wchar_t key = 0,
