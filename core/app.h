@@ -182,7 +182,7 @@ public:
     // The exit of the tray menu and of a quit request by WM_COPYDATA: box closed,
     // settings saved, reports sent, tray icon removed, workers stopped, WM_QUIT posted.
     void ExitProgram();
-    // Waits for every registered worker to end (the exit path's stop, once more).
+    // Stops the workers still registered and waits (bounded) until they have ended.
     void StopWorkers();
 
     // ---- login and settings files ----------------------------------------------------

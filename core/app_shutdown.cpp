@@ -1,6 +1,9 @@
 // Shut-down: the quit reports and the orders in which the exit paths run.
 #include "core/app.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/app_requests.h"
 #include "core/log.h"
 #include "core/thread_registry.h"
@@ -48,5 +51,12 @@ void CApp::ExitProgram() {
 }
 
 void CApp::StopWorkers() {
-    if (threadRegistry) threadRegistry->StopAll();
+    if (!threadRegistry) return;
+    threadRegistry->StopAll();
+    // Workers told to stop end on their own; what they use must outlive them, so the
+    // application object waits a little longer for them (in real time: the process is
+    // ending) before it frees anything.
+    for (int i = 0; i < 300 && threadRegistry->ThreadCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (threadRegistry->ThreadCount() != 0) LogWarn(L"Workers still running at exit");
 }
