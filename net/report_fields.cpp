@@ -10,4 +10,4 @@ std::string ReportTime() {
     return stamp;
 }
 
-std::string ReportCircum(CApp* app) { return "KUV:" + WideToNarrow(app ? app->programVersion : L"0.8.1.1051"); }
+std::string ReportCircum(CApp* app) { return "KUV:" + (app ? WideToNarrow(app->programVersion) : std::string()); }

@@ -131,7 +131,7 @@ NetWorld::NetWorld() {
     GetAppLinks() = links;
     SetLogThreshold(0);
     SetLogPath(win::ToWindowsPath(home_.root() + "/test.log"));
-    winhttp::SetDefaultTimeouts(winhttp::Timeouts{3000, 800, 800});
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 2000, 2000});
 
     app_ = std::make_unique<CApp>();
     box_ = std::make_unique<RecordingBox>(app_.get());

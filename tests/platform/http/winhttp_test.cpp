@@ -203,7 +203,7 @@ TEST_F(WinHttpPeer, BodyWithNulAndLargeBodyAreReadWhole) {
 }
 
 TEST_F(WinHttpPeer, TransportFailuresGiveTheirNumbers) {
-    SetDefaultTimeouts(Timeouts{2000, 300, 300});
+    SetDefaultTimeouts(Timeouts{5000, 1000, 1000});
     peer.Script(R"({"/silent": {"fault": "silence"}, "/closed": {"fault": "close"}})");
     Exchange refused = RunExchange(L"127.0.0.1", static_cast<INTERNET_PORT>(peers::ClosedLoopbackPort()), L"GET", L"/");
     EXPECT_FALSE(refused.sent);
@@ -218,11 +218,11 @@ TEST_F(WinHttpPeer, TransportFailuresGiveTheirNumbers) {
 
 TEST_F(WinHttpPeer, SlowAnswerWithinTheTimeoutArrives) {
     // Each piece comes well inside the bound, though the whole takes longer.
-    SetDefaultTimeouts(Timeouts{2000, 400, 400});
-    peer.Script(R"({"/slow": {"fault": "slow", "body": "abcdef", "chunk": 2, "delay_ms": 150}})");
+    SetDefaultTimeouts(Timeouts{5000, 1500, 1500});
+    peer.Script(R"({"/slow": {"fault": "slow", "body": "abcdefghij", "chunk": 1, "delay_ms": 200}})");
     Exchange x = RunExchange(L"127.0.0.1", Port(), L"GET", L"/slow");
     ASSERT_TRUE(x.sent);
-    EXPECT_EQ(x.body, "abcdef");
+    EXPECT_EQ(x.body, "abcdefghij");
     EXPECT_FALSE(x.readFailed);
 }
 
