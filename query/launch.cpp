@@ -5,6 +5,7 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/shell.h"
 #include "query/channel.h"
 #include "query/handover.h"
@@ -22,7 +23,9 @@ void LaunchSoftware(CApp* app, const std::wstring& path) {
     // The worker gets its own copy of the text the user ran: the UI thread goes on
     // writing the current input while the program starts.
     const std::wstring input = app ? app->currentInput.text : std::wstring();
-    StartWorker(app, LaunchSoftwareThread, {{L"locate", path}, {L"input", input}});
+    if (win::HANDLE worker = StartWorker(app, LaunchSoftwareThread, {{L"locate", path}, {L"input", input}})) {
+        win::CloseHandle(worker);
+    }
 }
 
 win::DWORD LaunchSoftwareThread(void* param) {
@@ -51,7 +54,7 @@ win::DWORD LaunchSoftwareThread(void* param) {
 }
 
 void OpenLocation(CApp* app, const std::wstring& path) {
-    StartWorker(app, OpenLocationThread, {{L"locate", path}});
+    if (win::HANDLE worker = StartWorker(app, OpenLocationThread, {{L"locate", path}})) win::CloseHandle(worker);
 }
 
 win::DWORD OpenLocationThread(void* param) {

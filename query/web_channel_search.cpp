@@ -6,6 +6,7 @@
 #include "core/string_utils.h"
 #include "core/window_utils.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/shell.h"
 #include "query/log_text.h"
 #include "query/shell_arguments.h"
@@ -40,7 +41,10 @@ void WebChannel::Search(CApp* app, const wchar_t* keyword) {
     }
     const std::wstring url = BuildSearchUrl(keyword);
     win::HANDLE worker = StartWorker(app, OpenInBrowserThread, {{L"browser", browser}, {L"url", url}});
-    if (worker) win::WaitForSingleObject(worker, 20);
+    if (worker) {
+        win::WaitForSingleObject(worker, 20);
+        win::CloseHandle(worker);
+    }
 }
 
 win::DWORD WebChannel::OpenInBrowserThread(void* param) {
