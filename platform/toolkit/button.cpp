@@ -32,11 +32,6 @@ void CButtonUI::SetEnabled(bool enable) {
     if (!enable) state_ = 0;
 }
 
-void CButtonUI::SetNormalImage(const CDuiString& image) { normalImage_ = image; Invalidate(); }
-void CButtonUI::SetHotImage(const CDuiString& image) { hotImage_ = image; Invalidate(); }
-void CButtonUI::SetPushedImage(const CDuiString& image) { pushedImage_ = image; Invalidate(); }
-void CButtonUI::SetFocusedImage(const CDuiString& image) { focusedImage_ = image; Invalidate(); }
-void CButtonUI::SetDisabledImage(const CDuiString& image) { disabledImage_ = image; Invalidate(); }
 
 void CButtonUI::DoEvent(TEventUI& event) {
     if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
@@ -95,11 +90,7 @@ void CButtonUI::DoEvent(TEventUI& event) {
 }
 
 void CButtonUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
-    if (name == L"normalimage") SetNormalImage(value);
-    else if (name == L"hotimage") SetHotImage(value);
-    else if (name == L"pushedimage") SetPushedImage(value);
-    else if (name == L"focusedimage") SetFocusedImage(value);
-    else if (name == L"disabledimage") SetDisabledImage(value);
+    if (images_.SetAttribute(name, value)) Invalidate();
     else if (name == L"hottextcolor") SetHotTextColor(ParseColourAttr(value));
     else if (name == L"pushedtextcolor") SetPushedTextColor(ParseColourAttr(value));
     else if (name == L"focusedtextcolor") SetFocusedTextColor(ParseColourAttr(value));
@@ -127,12 +118,8 @@ DWORD CButtonUI::StateTextColour() const {
 void CButtonUI::PaintText(CCanvas& canvas) { PaintTextIn(canvas, StateTextColour()); }
 
 void CButtonUI::PaintStatusImage(CCanvas& canvas) {
-    const CDuiString* image = &normalImage_;
-    if (!IsEnabled() && !disabledImage_.empty()) image = &disabledImage_;
-    else if ((state_ & UISTATE_PUSHED) && !pushedImage_.empty()) image = &pushedImage_;
-    else if ((state_ & UISTATE_HOT) && !hotImage_.empty()) image = &hotImage_;
-    else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
-    if (!image->empty()) DrawImage(canvas, *image);
+    const CDuiString& image = images_.Pick(state_, IsEnabled(), focused_);
+    if (!image.empty()) DrawImage(canvas, image);
 }
 
 }  // namespace dui

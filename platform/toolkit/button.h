@@ -2,6 +2,7 @@
 // CButtonUI: a label that reacts to the mouse: state images and colours
 // (normal, hot, pushed, focused, disabled) and "click" on release over it.
 #include "platform/toolkit/label.h"
+#include "platform/toolkit/state_images.h"
 
 namespace dui {
 
@@ -16,16 +17,16 @@ public:
     bool Activate() override;
     void SetEnabled(bool enable = true) override;
 
-    CDuiString GetNormalImage() const { return normalImage_; }
-    void SetNormalImage(const CDuiString& image);
-    CDuiString GetHotImage() const { return hotImage_; }
-    void SetHotImage(const CDuiString& image);
-    CDuiString GetPushedImage() const { return pushedImage_; }
-    void SetPushedImage(const CDuiString& image);
-    CDuiString GetFocusedImage() const { return focusedImage_; }
-    void SetFocusedImage(const CDuiString& image);
-    CDuiString GetDisabledImage() const { return disabledImage_; }
-    void SetDisabledImage(const CDuiString& image);
+    CDuiString GetNormalImage() const { return images_.normal; }
+    void SetNormalImage(const CDuiString& image) { images_.normal = image; Invalidate(); }
+    CDuiString GetHotImage() const { return images_.hot; }
+    void SetHotImage(const CDuiString& image) { images_.hot = image; Invalidate(); }
+    CDuiString GetPushedImage() const { return images_.pushed; }
+    void SetPushedImage(const CDuiString& image) { images_.pushed = image; Invalidate(); }
+    CDuiString GetFocusedImage() const { return images_.focused; }
+    void SetFocusedImage(const CDuiString& image) { images_.focused = image; Invalidate(); }
+    CDuiString GetDisabledImage() const { return images_.disabled; }
+    void SetDisabledImage(const CDuiString& image) { images_.disabled = image; Invalidate(); }
     void SetHotTextColor(DWORD c) { hotTextColour_ = c; }
     DWORD GetHotTextColor() const { return hotTextColour_; }
     void SetPushedTextColor(DWORD c) { pushedTextColour_ = c; }
@@ -46,7 +47,7 @@ protected:
     DWORD StateTextColour() const;
 
     UINT state_ = 0;
-    CDuiString normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    CStateImages images_;
     DWORD hotTextColour_ = 0, pushedTextColour_ = 0, focusedTextColour_ = 0, hotBkColour_ = 0;
 };
 

@@ -227,11 +227,7 @@ void CComboUI::DoEvent(TEventUI& event) {
 
 void CComboUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     if (name == L"textpadding") SetTextPadding(ParseRectAttr(value));
-    else if (name == L"normalimage") normalImage_ = value;
-    else if (name == L"hotimage") hotImage_ = value;
-    else if (name == L"pushedimage") pushedImage_ = value;
-    else if (name == L"focusedimage") focusedImage_ = value;
-    else if (name == L"disabledimage") disabledImage_ = value;
+    else if (images_.SetAttribute(name, value)) Invalidate();
     else if (name == L"dropboxsize") dropSize_ = ParseSizeAttr(value);
     else if (ApplyListInfoAttribute(info_, name, value)) {
     } else if (name == L"dropbox" || name == L"vscrollbar") {
@@ -248,12 +244,8 @@ void CComboUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) {
     if (!IntersectRectUI(&paint, rcPaint, rcItem_)) return;
     PaintBkColor(canvas);
     PaintBkImage(canvas);
-    const CDuiString* image = &normalImage_;
-    if (!IsEnabled() && !disabledImage_.empty()) image = &disabledImage_;
-    else if ((state_ & UISTATE_PUSHED) && !pushedImage_.empty()) image = &pushedImage_;
-    else if ((state_ & UISTATE_HOT) && !hotImage_.empty()) image = &hotImage_;
-    else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
-    if (!image->empty()) DrawImage(canvas, *image);
+    const CDuiString& image = images_.Pick(state_, IsEnabled(), focused_);
+    if (!image.empty()) DrawImage(canvas, image);
     CControlUI* c = GetItemAt(curSel_);
     if (c) {
         RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,

@@ -4,6 +4,7 @@
 // "itemselect" (wParam the new index, lParam the old one).
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/list.h"
+#include "platform/toolkit/state_images.h"
 
 namespace dui {
 
@@ -47,7 +48,7 @@ private:
     RECT textPadding_{4, 0, 4, 0};
     SIZE dropSize_{0, 150};
     UINT state_ = 0;
-    CDuiString normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    CStateImages images_;
     CComboWnd* window_ = nullptr;
 };
 

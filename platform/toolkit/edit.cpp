@@ -411,10 +411,7 @@ void CEditUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     else if (name == L"passwordchar") SetPasswordChar(value.empty() ? L'*' : value[0]);
     else if (name == L"numberonly") SetNumberOnly(ParseBoolAttr(value));
     else if (name == L"maxchar") SetMaxChar(static_cast<UINT>(ParseIntAttr(value)));
-    else if (name == L"normalimage") SetNormalImage(value);
-    else if (name == L"hotimage") SetHotImage(value);
-    else if (name == L"focusedimage") SetFocusedImage(value);
-    else if (name == L"disabledimage") SetDisabledImage(value);
+    else if (name != L"pushedimage" && images_.SetAttribute(name, value)) Invalidate();
     else if (name == L"nativebkcolor") SetNativeEditBkColor(ParseColourAttr(value));
     else if (name == L"text") SetText(value);
     else CLabelUI::SetAttribute(name, value);
@@ -426,11 +423,8 @@ void CEditUI::PaintBkColor(CCanvas& canvas) {
 }
 
 void CEditUI::PaintStatusImage(CCanvas& canvas) {
-    const CDuiString* image = &normalImage_;
-    if (!IsEnabled() && !disabledImage_.empty()) image = &disabledImage_;
-    else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
-    else if ((state_ & UISTATE_HOT) && !hotImage_.empty()) image = &hotImage_;
-    if (!image->empty()) DrawImage(canvas, *image);
+    const CDuiString& image = images_.Pick(state_ & ~UISTATE_PUSHED, IsEnabled(), focused_, true);
+    if (!image.empty()) DrawImage(canvas, image);
 }
 
 void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) {

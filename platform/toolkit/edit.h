@@ -8,6 +8,7 @@
 // "arrowdown" / "arrowup", "shiftdown" (Tab) / "shiftup" (Shift+Tab), and
 // "windowdestroy" when the native window has ended.
 #include "platform/toolkit/label.h"
+#include "platform/toolkit/state_images.h"
 #include "platform/toolkit/text_buffer.h"
 #include "platform/win32/gdi.h"
 
@@ -40,10 +41,10 @@ public:
     bool IsNumberOnly() const { return buffer_.NumberOnly(); }
     void SetNativeEditBkColor(DWORD colour) { nativeBkColour_ = colour; Invalidate(); }
     DWORD GetNativeEditBkColor() const { return nativeBkColour_; }
-    void SetNormalImage(const CDuiString& image) { normalImage_ = image; Invalidate(); }
-    void SetHotImage(const CDuiString& image) { hotImage_ = image; Invalidate(); }
-    void SetFocusedImage(const CDuiString& image) { focusedImage_ = image; Invalidate(); }
-    void SetDisabledImage(const CDuiString& image) { disabledImage_ = image; Invalidate(); }
+    void SetNormalImage(const CDuiString& image) { images_.normal = image; Invalidate(); }
+    void SetHotImage(const CDuiString& image) { images_.hot = image; Invalidate(); }
+    void SetFocusedImage(const CDuiString& image) { images_.focused = image; Invalidate(); }
+    void SetDisabledImage(const CDuiString& image) { images_.disabled = image; Invalidate(); }
 
     // Selection in characters; SetSel(0, -1) selects everything, SetSel(-1, 0) nothing.
     void SetSel(long start, long end);
@@ -90,7 +91,7 @@ private:
     bool ending_ = false;
     bool dragging_ = false;
     int scrollX_ = 0;
-    CDuiString normalImage_, hotImage_, focusedImage_, disabledImage_;
+    CStateImages images_;
 };
 
 }  // namespace dui
