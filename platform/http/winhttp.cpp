@@ -76,6 +76,17 @@ bool SplitHeaderLines(const std::wstring& text, std::vector<std::string>* out) {
     return true;
 }
 
+// Runs the exchange until the answer's headers are in. A body cut short after
+// them is the reader's failure, not the sender's.
+bool DriveToHeaders(Transfer& t) {
+    t.Drive([&t] { return t.HeadersDone(); });
+    if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
+        SetLastError(ErrorFromCurl(t.Result()));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void SetDefaultTimeouts(const Timeouts& timeouts) {
@@ -197,13 +208,7 @@ bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t head
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    t.Drive([&t] { return t.HeadersDone(); });
-    // A body cut short after the headers is the reader's failure, not the send's.
-    if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
-        SetLastError(ErrorFromCurl(t.Result()));
-        return false;
-    }
-    return true;
+    return DriveToHeaders(t);
 }
 
 bool WinHttpReceiveResponse(HINTERNET request, void*) {
@@ -213,13 +218,7 @@ bool WinHttpReceiveResponse(HINTERNET request, void*) {
         SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
         return false;
     }
-    Transfer& t = *r->transfer;
-    t.Drive([&t] { return t.HeadersDone(); });
-    if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
-        SetLastError(ErrorFromCurl(t.Result()));
-        return false;
-    }
-    return true;
+    return DriveToHeaders(*r->transfer);
 }
 
 bool WinHttpQueryDataAvailable(HINTERNET request, uint32_t* available) {
