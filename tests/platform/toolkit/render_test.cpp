@@ -8,7 +8,10 @@
 #include "platform/toolkit/canvas.h"
 #include "platform/toolkit/image_cache.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/dialog_builder.h"
+#include "platform/toolkit/render_engine.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/resources.h"
 
 namespace dui {
 namespace {
@@ -123,6 +126,56 @@ TEST(Render, PngDecodingKeepsAlphaAndMask) {
     cairo_surface_destroy(masked);
 
     EXPECT_EQ(CImageCache::DecodePng("not a png", 0), nullptr);
+}
+
+std::string PngBytes(uint32_t colour, int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
+                          (colour >> 24) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int len) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
+TEST(Render, ImagesAndLayoutsFromTheProgramsResources) {
+    static const std::string png = PngBytes(0xFF00FF00, 4, 4);
+    static const char layout[] = "<Window size=\"50,20\"><Label name=\"fromres\" text=\"x\"/></Window>";
+    static const win::ResourceEntry table[] = {
+        {L"PNG", 0, nullptr, 108, reinterpret_cast<const unsigned char*>(png.data()),
+         reinterpret_cast<const unsigned char*>(png.data()) + png.size()},
+        {L"XML", 0, nullptr, 129, reinterpret_cast<const unsigned char*>(layout),
+         reinterpret_cast<const unsigned char*>(layout) + sizeof layout - 1},
+    };
+    win::RegisterResourceTable(table, 2);
+    CPaintManagerUI pm;
+    std::vector<uint32_t> px(20 * 20, 0);
+    {
+        CCanvas canvas(px.data(), 20, 20, false);
+        EXPECT_TRUE(CRenderEngine::DrawImageString(canvas, &pm, RECT{0, 0, 20, 20}, RECT{0, 0, 20, 20},
+                                                   L"res='108' restype='PNG' dest='2,2,10,10'"));
+        EXPECT_FALSE(CRenderEngine::DrawImageString(canvas, &pm, RECT{0, 0, 20, 20}, RECT{0, 0, 20, 20},
+                                                    L"res='999' restype='PNG'"));
+    }
+    EXPECT_EQ(px[5 * 20 + 5], 0xFF00FF00u);
+    EXPECT_EQ(px[15 * 20 + 15], 0u);
+
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(L"129", L"xml", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), L"fromres");
+    EXPECT_EQ(pm.GetInitSize().cx, 50);
+    delete root;
+    win::UnregisterResourceTable(table);
 }
 
 int InkedPixels(const std::vector<uint32_t>& px) {

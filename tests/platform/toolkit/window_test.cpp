@@ -15,7 +15,7 @@ using dui_test::TestWnd;
 using Strings = std::vector<std::wstring>;
 
 const wchar_t kForm[] = LR"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="320,200" caption="0,0,0,30">
+<Window size="320,200" caption="0,0,0,30" sizebox="4,4,4,4">
   <Font name="微软雅黑" size="14"/>
   <VerticalLayout bkcolor="#FFF0F0F0" inset="10,10,10,10" childpadding="6">
     <Label name="title" height="20" text="标题 Title"/>
@@ -61,6 +61,16 @@ TEST_F(FormTest, LayoutSizesTheWindowAndCallsInitWindowOnce) {
     // The title band is a caption; buttons in it stay buttons.
     EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(150, 115)), win::HTCAPTION);
     EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(150, 160)), win::HTCLIENT);
+    // The size box along the edges.
+    const struct {
+        int x, y;
+        win::LRESULT code;
+    } edges[] = {{101, 101, win::HTTOPLEFT}, {418, 101, win::HTTOPRIGHT}, {250, 101, win::HTTOP},
+                 {101, 298, win::HTBOTTOMLEFT}, {418, 298, win::HTBOTTOMRIGHT}, {250, 298, win::HTBOTTOM},
+                 {101, 200, win::HTLEFT}, {418, 200, win::HTRIGHT}};
+    for (const auto& e : edges)
+        EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(e.x, e.y)), e.code)
+            << e.x << "," << e.y;
 }
 
 TEST_F(FormTest, TypingRaisesTheEditNotificationsInOrder) {
@@ -308,6 +318,39 @@ TEST(ListTest, HotSelectedAndClickedRows) {
     list->RemoveAll();
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(list->GetCurSel(), -1);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+TEST(ListTest, AClickMayEmptyTheListThatRaisedIt) {
+    // The box collapses its list (and frees the rows) while it handles a row's click.
+    TestWnd wnd(kListForm);
+    ASSERT_NE(wnd.Create(nullptr, L"list", win::WS_POPUP | win::WS_VISIBLE, 0, 300, 300, 0, 0), nullptr);
+    Pump();
+    auto* list = static_cast<CListUI*>(wnd.Find(L"list"));
+    struct Collapse : INotifyUI {
+        CListUI* list;
+        int clicks = 0;
+        void Notify(TNotifyUI& msg) override {
+            if (msg.sType != L"itemclick") return;
+            ++clicks;
+            list->RemoveAll();
+        }
+    } collapse;
+    collapse.list = list;
+    wnd.GetPaintManager()->AddNotifier(&collapse);
+    win::POINT row = wnd.Centre(L"lbl1");
+    win::headless::MouseMove(row.x, row.y);
+    win::headless::MouseDown(row.x, row.y);
+    win::headless::MouseMove(row.x + 3, row.y);
+    win::headless::MouseUp(row.x + 3, row.y);
+    Pump();
+    EXPECT_EQ(collapse.clicks, 1);
+    EXPECT_EQ(list->GetCount(), 0);
+    // The freed rows are no longer the hot or pressed control (the sanitizer build checks the rest).
+    EXPECT_STRNE(wnd.GetPaintManager()->GetHot() ? wnd.GetPaintManager()->GetHot()->GetClass() : L"",
+                 L"ListContainerElementUI");
+    wnd.GetPaintManager()->RemoveNotifier(&collapse);
     win::DestroyWindow(wnd.GetHWND());
     Pump();
 }
