@@ -4,7 +4,6 @@
 #include "core/factory.h"
 #include "core/param_value.h"
 #include "core/settings.h"
-#include "core/settings_keys.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/ptr_array.h"
@@ -70,7 +69,7 @@ int CQueryHandler::RunQuery(const wchar_t* text, const std::vector<IResultRow*>&
     CurrentInput dummy;
     CurrentInput& current = app_ ? app_->currentInput : dummy;
 
-    if (record.kind == INPUT_KIND_CALC && !rows.empty() && rowIndex != ROW_INDEX_LIST_HIDDEN) {
+    if (record.kind == INPUT_KIND_CALC && !rows.empty() && rows.front() && rowIndex != ROW_INDEX_LIST_HIDDEN) {
         v = rows.front()->GetPlainText();
         record.text = v;
     }
