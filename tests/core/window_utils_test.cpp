@@ -109,3 +109,51 @@ TEST(MessageSenderTest, TargetsAndBroadcastOrder) {
     EXPECT_TRUE(g_got.empty());
     DestroyWindow(a);
 }
+
+namespace {
+
+struct FakeManager {
+    SIZE GetInitSize() const { return SIZE{320, 240}; }
+};
+// The shape of a toolkit control as far as the size helpers look at it.
+struct FakeControl {
+    int height = 0;
+    int width = 0;
+    FakeControl* parent = nullptr;
+    FakeManager* manager = nullptr;
+    int GetFixedHeight() const { return height; }
+    int GetFixedWidth() const { return width; }
+    FakeControl* GetParent() const { return parent; }
+    FakeManager* GetManager() const { return manager; }
+};
+
+}  // namespace
+
+TEST(WindowUtilsTest, ControlSizesComeFromTheNearestFixedAncestorOrTheWindow) {
+    FakeManager manager;
+    FakeControl root{0, 0, nullptr, &manager};
+    FakeControl parent{30, 0, &root, &manager};
+    FakeControl child{0, 0, &parent, &manager};
+    EXPECT_EQ(GetControlHeight(&child), 30);
+    EXPECT_EQ(GetControlWidth(&child), 320);
+    child.height = 12;
+    EXPECT_EQ(GetControlHeight(&child), 12);
+    EXPECT_EQ(GetControlHeight(&root), 240);
+    EXPECT_EQ(GetControlHeight(static_cast<FakeControl*>(nullptr)), 0);
+}
+
+TEST(WindowUtilsTest, FileIconTriesProgramFilesWhenTheX86FolderIsMissing) {
+    kelo_test::TestHome home;
+    ASSERT_EQ(system(("mkdir -p '" + home.DriveC() + "/Program Files/App' && touch '" + home.DriveC() +
+                      "/Program Files/App/a.exe'").c_str()),
+              0);
+    HICON icon = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    GetFileIcon(nullptr, L"C:\\Program Files (x86)\\App\\a.exe", &icon, path);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_STREQ(path, L"C:\\Program Files (x86)\\App\\a.exe");
+    DestroyIcon(icon);
+    icon = reinterpret_cast<HICON>(1);
+    GetFileIcon(nullptr, L"C:\\Nowhere\\b.exe", &icon, nullptr);
+    EXPECT_EQ(icon, nullptr);
+}
