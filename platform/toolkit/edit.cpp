@@ -460,6 +460,8 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
 }
 
 void CEditUI::PaintText(CCanvas& canvas) {
+    // The native field lies over this place: whatever made the place repaint concerns it too.
+    if (native_) win::InvalidateRect(native_, nullptr, FALSE);
     DWORD colour = textColour_ ? textColour_ : (manager_ ? manager_->GetDefaultFontColor() : 0xFF000000);
     if (!IsEnabled())
         colour = disabledTextColour_ ? disabledTextColour_ : (manager_ ? manager_->GetDefaultDisabledColor() : colour);

@@ -724,9 +724,6 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         case win::WM_KEYDOWN:
         case win::WM_SYSKEYDOWN:
             if (focus_) {
-                if (wParam == win::VK_TAB && !(focus_->GetControlFlags() & UIFLAG_TABSTOP)) {
-                    // Controls that do not take Tab themselves pass the focus on.
-                }
                 SendEvent(focus_, uMsg == win::WM_KEYDOWN ? UIEVENT_KEYDOWN : UIEVENT_SYSKEY, lastMouse_, wParam,
                           lParam, static_cast<wchar_t>(wParam), KeyStateNow());
             }

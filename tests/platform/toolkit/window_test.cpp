@@ -381,6 +381,22 @@ TEST(Picture, FormRendersToPng) {
         for (int dy = -6; dy <= 6 && !whiteText; ++dy)
             whiteText = (win::headless::WindowPixel(wnd.GetHWND(), cx + dx, cy + dy) & 0xFFFFFF) == 0xFFFFFFu;
     EXPECT_TRUE(whiteText);
+
+    // While editing, the native field shows the text, the selection and the caret.
+    win::POINT box = wnd.Centre(L"box");
+    win::headless::Click(box.x, box.y);
+    Pump();
+    win::headless::PressKeys({win::VK_SHIFT}, win::VK_HOME);
+    Pump();
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_TRUE(win::headless::CaptureToPng(std::string(KELO_TEST_BIN_DIR) + "/toolkit_form_editing.png"));
+    RECT er = edit->GetPos();
+    bool selection = false;
+    for (int x = er.left + 6; x < er.left + 60 && !selection; ++x)
+        selection = (win::headless::WindowPixel(edit->GetNativeWindow(), x - er.left, (er.bottom - er.top) / 2) & 0xFFFFFF) ==
+                    0x99C9EFu;
+    EXPECT_TRUE(selection);
     win::DestroyWindow(wnd.GetHWND());
     Pump();
 }
