@@ -104,6 +104,9 @@ TEST_F(LayoutTest, ControlsLandWhereTheLayoutPutsThem) {
     EXPECT_EQ(pm.FindControl(POINT{6, 7}), pm.FindControl(L"float"));
     EXPECT_EQ(pm.FindControl(POINT{100, 100}), pm.FindControl(L"page1"));
     EXPECT_EQ(pm.FindControl(POINT{2, 100}), root);  // the inset belongs to the frame
+    // A control with mouse="false" lets the mouse through to what lies under it.
+    pm.FindControl(L"btn")->SetMouseEnabled(false);
+    EXPECT_EQ(pm.FindControl(POINT{260, 30}), pm.FindControl(L"row"));
 
     ASSERT_EQ(callback.asked.size(), 1u);
     EXPECT_EQ(callback.asked[0], L"content");

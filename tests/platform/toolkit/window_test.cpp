@@ -5,6 +5,7 @@
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
+#include "platform/win32/monitors.h"
 #include "tests/platform/toolkit/test_window.h"
 
 namespace dui {
@@ -71,6 +72,18 @@ TEST_F(FormTest, LayoutSizesTheWindowAndCallsInitWindowOnce) {
     for (const auto& e : edges)
         EXPECT_EQ(win::SendMessageW(wnd->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(e.x, e.y)), e.code)
             << e.x << "," << e.y;
+}
+
+TEST_F(FormTest, CenterWindowUsesTheWorkArea) {
+    wnd->CenterWindow();
+    RECT rc{}, work{};
+    win::GetWindowRect(wnd->GetHWND(), &rc);
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    win::GetMonitorInfoW(win::MonitorFromWindow(wnd->GetHWND(), win::MONITOR_DEFAULTTONEAREST), &mi);
+    work = mi.rcWork;
+    EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 160);
+    EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 100);
 }
 
 TEST_F(FormTest, TypingRaisesTheEditNotificationsInOrder) {
