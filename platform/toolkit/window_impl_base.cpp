@@ -19,6 +19,9 @@ bool TakesCaptionClicks(CControlUI* c) {
 }  // namespace
 
 WindowImplBase::~WindowImplBase() {
+    // The controls go with the paint manager after this body; a window that is still
+    // there must not call into the half-destroyed object meanwhile.
+    if (hwnd_ && win::IsWindow(hwnd_)) win::SetWindowLongPtrW(hwnd_, win::GWLP_USERDATA, 0);
     m_PaintManager.RemovePreMessageFilter(this);
     m_PaintManager.RemoveNotifier(this);
 }

@@ -416,3 +416,27 @@ TEST(Picture, FormRendersToPng) {
 
 }  // namespace
 }  // namespace dui
+
+namespace dui {
+namespace {
+
+TEST(Lifetime, DeletingTheObjectWhileEditingLeavesNothingBehind) {
+    auto* wnd = new TestWnd(kForm);
+    ASSERT_NE(wnd->Create(nullptr, L"gone", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    Pump();
+    win::POINT p = wnd->Centre(L"box");
+    win::headless::Click(p.x, p.y);
+    Pump();
+    HWND hwnd = wnd->GetHWND();
+    HWND native = static_cast<CEditUI*>(wnd->Find(L"box"))->GetNativeWindow();
+    ASSERT_NE(native, nullptr);
+    delete wnd;  // the window itself stays, without its object
+    Pump();
+    EXPECT_FALSE(win::IsWindow(native));
+    EXPECT_TRUE(win::IsWindow(hwnd));
+    win::DestroyWindow(hwnd);
+    Pump();
+}
+
+}  // namespace
+}  // namespace dui
