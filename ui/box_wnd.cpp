@@ -23,6 +23,7 @@ constexpr win::DWORD kDoubleAltInterval = 300;  // two Alt presses closer than t
 constexpr win::UINT kTrayIconId = 128;
 constexpr int kTrayIconResource = 131;
 const wchar_t kBoxTitle[] = L"柯洛";
+constexpr win::LPARAM kConfirmIdUpdate = 1214;  // the question of UM_UPDATE_READY
 
 }  // namespace
 
@@ -211,6 +212,15 @@ win::LRESULT CBoxWnd::HandleMessage(win::UINT message, win::WPARAM wParam, win::
             return 0;
         case UM_APP_TASK:
             CApp::RunPostedTask(lParam);
+            return 0;
+        case UM_CONFIRM_OK:
+            if (lParam == kConfirmIdUpdate && app_ != nullptr) {
+                app_->updateSettled = true;
+                CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_START_UPDATE, 0, 0);
+            }
+            return 0;
+        case UM_START_UPDATE:
+            if (app_ != nullptr) app_->StartUpdate(app_->GetUpdatePackagePath());
             return 0;
         case win::WM_QUERYENDSESSION:
             SaveRect();

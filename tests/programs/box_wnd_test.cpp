@@ -10,6 +10,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/thread_registry.h"
+#include "core/window_messages.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
@@ -97,6 +98,25 @@ TEST_F(BoxWndTest, QuitCodesIncludeTheCommandLineAndUnknownOnes) {
         EXPECT_TRUE(Pump()) << code;
         other.mainWindow = nullptr;
     }
+}
+
+TEST_F(BoxWndTest, AnEndOfSessionSavesAndReportsButTheProgramRunsOn) {
+    app->GetSettings().SetInt(L"BOX_TRANSPARENT", 90);
+    win::SendMessageW(box->GetHWND(), win::WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"QuitComm"});
+    EXPECT_TRUE(app->quitting);
+    EXPECT_EQ(AppEnvironment::ReadZq(env.TarnelFolder() + "/user/default.zq")[L"BOX_TRANSPARENT"], L"90");
+    EXPECT_FALSE(Pump());
+    EXPECT_TRUE(win::IsWindow(box->GetHWND()));
+}
+
+TEST_F(BoxWndTest, ConfirmingTheUpdateQuestionSettlesItAndStartsTheUpdate) {
+    kelo_test::MakeDirs(env.TarnelFolder());
+    app->updatePackagePath = L"%appdata%\\tarnel\\updates\\patch.zip";
+    win::SendMessageW(box->GetHWND(), UM_CONFIRM_OK, 0, 1214);
+    EXPECT_TRUE(app->updateSettled);
+    EXPECT_TRUE(app->updatePackagePath.empty());  // taken, though the updater is not there
+    EXPECT_FALSE(Pump());
 }
 
 TEST_F(BoxWndTest, TwoAltPressesWithinThreeHundredMillisecondsToggleTheBox) {
