@@ -681,7 +681,9 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         break;
     case GWL_STYLE:
         old = static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0));
-        w->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
+        // As on Windows, the visible bit itself shows or hides, without messages.
+        w->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+        w->visible = (static_cast<DWORD>(value) & WS_VISIBLE) != 0;
         break;
     case GWL_EXSTYLE:
         old = static_cast<LONG_PTR>(w->exStyle);
