@@ -80,7 +80,7 @@ struct Target {
     bool topDown = true;
 };
 
-bool TargetOf(const DcObject& dc, Target* t) {
+bool TargetOf(DcObject& dc, Target* t) {
     if (dc.hwnd) {
         std::lock_guard<std::mutex> lock(WindowsLock());
         Window* w = FindWindowLocked(dc.hwnd);
@@ -91,6 +91,7 @@ bool TargetOf(const DcObject& dc, Target* t) {
         t->topDown = true;
         return true;
     }
+    std::lock_guard<std::mutex> lock(dc.mutex);
     if (!dc.bitmap || dc.bitmap->pixels.empty()) return false;
     t->pixels = dc.bitmap->pixels.data();
     t->width = dc.bitmap->width;
@@ -159,7 +160,10 @@ void MakeLayout(Layout& l, const FontObject& font, const std::string& utf8) {
 
 std::shared_ptr<FontObject> FontOfDc(HDC hdc) {
     auto dc = Dc(hdc);
-    if (dc && dc->font) return dc->font;
+    if (dc) {
+        std::lock_guard<std::mutex> lock(dc->mutex);
+        if (dc->font) return dc->font;
+    }
     return DefaultFont();
 }
 
@@ -214,6 +218,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     auto dc = Dc(hdc);
     auto obj = FindGdiObject(object);
     if (!dc || !obj) return nullptr;
+    std::lock_guard<std::mutex> lock(dc->mutex);
     if (auto bmp = std::dynamic_pointer_cast<BitmapObject>(obj)) {
         HGDIOBJ old = dc->bitmapHandle;
         dc->bitmap = bmp;
@@ -238,6 +243,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     auto dc = Dc(hdc);
     if (!dc) return nullptr;
+    std::lock_guard<std::mutex> lock(dc->mutex);
     if (type == OBJ_BITMAP) return dc->bitmapHandle;
     if (type == OBJ_FONT) return dc->fontHandle;
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct IconObject : GdiObject {
 };
 
 struct DcObject : GdiObject {
+    // A DC may be measured with on a worker while its window's thread uses it.
+    std::mutex mutex;
     HWND hwnd = nullptr;  // window DC: draws into the window's surface
     bool memory = false;
     std::shared_ptr<BitmapObject> bitmap;
