@@ -36,6 +36,13 @@ std::wstring CApp::ChooseSettingsPath() {
 }
 
 void CApp::FetchUserSettings() {
+    // The store is loaded only after the fetch, but the request goes to the server
+    // that the store names: take it from the installation's settings now.
+    {
+        CSettings installation;
+        installation.Load(BuildPath(this, L"default.zq"), this);
+        settings->serverBaseUrl = installation.serverBaseUrl;
+    }
     {
         std::lock_guard<std::mutex> guard(fetchLock_);
         fetchState_ = FetchState::Waiting;

@@ -117,7 +117,9 @@ TEST(AppConstruction, AUserWhoseSettingsCannotBeFetchedIsLoggedOutWithTheDatabas
     AppEnvironment env;
     env.RememberUser(L"alice", 60);
     std::wstring commCodeAtLogout;
+    std::wstring serverAtFetch;
     env.OnSend([&](CApp* app, const kelo_test::SentRequest& sent) {
+        if (sent.className == L"SettingComm") serverAtFetch = app->GetSettings().serverBaseUrl;
         // The logout report is built from the identity texts: the lock and the
         // database must exist by now.
         if (sent.className == L"LogoutComm") commCodeAtLogout = app->GetCommCode();
@@ -131,6 +133,9 @@ TEST(AppConstruction, AUserWhoseSettingsCannotBeFetchedIsLoggedOutWithTheDatabas
     EXPECT_EQ(sent[1].className, L"LogoutComm");
     EXPECT_EQ(sent[1].texts, std::vector<std::wstring>{L"alice"});
     EXPECT_EQ(commCodeAtLogout.size(), 32u);
+    // The fetch knew where to go although the store was not loaded yet.
+    EXPECT_EQ(serverAtFetch, app.GetSettings().serverBaseUrl);
+    EXPECT_FALSE(serverAtFetch.empty());
     EXPECT_FALSE(app.loggedIn);
     EXPECT_TRUE(app.userName.empty());
     EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
