@@ -12,10 +12,26 @@ namespace {
 
 const wchar_t kUserDefaultsName[] = L"%appdata%\\Tarnel\\user\\default.zq";
 
+const wchar_t kBuiltInServerAddress[] = L"https://www.tarnel.com";
+const wchar_t kServerAddressKey[] = L"SERVER_ADDRESS";
+
 std::mutex g_serverLock;
 std::wstring& ServerAddress() {
-    static std::wstring address = L"http://www.tarnel.com";
+    static std::wstring address;
     return address;
+}
+
+// The maker's server: an address set for this run wins, then the installation's
+// own setting in the program folder's default.zq, then the built-in address.
+std::wstring ResolveServerAddress(ISettingsHost* host) {
+    std::wstring address = GetServerAddress();
+    if (!address.empty()) return address;
+    if (host) {
+        CKeyValueFile installation;
+        installation.Load(host->BuildPath(L"default.zq"));
+        address = installation.Get(kServerAddressKey);
+    }
+    return address.empty() ? std::wstring(kBuiltInServerAddress) : address;
 }
 
 }  // namespace
@@ -42,7 +58,7 @@ void CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) {
     dirty = 0;
     host = settingsHost;
     file.Load(path);
-    serverBaseUrl = GetServerAddress() + kSettingsServerPath;
+    serverBaseUrl = ResolveServerAddress(settingsHost) + kSettingsServerPath;
     webShortCurrent = file.Get(L"WEB_SHORT_CURRENT");
     downloadPosition = file.Get(L"DEFAULT_DOWNLOAD_POSITION");
     ApplyDownloadDriveRule();

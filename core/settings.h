@@ -54,8 +54,10 @@ constexpr std::uint16_t DIRTY_ALL = 0x01FF;
 
 // The path on the maker's server under which every request path is appended.
 extern const wchar_t* const kSettingsServerPath;  // "/zq/user/"
-// The maker's server (scheme and host) that every load puts in front of that path.
-// Tests and test runs point it at a local peer.
+// The maker's server (scheme and host) that every load puts in front of that path:
+// the address set here for the run, else the installation's SERVER_ADDRESS in the
+// program folder's default.zq, else the built-in https address. Tests point it at
+// a local peer; GetServerAddress gives only what was set here (empty when nothing).
 void SetServerAddress(const std::wstring& address);
 std::wstring GetServerAddress();
 

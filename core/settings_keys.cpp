@@ -26,6 +26,7 @@ const std::vector<SettingKeyInfo>& ScalarSettingKeys() {
         {L"DEFAULT_DOWNLOAD_POSITION", SettingType::Text, false},
         // Settings of the installation: addresses and keys of outside services.
         {L"PUBLIC_ADDRESS_PAGE", SettingType::Text, false},
+        {L"SERVER_ADDRESS", SettingType::Text, false},
     };
     return keys;
 }

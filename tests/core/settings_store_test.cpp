@@ -74,7 +74,7 @@ TEST_F(SettingsStore, LoadFillsListsIndexesAndCurrentChannel) {
     WriteSettingsFile(path, kSmallFile);
     CSettings settings(path, &host);
     EXPECT_EQ(L"WS_S_1", settings.webShortCurrent);
-    EXPECT_EQ(L"http://www.tarnel.com/zq/user/", settings.serverBaseUrl);
+    EXPECT_EQ(L"https://www.tarnel.com/zq/user/", settings.serverBaseUrl);
     ASSERT_EQ(1u, settings.webShortDefault.size());
     EXPECT_EQ(ITEM_KIND_WEB_DEFAULT, settings.webShortDefault.at(L"WS_S_1").kind);
     EXPECT_EQ(L"https://www.baidu.com/s?word=%1&a=b", settings.webShortDefault.at(L"WS_S_1").api);
@@ -85,6 +85,19 @@ TEST_F(SettingsStore, LoadFillsListsIndexesAndCurrentChannel) {
     EXPECT_EQ(L"APP_S_1", settings.appPromptIndex.at(L"zd"));
     EXPECT_EQ(ITEM_KIND_INDEX_DIR, settings.indexDirs.at(L"ID_S_1").kind);
     EXPECT_TRUE(settings.siteShortDefault.empty());
+}
+
+TEST_F(SettingsStore, ServerAddressComesFromTheRunThenTheInstallationThenTheBuiltIn) {
+    WriteSettingsFile(path, kSmallFile);
+    WriteSettingsFile(host.ProgramDefaults(), "SERVER_ADDRESS=http://127.0.0.1:8080\n");
+    EXPECT_EQ(L"http://127.0.0.1:8080/zq/user/", CSettings(path, &host).serverBaseUrl);
+
+    SetServerAddress(L"http://127.0.0.1:9999");
+    EXPECT_EQ(L"http://127.0.0.1:9999/zq/user/", CSettings(path, &host).serverBaseUrl);
+    SetServerAddress(L"");
+
+    WriteSettingsFile(host.ProgramDefaults(), "AUTO_START=true\n");
+    EXPECT_EQ(L"https://www.tarnel.com/zq/user/", CSettings(path, &host).serverBaseUrl);
 }
 
 TEST_F(SettingsStore, SaveUserWritesOnlyChangedGroupsAndAlwaysIndexFolders) {
