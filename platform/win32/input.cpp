@@ -294,7 +294,7 @@ bool CookInput(const InputEvent& ev, MSG* out) {
             LRESULT ma = CallProc(ev.target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                   MAKELPARAM(static_cast<int>(hit), static_cast<int>(message)));
             bool noActivate = (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
-            if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && !noActivate) SetActiveWindow(top);
+            if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && !noActivate) ActivateByClick(top);
             if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
         }
         // Parents learn of clicks in their children.

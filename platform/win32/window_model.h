@@ -167,6 +167,8 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
 HWND WindowAtLocked(POINT pt);
 // Retires the windows of an ending thread without messages (as at process exit).
 void DestroyThreadWindows(DWORD threadId);
+// SetActiveWindow for a click: WM_ACTIVATE carries WA_CLICKACTIVE.
+HWND ActivateByClick(HWND hwnd);
 
 // Marks the window as needing paint (lock held).
 void InvalidateLocked(Window& w, const RECT* rect, bool erase);

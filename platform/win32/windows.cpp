@@ -1227,7 +1227,19 @@ HWND GetActiveWindow() {
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
+namespace detail {
+// Set while a mouse click activates a window, so WM_ACTIVATE says WA_CLICKACTIVE.
+thread_local bool t_clickActivation = false;
+HWND ActivateByClick(HWND hwnd) {
+    t_clickActivation = true;
+    HWND old = SetActiveWindow(hwnd);
+    t_clickActivation = false;
+    return old;
+}
+}  // namespace detail
+
 HWND SetActiveWindow(HWND hwnd) {
+    WORD how = detail::t_clickActivation ? WA_CLICKACTIVE : WA_ACTIVE;
     HWND old;
     DWORD oldThread = 0, newThread = 0;
     {
@@ -1267,7 +1279,7 @@ HWND SetActiveWindow(HWND hwnd) {
     }
     if (oldThread != newThread) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(oldThread));
     SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
-    SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+    SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(how, 0), reinterpret_cast<LPARAM>(old));
     NotifyChanged(hwnd);
     return old;
 }

@@ -391,6 +391,10 @@ TEST_F(MessagesTest, ClicksActivateNotifyParentsAndDoubleClick) {
     Pump();
     auto log = TakeLog();
     EXPECT_EQ(GetActiveWindow(), a);
+    for (auto& l : log)
+        if (l.msg == WM_ACTIVATE && l.hwnd == a) {
+            EXPECT_EQ(LOWORD(l.wParam), WA_CLICKACTIVE);
+        }
     std::vector<UINT> expect{WM_MOUSEACTIVATE, WM_MOUSEACTIVATE, WM_PARENTNOTIFY, WM_LBUTTONDOWN};
     std::vector<UINT> got;
     for (auto& l : log)
