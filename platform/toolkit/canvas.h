@@ -71,7 +71,7 @@ public:
     void FrameRoundRect(const CanvasRect& r, int size, int rx, int ry, uint32_t argb);
     void Line(int x1, int y1, int x2, int y2, int size, uint32_t argb);
 
-    // Draws `image` (a cairo image surface) as the spec says into `item`.
+    // Draws `image` (a cairo image surface) into `item` the way the parsed image string asks.
     void DrawImage(cairo_surface_t* image, const CanvasRect& item, const ImageSpec& spec);
 
     // Plain text.
