@@ -57,6 +57,7 @@ const std::map<std::wstring, std::wstring>& BasicDefaults() {
         {L"ISDEFAULT_MAIN_PAGE", L"0"},   {L"BOX_MAIN_PAGE", L"https://main.example/"},
         {L"BOX_STATIC_MAIN_PAGE", L"https://static.example/"},
         {L"WEB_SHORT_CURRENT", L"WS_S_3"}, {L"TEST_SOURCE", L"program"},
+        {L"PUBLIC_ADDRESS_PAGE", L"https://ip.example/ic.asp"},
     };
     return defaults;
 }
@@ -87,9 +88,13 @@ AppEnvironment::AppEnvironment() {
                               dui::CStdPtrArray* params, bool wait) {
         SentRequest sent = Describe(className, params, wait);
         sent.texts.insert(sent.texts.begin(), host);
-        std::lock_guard<std::mutex> guard(lock_);
-        sent_.push_back(sent);
-        (void)app;
+        std::function<void(CApp*, const SentRequest&)> handler;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            sent_.push_back(sent);
+            handler = onSend_;
+        }
+        if (handler) handler(app, sent);
     };
     links.requestUpdateCheck = [this](CApp*) {
         std::lock_guard<std::mutex> guard(lock_);

@@ -7,7 +7,9 @@
 
 #include "core/app_history.h"
 #include "core/md5.h"
+#include "core/settings.h"
 #include "core/text_file.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
 
@@ -94,6 +96,26 @@ TEST_F(AppHistoryTest, TheCommCodeIsTheDigestOfMachineAndProxyCodeComputedOnce) 
     const std::wstring first = app.GetCommCode();
     app.SetProxyCode(L"OTHER");
     EXPECT_EQ(app.GetCommCode(), first);
+}
+
+TEST_F(AppHistoryTest, ThePublicAddressIsLookedUpAgainOnlyWhenOlderThanFiveMinutes) {
+    win::ScopedManualClock clock;
+    int answers = 0;
+    env.OnSend([&](CApp* app, const kelo_test::SentRequest& sent) {
+        if (sent.className == L"IPRequestComm" && ++answers == 1) app->publicAddress = L"203.0.113.7";
+    });
+    CApp app;
+    EXPECT_EQ(app.GetPublicAddress(), L"203.0.113.7");
+    const auto sent = env.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].texts.front(), L"https://ip.example/ic.asp");
+    EXPECT_TRUE(sent[0].wait);
+    clock->Advance(300 * 1000);
+    EXPECT_EQ(app.GetPublicAddress(), L"203.0.113.7");
+    EXPECT_EQ(env.Sent().size(), 1u);
+    clock->Advance(1000);
+    app.GetPublicAddress();
+    EXPECT_EQ(env.Sent().size(), 2u);
 }
 
 TEST_F(AppHistoryTest, TheProxyCodeStoredInTheUserDatabaseComesBack) {
