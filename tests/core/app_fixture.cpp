@@ -7,6 +7,8 @@
 #include "core/factory.h"
 #include "core/key_value_file.h"
 #include "core/log.h"
+#include "core/thread_registry.h"
+#include "core/window_messages.h"
 #include "core/user_history.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
@@ -192,6 +194,11 @@ win::LRESULT TestBoxProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, 
     auto* box = reinterpret_cast<TestBox*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
     if (box != nullptr && message == win::WM_CHAR) box->Record("char " + std::to_string(wParam));
     if (box != nullptr && message == win::WM_TIMER) box->Record("timer " + std::to_string(wParam));
+    if (box != nullptr && message == UM_SET_MODE_ICON) {
+        std::shared_ptr<std::wstring> id;
+        if (CApp* app = GetApp()) id = app->GetThreadRegistry().GetIdTable().Find<std::wstring>(static_cast<int>(lParam));
+        box->Record("mode icon " + std::to_string(wParam) + (id ? " " + std::string(id->begin(), id->end()) : ""));
+    }
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 

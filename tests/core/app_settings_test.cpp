@@ -118,6 +118,31 @@ TEST_F(AppSettingsTest, TheMainPageFollowsIsDefaultMainPage) {
     EXPECT_EQ(app.GetMainPage(), L"https://pushed.example/");
 }
 
+TEST(WebChannel, AnEmptyCurrentChannelSelectsTheDefaultOneAndTheBoxShowsIt) {
+    AppEnvironment env;
+    env.WriteProgramDefaults({
+        {L"SHORT_KEY", L"65569"},
+        {L"WEB_SHORT_DEFAULT",
+         L"{\"seq\": 2, \"items\": [{\"id\": \"WS_S_3\", \"prompt\": \"bd\", \"name\": \"Baidu\", "
+         L"\"class\": \"Baidu\", \"flag\": \"1\", \"api\": \"https://s.example/?q=%1\"}, "
+         L"{\"id\": \"WS_S_5\", \"prompt\": \"gg\", \"name\": \"Google\", \"class\": \"Google\", "
+         L"\"flag\": \"1\", \"api\": \"https://g.example/?q=%1\"}]}"},
+    });
+    TestBox box;
+    CApp app;
+    app.mainWindow = &box;
+    EXPECT_EQ(app.GetCurrentWebChannel(), L"WS_S_3");
+    EXPECT_EQ(app.GetSettings().webShortCurrent, L"WS_S_3");
+    EXPECT_TRUE(app.SetWebChannel(L"WS_S_5"));
+    EXPECT_FALSE(app.SetWebChannel(L"WS_S_9"));
+    EXPECT_EQ(app.currentWebChannelId, L"WS_S_5");
+    EXPECT_TRUE(app.SetWebChannel(L""));
+    EXPECT_TRUE(app.currentWebChannelId.empty());
+    EXPECT_EQ(box.Events(),
+              (std::vector<std::string>{"mode icon 2 WS_S_3", "mode icon 2 WS_S_5", "mode icon 0"}));
+    app.mainWindow = nullptr;
+}
+
 TEST_F(AppSettingsTest, AnUnknownChannelLeavesTheCurrentOneAlone) {
     CApp app;
     EXPECT_FALSE(app.SetWebChannel(L"NO_SUCH_CHANNEL"));
