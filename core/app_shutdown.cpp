@@ -56,7 +56,7 @@ void CApp::StopWorkers() {
     // Workers told to stop end on their own; what they use must outlive them, so the
     // application object waits a little longer for them (in real time: the process is
     // ending) before it frees anything.
-    for (int i = 0; i < 300 && threadRegistry->ThreadCount() != 0; ++i)
+    for (int i = 0; i < 300 && threadRegistry->LiveWorkerCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (threadRegistry->ThreadCount() != 0) LogWarn(L"Workers still running at exit");
+    if (threadRegistry->LiveWorkerCount() != 0) LogWarn(L"Workers still running at exit");
 }

@@ -160,6 +160,14 @@ size_t CThreadRegistry::ThreadCount() {
     return threads_.size();
 }
 
+size_t CThreadRegistry::LiveWorkerCount() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    size_t live = threads_.size();
+    for (const Retired& r : retired_)
+        if (r.record->threadHandle && win::WaitForSingleObject(r.record->threadHandle, 0) != win::WAIT_OBJECT_0) ++live;
+    return live;
+}
+
 bool CThreadRegistry::IsRegistered(win::DWORD threadId) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     return threads_.count(threadId) != 0;

@@ -74,6 +74,9 @@ public:
 
     CIdTable& GetIdTable() { return idTable_; }
     size_t ThreadCount();
+    // Workers that may still run: the registered ones and those stopped at once
+    // that have not ended yet. What they use must outlive them.
+    size_t LiveWorkerCount();
     bool IsRegistered(win::DWORD threadId);
 
 private:

@@ -96,10 +96,13 @@ TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses
     // Both were asked to stop, still run, and still read their records safely.
     for (int i = 0; i < 2000 && !control.sawStop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(control.sawStop.load());
+    // The flagged worker left the registry but still runs: it still counts as live.
+    EXPECT_EQ(2u, reg->LiveWorkerCount());
     control.release = true;
-    for (int i = 0; i < 2000 && reg->IsRegistered(stubbornId); ++i)
+    for (int i = 0; i < 2000 && reg->LiveWorkerCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(reg->IsRegistered(stubbornId));
+    EXPECT_EQ(0u, reg->LiveWorkerCount());
     reg.reset();  // waits for what it still keeps, then frees it
     g_control = nullptr;
 }
