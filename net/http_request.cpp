@@ -122,5 +122,6 @@ void CHttpRequest::LogHeaderError(const std::wstring& names) {
 }
 
 void CHttpRequest::LogResponseTooLarge() {
-    LogError((L"Response too large, dropped: " + host + path).c_str());
+    // Without the query: a web-service request carries its client id there.
+    LogError((L"Response too large, dropped: " + host + path.substr(0, path.find(L'?'))).c_str());
 }

@@ -114,9 +114,19 @@ TEST(CHttpRequestPeer, OversizedAnswerIsRefused) {
     ASSERT_TRUE(peer.Running());
     peer.Script(R"({"/huge": {"fault": "huge", "size": )" + std::to_string(CHttpRequest::kMaxResponseBytes + 1) +
                 R"(}, "/fits": {"fault": "huge", "size": 100000}})");
-    Result huge = Exchange(W(peer.Origin() + "/huge"), L"GET", "");
+    kelo_test::TempDir dir;
+    SetLogThreshold(0);
+    SetLogPath(dir.Win("test.log"));
+    // The query of a web-service request can carry a client id: the log names the path only.
+    Result huge = Exchange(W(peer.Origin() + "/huge"), L"GET", "&client_id=Rw4NxT8bLm2QsZ6vHk3YpC9d&q=x");
+    SetLogPath(L"");
+    CloseLogFile();
+    SetLogThreshold(1);
     EXPECT_FALSE(huge.hasResponse);
     EXPECT_EQ(huge.error, 0u);
+    std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
+    EXPECT_NE(log.find("Response too large, dropped: 127.0.0.1/huge"), std::string::npos);
+    EXPECT_EQ(log.find("Rw4NxT8bLm2QsZ6vHk3YpC9d"), std::string::npos);
     Result fits = Exchange(W(peer.Origin() + "/fits"), L"GET", "");
     EXPECT_EQ(fits.text.size(), 100000u);
 }
