@@ -4,10 +4,48 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/log.h"
 #include "core/string_utils.h"
+
+namespace {
+
+// A write fails at once with SQLITE_BUSY, without the busy handler, when its
+// connection is reading on another thread while a second connection (the
+// favourites import) holds the write lock: SQLite will not wait there, since
+// two writers could wait for each other. Outside an explicit transaction the
+// statement is simply tried again once the reader is done, within the same
+// time the busy handler would have waited.
+template <class Attempt>
+int RetryWhileBusy(sqlite3* connection, Attempt attempt)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs);
+    for (;;) {
+        const int rc = attempt();
+        if ((rc & 0xFF) != SQLITE_BUSY || connection == nullptr || sqlite3_get_autocommit(connection) == 0 ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return rc;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int StepWhileBusy(sqlite3_stmt* stmt)
+{
+    return RetryWhileBusy(sqlite3_db_handle(stmt), [stmt] {
+        const int rc = sqlite3_step(stmt);
+        if ((rc & 0xFF) == SQLITE_BUSY) {
+            sqlite3_reset(stmt);
+        }
+        return rc;
+    });
+}
+
+}  // namespace
 
 CSqliteStatement::~CSqliteStatement()
 {
@@ -103,7 +141,7 @@ bool CSqliteHelper::BindInt64(int64_t value, CSqliteStatement& holder, int index
 
 bool CSqliteHelper::StepReset(CSqliteStatement& holder)
 {
-    const int rc = sqlite3_step(holder.Get());
+    const int rc = StepWhileBusy(holder.Get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         return false;
     }
@@ -150,9 +188,12 @@ bool CSqliteHelper::Exec(const std::string& sql) const
     }
     // The message is never shown; it is released at once so that no state
     // is shared between the threads that use this connection.
-    char* error = nullptr;
-    const int rc = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
-    sqlite3_free(error);
+    const int rc = RetryWhileBusy(connection_, [this, &sql] {
+        char* error = nullptr;
+        const int result = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
+        sqlite3_free(error);
+        return result;
+    });
     return rc == SQLITE_OK;
 }
 

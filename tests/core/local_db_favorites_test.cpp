@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -176,6 +177,42 @@ TEST_F(FavoritesTest, WritesOfOtherThreadsDuringImportsAreKept)
     EXPECT_EQ(Count("data_loc_latest"), latestWritten.load());
     EXPECT_EQ(Count("data_loc_favorite"), imported);
     EXPECT_EQ(Count("data_loc_browser"), 2);
+}
+
+// While an import holds its connection's write lock, a write on the shared
+// connection at a moment when another thread is reading on it cannot wait in
+// SQLite's busy handler (that could deadlock) and fails at once; it must wait
+// for the import instead of being dropped.
+TEST_F(FavoritesTest, AWriteDuringAnotherThreadsReadWaitsForTheImport)
+{
+    ASSERT_TRUE(db->AddLatest(10, L"one"));
+    ASSERT_TRUE(db->AddLatest(10, L"two"));
+
+    // The import: another connection to the file holding the write lock.
+    sqlite3* import = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.Sub("kelolocal.sqlite").c_str(), &import), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(import, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(import, "insert into data_loc_favorite (title) values ('imported')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+
+    // A reader on the shared connection, standing on its first row.
+    StatementHolder reader = db->Access().Prepare("select content from data_loc_latest");
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(CSqliteHelper::StepRow(*reader));
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] { written = db->AddLatest(10, L"during the import"); });
+    // Give the writer time to meet the lock (the result does not depend on it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader.reset();
+    EXPECT_EQ(sqlite3_exec(import, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.join();
+    sqlite3_close(import);
+
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(Count("data_loc_latest"), 3);
+    EXPECT_EQ(Count("data_loc_favorite"), 1);
 }
 
 TEST_F(FavoritesTest, PatternsByClassName)
