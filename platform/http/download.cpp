@@ -15,7 +15,10 @@ void Download::Cancel() {
 HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint64_t maxBytes) {
     if (cancelled_) return DL_E_ABORT;
     std::string target = ToUtf8(url);
-    bool secure = target.compare(0, 8, "https://") == 0 || target.compare(0, 8, "HTTPS://") == 0;
+    // The scheme in any case, as the URL checks before the download read it.
+    std::string scheme = target.substr(0, 8);
+    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    bool secure = scheme == "https://";
 
     Transfer t;
     if (!t.Valid()) return DL_E_OUTOFMEMORY;
