@@ -16,6 +16,20 @@ int HexValue(wchar_t c) {
     return -1;
 }
 
+// The identity text in the code page. A character the code page lacks (a
+// decoded serial can hold any byte) stands as "?": failing the whole text would
+// give every such machine the digest of nothing.
+std::string NarrowIdentity(const std::wstring& id) {
+    std::string whole = WideToNarrow(id);
+    if (!whole.empty() || id.empty()) return whole;
+    std::string out;
+    for (wchar_t c : id) {
+        std::string one = WideToNarrow(std::wstring(1, c));
+        out += one.empty() ? std::string("?") : one;
+    }
+    return out;
+}
+
 }  // namespace
 
 void DecodeDiskSerial(std::wstring& value) {
@@ -72,5 +86,5 @@ std::wstring ComputeMachineId() {
         QueryHardwareValues(query, values);
         for (const std::wstring& v : values) id += v;
     }
-    return NarrowToWide(Md5Hex(WideToNarrow(id)));
+    return NarrowToWide(Md5Hex(NarrowIdentity(id)));
 }

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "core/md5.h"
+#include "core/string_utils.h"
 #include "platform/sysinfo/hardware.h"
+#include "tests/support/temp_dir.h"
 
 TEST(DecodeDiskSerial, Cases) {
     struct Case {
@@ -39,4 +42,22 @@ TEST(ComputeMachineId, DigestOfTheFixtureTree) {
     sysinfo::SetSysRoot("/nonexistent-kelo-sys");
     EXPECT_EQ(ComputeMachineId(), L"d41d8cd98f00b204e9800998ecf8427e");  // nothing found
     sysinfo::SetSysRoot("/sys");
+}
+
+TEST(ComputeMachineId, DecodedSerialOutsideTheCodePageKeepsTheRest) {
+    // A 40-digit serial whose bytes are no text of the code page must not wipe
+    // the whole identity (every such machine would then share one).
+    kelo_test::TempDir dir;
+    std::string sys = dir.Sub("sys");
+    kelo_test::MakeDirs(sys + "/class/net/eth0/device");
+    kelo_test::WriteFileBytes(sys + "/class/net/eth0/address", "00:11:22:33:44:55\n");
+    kelo_test::WriteFileBytes(sys + "/class/net/eth0/ifindex", "2\n");
+    kelo_test::MakeDirs(sys + "/block/sda/device");
+    kelo_test::WriteFileBytes(sys + "/block/sda/removable", "0\n");
+    kelo_test::WriteFileBytes(sys + "/block/sda/device/serial", "41FF434400000000000000000000000000000000\n");
+    sysinfo::SetSysRoot(sys);
+    std::wstring id = ComputeMachineId();
+    sysinfo::SetSysRoot("/sys");
+    // The pairs of "A\xFF" "CD" swapped; the character the code page lacks stands as "?".
+    EXPECT_EQ(id, NarrowToWide(Md5Hex("001122334455?ADC")));
 }
