@@ -5,9 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <future>
+#include <thread>
+
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
+#include "platform/win32/clipboard.h"
 #include "query/memo_opener.h"
 #include "query/query_handler.h"
 #include "query/result_row.h"
@@ -200,6 +204,28 @@ TEST(QueryRunTest, CopiesResultsToTheClipboard) {
     EXPECT_EQ(ReadClipboardText(), L"4*4");
     EXPECT_TRUE(env.app().queryHandler->CopyResult(L"中文 text"));
     EXPECT_EQ(ReadClipboardText(), L"中文 text");
+}
+
+// The clipboard is held by another thread: the copy fails cleanly, gives its
+// memory block back (the sanitizer build reports a leak otherwise) and leaves
+// what the clipboard holds alone.
+TEST(QueryRunTest, CopyToABusyClipboardFailsWithoutLeaking) {
+    QueryTestEnv env;
+    ASSERT_TRUE(env.app().queryHandler->CopyResult(L"before"));
+    std::promise<void> opened;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const bool open = win::OpenClipboard(nullptr);
+        opened.set_value();
+        release.get_future().wait();
+        if (open) win::CloseClipboard();
+    });
+    opened.get_future().wait();
+    EXPECT_FALSE(env.app().queryHandler->CopyResult(L"after"));
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(ReadClipboardText(), L"before");
+    EXPECT_NE(env.LogText().find("Copy result error: the clipboard cannot be opened"), std::string::npos);
 }
 
 TEST(QueryRunTest, ShiftEnterStartsProgramsAndLocalRowsOnly) {
