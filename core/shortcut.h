@@ -5,8 +5,9 @@
 
 #include "platform/win32/types.h"
 
-// Clears out (MAX_PATH characters) and fills it with the shortcut's target.
-// Shortcut files are not read yet: the shell-link layer comes later, so the result
-// is always a failure (E_NOTIMPL) and out stays empty; callers then use the path
-// as it is, as they do for any path that is no shortcut.
+// Clears out (MAX_PATH characters) and fills it with the shortcut's target in
+// the program's path form. Only shortcut names (".lnk", and the ".desktop" files
+// the shell-link layer keeps them in) are read; any other path, or a shortcut
+// that cannot be loaded, gives a failure with out left empty, and callers then
+// use the path as it is.
 win::HRESULT ResolveShortcut(const std::wstring& path, wchar_t* out);
