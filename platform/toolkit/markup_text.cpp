@@ -1,11 +1,15 @@
 #include "platform/toolkit/markup_text.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "platform/toolkit/colour.h"
 
 namespace dui {
 namespace {
+
+constexpr long kMaxSpacePixels = 4096;
+constexpr long kMaxFontSize = 256;
 
 struct State {
     MarkupSpan attrs;
@@ -84,8 +88,10 @@ MarkupText ParseMarkup(const std::wstring& text) {
         }
         if (tag == L'x') {
             long n = std::wcstol(arg.c_str(), nullptr, 10);
+            // The text may come from outside: no gap wider than any screen.
+            n = std::min(std::max(n, 0L), kMaxSpacePixels);
             // Space of roughly n pixels: a blank is about a quarter em at the usual sizes.
-            for (long k = 0; k < (n + 3) / 4; ++k) out.plain += L' ';
+            out.plain.append(static_cast<size_t>((n + 3) / 4), L' ');
             continue;
         }
         if (tag == L'p') {
@@ -121,7 +127,9 @@ MarkupText ParseMarkup(const std::wstring& text) {
                     st.attrs.fontName.clear();
                 } else if (sp != std::wstring::npos) {
                     st.attrs.fontName = Trim(arg.substr(0, sp));
-                    st.attrs.fontSize = static_cast<int>(std::wcstol(arg.c_str() + sp + 1, nullptr, 10));
+                    long size = std::wcstol(arg.c_str() + sp + 1, nullptr, 10);
+                    // Not a size of its own (0: the control's) unless it is one a text can be drawn in.
+                    st.attrs.fontSize = size > 0 ? static_cast<int>(std::min(size, kMaxFontSize)) : 0;
                     st.attrs.fontIndex = -1;
                 } else if (!arg.empty()) {
                     st.attrs.fontName = arg;

@@ -109,5 +109,21 @@ TEST(Markup, NestedAndUnknownTags) {
     EXPECT_EQ(m.spans[3].fontIndex, 2);  // an unclosed span runs to the end
 }
 
+// Row texts come from file names and online answers: their tags must not
+// make the text or the font grow without bound.
+TEST(Markup, SpaceAndFontSizesFromTextStayBounded) {
+    MarkupText m = ParseMarkup(L"a{x 99999999999}b");
+    EXPECT_LE(m.plain.size(), 2u + 1024u);
+    EXPECT_GT(m.plain.size(), 2u + 100u);  // a wide gap is still a wide gap
+    EXPECT_EQ(ParseMarkup(L"a{x -40}b").plain, L"ab");
+    m = ParseMarkup(L"{f 微软雅黑 2147483647}a{/f}");
+    ASSERT_EQ(m.spans.size(), 1u);
+    EXPECT_GT(m.spans[0].fontSize, 0);
+    EXPECT_LE(m.spans[0].fontSize, 256);
+    m = ParseMarkup(L"{f 微软雅黑 -3}a{/f}");
+    ASSERT_EQ(m.spans.size(), 1u);
+    EXPECT_EQ(m.spans[0].fontSize, 0);  // no size of its own: the control's
+}
+
 }  // namespace
 }  // namespace dui
