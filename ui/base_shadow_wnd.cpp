@@ -155,6 +155,7 @@ dui::LRESULT CBaseShadowWnd::OnClose(dui::UINT, dui::WPARAM, dui::LPARAM, dui::B
 }
 
 dui::LRESULT CBaseShadowWnd::OnDestroy(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
-    if (program_ == ShadowProgram::Kelo) return OnClose(msg, wParam, lParam, bHandled);
+    // The base's close step only: a window's own OnClose (a memo deleting its record) runs once, on WM_CLOSE.
+    if (program_ == ShadowProgram::Kelo) return CBaseShadowWnd::OnClose(msg, wParam, lParam, bHandled);
     return dui::WindowImplBase::OnDestroy(msg, wParam, lParam, bHandled);
 }

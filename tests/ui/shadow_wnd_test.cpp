@@ -196,6 +196,35 @@ TEST_F(ShadowTest, WindowEndsBeforeItsShadow) {
     delete w;
 }
 
+// A window with a close step of its own (the memo deletes its record there):
+// the destruction that follows the close closes the shadow without running that step again.
+class OwnCloseWnd : public SampleWnd {
+public:
+    using SampleWnd::SampleWnd;
+    dui::LRESULT OnClose(dui::UINT msg, dui::WPARAM w, dui::LPARAM l, dui::BOOL& handled) override {
+        ++closes;
+        return CBaseShadowWnd::OnClose(msg, w, l, handled);
+    }
+    int closes = 0;
+};
+
+TEST_F(ShadowTest, DestructionClosesTheShadowWithoutTheWindowsOwnCloseStep) {
+    for (bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "closed" : "destroyed");
+        auto* w = new OwnCloseWnd(ShadowProgram::Kelo);
+        ASSERT_NE(w->Create(nullptr, L"样例", 0x96C80000, 0x80, 200, 200, 300, 120), nullptr);
+        w->ShowWindow(true, false);
+        Pump();
+        HWND sh = w->GetShadow()->GetHWND();
+        if (byClose) w->Close(1);
+        else win::DestroyWindow(w->GetHWND());
+        Pump();
+        EXPECT_EQ(w->closes, byClose ? 1 : 0);
+        EXPECT_FALSE(win::IsWindow(sh));
+        delete w;
+    }
+}
+
 TEST_F(ShadowTest, ShadowImageChangesOnlyWhileVisible) {
     SampleWnd* w = Make(ShadowProgram::Kelo);
     const wchar_t red[] = L"file='skin\\zq_wnd_bk.png' corner='11,11,11,11'";
