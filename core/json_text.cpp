@@ -3,12 +3,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include <json/reader.h>
 #include <json/writer.h>
+
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -207,6 +210,30 @@ std::string QuoteJsonString(const std::string& bytes) {
         }
     }
     out += '"';
+    return out;
+}
+
+std::wstring EscapeForCodePage(const std::wstring& json) {
+    std::string narrow;
+    if (win::WideToCrt(json, narrow)) return json;
+    std::wstring out;
+    out.reserve(json.size());
+    for (const wchar_t c : json) {
+        const std::wstring one(1, c);
+        if (static_cast<unsigned long>(c) < 0x80 || win::WideToCrt(one, narrow)) {
+            out += c;
+            continue;
+        }
+        // A lone surrogate (or no character at all) is written as U+FFFD: the
+        // reader refuses a lone surrogate escape.
+        const unsigned long code = static_cast<unsigned long>(c);
+        const bool character = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        for (const char16_t unit : win::WideToUtf16(character ? one : std::wstring(1, wchar_t(0xFFFD)))) {
+            wchar_t escape[8];
+            std::swprintf(escape, 8, L"\\u%04X", static_cast<unsigned>(unit));
+            out += escape;
+        }
+    }
     return out;
 }
 

@@ -27,6 +27,12 @@ std::string WriteStyledJson(const Json::Value& root);
 // escaped ("\n", "\t", ..., others as \u00XX), every other byte unchanged.
 std::string QuoteJsonString(const std::string& bytes);
 
+// The wide form of a JSON text with every character that code page 936 cannot
+// hold written as \u escapes of its UTF-16 units, so the text can be stored in a
+// settings file and reads back the same. Such characters only occur inside
+// strings, where an escape means the same character.
+std::wstring EscapeForCodePage(const std::wstring& json);
+
 // Parses a JSON text (comments allowed, as the stored files may carry them). On
 // failure returns false, leaves root null and puts the reader's first error
 // message into *error when given. Nesting deeper than maxDepth fails the parse.

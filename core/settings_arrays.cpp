@@ -115,7 +115,7 @@ void SaveArray(const Map& list, int counter, const std::wstring& key, CKeyValueF
     Json::Value root(Json::objectValue);
     root["seq"] = counter;
     root["items"] = items;
-    to.Set(key, Utf8ToWide(WriteStyledJson(root)));
+    to.Set(key, EscapeForCodePage(Utf8ToWide(WriteStyledJson(root))));
 }
 
 }  // namespace

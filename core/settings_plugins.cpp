@@ -99,7 +99,7 @@ void CSettings::SavePlugins() {
             const std::string& name = record.GetFieldName(j);
             object[name] = WideToUtf8(record.GetField(name));
         }
-        const std::wstring text = Utf8ToWide(WriteStyledJson(object));
+        const std::wstring text = EscapeForCodePage(Utf8ToWide(WriteStyledJson(object)));
         // Convert before the file is opened for writing, so a channel that the code
         // page cannot hold keeps its old file.
         if (WideToNarrow(text).empty()) {

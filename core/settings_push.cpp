@@ -139,7 +139,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
             }
         }
 
-        defaults.Set(key, Utf8ToWide(WriteStyledJson(setting)));
+        defaults.Set(key, EscapeForCodePage(Utf8ToWide(WriteStyledJson(setting))));
         if (kind == PatchKind::Insert) defaults.Set(L"CURSETTINGVER", std::to_wstring(version));
         if (!defaults.Save(defaultsPath)) {
             LogPushError(L"Pushed settings change could not be saved to " + defaultsPath);

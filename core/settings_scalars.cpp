@@ -3,8 +3,10 @@
 #include <climits>
 #include <cwchar>
 
+#include "core/log.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -34,5 +36,11 @@ void CSettings::SetInt(const std::wstring& key, int value) { SetString(key, std:
 void CSettings::SetString(const std::wstring& key, const std::wstring& value) {
     dirty |= DIRTY_SCALARS;
     if (!file.Has(key)) return;
+    std::string narrow;
+    if (!value.empty() && !win::WideToCrt(value, narrow)) {
+        // The settings file could not be written at all with such a value in it.
+        LogError((L"Setting " + key + L" not changed: its value cannot be stored in code page 936").c_str());
+        return;
+    }
     file.Set(key, value);
 }

@@ -5,6 +5,7 @@
 #include <json/writer.h>
 
 #include "core/json_text.h"
+#include "core/string_utils.h"
 
 namespace {
 
@@ -70,6 +71,27 @@ TEST(JsonText, NonAsciiBytesPassUnescaped) {
     EXPECT_EQ(std::string::npos, text.find("\\u"));
     // And it reads back to the same bytes.
     EXPECT_EQ(value, Parse(text));
+}
+
+TEST(JsonText, CharactersTheCodePageLacksAreEscapedForStoring) {
+    struct Case {
+        std::wstring json, stored;
+    };
+    const Case cases[] = {
+        {L"{\"a\" : \"中文 plain\"}", L"{\"a\" : \"中文 plain\"}"},
+        {L"{\"a\" : \"caf\u00E9 \u0159\"}", L"{\"a\" : \"caf\u00E9 \\u0159\"}"},
+        {L"{\"a\" : \"\U0001F600中\"}", L"{\"a\" : \"\\uD83D\\uDE00中\"}"},
+        {std::wstring(L"{\"a\" : \"x") + wchar_t(0xD800) + L"\"}", L"{\"a\" : \"x\\uFFFD\"}"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring stored = EscapeForCodePage(c.json);
+        EXPECT_EQ(c.stored, stored);
+        Json::Value value;
+        ASSERT_TRUE(ParseJson(WideToUtf8(stored), value));
+    }
+    Json::Value value;
+    ASSERT_TRUE(ParseJson(WideToUtf8(EscapeForCodePage(L"[\"\U0001F600\u0159\"]")), value));
+    EXPECT_EQ(L"\U0001F600\u0159", Utf8ToWide(value[0].asString()));
 }
 
 TEST(JsonText, QuotingEscapesOnlyWhatJsonNeeds) {

@@ -190,6 +190,32 @@ TEST_F(SettingsStore, ChineseTextSurvivesSaveAndLoadByteForByte) {
     EXPECT_EQ(firstBytes, kelo_test::ReadFileBytes(FakeSettingsHost::Linux(path)));
 }
 
+TEST_F(SettingsStore, TextTheCodePageCannotHoldDoesNotBlockSaving) {
+    WriteSettingsFile(path, kSmallFile);
+    // Neither the emoji nor the r with caron exist in code page 936.
+    const std::wstring name = L"caf\u00E9 \U0001F600 \u0159";
+    {
+        CSettings settings(path, &host);
+        channel_info mine;
+        mine.prompt = L"emo";
+        mine.name = name;
+        settings.AddUserItem(mine, ITEM_KIND_WEB);
+        settings.SetBool(L"AUTO_START", false);
+        ASSERT_TRUE(settings.SaveUser(L""));
+        EXPECT_EQ(0, settings.dirty);
+    }
+    CSettings settings(path, &host);
+    EXPECT_FALSE(settings.GetBool(L"AUTO_START"));
+    ASSERT_NE(nullptr, settings.FindWebShortByPrompt(L"emo"));
+    EXPECT_EQ(name, settings.FindWebShortByPrompt(L"emo")->name);
+    EXPECT_EQ(L"我的", settings.webShortUser.at(L"WS_U_2").name);
+
+    // A setting has no escapes: such a value is refused and the old one kept.
+    settings.SetString(L"WEB_SHORT_CURRENT", L"WS_\U0001F600");
+    EXPECT_EQ(L"WS_S_1", settings.GetString(L"WEB_SHORT_CURRENT"));
+    EXPECT_TRUE(settings.SaveUser(L""));
+}
+
 TEST_F(SettingsStore, ReloadKeepsPluginsCountersAndTheirKeywords) {
     WriteSettingsFile(path, kSmallFile);
     CSettings settings(path, &host);
