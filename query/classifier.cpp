@@ -34,6 +34,26 @@ const wchar_t* const kCalcPattern = L"^([0-9]+(\\.[0-9]*)?)([\\+\\-\\*\\/]([0-9]
 
 namespace {
 
+// The path part of the two address patterns, "(/[^/][C]*)*" with a class C that
+// holds "/", can split a path of n slashes in 2^n ways; on a text that fails late
+// (an address followed by a blank and a word) the matcher tries them all, which
+// stalls the box for seconds on a pasted path of a few dozen slashes. The form
+// that is matched instead takes every path in one way only: after the first "/"
+// and its one free character, each character is in C, or is a character outside C
+// right after a "/" (the free character of a segment that starts there). It
+// accepts the same texts and leaves groups 1 to 9 as the stored form does.
+const wchar_t* const kAmbiguousPathPart = L"(/[^/][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*)*";
+const wchar_t* const kSingleWayPathPart =
+    L"(/[^/](?:[a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]|(?<=/)[^a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@])*)?";
+
+std::wstring MatchingForm(const std::wstring& stored) {
+    std::wstring form = stored;
+    const std::wstring from = kAmbiguousPathPart;
+    const std::size_t at = form.find(from);
+    if (at != std::wstring::npos) form.replace(at, from.size(), kSingleWayPathPart);
+    return form;
+}
+
 // Compiled patterns, keyed by their text. The classifier runs on the UI thread,
 // but the benchmark and tests may call it from others: the cache is locked.
 const boost::wregex& CompiledPattern(const wchar_t* pattern) {
@@ -44,7 +64,7 @@ const boost::wregex& CompiledPattern(const wchar_t* pattern) {
     if (it == cache.end()) {
         boost::wregex re;
         re.imbue(WinLocale());
-        re.assign(pattern, boost::regex_constants::perl);
+        re.assign(MatchingForm(pattern), boost::regex_constants::perl);
         it = cache.emplace(pattern, std::move(re)).first;
     }
     return it->second;

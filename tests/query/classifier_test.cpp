@@ -4,8 +4,10 @@
 
 #include <boost/regex.hpp>
 
+#include "core/log.h"
 #include "query/query_handler.h"
 #include "query/win_ctype.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -157,6 +159,62 @@ TEST(ClassifierTest, VeryLongInputIsPlainTextAndNeverThrows) {
     EXPECT_NO_THROW(ClassifyInput(dotted.c_str(), record, handler));
     EXPECT_EQ(record.kind, INPUT_KIND_TEXT);
     EXPECT_EQ(record.text, dotted);
+}
+
+}  // namespace
+
+namespace {
+
+// The address patterns are matched in a form that splits a path one way only; it
+// must give the answers of the stored form, group 9 (the host) included.
+TEST(ClassifierTest, AddressPatternsAnswerAsTheStoredForms) {
+    const wchar_t* const inputs[] = {
+        L"a.com", L"a.com/", L"a.com//", L"a.com//x", L"a.com/x//y", L"a.com/中", L"a.com/a/中/b", L"a.com/a中",
+        L"a.com/ x", L"a.com/a x", L"a.com/a/ x", L"a.com/a:b", L"a.com/:b", L"a.com/a/b?c d", L"a.com?x y",
+        L"a.com/?x", L"a.com/x/?中 文", L"a.com/x/", L"a.com:8080/a/b/", L"http://u:p@a.b.com:1/a/%20/b",
+        L"a.com/a/b/c/d/e/f/g/h x", L"localhost/a/ b", L"localhost/a b", L"1.2.3.4:80/x/\u3000", L"1.2.3.4/x\u3000",
+        L"www.example.cn/path/to/file.html#top", L"a.com/\n", L"a.com/a\n",
+    };
+    for (const wchar_t* pattern : {kUrlPattern, kLocalHostPattern}) {
+        boost::wregex stored;
+        stored.imbue(WinLocale());
+        stored.assign(pattern, boost::regex_constants::perl);
+        for (const wchar_t* input : inputs) {
+            const std::wstring text = input;
+            boost::wsmatch m;
+            const bool expected = boost::regex_match(text, m, stored);
+            MatchGroups groups;
+            EXPECT_EQ(MatchWhole(pattern, groups, text), expected) << text;
+            if (expected) {
+                EXPECT_EQ(groups.group1, m[1].matched ? m[1].str() : L"") << text;
+                EXPECT_EQ(groups.group2, m[2].matched ? m[2].str() : L"") << text;
+                EXPECT_EQ(groups.group9, m[9].matched ? m[9].str() : L"") << text;
+            }
+        }
+    }
+}
+
+// A pasted address with many path segments followed by a blank and a word is
+// answered without exhausting the matcher (which would log that the input could
+// not be classified, after seconds on the UI thread).
+TEST(ClassifierTest, LongPathFollowedByTextIsClassifiedDirectly) {
+    kelo_test::TempDir dir;
+    SetLogThreshold(LOG_LEVEL_INFO);
+    SetLogPath(dir.Win("classify.log"));
+    CQueryHandler handler;
+    std::wstring pasted = L"example.com";
+    for (int i = 0; i < 40; ++i) pasted += L"/a";
+    for (const wchar_t* tail : {L" notes", L":x", L"\u3000中文"}) {
+        user_in record;
+        ClassifyInput((pasted + tail).c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_TEXT) << tail;
+    }
+    user_in record;
+    ClassifyInput((pasted + L"/中").c_str(), record, handler);
+    EXPECT_EQ(record.kind, INPUT_KIND_URL);
+    SetLogPath(L"");
+    CloseLogFile();
+    EXPECT_EQ(kelo_test::ReadFileBytes(dir.Sub("classify.log")).find("could not be classified"), std::string::npos);
 }
 
 }  // namespace
