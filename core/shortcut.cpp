@@ -1,17 +1,16 @@
 #include "core/shortcut.h"
 
-#include <cwctype>
-
 #include "platform/win32/shell_links.h"
+#include "platform/win32/text.h"
 
 namespace {
 
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
-    if (text.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (static_cast<wchar_t>(std::towlower(text[text.size() - tail.size() + i])) != tail[i]) return false;
+bool IsShortcutName(const std::wstring& path) {
+    const std::wstring name = win::FoldCase(path);
+    for (const std::wstring tail : {L".lnk", L".desktop"}) {
+        if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -21,7 +20,7 @@ win::HRESULT ResolveShortcut(const std::wstring& path, wchar_t* out) {
     if (path.empty() || !out) return win::E_INVALIDARG;
     // Callers hand in every kind of file; reading others as links would read
     // whole programs and documents for nothing.
-    if (!EndsWithNoCase(path, L".lnk") && !EndsWithNoCase(path, L".desktop")) return win::E_FAIL;
+    if (!IsShortcutName(path)) return win::E_FAIL;
     win::ShellLink link;
     win::HRESULT hr = link.Load(path.c_str());
     if (win::FAILED(hr)) return hr;
