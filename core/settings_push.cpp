@@ -34,6 +34,16 @@ void StoreVersionIn(const std::wstring& path, int version) {
 
 enum class PatchKind { Insert, Delete, Modify };
 
+// An insert or a modify copies its data to every place the path leads to: a short
+// path over many places must not turn a small answer into a huge settings file.
+bool FitsEveryPlace(const Json::Value& setting, const Json::Value& pos, const Json::Value& data,
+                    const std::wstring& key) {
+    const std::size_t places = CountPatchPlaces(setting, pos, kPushMaxNodes + 1);
+    if (places == 0 || JsonWithinBounds(data, kPushMaxDepth, kPushMaxNodes / places)) return true;
+    LogPushError(L"Pushed change of " + key + L" would copy its data to too many places; skipped");
+    return false;
+}
+
 }  // namespace
 
 void CSettings::FetchPushedIcons(Json::Value& data) {
@@ -119,6 +129,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
                 LogPushError(L"Pushed item of " + key + L" is not an object; skipped");
                 continue;
             }
+            if (!FitsEveryPlace(setting, pos, data, key)) continue;
             FetchPushedIcons(data);
             InsertAtPos(setting, pos, data);
         } else {
@@ -135,6 +146,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
                     LogPushError(L"Pushed change of " + key + L" without usable data; skipped");
                     continue;
                 }
+                if (!FitsEveryPlace(setting, pos, data, key)) continue;
                 ModifyAtPos(setting, identify, pos, data);
             }
         }

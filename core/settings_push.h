@@ -36,6 +36,10 @@ void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& d
 void DeleteAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos);
 void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos, const Json::Value& data);
 
+// How many places a path leads to in node, counted up to limit (a result of limit
+// means "limit or more"). An insert or a modify copies its data to each of them.
+std::size_t CountPatchPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit);
+
 // A pushed image is stored under its own file name in data\ico: a plain base name
 // of letters, digits, '.', '_' and '-', not starting with '.', at most 100 characters.
 bool IsSafeIconFileName(const std::wstring& name);

@@ -129,6 +129,31 @@ void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Val
     }
 }
 
+namespace {
+
+void CountPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit, std::size_t& count) {
+    if (count >= limit) return;
+    if (JsonIsEmpty(pos) || (!node.isArray() && !node.isObject())) {
+        ++count;
+    } else if (node.isArray()) {
+        for (const Json::Value& element : node) CountPlaces(element, pos, limit, count);
+    } else if (pos.isObject()) {
+        const std::string name = FirstMemberName(pos);
+        if (const Json::Value* member = name.empty() ? nullptr : JsonFindMember(node, name.c_str()))
+            CountPlaces(*member, pos[name], limit, count);
+    } else if (pos.isArray()) {
+        for (const Json::Value& alternative : pos) CountPlaces(node, alternative, limit, count);
+    }
+}
+
+}  // namespace
+
+std::size_t CountPatchPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit) {
+    std::size_t count = 0;
+    CountPlaces(node, pos, limit, count);
+    return count;
+}
+
 bool IsSafeIconFileName(const std::wstring& name) {
     if (name.empty() || name.size() > 100 || name[0] == L'.') return false;
     for (const wchar_t c : name) {

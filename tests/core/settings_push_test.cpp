@@ -126,6 +126,22 @@ TEST_F(PushPatches, ModifyOverwritesOnlyMembersTheItemHas) {
     EXPECT_EQ(5, c["seq"].asInt());
 }
 
+TEST_F(PushPatches, PlacesAPathLeadsToAreCounted) {
+    struct Case {
+        const char* pos;
+        size_t places;
+    };
+    const Case cases[] = {
+        {R"({"items": {}})", 1},
+        {R"([{"items": {}}, {"items": null}, {"seq": {}}])", 3},
+        {R"({"items": {"id": {}}})", 3},  // each of the three items' "id"
+        {R"({"nothing": {}})", 0},
+        {"null", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.places, CountPatchPlaces(list, Json(c.pos), 100)) << c.pos;
+    EXPECT_EQ(2u, CountPatchPlaces(list, Json(R"([{"items": {}}, {"items": {}}, {"items": {}}])"), 2));
+}
+
 TEST(PushIcons, SafeNamesAndSmallVariants) {
     for (const wchar_t* good : {L"new.png", L"a-b_c.1.jpg", L"noext"}) EXPECT_TRUE(IsSafeIconFileName(good));
     for (const wchar_t* bad : {L"", L"..", L".hidden", L"a?b=c", L"a b.png", L"a\\b.png", L"c:x.png", L"中.png"})
@@ -239,7 +255,13 @@ TEST_F(ApplyUpdate, BadOrUnboundedPatchesChangeNothing) {
     for (int i = 0; i < 40; ++i) deep += "[";
     for (int i = 0; i < 40; ++i) deep += "]";
     deep += "}";
+    // A small answer whose path names the item list thousands of times.
+    std::wstring manyPlaces = L"-i 'WEB_SHORT_DEFAULT={\"data\": {\"id\": \"WS_S_5\", \"name\": \"";
+    manyPlaces += std::wstring(2000, L'x') + L"\", \"a\": \"1\", \"b\": \"2\", \"c\": \"3\"}, \"pos\": [";
+    for (int i = 0; i < 5000; ++i) manyPlaces += i ? L", {\"items\": {}}" : L"{\"items\": {}}";
+    manyPlaces += L"]}'";
     const std::wstring options[] = {
+        manyPlaces,
         Insert(deep),
         Insert("\"not an object\""),
         L"-i 'WEB_SHORT_DEFAULT={\"data\": '",  // not JSON
