@@ -131,7 +131,20 @@ CLocalDb* CApp::GetProgramDb() {
     return programDb.get();
 }
 
-std::wstring CApp::GetUpdatePackagePath() const { return updatePackagePath; }
+std::wstring CApp::GetUpdatePackagePath() const {
+    std::lock_guard<std::mutex> lock(answerLock);
+    return updatePackagePath;
+}
+
+void CApp::SetUpdatePackagePath(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(answerLock);
+    updatePackagePath = path;
+}
+
+void CApp::SetPublicAddress(const std::wstring& address) {
+    std::lock_guard<std::mutex> lock(answerLock);
+    publicAddress = address;
+}
 
 void CApp::RunOnUiThread(std::function<void()> task) {
     if (!task) return;

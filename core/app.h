@@ -111,7 +111,7 @@ public:
     CWindowList windowList;                        // windows that receive broadcasts, with their objects
     std::unique_ptr<CThreadRegistry> threadRegistry;  // workers, their parameters, the id table
     std::atomic<bool> updateSettled{false};        // the update question is settled for this run
-    std::wstring updatePackagePath;                // the downloaded patch package
+    std::wstring updatePackagePath;                // the downloaded patch package (answerLock)
     std::wstring updaterVersion;                   // "0.4.0.1051"
     std::wstring programVersion;                   // "0.8.1.1051"
     std::map<std::wstring, std::wstring> folderPlaceholders;  // placeholder -> lower-cased folder
@@ -122,8 +122,10 @@ public:
     std::wstring machineId;
     std::wstring proxyCode;
     std::wstring commCode;
-    std::wstring publicAddress;
+    std::wstring publicAddress;                    // (answerLock)
     std::int64_t publicAddressTime = 0;            // seconds since 1970 of the last address lookup
+    // Guards the texts that request threads write while the UI thread reads them.
+    mutable std::mutex answerLock;
     CMemoManager* memoManager = nullptr;           // the memo windows; lives until the process ends
     std::wstring defaultBrowser;
     std::wstring staticMainPage;                   // main page pushed by the server during this run
@@ -152,6 +154,9 @@ public:
     // The program folder's database, opened on first call; never null afterwards.
     CLocalDb* GetProgramDb();
     std::wstring GetUpdatePackagePath() const;
+    // Set by the update and public-address answers on their request threads.
+    void SetUpdatePackagePath(const std::wstring& path);
+    void SetPublicAddress(const std::wstring& address);
 
     // ---- window list and message sender ---------------------------------------------
     // target: MSG_TARGET_MAIN (0), MSG_TARGET_NONE (-1), MSG_TARGET_ALL (0xFFFF) or a window handle.

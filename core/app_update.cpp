@@ -58,7 +58,7 @@ bool CApp::IsSafeUpdatePackage(const std::wstring& packagePath) const {
 }
 
 void CApp::StartUpdate(const std::wstring& packagePath) {
-    updatePackagePath.clear();
+    SetUpdatePackagePath(L"");
     const std::wstring updater = BuildPath(this, L"%appdata%\\Tarnel\\update.exe");
     if (win::_waccess_s(updater.c_str(), 0) != 0) return;
     if (!IsSafeUpdatePackage(packagePath)) {
@@ -85,16 +85,26 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     }
     const auto started = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
-    if (started <= 32) LogError(L"The updater could not be started");
+    if (started <= 32) {
+        LogError(L"The updater could not be started");
+        return;
+    }
+    LogInfo((L"Started the updater " + updater + L" " + parameters).c_str());
 }
 
 std::wstring CApp::GetPublicAddress() {
     const std::int64_t now = win::_time64(nullptr);
-    if (publicAddress.empty() || now - publicAddressTime > kPublicAddressAge) {
+    bool stale;
+    {
+        std::lock_guard<std::mutex> lock(answerLock);
+        stale = publicAddress.empty() || now - publicAddressTime > kPublicAddressAge;
+    }
+    if (stale) {
         dui::CStdPtrArray params;
         SendRequestTo(*this, L"IPRequestComm", settings->GetString(L"PUBLIC_ADDRESS_PAGE"), &params, true);
         publicAddressTime = now;
     }
+    std::lock_guard<std::mutex> lock(answerLock);
     return publicAddress;
 }
 

@@ -18,5 +18,5 @@ void IPRequestComm::OnResponse(std::string body, bool localError) {
     size_t close = page.find(L']');
     if (open == std::wstring::npos || close == std::wstring::npos || !app) return;
     std::wstring address = close > open ? page.substr(open + 1, close - open - 1) : page.substr(open + 1);
-    if (!address.empty()) app->publicAddress = address;
+    if (!address.empty()) app->SetPublicAddress(address);
 }

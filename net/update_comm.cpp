@@ -126,7 +126,7 @@ void UpdateComm::DownloadPatch(UpdateComm* object, const std::wstring& url, cons
     if (!a || !a->settings || !a->settings->GetBool(L"AUTO_UPDATE")) return;
     LogInfo(L"下载版本更新补丁包");
     std::wstring path = DownloadToUpdates(url, &object->context);
-    a->updatePackagePath = path;
+    a->SetUpdatePackagePath(path);
     if (!a->GetUpdatePackagePath().empty()) {
         CApp::SendToWindows(MSG_TARGET_MAIN, a, UM_UPDATE_READY, reinterpret_cast<win::WPARAM>(version.c_str()), 0);
     } else {

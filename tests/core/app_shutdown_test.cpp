@@ -124,6 +124,9 @@ TEST_F(UpdateStartTest, TheUpdateSavesReportsClosesStopsQuitsAndThenStartsTheUpd
     EXPECT_EQ(argv[4], "C:\\Program Files\\Kelo\\");  // the folder keeps its closing backslash
     EXPECT_EQ(argv[5], "-r");
     EXPECT_EQ(argv[6], "10,20,610,70");
+    // What was started is logged.
+    EXPECT_NE(env.LogText().find("Started the updater"), std::string::npos);
+    EXPECT_NE(env.LogText().find("patch 2.zip"), std::string::npos);
     EXPECT_TRUE(box.Pump());
     app.mainWindow = nullptr;
 }
