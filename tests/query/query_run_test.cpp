@@ -12,6 +12,7 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/shell.h"
 #include "query/memo_opener.h"
 #include "query/query_handler.h"
 #include "query/result_row.h"
@@ -266,6 +267,28 @@ TEST(QueryRunTest, ProgramStarterReportsWhatTheUserRan) {
     std::vector<RecordedMessage> notFound = env.box().Messages(UM_FILE_NOT_FOUND);
     ASSERT_EQ(notFound.size(), 1u);
     EXPECT_EQ(notFound[0].text, L"nosuchprogram");
+}
+
+// The box goes on writing the current input while the program starts: the usage
+// report still names what the user ran.
+TEST(QueryRunTest, ProgramStarterKeepsItsOwnCopyOfTheInput) {
+    QueryTestEnv env;
+    std::promise<void> changed;
+    std::shared_future<void> changedFuture = changed.get_future().share();
+    win::SetShellExecuteRecorder([changedFuture](const win::ShellExecuteCall&) {
+        changedFuture.wait();
+        return true;
+    });
+    const std::vector<IResultRow*> noRows;
+    EXPECT_EQ(env.app().RunQuery(L"NotePad", noRows, RUN_MODE_SHIFT_ENTER, ROW_INDEX_LIST_HIDDEN, true),
+              RUN_RESULT_DONE);
+    env.app().currentInput.text = L"typed meanwhile";
+    changed.set_value();
+    EXPECT_TRUE(env.WaitForWorkers());
+    std::vector<SentRequest> requests = env.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, RECORD_KIND_APP);
+    EXPECT_EQ(requests[0].text, L"NotePad");
 }
 
 TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
