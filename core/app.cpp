@@ -84,7 +84,7 @@ CApp::~CApp() {
     DeleteCreatedObjects();
     // Only the recent inputs are rewritten; the history rows of the run stay.
     if (localDb && localDb->IsOpen()) {
-        localDb->Access().Exec("DELETE FROM data_loc_latest WHERE type = " + std::to_string(LATEST_TYPE_RECENT_INPUT));
+        localDb->ClearLatestOfType(LATEST_TYPE_RECENT_INPUT);
         std::vector<std::wstring> keys;
         {
             std::lock_guard<std::mutex> guard(recentLock_);

@@ -70,6 +70,8 @@ public:
     // Rows oldest first; rows of the same second in the order added.
     void LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents);
     void ClearLatest();
+    // Deletes only the rows of one type (the recent inputs at exit keep the history rows).
+    bool ClearLatestOfType(int type);
 
     // ---- setup flag and invitation code (program copy) ---------------------
     bool IsFirstSetup();

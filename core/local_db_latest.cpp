@@ -33,6 +33,16 @@ void CLocalDb::LoadLatest(std::vector<int>& types, std::vector<std::wstring>& co
     }
 }
 
+bool CLocalDb::ClearLatestOfType(int type)
+{
+    StatementHolder stmt = access_.Prepare("delete from data_loc_latest where type = ?");
+    if (!stmt) {
+        return false;
+    }
+    CSqliteHelper::BindInt(type, *stmt, 0);
+    return CSqliteHelper::StepReset(*stmt);
+}
+
 void CLocalDb::ClearLatest()
 {
     if (IsOpen()) {

@@ -65,6 +65,18 @@ TEST_F(LocalDbTest, ClearLatestThenAddInOneSecond)
     EXPECT_EQ(loaded, (std::vector<std::wstring>{L"k3", L"k2", L"k1"}));
 }
 
+TEST_F(LocalDbTest, ClearingOneTypeKeepsTheOtherRows)
+{
+    ASSERT_TRUE(db->AddLatest(10, L"recent"));
+    ASSERT_TRUE(db->AddLatest(0x15, L"history"));
+    ASSERT_TRUE(db->ClearLatestOfType(10));
+    std::vector<int> types;
+    std::vector<std::wstring> loaded;
+    db->LoadLatest(types, loaded);
+    EXPECT_EQ(loaded, (std::vector<std::wstring>{L"history"}));
+    EXPECT_EQ(types, (std::vector<int>{0x15}));
+}
+
 // ---- setup flag and invitation code -------------------------------------------------
 
 TEST_F(LocalDbTest, SetupFlagSequence)
