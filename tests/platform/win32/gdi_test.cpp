@@ -32,6 +32,24 @@ HWND MakeLayered(int x, int y, int w, int h) {
 
 }  // namespace
 
+TEST(GdiTest, AWindowRegionClipsWhatTheCaptureShows) {
+    kelo_test::TestHome home;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"RegionTestWnd";
+    RegisterClassExW(&wc);
+    const std::uint32_t desktop = headless::CapturePixel(201, 201);
+    HWND hwnd = CreateWindowExW(0, L"RegionTestWnd", L"", WS_POPUP | WS_VISIBLE, 200, 200, 20, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_NE(headless::CapturePixel(201, 201), desktop);  // the window covers the corner
+    ASSERT_NE(SetWindowRgn(hwnd, CreateRectRgn(5, 5, 15, 15), TRUE), 0);
+    EXPECT_EQ(headless::CapturePixel(201, 201), desktop);  // outside the region: the desktop shows
+    EXPECT_NE(headless::CapturePixel(210, 210), desktop);
+    DestroyWindow(hwnd);
+}
+
 TEST(GdiTest, LayeredWindowShowsItsPremultipliedPixelsWithConstantAlpha) {
     kelo_test::TestHome home;
     HWND shadow = MakeLayered(100, 100, 4, 4);

@@ -90,6 +90,7 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
     double alpha = 1.0;
     bool opaque = true;
+    std::vector<RECT> region;  // window coordinates; empty: the whole window shows
 };
 
 // Visible windows from the bottom of the z-order up, children after their parents.
@@ -109,6 +110,7 @@ std::vector<Picture> Snapshot() {
         p.pixels = w->surface;
         p.alpha = (w->exStyle & WS_EX_LAYERED) ? w->constantAlpha / 255.0 : 1.0;
         p.opaque = !((w->exStyle & WS_EX_LAYERED) && w->layeredPerPixel);
+        p.region = w->region;
         out.push_back(std::move(p));
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) add(*it);
     };
@@ -140,8 +142,16 @@ cairo_surface_t* Compose() {
             for (auto& px : p.pixels) px |= 0xFF000000u;
         cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.pixels.data()),
                                                                  CAIRO_FORMAT_ARGB32, p.width, p.height, p.width * 4);
-        cairo_set_source_surface(cr, s, p.rect.left - v.left, p.rect.top - v.top);
+        const double x = p.rect.left - v.left, y = p.rect.top - v.top;
+        cairo_save(cr);
+        // A window region clips what shows, as the display would (round corners).
+        if (!p.region.empty()) {
+            for (const RECT& r : p.region) cairo_rectangle(cr, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top);
+            cairo_clip(cr);
+        }
+        cairo_set_source_surface(cr, s, x, y);
         cairo_paint_with_alpha(cr, p.alpha);
+        cairo_restore(cr);
         cairo_surface_destroy(s);
     }
     cairo_destroy(cr);
