@@ -223,6 +223,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         call.result = 42;
         return answer(Finish(call, true, dir));
     }
+    // A relative document name starting with "-" would read as an option of the opener.
+    if (path[0] == '-') path = "./" + path;
     call.argv = {opener.empty() ? "xdg-open" : opener, path};
     call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
     return answer(Finish(call, !opener.empty(), dir));

@@ -85,6 +85,14 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     EXPECT_EQ(Code(ShellExecuteW(nullptr, nullptr, L"https://example.com/?q=1&x=2", nullptr, nullptr, SW_SHOWNORMAL)), 42);
     EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", "https://example.com/?q=1&x=2"}));
     EXPECT_EQ(calls.size(), 4u);
+    // A document whose relative name starts with "-" reaches the opener as a path, not an option.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(home.Home().c_str()), 0);
+    std::ofstream(home.Home() + "/-x.txt") << "text";
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"-x.txt", nullptr, nullptr, SW_SHOWNORMAL)), 42);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", "./-x.txt"}));
 
     // Really started: the program gets exactly those arguments.
     SetShellExecuteRecorder(nullptr);
