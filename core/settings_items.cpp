@@ -1,6 +1,7 @@
 // Item lookups and item operations of the settings store. They work on the store
 // in memory and set the change word; the file is written later by SaveUser.
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -128,6 +129,18 @@ const std::wstring* IdOfPrompt(const PromptIndex& index, const wchar_t* prompt) 
     return it == index.end() ? nullptr : &it->second;
 }
 
+// The id of a new item of list: prefix and the raised counter. A number that an
+// item already has (a counter behind its list, as a merged or pushed list can
+// leave it) is passed over, so the new item is not dropped.
+template <class Map>
+std::wstring NewItemId(const wchar_t* prefix, int& counter, const Map& list) {
+    std::wstring id;
+    do {
+        id = prefix + std::to_wstring(++counter);
+    } while (list.count(id) && counter < INT_MAX);
+    return id;
+}
+
 // The groups of the kind flags, in the order the operations visit them.
 constexpr int kGroupOrder[] = {ITEM_KIND_WEB, ITEM_KIND_SITE, ITEM_KIND_APP, ITEM_KIND_INDEX_DIR};
 
@@ -253,25 +266,25 @@ void CSettings::AddUserItem(Iinfo& record, int kinds) {
         if (group == ITEM_KIND_WEB) {
             channel_info* typed = AsMutable<channel_info>(record, "web channels");
             if (!typed) continue;
-            typed->id = L"WS_U_" + std::to_wstring(++webShortUserSeq);
+            typed->id = NewItemId(L"WS_U_", webShortUserSeq, webShortUser);
             InsertItem(*typed, webShortUser, &webShortPromptIndex);
             dirty |= DIRTY_WEB_SHORTS;
         } else if (group == ITEM_KIND_SITE) {
             channel_info* typed = AsMutable<channel_info>(record, "site shortcuts");
             if (!typed) continue;
-            typed->id = L"SS_U_" + std::to_wstring(++siteShortUserSeq);
+            typed->id = NewItemId(L"SS_U_", siteShortUserSeq, siteShortUser);
             InsertItem(*typed, siteShortUser, &siteShortPromptIndex);
             dirty |= DIRTY_SITE_SHORTS;
         } else if (group == ITEM_KIND_APP) {
             app_info* typed = AsMutable<app_info>(record, "applications");
             if (!typed) continue;
-            typed->id = L"APP_U_" + std::to_wstring(++appUserSeq);
+            typed->id = NewItemId(L"APP_U_", appUserSeq, appUser);
             InsertItem(*typed, appUser, &appPromptIndex);
             dirty |= DIRTY_APPS;
         } else {
             cata_info* typed = AsMutable<cata_info>(record, "index folders");
             if (!typed) continue;
-            typed->id = L"ID_S_" + std::to_wstring(++indexDirSeq);
+            typed->id = NewItemId(L"ID_S_", indexDirSeq, indexDirs);
             InsertItem(*typed, indexDirs, nullptr);
             dirty |= DIRTY_INDEX_DIRS;
         }

@@ -88,10 +88,14 @@ TEST_F(SettingsItems, AddUserItemNumbersNewItemsFromTheCounter) {
     channel_info site = Channel(L"", L"s", L"site");
     settings.AddUserItem(site, ITEM_KIND_SITE);
     EXPECT_EQ(L"SS_U_1", site.id);
+    // The counter is behind the list (APP_U_1 exists at 0): the number is passed over.
     app_info app;
+    app.name = L"new app";
     settings.AddUserItem(app, ITEM_KIND_APP);
-    EXPECT_EQ(L"APP_U_1", app.id);  // the number is taken: the list is unchanged
+    EXPECT_EQ(L"APP_U_2", app.id);
+    EXPECT_EQ(2, settings.appUserSeq);
     EXPECT_EQ(L"terminal", settings.appUser.at(L"APP_U_1").name);
+    EXPECT_EQ(L"new app", settings.appUser.at(L"APP_U_2").name);
     cata_info dir;
     dir.path = L"c:\\x";
     settings.AddUserItem(dir, ITEM_KIND_INDEX_DIR);
