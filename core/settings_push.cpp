@@ -34,16 +34,6 @@ void StoreVersionIn(const std::wstring& path, int version) {
 
 enum class PatchKind { Insert, Delete, Modify };
 
-// An insert or a modify copies its data to every place the path leads to: a short
-// path over many places must not turn a small answer into a huge settings file.
-bool FitsEveryPlace(const Json::Value& setting, const Json::Value& pos, const Json::Value& data,
-                    const std::wstring& key) {
-    const std::size_t places = CountPatchPlaces(setting, pos, kPushMaxNodes + 1);
-    if (places == 0 || JsonWithinBounds(data, kPushMaxDepth, kPushMaxNodes / places)) return true;
-    LogPushError(L"Pushed change of " + key + L" would copy its data to too many places; skipped");
-    return false;
-}
-
 }  // namespace
 
 void CSettings::FetchPushedIcons(Json::Value& data) {
@@ -123,15 +113,17 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
         if (!ParsePushedJson(WideToUtf8(option.value.substr(eq + 1)), patch) || !patch.isObject()) continue;
 
         const Json::Value pos = patch.get("pos", Json::Value());
+        // What one change may copy into the setting: as much as a pushed text may hold.
+        PatchBudget budget;
+        budget.values = kPushMaxNodes;
         if (kind == PatchKind::Insert) {
             Json::Value data = patch.get("data", Json::Value());
             if (!data.isObject()) {
                 LogPushError(L"Pushed item of " + key + L" is not an object; skipped");
                 continue;
             }
-            if (!FitsEveryPlace(setting, pos, data, key)) continue;
             FetchPushedIcons(data);
-            InsertAtPos(setting, pos, data);
+            InsertAtPos(setting, pos, data, &budget);
         } else {
             const Json::Value identify = patch.get("identify", Json::Value());
             if (!identify.isObject()) {
@@ -146,11 +138,14 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
                     LogPushError(L"Pushed change of " + key + L" without usable data; skipped");
                     continue;
                 }
-                if (!FitsEveryPlace(setting, pos, data, key)) continue;
-                ModifyAtPos(setting, identify, pos, data);
+                ModifyAtPos(setting, identify, pos, data, &budget);
             }
         }
 
+        if (budget.exhausted) {
+            LogPushError(L"Pushed change of " + key + L" would copy its data to too many places; skipped");
+            continue;
+        }
         defaults.Set(key, EscapeForCodePage(Utf8ToWide(WriteStyledJson(setting))));
         if (kind == PatchKind::Insert) defaults.Set(L"CURSETTINGVER", std::to_wstring(version));
         if (!defaults.Save(defaultsPath)) {

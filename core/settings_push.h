@@ -32,13 +32,19 @@ std::vector<UpdateOption> ParseUpdateOptions(const std::wstring& text);
 // an object leads into its first member; an array is a list of alternatives; an
 // array node takes the rest of the path for each element). Values of an
 // unexpected type leave that place unchanged.
-void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& data);
+//
+// An insert or a modify copies data to every place it reaches. With a budget, each
+// copy spends the number of values in data; a copy the budget cannot pay for is
+// not made and marks the budget exhausted (the node is then half patched and must
+// be dropped), so a short path over many places cannot blow a small answer up.
+struct PatchBudget {
+    std::size_t values = 0;  // values that may still be copied
+    bool exhausted = false;
+};
+void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& data, PatchBudget* budget = nullptr);
 void DeleteAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos);
-void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos, const Json::Value& data);
-
-// How many places a path leads to in node, counted up to limit (a result of limit
-// means "limit or more"). An insert or a modify copies its data to each of them.
-std::size_t CountPatchPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit);
+void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos, const Json::Value& data,
+                 PatchBudget* budget = nullptr);
 
 // A pushed image is stored under its own file name in data\ico: a plain base name
 // of letters, digits, '.', '_' and '-', not starting with '.', at most 100 characters.

@@ -39,6 +39,26 @@ void Descend(Json::Value& node, const Json::Value& pos, Step step) {
     }
 }
 
+std::size_t ValueCount(const Json::Value& value) {
+    std::size_t count = 1;
+    if (value.isArray() || value.isObject()) {
+        for (const Json::Value& child : value) count += ValueCount(child);
+    }
+    return count;
+}
+
+// Pays for one copy of data; false (and the budget exhausted) when it cannot.
+bool PayForCopy(PatchBudget* budget, const Json::Value& data) {
+    if (!budget) return true;
+    const std::size_t cost = ValueCount(data);
+    if (budget->exhausted || cost > budget->values) {
+        budget->exhausted = true;
+        return false;
+    }
+    budget->values -= cost;
+    return true;
+}
+
 bool IsIconNameChar(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
            c == L'_' || c == L'-';
@@ -75,17 +95,18 @@ std::vector<UpdateOption> ParseUpdateOptions(const std::wstring& text) {
     return options;
 }
 
-void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& data) {
+void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& data, PatchBudget* budget) {
+    if (budget && budget->exhausted) return;
     if (JsonIsEmpty(pos)) {
         // Only a list (or nothing yet) takes a new element.
-        if (node.isArray() || node.isNull()) node.append(data);
+        if ((node.isArray() || node.isNull()) && PayForCopy(budget, data)) node.append(data);
         return;
     }
     if (node.isArray()) {
-        for (Json::Value& element : node) InsertAtPos(element, pos, data);
+        for (Json::Value& element : node) InsertAtPos(element, pos, data, budget);
     } else if (node.isObject()) {
-        Descend(node, pos, [&data](Json::Value& n, const Json::Value& p) { InsertAtPos(n, p, data); });
-    } else {
+        Descend(node, pos, [&data, budget](Json::Value& n, const Json::Value& p) { InsertAtPos(n, p, data, budget); });
+    } else if (PayForCopy(budget, data)) {
         node = data;
     }
 }
@@ -108,10 +129,12 @@ void DeleteAtPos(Json::Value& node, const Json::Value& identify, const Json::Val
     }
 }
 
-void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos, const Json::Value& data) {
+void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Value& pos, const Json::Value& data,
+                 PatchBudget* budget) {
+    if (budget && budget->exhausted) return;
     const bool placeReached = JsonIsEmpty(pos);
     if (placeReached && node.isObject()) {
-        if (!Selected(node, identify) || !data.isObject()) return;
+        if (!Selected(node, identify) || !data.isObject() || !PayForCopy(budget, data)) return;
         for (const std::string& name : data.getMemberNames()) {
             // Members the item lacks are not added.
             if (Json::Value* member = const_cast<Json::Value*>(JsonFindMember(node, name.c_str())))
@@ -120,38 +143,14 @@ void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Val
         return;
     }
     if (node.isArray()) {
-        for (Json::Value& element : node) ModifyAtPos(element, identify, pos, data);
+        for (Json::Value& element : node) ModifyAtPos(element, identify, pos, data, budget);
     } else if (node.isObject()) {
-        Descend(node, pos,
-                [&identify, &data](Json::Value& n, const Json::Value& p) { ModifyAtPos(n, identify, p, data); });
-    } else {
+        Descend(node, pos, [&identify, &data, budget](Json::Value& n, const Json::Value& p) {
+            ModifyAtPos(n, identify, p, data, budget);
+        });
+    } else if (PayForCopy(budget, data)) {
         node = data;
     }
-}
-
-namespace {
-
-void CountPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit, std::size_t& count) {
-    if (count >= limit) return;
-    if (JsonIsEmpty(pos) || (!node.isArray() && !node.isObject())) {
-        ++count;
-    } else if (node.isArray()) {
-        for (const Json::Value& element : node) CountPlaces(element, pos, limit, count);
-    } else if (pos.isObject()) {
-        const std::string name = FirstMemberName(pos);
-        if (const Json::Value* member = name.empty() ? nullptr : JsonFindMember(node, name.c_str()))
-            CountPlaces(*member, pos[name], limit, count);
-    } else if (pos.isArray()) {
-        for (const Json::Value& alternative : pos) CountPlaces(node, alternative, limit, count);
-    }
-}
-
-}  // namespace
-
-std::size_t CountPatchPlaces(const Json::Value& node, const Json::Value& pos, std::size_t limit) {
-    std::size_t count = 0;
-    CountPlaces(node, pos, limit, count);
-    return count;
 }
 
 bool IsSafeIconFileName(const std::wstring& name) {

@@ -126,20 +126,33 @@ TEST_F(PushPatches, ModifyOverwritesOnlyMembersTheItemHas) {
     EXPECT_EQ(5, c["seq"].asInt());
 }
 
-TEST_F(PushPatches, PlacesAPathLeadsToAreCounted) {
-    struct Case {
-        const char* pos;
-        size_t places;
-    };
-    const Case cases[] = {
-        {R"({"items": {}})", 1},
-        {R"([{"items": {}}, {"items": null}, {"seq": {}}])", 3},
-        {R"({"items": {"id": {}}})", 3},  // each of the three items' "id"
-        {R"({"nothing": {}})", 0},
-        {"null", 1},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.places, CountPatchPlaces(list, Json(c.pos), 100)) << c.pos;
-    EXPECT_EQ(2u, CountPatchPlaces(list, Json(R"([{"items": {}}, {"items": {}}, {"items": {}}])"), 2));
+TEST_F(PushPatches, ABudgetBoundsWhatIsCopied) {
+    const Json::Value item = Json(R"({"id": "WS_S_9", "name": "new"})");  // three values
+    const Json::Value threePlaces = Json(R"([{"items": {}}, {"items": {}}, {"items": {}}])");
+    PatchBudget enough;
+    enough.values = 9;
+    Json::Value a = list;
+    InsertAtPos(a, threePlaces, item, &enough);
+    EXPECT_FALSE(enough.exhausted);
+    EXPECT_EQ(6u, a["items"].size());
+
+    PatchBudget small;
+    small.values = 8;
+    Json::Value b = list;
+    InsertAtPos(b, threePlaces, item, &small);
+    EXPECT_TRUE(small.exhausted);
+    EXPECT_EQ(5u, b["items"].size());
+
+    // Each selected item of a modify pays for the data.
+    PatchBudget one;
+    one.values = 3;
+    Json::Value c = list;
+    ModifyAtPos(c, Json(R"({"prompt": "gg"})"), Json(R"({"items": {}})"), Json(R"({"name": "x", "api": "y"})"), &one);
+    EXPECT_FALSE(one.exhausted);
+    ModifyAtPos(c, Json(R"({"prompt": "bd"})"), Json(R"({"items": {}})"), Json(R"({"name": "x", "api": "y"})"), &one);
+    EXPECT_TRUE(one.exhausted);
+    EXPECT_EQ("x", c["items"][0]["name"].asString());
+    EXPECT_EQ("百度", c["items"][1]["name"].asString());
 }
 
 TEST(PushIcons, SafeNamesAndSmallVariants) {
@@ -260,8 +273,14 @@ TEST_F(ApplyUpdate, BadOrUnboundedPatchesChangeNothing) {
     manyPlaces += std::wstring(2000, L'x') + L"\", \"a\": \"1\", \"b\": \"2\", \"c\": \"3\"}, \"pos\": [";
     for (int i = 0; i < 5000; ++i) manyPlaces += i ? L", {\"items\": {}}" : L"{\"items\": {}}";
     manyPlaces += L"]}'";
+    // A path that first puts the data in place of a plain value and then walks
+    // into that copy, putting the data in place of each of its many values.
+    std::wstring intoItsCopy = L"-i 'WEB_SHORT_DEFAULT={\"data\": {\"id\": \"WS_S_5\", \"v\": [";
+    for (int i = 0; i < 9000; ++i) intoItsCopy += i ? L", 0" : L"0";
+    intoItsCopy += L"]}, \"pos\": [{\"seq\": {\"x\": 1}}, {\"seq\": {\"v\": {\"x\": 1}}}]}'";
     const std::wstring options[] = {
         manyPlaces,
+        intoItsCopy,
         Insert(deep),
         Insert("\"not an object\""),
         L"-i 'WEB_SHORT_DEFAULT={\"data\": '",  // not JSON
@@ -273,8 +292,8 @@ TEST_F(ApplyUpdate, BadOrUnboundedPatchesChangeNothing) {
     };
     for (const std::wstring& o : options) {
         live.ApplyUpdateParam(2, o);
-        EXPECT_TRUE(host.uiTasks.empty()) << WideToUtf8(o);
-        EXPECT_EQ(before, ProgramDefaultsBytes()) << WideToUtf8(o);
+        EXPECT_TRUE(host.uiTasks.empty()) << WideToUtf8(o.substr(0, 80));
+        EXPECT_TRUE(before == ProgramDefaultsBytes()) << WideToUtf8(o.substr(0, 80));
     }
 }
 
