@@ -252,13 +252,20 @@ public:
         if (ok_ && Seed(store_)) dirty_ = true;
     }
     ~Transaction() {
-        // A file that failed to load is never written over.
-        if (ok_ && dirty_) xdg::WriteFileAtomically(path_, Serialize(store_), 0600);
+        Commit();
         if (lockFd_ >= 0) close(lockFd_);
     }
     bool ok() const { return ok_; }
     Store& store() { return store_; }
     void Changed() { dirty_ = true; }
+    // Writes what changed; false when it could not be written. A file that
+    // failed to load is never written over.
+    bool Commit() {
+        if (!ok_) return false;
+        if (!dirty_) return true;
+        dirty_ = false;
+        return xdg::WriteFileAtomically(path_, Serialize(store_), 0600);
+    }
 
 private:
     std::string path_;
@@ -393,6 +400,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         it->second.values[Fold(v.name)] = v;
         t.Changed();
+        if (!t.Commit()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
     }
     if (IsRunKey(k.path)) MirrorRunValue(v.name, &v);
     return ERROR_SUCCESS;
@@ -414,6 +422,7 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
         stored = vit->second.name;
         it->second.values.erase(vit);
         t.Changed();
+        if (!t.Commit()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
     }
     if (IsRunKey(k.path)) MirrorRunValue(stored, nullptr);
     return ERROR_SUCCESS;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/win32/paths.h"
@@ -89,6 +90,22 @@ TEST(RegistryTest, RunValuesAreAutostartEntries) {
     struct stat st;
     EXPECT_NE(stat(entry.c_str(), &st), 0);
     ASSERT_EQ(RegDeleteValueW(run, L"柯洛"), ERROR_SUCCESS);
+    RegCloseKey(run);
+}
+
+TEST(RegistryTest, AWriteThatCannotReachTheFileFailsAndLeavesNoAutostartEntry) {
+    kelo_test::TestHome home;
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(run, L"old", L"C:\\old.exe"), ERROR_SUCCESS);
+    // A folder where the file should be: nothing can be written there.
+    std::string file = RegistryFilePath();
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    EXPECT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), static_cast<LSTATUS>(ERROR_ACCESS_DENIED));
+    struct stat st;
+    EXPECT_NE(stat((home.ConfigHome() + "/autostart/kelo-run-kelo.desktop").c_str(), &st), 0);
+    ASSERT_EQ(rmdir(file.c_str()), 0);
     RegCloseKey(run);
 }
 
