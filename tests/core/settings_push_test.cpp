@@ -129,19 +129,19 @@ TEST_F(PushPatches, ModifyOverwritesOnlyMembersTheItemHas) {
 TEST_F(PushPatches, ABudgetBoundsWhatIsCopied) {
     const Json::Value item = Json(R"({"id": "WS_S_9", "name": "new"})");  // three values
     const Json::Value threePlaces = Json(R"([{"items": {}}, {"items": {}}, {"items": {}}])");
-    PatchBudget enough;
-    enough.values = 9;
-    Json::Value a = list;
-    InsertAtPos(a, threePlaces, item, &enough);
-    EXPECT_FALSE(enough.exhausted);
-    EXPECT_EQ(6u, a["items"].size());
-
-    PatchBudget small;
-    small.values = 8;
-    Json::Value b = list;
-    InsertAtPos(b, threePlaces, item, &small);
-    EXPECT_TRUE(small.exhausted);
-    EXPECT_EQ(5u, b["items"].size());
+    struct Case {
+        size_t values;
+        bool exhausted;
+        unsigned items;  // after the insert
+    };
+    for (const Case& c : {Case{9, false, 6}, Case{8, true, 5}}) {
+        PatchBudget budget;
+        budget.values = c.values;
+        Json::Value a = list;
+        InsertAtPos(a, threePlaces, item, &budget);
+        EXPECT_EQ(c.exhausted, budget.exhausted) << c.values;
+        EXPECT_EQ(c.items, a["items"].size()) << c.values;
+    }
 
     // Each selected item of a modify pays for the data.
     PatchBudget one;
