@@ -365,7 +365,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         thread = w->threadId;
     }
-    return PostTo(QueueOfThread(thread, true), m);
+    return PostTo(QueueOfThread(thread, false), m);
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
