@@ -94,6 +94,13 @@ CApp::~CApp() {
         for (const std::wstring& key : keys) localDb->AddLatest(LATEST_TYPE_RECENT_INPUT, key);
     }
     userHistory.reset();
+    // The guide steps live as long as the application object.
+    for (GuidePromptSlot*& slot : guidePrompts) {
+        if (slot != nullptr && slot->prompt != nullptr && GetUiHooks().destroyGuidePrompt)
+            GetUiHooks().destroyGuidePrompt(slot->prompt);
+        delete slot;
+        slot = nullptr;
+    }
     localDb.reset();
     programDb.reset();
     threadRegistry.reset();

@@ -48,6 +48,8 @@ struct UiHooks {
     std::function<void(CMemoManager*, int count)> setMemoCount;
     // A new guide prompt bound to the app and to the user panel's window.
     std::function<CGuidePrompt*(CApp*, win::HWND userPanel)> makeGuidePrompt;
+    // Frees a guide prompt made by makeGuidePrompt (the application object's end).
+    std::function<void(CGuidePrompt*)> destroyGuidePrompt;
     // Saves every memo window (the box's end and WM_QUERYENDSESSION).
     std::function<void(CApp*)> saveMemoWindows;
 };
