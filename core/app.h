@@ -123,7 +123,7 @@ public:
     std::wstring proxyCode;
     std::wstring commCode;
     std::wstring publicAddress;                    // (answerLock)
-    std::int64_t publicAddressTime = 0;            // seconds since 1970 of the last address lookup
+    std::int64_t publicAddressTime = 0;            // seconds since 1970 of the last address lookup (answerLock)
     // Guards the texts that request threads write while the UI thread reads them.
     mutable std::mutex answerLock;
     CMemoManager* memoManager = nullptr;           // the memo windows; lives until the process ends
@@ -231,8 +231,8 @@ public:
     bool IsSafeUpdatePackage(const std::wstring& packagePath) const;
 
     // ---- work for the UI thread -------------------------------------------------------
-    // Runs task on the UI thread: at once when called there (or while there is no box),
-    // otherwise posted to the box. Request answers use it for what belongs to the UI thread.
+    // Runs task on the UI thread: at once when called there, otherwise posted to the
+    // box (dropped, and logged, while there is no box). Request answers use it for what belongs to the UI thread.
     void RunOnUiThread(std::function<void()> task);
     // Called by the box for the message that RunOnUiThread posts.
     static void RunPostedTask(win::LPARAM lParam);
@@ -263,7 +263,8 @@ private:
     std::mutex fetchLock_;
     FetchState fetchState_ = FetchState::None;
     bool fetchAskedLogout_ = false;
-    bool constructed_ = false;
+    // Read by request threads whose answer may come while the constructor runs.
+    std::atomic<bool> constructed_{false};
 };
 
 // The application object of this process (the first one built); null before.

@@ -102,6 +102,7 @@ std::wstring CApp::GetPublicAddress() {
     if (stale) {
         dui::CStdPtrArray params;
         SendRequestTo(*this, L"IPRequestComm", settings->GetString(L"PUBLIC_ADDRESS_PAGE"), &params, true);
+        std::lock_guard<std::mutex> lock(answerLock);
         publicAddressTime = now;
     }
     std::lock_guard<std::mutex> lock(answerLock);

@@ -90,8 +90,9 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_SHIFT_ENTER);
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_DOUBLE_ALT);
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_TOGGLE_BOX);
-        delete box;
+        // Workers may still be ending: none of them must reach the box once it is gone.
         app->mainWindow = nullptr;
+        delete box;
         app.reset();
     }
     // Released only after the last settings and database writes, so that a new start
