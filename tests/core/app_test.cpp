@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/local_db.h"
 #include "core/settings.h"
+#include "core/ui_hooks.h"
 #include "core/user_history.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
@@ -205,6 +207,31 @@ TEST(AppConstruction, AnAnswerWithoutABoxToCarryItOutIsDropped) {
     late.join();
     EXPECT_FALSE(FileExists(env.UserSettingsFile("alice")));
     EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+}
+
+TEST(AppConstruction, TheGuideStepsMadeDuringTheRunAreFreedAtTheEnd) {
+    AppEnvironment env;
+    static char prompts[6];
+    std::vector<CGuidePrompt*> made;
+    std::vector<CGuidePrompt*> freed;
+    UiHooks saved = GetUiHooks();
+    GetUiHooks().makeGuidePrompt = [&made](CApp*, win::HWND) {
+        made.push_back(reinterpret_cast<CGuidePrompt*>(&prompts[made.size()]));
+        return made.back();
+    };
+    GetUiHooks().destroyGuidePrompt = [&freed](CGuidePrompt* prompt) { freed.push_back(prompt); };
+    {
+        CApp app;
+        ASSERT_NE(app.guidePrompts[0], nullptr);
+        EXPECT_EQ(app.guidePrompts[0]->prompt, made.at(0));
+        app.CreateGuidePrompts();
+        app.CreateGuidePrompts();  // built once
+        ASSERT_EQ(made.size(), 6u);
+        EXPECT_TRUE(freed.empty());
+    }
+    GetUiHooks() = saved;
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, made);  // each once; the slots themselves go with them (the leak check sees them)
 }
 
 }  // namespace
