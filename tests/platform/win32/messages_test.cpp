@@ -211,20 +211,18 @@ TEST_F(MessagesTest, SendToOtherThreadRunsThereAndDeadWindowsGiveZero) {
 
 TEST_F(MessagesTest, SendToThreadThatEndsWithoutPumpingGivesZero) {
     std::atomic<HWND> theirs{nullptr};
-    std::atomic<bool> release{false};
-    std::pair<std::atomic<HWND>*, std::atomic<bool>*> args(&theirs, &release);
+    // The thread ends only once the send waits in its queue, and never pumps it.
     HANDLE h = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* args = static_cast<std::pair<std::atomic<HWND>*, std::atomic<bool>*>*>(p);
-        *args->first = MakeWindow();
-        while (!*args->second) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *static_cast<std::atomic<HWND>*>(p) = MakeWindow();
+        while (!(GetQueueStatus(0) & 0x0040)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
-    }, &args, 0, nullptr);
+    }, &theirs, 0, nullptr);
     while (!theirs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::thread sender([&] { EXPECT_EQ(SendMessageW(theirs, WM_USER + 0x101, 0, 0), 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    release = true;
+    LRESULT answer = -1;
+    std::thread sender([&] { answer = SendMessageW(theirs, WM_USER + 0x101, 0, 0); });
     EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
     sender.join();
+    EXPECT_EQ(answer, 0);
     EXPECT_FALSE(IsWindow(theirs));
     CloseHandle(h);
 }
