@@ -754,7 +754,17 @@ HICON GenericIcon(std::uint32_t colour) {
 }  // namespace
 
 HICON CreateIconFromPngData(const void* data, size_t size) {
-    if (!data || size < 8 || std::memcmp(data, "\x89PNG", 4) != 0) return nullptr;
+    if (!data || size < 24 || std::memcmp(data, "\x89PNG", 4) != 0) return nullptr;
+    // The picture's size is read from its header before anything is decoded: a
+    // small file may stand for a huge picture, and an icon is never that big.
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    if (std::memcmp(b + 12, "IHDR", 4) != 0) return nullptr;
+    auto be32 = [](const unsigned char* q) {
+        return (std::uint32_t{q[0]} << 24) | (std::uint32_t{q[1]} << 16) | (std::uint32_t{q[2]} << 8) | q[3];
+    };
+    const std::uint32_t kMaxIconSide = 1024;
+    std::uint32_t w = be32(b + 16), h = be32(b + 20);
+    if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide) return nullptr;
     PngReader r{static_cast<const unsigned char*>(data), size, 0};
     return IconFromSurface(cairo_image_surface_create_from_png_stream(ReadPng, &r));
 }

@@ -303,6 +303,10 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flag
         return true;
     };
     auto fromPng = [](const std::string& file) -> HICON {
+        // Only a file of an icon's size is read; a big picture gets the generic icon.
+        const off_t kMaxIconFileBytes = 4 * 1024 * 1024;
+        struct stat fs;
+        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode) || fs.st_size > kMaxIconFileBytes) return nullptr;
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return CreateIconFromPngData(bytes.data(), bytes.size());

@@ -2,6 +2,7 @@
 // the clipboard, tray icons, message boxes and shell links.
 #include "platform/win32/shell.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/paths.h"
@@ -207,4 +209,42 @@ TEST(ShellTest, ShellLinksAreDesktopEntriesThatResolveBack) {
     EXPECT_EQ(std::wstring(path), target);
     ShellLink missing;
     EXPECT_NE(missing.Load(L"C:\\nowhere\\x.lnk"), S_OK);
+}
+
+TEST(ShellTest, FileIconsComeFromIconSizedPicturesOnly) {
+    kelo_test::TestHome home;
+    auto writePng = [](const std::string& path, int w, int h) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        EXPECT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    };
+    auto iconSize = [](const std::string& path, int* w, int* h) {
+        SHFILEINFOW info{};
+        std::wstring p = ToWindowsPath(path);
+        if (!SHGetFileInfoW(p.c_str(), 0, &info, sizeof info, SHGFI_ICON)) return false;
+        bool ok = GetIconPixels(info.hIcon, w, h, nullptr);
+        DestroyIcon(info.hIcon);
+        return ok;
+    };
+    std::string small = home.Home() + "/small.png", huge = home.Home() + "/huge.png";
+    writePng(small, 48, 40);
+    // A few kilobytes on disk, but far more pixels than any icon once decoded.
+    writePng(huge, 2000, 1100);
+    std::ofstream(home.Home() + "/app.desktop") << "[Desktop Entry]\nType=Application\nIcon=" << small << "\n";
+    struct Case {
+        std::string path;
+        int width, height;
+    } cases[] = {
+        {small, 48, 40},
+        {home.Home() + "/app.desktop", 48, 40},
+        {huge, 32, 32},  // the generic icon
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(iconSize(c.path, &w, &h)) << c.path;
+        EXPECT_EQ(w, c.width) << c.path;
+        EXPECT_EQ(h, c.height) << c.path;
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(iconSize(home.Home() + "/missing.png", &w, &h));
 }
