@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <thread>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/error.h"
@@ -62,6 +63,24 @@ void DrainSent(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
         HandleSent(q, sm);
         lock.lock();
     }
+}
+
+// The sender's side of a send: waits for its answer, handling meanwhile every
+// send made to this thread.
+LRESULT WaitForAnswer(ThreadQueue& me, const std::shared_ptr<SentMessage>& sm) {
+    std::unique_lock<std::mutex> lock(me.mutex);
+    while (!sm->done) {
+        if (!me.sent.empty()) {
+            auto other = me.sent.front();
+            me.sent.pop_front();
+            lock.unlock();
+            HandleSent(me, other);
+            lock.lock();
+            continue;
+        }
+        me.cv.wait(lock);
+    }
+    return sm->result;
 }
 
 bool Matches(HWND msgHwnd, UINT message, HWND filter, UINT min, UINT max) {
@@ -286,11 +305,26 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     if (w->remote) {
         if (msg != WM_COPYDATA || !lParam) return 0;
-        LRESULT result = 0;
-        if (!ipc::SendRemoteCopyData(w->remotePid, w->remoteId, wParam,
-                                     *reinterpret_cast<const COPYDATASTRUCT*>(lParam), &result))
+        const COPYDATASTRUCT data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        auto me = CurrentQueue();
+        auto sm = std::make_shared<SentMessage>();
+        sm->sender = me;
+        // The exchange runs beside this thread, which meanwhile handles what is
+        // sent to it, as any waiting sender does: a receiver that sends back to
+        // this process while it handles the message gets its answer. The data
+        // stays valid: its owner waits here until the answer came.
+        int pid = w->remotePid;
+        std::uintptr_t id = w->remoteId;
+        try {
+            std::thread([sm, pid, id, wParam, data] {
+                LRESULT result = 0;
+                if (!ipc::SendRemoteCopyData(pid, id, wParam, data, &result)) result = 0;
+                Complete(sm, result);
+            }).detach();
+        } catch (const std::exception&) {
             return 0;
-        return result;
+        }
+        return WaitForAnswer(*me, sm);
     }
     if (w->threadId == GetCurrentThreadId()) return CallProc(hwnd, msg, wParam, lParam);
     auto target = QueueOfThread(w->threadId, false);
@@ -308,19 +342,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         target->sent.push_back(sm);
     }
     target->Notify();
-    std::unique_lock<std::mutex> lock(me->mutex);
-    while (!sm->done) {
-        if (!me->sent.empty()) {
-            auto other = me->sent.front();
-            me->sent.pop_front();
-            lock.unlock();
-            HandleSent(*me, other);
-            lock.lock();
-            continue;
-        }
-        me->cv.wait(lock);
-    }
-    return sm->result;
+    return WaitForAnswer(*me, sm);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A second process for the between-process tests: it holds the named mutex given
 // as its first argument, registers Alt+Q as a hot key, makes a top-level window of
-// class "BoxWnd" and reports each WM_COPYDATA on stdout. Code 0 ends it.
+// class "BoxWnd" and reports each WM_COPYDATA on stdout. Code 0 ends it; code 333
+// is answered with what a WM_COPYDATA to the sender's "IpcBackWnd" window gave.
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,12 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         std::printf("copydata %lu %u %s\n", static_cast<unsigned long>(cds->dwData), cds->cbData, utf8.c_str());
         std::fflush(stdout);
         if (cds->dwData == 0) PostQuitMessage(0);
+        if (cds->dwData == 333) {
+            // Sends back to the sender's process while the sender waits for this answer.
+            HWND back = FindWindowW(L"IpcBackWnd", nullptr);
+            COPYDATASTRUCT reply{5, 0, nullptr};
+            return back ? 1000 + SendMessageW(back, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&reply)) : -1;
+        }
         return static_cast<LRESULT>(cds->dwData + 1);
     }
     return DefWindowProcW(h, m, w, l);

@@ -45,6 +45,35 @@ TEST(IpcTest, FindWindowAndCopyDataReachThePeerSynchronously) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST(IpcTest, ASenderWaitingForAnotherProcessHandlesWhatThatProcessSendsBack) {
+    kelo_test::TestHome home;
+    PeerProcess peer("ipc_peer", {"copydata-back-mutex"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.ReadLine(), "ready 0 1");
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COPYDATA) return static_cast<LRESULT>(reinterpret_cast<COPYDATASTRUCT*>(l)->dwData * 10);
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = L"IpcBackWnd";
+    RegisterClassExW(&wc);
+    HWND back = CreateWindowExW(0, L"IpcBackWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(back, nullptr);
+    HWND box = FindWindowW(L"BoxWnd", nullptr);
+    ASSERT_NE(box, nullptr);
+    COPYDATASTRUCT ask{333, 0, nullptr};
+    // The peer's send back is handled here, on this thread, while it waits.
+    EXPECT_EQ(SendMessageW(box, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&ask)), 1050);
+    EXPECT_EQ(peer.ReadLine(), "copydata 333 0 ");
+    COPYDATASTRUCT quit{0, 0, nullptr};
+    EXPECT_EQ(SendMessageW(box, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&quit)), 1);
+    EXPECT_EQ(peer.ReadLine(), "copydata 0 0 ");
+    EXPECT_EQ(peer.ReadLine(), "quit");
+    EXPECT_EQ(peer.Wait(), 0);
+    DestroyWindow(back);
+}
+
 TEST(IpcTest, NamedMutexExistsWhileHeldAndIsFreedWhenTheHolderIsKilled) {
     kelo_test::TestHome home;
     PeerProcess peer("ipc_peer", {"RUVudadave"});
