@@ -71,11 +71,7 @@ LRESULT WaitForAnswer(ThreadQueue& me, const std::shared_ptr<SentMessage>& sm) {
     std::unique_lock<std::mutex> lock(me.mutex);
     while (!sm->done) {
         if (!me.sent.empty()) {
-            auto other = me.sent.front();
-            me.sent.pop_front();
-            lock.unlock();
-            HandleSent(me, other);
-            lock.lock();
+            DrainSent(me, lock);
             continue;
         }
         me.cv.wait(lock);
