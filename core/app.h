@@ -263,6 +263,8 @@ private:
     std::mutex fetchLock_;
     FetchState fetchState_ = FetchState::None;
     bool fetchAskedLogout_ = false;
+    // The exit is under way: a further quit request adds nothing (UI thread only).
+    bool exiting_ = false;
     // Read by request threads whose answer may come while the constructor runs.
     std::atomic<bool> constructed_{false};
 };

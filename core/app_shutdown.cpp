@@ -36,6 +36,10 @@ void CApp::SendQuitReports() {
 }
 
 void CApp::ExitProgram() {
+    // Quit requests may come in a row (the uninstaller sends two, a second start may
+    // come meanwhile): the reports go once and the counts are not sent twice.
+    if (exiting_) return;
+    exiting_ = true;
     // The box's rectangle goes into the settings before they are saved, so that the
     // save (and a logged-in user's upload) happens while the workers still run and
     // the stop below waits for it.

@@ -87,6 +87,19 @@ TEST_F(AppShutdownTest, TheExitSavesAndUploadsBeforeTheWorkersStopAndPostsQuitLa
     app.mainWindow = nullptr;
 }
 
+TEST_F(AppShutdownTest, ASecondQuitRequestDuringTheExitReportsNothingMore) {
+    CApp app;
+    app.mainWindow = &box;
+    app.CountFeature(L"calc");
+    app.ExitProgram();
+    app.ExitProgram();
+    EXPECT_EQ(env.SentNames(), (std::vector<std::wstring>{L"StatsComm", L"QuitComm"}));
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "Close", "send StatsComm", "send QuitComm",
+                                                      "RemoveTrayIcon"}));
+    EXPECT_TRUE(box.Pump());
+    app.mainWindow = nullptr;
+}
+
 class UpdateStartTest : public AppShutdownTest {
 protected:
     void SetUp() override {
