@@ -69,6 +69,7 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     const win::HWND boxWindow = GetMainHwnd();
     if (boxWindow != nullptr) win::GetWindowRect(boxWindow, &box);
     if (mainWindow != nullptr) mainWindow->SaveRect();
+    exiting_ = true;  // the program ends here: a quit request meanwhile reports nothing again
     SaveSettings();
     SendQuitReports();
     const std::vector<std::wstring> arguments = BuildUpdaterArguments(packagePath, box);

@@ -140,6 +140,8 @@ TEST_F(UpdateStartTest, TheUpdateSavesReportsClosesStopsQuitsAndThenStartsTheUpd
     // What was started is logged.
     EXPECT_NE(env.LogText().find("Started the updater"), std::string::npos);
     EXPECT_NE(env.LogText().find("patch 2.zip"), std::string::npos);
+    app.ExitProgram();  // a quit request while the update ends the program
+    EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"QuitComm"});
     EXPECT_TRUE(box.Pump());
     app.mainWindow = nullptr;
 }
