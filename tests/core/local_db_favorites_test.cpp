@@ -191,6 +191,8 @@ TEST_F(FavoritesTest, AWriteDuringAnotherThreadsReadWaitsForTheImport)
     // The import: another connection to the file holding the write lock.
     sqlite3* import = nullptr;
     ASSERT_EQ(sqlite3_open(dir.Sub("kelolocal.sqlite").c_str(), &import), SQLITE_OK);
+    // As every connection of the program, the import waits for a lock instead of failing.
+    sqlite3_busy_timeout(import, CSqliteHelper::kBusyTimeoutMs);
     ASSERT_EQ(sqlite3_exec(import, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(import, "insert into data_loc_favorite (title) values ('imported')", nullptr, nullptr,
                            nullptr),
