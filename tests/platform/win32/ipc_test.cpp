@@ -3,7 +3,17 @@
 #include "platform/win32/ipc.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
@@ -13,6 +23,49 @@
 #include "tests/support/test_home.h"
 
 using namespace win;
+
+namespace {
+
+// A second process that asks this one's window, over the raw socket, to take a
+// WM_COPYDATA, as the given user. Exit code 0: answered; 1: refused unanswered.
+pid_t CopyDataFrom(uid_t uid, const std::string& socketPath, HWND target) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (uid != getuid() && setuid(uid) != 0) _exit(3);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    char request[1 + 8 * 3 + 4] = {'C'};
+    std::uint64_t id = reinterpret_cast<std::uintptr_t>(target), zero = 0;
+    std::memcpy(request + 1, &id, 8);
+    std::memcpy(request + 9, &zero, 8);
+    std::memcpy(request + 17, &zero, 8);
+    std::memset(request + 25, 0, 4);  // no data
+    // A refusing receiver may close before the request is even written.
+    if (send(fd, request, sizeof request, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request)) _exit(1);
+    char answer[9];
+    ssize_t n = read(fd, answer, sizeof answer);
+    _exit(n > 0 ? 0 : 1);
+}
+
+int PumpUntilEnded(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 10000; ++i) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+int g_copyDataCalls = 0;
+
+}  // namespace
 
 TEST(IpcTest, FindWindowAndCopyDataReachThePeerSynchronously) {
     kelo_test::TestHome home;
@@ -107,4 +160,41 @@ TEST(IpcTest, NamedMutexExistsWhileHeldAndIsFreedWhenTheHolderIsKilled) {
     m = CreateMutexW(nullptr, FALSE, L"RUVudadave");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(m);
+}
+
+TEST(IpcTest, CopyDataFromAnotherUserIsRefused) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to act as another user";
+    kelo_test::TestHome home;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COPYDATA) return ++g_copyDataCalls;
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = L"IpcUserWnd";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, L"IpcUserWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    std::string folder = RuntimeFolder();
+    std::string socketPath = folder + "/win-" + std::to_string(getpid()) + ".sock";
+    // Only the check of the peer is left between the other user and the window:
+    // the folders on the way can be passed and the socket written by anyone.
+    std::vector<std::pair<std::string, mode_t>> opened;
+    for (std::string d = folder; d.size() > 1; d = d.substr(0, d.rfind('/'))) {
+        struct stat st;
+        ASSERT_EQ(stat(d.c_str(), &st), 0);
+        if ((st.st_mode & 0001) == 0) {
+            opened.emplace_back(d, st.st_mode & 07777);
+            ASSERT_EQ(chmod(d.c_str(), (st.st_mode & 07777) | 0011), 0);
+        }
+    }
+    ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+    g_copyDataCalls = 0;
+    EXPECT_EQ(PumpUntilEnded(CopyDataFrom(getuid(), socketPath, hwnd)), 0);
+    EXPECT_EQ(g_copyDataCalls, 1);
+    EXPECT_EQ(PumpUntilEnded(CopyDataFrom(65534, socketPath, hwnd)), 1);
+    EXPECT_EQ(g_copyDataCalls, 1);
+    chmod(socketPath.c_str(), 0600);
+    for (auto& [d, mode] : opened) chmod(d.c_str(), mode);
+    DestroyWindow(hwnd);
 }
