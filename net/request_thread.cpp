@@ -9,20 +9,18 @@
 #include "net/http_request.h"
 #include "platform/win32/handles.h"
 
-namespace {
-
 // Transport failures the answer handlers see as a text of their own.
-std::string FailureText(uint32_t error) {
+std::string TransportFailureText(uint32_t error) {
     switch (error) {
     case winhttp::ERROR_WINHTTP_CANNOT_CONNECT: return WideToNarrow(L"不能连接服务器");
     case winhttp::ERROR_WINHTTP_CONNECTION_ERROR: return WideToNarrow(L"连接错误");
     case winhttp::ERROR_INVALID_PARAMETER: return WideToNarrow(L"错误的连接参数");
     case winhttp::ERROR_WINHTTP_TIMEOUT: return WideToNarrow(L"连接超时");
-    default: return std::string();
+    case 0: return std::string();
+    // Any other failure (an unknown host, say) still says what went wrong.
+    default: return WideToNarrow(L"网络错误, 错误码" + std::to_wstring(error));
     }
 }
-
-}  // namespace
 
 win::DWORD RequestThreadProc(void* param) {
     auto* record = static_cast<ThreadRecord*>(param);
@@ -51,7 +49,7 @@ win::DWORD RequestThreadProc(void* param) {
                          &error);
         if (const char* response = request.GetResponse()) body = response;
     }
-    std::string failure = FailureText(error);
+    std::string failure = TransportFailureText(error);
     if (!failure.empty()) body = failure;
     if (!app->quitting && comm) comm->OnResponse(body, error != 0);
     registry.RemoveTask(id);

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/thread_registry.h"
 #include "core/string_utils.h"
+#include "net/request_thread.h"
 #include "core/window_messages.h"
 #include "net/account_comm.h"
 #include "net/comm.h"
@@ -58,6 +59,13 @@ TEST(RequestMachinery, TransportFailuresReachTheWindowsAsTexts) {
     }
     EXPECT_NE(world.LogText().find(WideToNarrow(L"IPRequestComm sending get a local Error because:")),
               std::string::npos);
+}
+
+TEST(RequestMachinery, OtherTransportFailuresStillSayWhatWentWrong) {
+    EXPECT_EQ(TransportFailureText(0), "");
+    EXPECT_EQ(NarrowToWide(TransportFailureText(12029)), L"不能连接服务器");
+    // An unknown host (12007) is not one of the four texts, but its number is kept.
+    EXPECT_EQ(NarrowToWide(TransportFailureText(12007)), L"网络错误, 错误码12007");
 }
 
 TEST(RequestMachinery, ServerRequestsGoOnlyToHttpsOrLoopback) {
