@@ -9,6 +9,11 @@ public:
     void Send(dui::CStdPtrArray* params, int wait) override;
     void OnResponse(std::string body, bool localError) override;
     std::string BuildData(dui::CStdPtrArray* params) override;
+
+private:
+    // The user the request was made for, taken when it is sent: the answer comes on
+    // the request thread, while the UI thread may log the user out meanwhile.
+    std::wstring user_;
 };
 
 // params[0]: account name, params[1]: password digest (std::wstring*).

@@ -45,6 +45,7 @@ std::string SettingComm::BuildData(dui::CStdPtrArray* params) {
 }
 
 void SettingComm::Send(dui::CStdPtrArray* params, int wait) {
+    if (app) user_ = app->userName;
     bool fetch = ParamInt(params, 0) != 0;
     std::string data = BuildData(params);
     if (fetch)
@@ -65,7 +66,7 @@ void SettingComm::OnResponse(std::string body, bool localError) {
             LogError(L"Get setting text empty when parse the response from server");
             return;
         }
-        app->WriteUserSettings(settings, app->userName);
+        app->WriteUserSettings(settings, user_);
         return;
     }
     if (code == "UUnavailable") {
