@@ -9,7 +9,7 @@
 
 #include "platform/win32/find.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/special_folders.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/types.h"
 
 namespace win {

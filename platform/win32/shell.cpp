@@ -17,7 +17,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/special_folders.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
 

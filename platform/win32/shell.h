@@ -109,7 +109,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
 BOOL SHGetPathFromIDListW(PIDLIST_ABSOLUTE item, LPWSTR path);
 // The path in the ANSI code page (936); FALSE when it cannot be written in it.
 BOOL SHGetPathFromIDListA(PIDLIST_ABSOLUTE item, LPSTR path);
-// An item for a special folder (special_folders.h), freed with CoTaskMemFree.
+// An item for a special folder (known_folders.h), freed with CoTaskMemFree.
 HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, PIDLIST_ABSOLUTE* item);
 void CoTaskMemFree(LPVOID mem);
 void SetBrowseForFolderAnswerer(std::function<std::wstring(const BROWSEINFOW&)> answerer);
