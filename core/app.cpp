@@ -11,7 +11,7 @@
 #include "core/user_history.h"
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
-#include "platform/win32/special_folders.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/threads.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/factory.h"
 #include "platform/win32/files.h"
 #include "platform/win32/module.h"
-#include "platform/win32/special_folders.h"
+#include "platform/win32/known_folders.h"
 
 namespace {
 

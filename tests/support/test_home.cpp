@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "platform/win32/special_folders.h"
+#include "platform/win32/known_folders.h"
 
 namespace kelo_test {
 
