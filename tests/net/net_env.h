@@ -12,6 +12,7 @@
 
 #include "core/ui_hooks.h"
 #include "tests/peers/maker_peer.h"
+#include "tests/support/quiet_box_window.h"
 #include "tests/support/test_home.h"
 
 class CApp;
@@ -28,20 +29,11 @@ struct Received {
 
 // The box: a window of the test thread that records what reaches it (broadcasts
 // and sends) and carries out the tasks posted to the UI thread.
-class RecordingBox : public IBoxWindow {
+class RecordingBox : public QuietBoxWindow {
 public:
     explicit RecordingBox(CApp* app);
     ~RecordingBox() override;
     win::HWND GetHWND() const override { return hwnd_; }
-    void ShowConfirm(int, const std::wstring&, unsigned, const std::wstring&) override {}
-    void SetBorderSkin(int) override {}
-    void ApplyBorder(int) override {}
-    void ApplyTransparency(int) override {}
-    void InitWindow() override {}
-    void ShowUserPanel(int, bool, bool) override {}
-    void RemoveTrayIcon() override {}
-    void Close() override {}
-    void SaveRect() override {}
 
     void Add(const Received& r);
     std::vector<Received> All();

@@ -8,6 +8,7 @@
 
 #include "core/ui_hooks.h"
 #include "query/result_entry.h"
+#include "tests/support/quiet_box_window.h"
 
 class CApp;
 
@@ -20,21 +21,12 @@ struct RecordedMessage {
     bool hadRows = false;
 };
 
-class RecordingBox : public IBoxWindow {
+class RecordingBox : public QuietBoxWindow {
 public:
     explicit RecordingBox(CApp* app);
     ~RecordingBox() override;
 
     win::HWND GetHWND() const override { return hwnd_; }
-    void ShowConfirm(int, const std::wstring&, unsigned, const std::wstring&) override {}
-    void SetBorderSkin(int) override {}
-    void ApplyBorder(int) override {}
-    void ApplyTransparency(int) override {}
-    void InitWindow() override {}
-    void ShowUserPanel(int, bool, bool) override {}
-    void RemoveTrayIcon() override {}
-    void Close() override {}
-    void SaveRect() override {}
 
     // Messages of the program's own range (WM_USER and above), in order.
     std::vector<RecordedMessage> Messages() const;
