@@ -18,6 +18,7 @@
 #include "query/result_row.h"
 #include "query_fixture.h"
 #include "query_test_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -194,6 +195,19 @@ TEST(QueryRunTest, AskToKeepAddressesThatAreNoSiteShortcut) {
     EXPECT_EQ(asked[0].lParam, 2);
 }
 
+// The box's list may hand a row that is already gone: a calculator run reads
+// nothing through it and still ends.
+TEST(QueryRunTest, CalculatorRunSurvivesAMissingFirstRow) {
+    QueryTestEnv env;
+    const std::vector<IResultRow*> rows = {nullptr};
+    for (int rowIndex : {ROW_INDEX_NONE_SELECTED, 0}) {
+        EXPECT_EQ(env.app().RunQuery(L"1+2", rows, RUN_MODE_RUN, rowIndex, true), RUN_RESULT_DONE) << rowIndex;
+    }
+    EXPECT_TRUE(env.WaitForWorkers());
+    EXPECT_TRUE(env.shell().Calls().empty());
+    EXPECT_TRUE(env.Requests().empty());
+}
+
 TEST(QueryRunTest, CopiesResultsToTheClipboard) {
     QueryTestEnv env;
     EXPECT_EQ(RunText(env, L"1+2", RUN_MODE_RUN, -1, {ResultEntry(L"3.0", L"", L"", 0)}), RUN_RESULT_DONE);
@@ -289,6 +303,25 @@ TEST(QueryRunTest, ProgramStarterKeepsItsOwnCopyOfTheInput) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, RECORD_KIND_APP);
     EXPECT_EQ(requests[0].text, L"NotePad");
+}
+
+// A document that no program opens: only the log line with its path and the
+// shell's code, no notice and no usage report.
+TEST(QueryRunTest, DocumentWithoutAnOpenerIsOnlyLogged) {
+    QueryTestEnv env;
+    kelo_test::TempDir emptyPath;  // a PATH without an opener
+    kelo_test::ScopedEnv path("PATH", emptyPath.path());
+    kelo_test::MakeDirs(env.DriveC() + "/docs");
+    kelo_test::WriteFileBytes(env.DriveC() + "/docs/notes.txt", "text");
+    AddProgram(*env.app().settings, L"APP_U_9", L"notes", L"c:\\docs\\notes.txt");
+    RebuildPromptIndexes(*env.app().settings);
+    EXPECT_EQ(RunText(env, L"notes", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].result, win::SE_ERR_NOASSOC);
+    EXPECT_NE(env.LogText().find("Error when open software at c:\\docs\\notes.txt with code 31"), std::string::npos);
+    EXPECT_TRUE(env.box().Messages(UM_FILE_NOT_FOUND).empty());
+    EXPECT_TRUE(env.Requests().empty());
 }
 
 TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
