@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -32,6 +33,18 @@ std::wstring ResolveServerAddress(ISettingsHost* host) {
         address = installation.Get(kServerAddressKey);
     }
     return address.empty() ? std::wstring(kBuiltInServerAddress) : address;
+}
+
+// The current web channel goes into the file only when the code page can hold
+// its id: one that it cannot (a pushed id) would stop the whole file from being
+// saved. The file then keeps the channel it had.
+void StoreCurrentChannel(CKeyValueFile& file, const std::wstring& id) {
+    std::string narrow;
+    if (!id.empty() && !win::WideToCrt(id, narrow)) {
+        LogError((L"Current web channel not stored: its id cannot be stored in code page 936: " + id).c_str());
+        return;
+    }
+    file.Set(L"WEB_SHORT_CURRENT", id);
 }
 
 }  // namespace
@@ -111,7 +124,7 @@ bool CSettings::SaveFileTo(const std::wstring& path) {
 }
 
 bool CSettings::SaveUser(const std::wstring& userName) {
-    file.Set(L"WEB_SHORT_CURRENT", webShortCurrent);
+    StoreCurrentChannel(file, webShortCurrent);
     WriteListsBack(false);
     std::wstring target;
     if (!userName.empty()) {
@@ -129,7 +142,7 @@ bool CSettings::SaveUser(const std::wstring& userName) {
 }
 
 bool CSettings::SaveAll(const std::wstring& path) {
-    if (!webShortCurrent.empty()) file.Set(L"WEB_SHORT_CURRENT", webShortCurrent);
+    if (!webShortCurrent.empty()) StoreCurrentChannel(file, webShortCurrent);
     WriteListsBack(true);
     if (!SaveFileTo(path)) {
         LogError((L"Settings could not be saved to " + path).c_str());

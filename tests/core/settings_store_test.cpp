@@ -214,6 +214,24 @@ TEST_F(SettingsStore, TextTheCodePageCannotHoldDoesNotBlockSaving) {
     settings.SetString(L"WEB_SHORT_CURRENT", L"WS_\U0001F600");
     EXPECT_EQ(L"WS_S_1", settings.GetString(L"WEB_SHORT_CURRENT"));
     EXPECT_TRUE(settings.SaveUser(L""));
+
+    // The current channel is written by the save itself: a channel whose id the
+    // code page cannot hold (a pushed one) keeps the stored current channel and
+    // does not stop the other changes from being saved.
+    channel_info pushed;
+    pushed.id = L"WS_S_\U0001F600";
+    pushed.prompt = L"px";
+    settings.webShortDefault.emplace(pushed.id, pushed);
+    settings.SetCurrentWebShort(pushed.id.c_str());
+    settings.SetBool(L"AUTO_START", true);
+    EXPECT_TRUE(settings.SaveUser(L""));
+    EXPECT_EQ(0, settings.dirty);
+    EXPECT_EQ(L"WS_S_1", ValueIn(path, L"WEB_SHORT_CURRENT"));
+    EXPECT_EQ(L"true", ValueIn(path, L"AUTO_START"));
+    const std::wstring other = L"c:\\home\\appdata\\tarnel\\user\\other.zq";
+    EXPECT_TRUE(settings.SaveAll(other));
+    EXPECT_EQ(L"WS_S_1", ValueIn(other, L"WEB_SHORT_CURRENT"));
+    EXPECT_EQ(pushed.id, settings.webShortCurrent);  // this run still uses it
 }
 
 TEST_F(SettingsStore, ReloadKeepsPluginsCountersAndTheirKeywords) {
