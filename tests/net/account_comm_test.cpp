@@ -152,6 +152,20 @@ TEST(SettingComm, AnswersOtherThanTheServersCopyWriteNothing) {
     EXPECT_TRUE(world.app().userName.empty());
 }
 
+TEST(SettingComm, AnswerIsWrittenForTheUserItWasAskedFor) {
+    NetWorld world;
+    LogIn(world, L"u5");
+    world.peer().Script(R"({"/zq/user/settings": {
+        "body": "{\"code\": \"Sync_OK\", \"settings\": \"BOX_MAIN_PAGE=https://u5.example/\"}", "delay_ms": 300}})");
+    world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
+    // Another user is in before the answer comes.
+    world.app().userName = L"u6";
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.box().Of(UM_SETTINGS_RELOADED).empty(); }));
+    CKeyValueFile written(GetUserSettingPath(&world.app(), L"u5"), true);
+    EXPECT_EQ(written.Get(L"BOX_MAIN_PAGE"), L"https://u5.example/");
+    EXPECT_FALSE(kelo_test::FileExists(win::ToLinuxPath(GetUserSettingPath(&world.app(), L"u6"))));
+}
+
 TEST(SignUpAndLogout, SourcesAndAnswers) {
     win::ScopedManualClock clock;
     NetWorld world;
