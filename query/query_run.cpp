@@ -218,7 +218,11 @@ int CQueryHandler::OpenAddress(user_in& record, const std::wstring&, const IResu
     if (app_) app_->currentInput.keyword = record.prompt;
     CSettings* settings = Settings();
     CSearchService* search = Search();
-    if (settings && settings->GetBool(L"WEB_SITE_ADD_NOTICE") && !(search && search->IsSiteShortUrl(address))) {
+    // The address goes out as typed, but a shortcut is the same address in any
+    // case: the stored ones are compared with the lower-cased text too.
+    const bool isShortcut =
+        search && (search->IsSiteShortUrl(address) || search->IsSiteShortUrl(ToLowerCopy(address)));
+    if (settings && settings->GetBool(L"WEB_SITE_ADD_NOTICE") && !isShortcut) {
         SendToBox(app_, UM_ASK_SAVE_SITE, 0, CONFIRM_ID_SAVE_SITE);
     }
     WebChannel* web = CreateObjectAs<WebChannel>(L"WebChannel");

@@ -188,6 +188,8 @@ TEST(QueryRunTest, AskToKeepAddressesThatAreNoSiteShortcut) {
     QueryTestEnv env;
     env.app().settings->file.Set(L"WEB_SITE_ADD_NOTICE", L"true");
     RunText(env, L"http://site.com/");
+    // typed in another case, it is still that shortcut
+    RunText(env, L"HTTP://Site.COM/");
     EXPECT_TRUE(env.box().Messages(UM_ASK_SAVE_SITE).empty());
     RunText(env, L"http://other.com/");
     std::vector<RecordedMessage> asked = env.box().Messages(UM_ASK_SAVE_SITE);
