@@ -121,7 +121,16 @@ void CApp::WriteUserSettings(const std::string& text, const std::wstring& user) 
         WriteUserSettingsFile(text, user);
         return;
     }
-    RunOnUiThread([this, text, user] { WriteUserSettingsNow(text, user); });
+    RunOnUiThread([this, text, user] {
+        // With nobody logged in (a fetch that outlived the constructor's wait, whose
+        // user was then logged out; a logout meanwhile) the user's settings would be
+        // loaded into the logged-out store, whose next save goes to the shared defaults.
+        if (!loggedIn) {
+            LogWarn((L"Settings answer for " + user + L" dropped: nobody is logged in").c_str());
+            return;
+        }
+        WriteUserSettingsNow(text, user);
+    });
 }
 
 std::wstring CApp::WriteUserSettingsFile(const std::string& text, const std::wstring& user) {

@@ -209,6 +209,26 @@ TEST(AppConstruction, AnAnswerWithoutABoxToCarryItOutIsDropped) {
     EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
 }
 
+TEST(AppAnswers, ASettingsAnswerWhileNobodyIsLoggedInIsDropped) {
+    AppEnvironment env;
+    env.RememberUser(L"alice", 60);
+    kelo_test::TestBox box;
+    CApp app;  // the fetch brought nothing within the wait: alice is logged out
+    app.mainWindow = &box;
+    ASSERT_FALSE(app.loggedIn);
+    // The fetch's answer comes late, once the box runs.
+    std::thread late([&app] { app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice"); });
+    late.join();
+    EXPECT_FALSE(box.Pump());
+    EXPECT_FALSE(FileExists(env.UserSettingsFile("alice")));
+    EXPECT_EQ(app.GetSettings().GetInt(L"SHORT_KEY"), SHORT_KEY_DOUBLE_ALT);
+    // alice's settings never reach the file that a logged-out start loads.
+    app.GetSettings().SetInt(L"BOX_SIZE_TOP", 3);
+    app.SaveSettings();
+    EXPECT_EQ(AppEnvironment::ReadZq(env.TarnelFolder() + "/user/default.zq")[L"SHORT_KEY"], L"65569");
+    app.mainWindow = nullptr;
+}
+
 TEST(AppConstruction, TheGuideStepsMadeDuringTheRunAreFreedAtTheEnd) {
     AppEnvironment env;
     static char prompts[6];
