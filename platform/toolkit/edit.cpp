@@ -264,6 +264,9 @@ void CEditUI::OnNativeFocusLost() {
     if (closing_) win::PostMessageW(closing_, win::WM_CLOSE, 0, 0);
     ending_ = false;
     Invalidate();
+    // A field that is not edited holds no focus either, else the next click or SetFocus
+    // would find it focused already and not start editing again.
+    if (manager_ && manager_->GetFocus() == this) manager_->SetFocus(nullptr);
 }
 
 void CEditUI::OnNativeDestroyed(HWND hwnd) {

@@ -169,8 +169,25 @@ TEST_F(FormTest, FocusLostToAnotherWindowEndsEditingAfterTheMessage) {
     ASSERT_NE(other.Create(nullptr, L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600, 100, 100, 100), nullptr);
     win::SetFocus(other.GetHWND());
     Pump();
-    EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy"}), (Strings{L"editkillfocus:box", L"windowdestroy:box"}));
+    EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy", L"killfocus"}),
+              (Strings{L"editkillfocus:box", L"killfocus:box", L"windowdestroy:box"}));
     EXPECT_FALSE(box->IsEditing());
+    // The field no longer holds the window's focus: coming back starts editing again
+    // with both focus notes, whether by a click or by the program.
+    EXPECT_EQ(wnd->GetPaintManager()->GetFocus(), nullptr);
+    wnd->Clear();
+    win::POINT p = wnd->Centre(L"box");
+    win::headless::Click(p.x + 40, p.y);  // away from the first click: no double click
+    Pump();
+    EXPECT_TRUE(box->IsEditing());
+    EXPECT_EQ(wnd->Types({L"editsetfocus", L"setfocus"}), (Strings{L"editsetfocus:box", L"setfocus:box"}));
+    win::SetFocus(other.GetHWND());
+    Pump();
+    win::SetFocus(wnd->GetHWND());
+    box->SetFocus();
+    Pump();
+    EXPECT_TRUE(box->IsEditing());
+    EXPECT_EQ(win::GetFocus(), box->GetNativeWindow());
     win::DestroyWindow(other.GetHWND());
     Pump();
 }
