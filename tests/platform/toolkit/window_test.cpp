@@ -339,6 +339,13 @@ TEST(ListTest, HotSelectedAndClickedRows) {
 
     // A double click activates; a right click asks for the menu with the point.
     wnd.Clear();
+    win::POINT row1 = wnd.Centre(L"row1");
+    win::headless::Click(row1.x + 50, row1.y);
+    win::headless::Click(row1.x + 50, row1.y);
+    Pump();
+    EXPECT_EQ(wnd.Types({L"itemclick", L"itemactivate"}), (Strings{L"itemclick:row1", L"itemactivate:row1"}));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    wnd.Clear();
     win::POINT row0 = wnd.Centre(L"row0");
     win::headless::MouseDown(row0.x, row0.y, true);
     win::headless::MouseUp(row0.x, row0.y, true);
