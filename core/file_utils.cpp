@@ -1,7 +1,5 @@
 #include "core/file_utils.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include "core/log.h"
 #include "platform/win32/error.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/threads.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ bool CopyFileByChunks(const std::wstring& destination, const std::wstring& sourc
     FILE* in = nullptr;
     win::errno_t e = win::_wfopen_s(&in, source.c_str(), L"rb");
     if (e != 0 || !in) return Fail(win::ErrorFromErrno(e));
-    std::wstring temp = destination + L".copy" + std::to_wstring(getpid()) + L"-" + std::to_wstring(g_copyCounter++);
+    std::wstring temp = destination + L".copy" + std::to_wstring(win::GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(g_copyCounter++);
     FILE* out = nullptr;
     e = win::_wfopen_s(&out, temp.c_str(), L"wb");
     if (e != 0 || !out) {
@@ -76,6 +77,11 @@ bool CopyFileByChunks(const std::wstring& destination, const std::wstring& sourc
 }
 
 bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source) {
+    // Both names may reach the same file (case, separators, "..."): it is already
+    // where it should be, and deleting the source would delete the only copy.
+    const std::string from = win::ToLinuxPath(source);
+    if (!from.empty() && from == win::ToLinuxPath(destination) && win::_waccess_s(source.c_str(), 0) == 0)
+        return true;
     if (!CopyFileByChunks(destination, source, false)) {
         LogError((L"moveFile 文件移动失败, 错误码" + std::to_wstring(win::GetLastError())).c_str());
         return false;

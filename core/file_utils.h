@@ -23,5 +23,6 @@ bool CopyFileByChunks(const std::wstring& destination, const std::wstring& sourc
 
 // Copies, then deletes the source. A failed copy is logged
 // ("moveFile 文件移动失败, 错误码<n>") and the source is kept; a failed delete is
-// logged ("moveFile 文件删除失败, 错误码<n>"). true when the file was moved.
+// logged ("moveFile 文件删除失败, 错误码<n>"). true when the file was moved; a file
+// moved onto a name that reaches it already is left as it is.
 bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source);

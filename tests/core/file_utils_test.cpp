@@ -69,6 +69,11 @@ TEST(FileUtils, MoveKeepsTheSourceWhenTheCopyFails) {
     // The destination's folder is missing: the source stays.
     EXPECT_FALSE(MoveFileByCopy(L"c:\\nofolder\\b.bin", L"c:\\b.bin"));
     EXPECT_EQ(ReadFileBytes(c + "/b.bin"), "payload");
+
+    // A name that reaches the same file: the move leaves the one copy in place.
+    EXPECT_TRUE(MoveFileByCopy(L"C:\\B.BIN", L"c:\\b.bin"));
+    EXPECT_TRUE(MoveFileByCopy(L"c:\\x\\..\\b.bin", L"c:/b.bin"));
+    EXPECT_EQ(ReadFileBytes(c + "/b.bin"), "payload");
     SetLogPath(L"");
     std::string log = ReadFileBytes(c + "/move.log");
     EXPECT_NE(log.find("moveFile \xce\xc4\xbc\xfe\xd2\xc6\xb6\xaf\xca\xa7\xb0\xdc, \xb4\xed\xce\xf3\xc2\xeb"), std::string::npos)
