@@ -1,7 +1,5 @@
 #include "core/key_value_file.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -10,6 +8,7 @@
 #include "core/text_file.h"
 #include "platform/win32/files.h"
 #include "platform/win32/text.h"
+#include "platform/win32/threads.h"
 
 namespace {
 
@@ -145,7 +144,8 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
         }
         narrow += tmp;
     }
-    std::wstring temp = path + L".tmp" + std::to_wstring(getpid()) + L"-" + std::to_wstring(g_tempCounter++);
+    std::wstring temp =
+        path + L".tmp" + std::to_wstring(win::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled_);
         if (!file.IsOpen()) return false;  // "File open error" is logged
