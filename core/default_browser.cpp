@@ -23,9 +23,12 @@ std::wstring ProgramOfCommand(const std::wstring& command) {
     // Unquoted: the arguments must not stay in the program path.
     for (size_t pos = text.find(L' '); pos != std::wstring::npos; pos = text.find(L' ', pos + 1)) {
         std::wstring prefix = text.substr(0, pos);
-        if (IsFile(prefix) || IsFile(prefix + L".exe")) return prefix;
+        if (IsFile(prefix)) return prefix;
+        // The system also finds "name.exe" for "name": the path is the file it runs.
+        if (IsFile(prefix + L".exe")) return prefix + L".exe";
     }
     if (IsFile(text)) return text;
+    if (IsFile(text + L".exe")) return text + L".exe";
     size_t blank = text.find(L' ');
     return blank == std::wstring::npos ? text : text.substr(0, blank);
 }

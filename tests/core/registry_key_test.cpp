@@ -78,6 +78,9 @@ TEST(RegistryKeyTest, DefaultBrowserPathSplitsTheCommandAsTheSystemWould) {
         {L"\"C:\\Program Files\\Browser\\b.exe\" -osint -url \"%1\"", L"C:\\Program Files\\Browser\\b.exe"},
         {L"C:\\Program Files\\Browser\\b.exe -url %1", L"C:\\Program Files\\Browser\\b.exe"},
         {L"C:\\Missing\\x.exe -url %1", L"C:\\Missing\\x.exe"},
+        // Found as the system finds it, by the name with ".exe" added.
+        {L"C:\\Program Files\\Browser\\b -url %1", L"C:\\Program Files\\Browser\\b.exe"},
+        {L"C:\\Program Files\\Browser\\b", L"C:\\Program Files\\Browser\\b.exe"},
         {L"C:\\Program Files\\Browser\\b.exe", L"C:\\Program Files\\Browser\\b.exe"},
         {L"", L""},
     };
