@@ -86,6 +86,28 @@ TEST_F(FormTest, CenterWindowUsesTheWorkArea) {
     EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 100);
 }
 
+TEST(WindowLayout, SizeLimitsAndOpacityFromTheLayout) {
+    TestWnd wnd(LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,200" mininfo="200,100" maxinfo="400,300" alpha="128">
+  <VerticalLayout bkcolor="#FFFFFFFF"/>
+</Window>)");
+    ASSERT_NE(wnd.Create(nullptr, L"limits", win::WS_POPUP | win::WS_VISIBLE, 0, 700, 300, 0, 0), nullptr);
+    Pump();
+    win::MINMAXINFO mmi{};
+    mmi.ptMaxTrackSize = POINT{100000, 100000};
+    win::SendMessageW(wnd.GetHWND(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 200);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 100);
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, 400);
+    EXPECT_EQ(mmi.ptMaxTrackSize.y, 300);
+    // Half opaque: the white window lets the desktop through.
+    EXPECT_TRUE(win::GetWindowLongW(wnd.GetHWND(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+    uint32_t desktop = win::headless::CapturePixel(5, 5), shown = win::headless::CapturePixel(850, 400);
+    EXPECT_GT(shown & 0xFF, desktop & 0xFF);
+    EXPECT_LT(shown & 0xFF, 0xF0u);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
 TEST_F(FormTest, TypingRaisesTheEditNotificationsInOrder) {
     ClickOn(L"box");
     CEditUI* box = Edit(L"box");
