@@ -124,15 +124,23 @@ void CThreadRegistry::StopAll() {
 }
 
 CThreadRegistry::~CThreadRegistry() {
-    std::vector<ThreadRecord*> records;
+    // Handles are copied under the lock: a worker may remove (and free) its own
+    // record while the wait on another one runs.
+    std::vector<win::HANDLE> handles;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
-        for (auto& [id, record] : threads_) records.push_back(record);
-        for (Retired& r : retired_) records.push_back(r.record);
+        auto copy = [&handles](ThreadRecord* record) {
+            win::HANDLE h = nullptr;
+            if (record->threadHandle &&
+                win::DuplicateHandle(nullptr, record->threadHandle, nullptr, &h, 0, FALSE, win::DUPLICATE_SAME_ACCESS))
+                handles.push_back(h);
+        };
+        for (auto& [id, record] : threads_) copy(record);
+        for (Retired& r : retired_) copy(r.record);
     }
-    for (ThreadRecord* r : records) {
-        if (r->threadHandle && win::WaitForSingleObject(r->threadHandle, 500) != win::WAIT_OBJECT_0)
-            win::TerminateThread(r->threadHandle, 0);
+    for (win::HANDLE h : handles) {
+        if (win::WaitForSingleObject(h, 500) != win::WAIT_OBJECT_0) win::TerminateThread(h, 0);
+        win::CloseHandle(h);
     }
     std::vector<Retired> all;
     {

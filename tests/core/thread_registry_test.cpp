@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/win32/clock.h"
+#include "platform/win32/handles.h"
 
 using namespace win;
 
@@ -118,6 +119,48 @@ TEST(ThreadRegistryTest, WorkerThatEndsAtOnceStillFindsItsTask) {
     for (int i = 0; i < 2000 && reg.ThreadCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(reg.ThreadCount(), 0u);
     g_control = nullptr;
+}
+
+namespace {
+
+HANDLE g_go = nullptr;
+HANDLE g_secondGone = nullptr;
+
+// Outlives the wait on it until the second worker has removed itself.
+DWORD WaitsForSecond(LPVOID) {
+    WaitForSingleObject(g_secondGone, INFINITE);
+    return 0;
+}
+
+DWORD RemovesItselfOnGo(LPVOID p) {
+    auto* record = static_cast<ThreadRecord*>(p);
+    WaitForSingleObject(g_go, INFINITE);
+    g_control->registry->RemoveTask(record->threadId);
+    SetEvent(g_secondGone);
+    return 0;
+}
+
+}  // namespace
+
+TEST(ThreadRegistryTest, DestroyingWhileAWorkerRemovesItselfReadsNoFreedRecord) {
+    g_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_secondGone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto reg = std::make_unique<CThreadRegistry>();
+    WorkerControl control{reg.get()};
+    g_control = &control;
+    ASSERT_TRUE(reg->StartWorker(new ThreadRecord, WaitsForSecond));
+    ASSERT_TRUE(reg->StartWorker(new ThreadRecord, RemovesItselfOnGo));
+    // The second worker frees its record while the destructor waits for the
+    // first; the sanitizer build sees a read of the freed record.
+    std::thread go([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetEvent(g_go);
+    });
+    reg.reset();
+    go.join();
+    g_control = nullptr;
+    CloseHandle(g_go);
+    CloseHandle(g_secondGone);
 }
 
 TEST(IdTableTest, IdsRunOneToTenAndAReusedIdNeverGivesTheWrongType) {
