@@ -189,6 +189,15 @@ TEST(TextFile, ReadWriteAppendResults) {
     EXPECT_FALSE(closed.ReadAll(out));
     EXPECT_EQ(out, "keep");
 
+    // A write the device refuses is reported, not taken for success.
+    {
+        CTextFile full(L"/dev/full", CTextFile::kWriteMode, false);
+        ASSERT_TRUE(full.IsOpen());
+        EXPECT_FALSE(full.WriteText(L"x"));
+        char buf[] = "y";
+        EXPECT_FALSE(full.Append(buf));
+    }
+
     // Scrambled append scrambles the caller's buffer in place.
     {
         CTextFile s(L"c:\\s.zq", CTextFile::kWriteMode, true);
