@@ -194,7 +194,9 @@ public:
     std::wstring GetLoggedInUser() const;
     void Login(const std::wstring& user, const std::wstring& passwordDigest);
     void OnLogin(const wchar_t* user, int settingsId);
-    void Logout();
+    // From a request thread. A user name given: only while that user is the one
+    // logged in, so a late answer never logs out whoever came in after.
+    void Logout(const std::wstring& onlyUser = std::wstring());
     // Stores a settings file that came from the server (narrow text).
     void WriteUserSettings(const std::string& text, const std::wstring& user);
     void SendFeedback(const std::wstring& contact, const std::wstring& text);

@@ -83,7 +83,7 @@ void CApp::OnLogin(const wchar_t* user, int settingsId) {
     if (mainWindow != nullptr) mainWindow->ShowUserPanel(0, false, false);
 }
 
-void CApp::Logout() {
+void CApp::Logout(const std::wstring& onlyUser) {
     if (!constructed_) {
         // An answer to the constructor's settings fetch: the constructor logs the user
         // out itself once its wait is over.
@@ -91,7 +91,13 @@ void CApp::Logout() {
         if (fetchState_ == FetchState::Waiting) fetchAskedLogout_ = true;
         return;
     }
-    RunOnUiThread([this] { LogoutNow(); });
+    RunOnUiThread([this, onlyUser] {
+        if (!onlyUser.empty() && (!loggedIn || userName != onlyUser)) {
+            LogWarn((L"Logout of " + onlyUser + L" dropped: that user is not logged in").c_str());
+            return;
+        }
+        LogoutNow();
+    });
 }
 
 void CApp::LogoutNow() {
@@ -127,6 +133,13 @@ void CApp::WriteUserSettings(const std::string& text, const std::wstring& user) 
         // loaded into the logged-out store, whose next save goes to the shared defaults.
         if (!loggedIn) {
             LogWarn((L"Settings answer for " + user + L" dropped: nobody is logged in").c_str());
+            return;
+        }
+        // Another user came in meanwhile: the asker's file is brought up to date, but
+        // the store in use stays the present user's, whose saves would otherwise
+        // carry the asker's settings into their own file.
+        if (user != userName) {
+            WriteUserSettingsFile(text, user);
             return;
         }
         WriteUserSettingsNow(text, user);

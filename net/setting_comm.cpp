@@ -71,6 +71,6 @@ void SettingComm::OnResponse(std::string body, bool localError) {
     }
     if (code == "UUnavailable") {
         // The server does not know the user (any more).
-        app->Logout();
+        app->Logout(user_);
     }
 }

@@ -152,18 +152,33 @@ TEST(SettingComm, AnswersOtherThanTheServersCopyWriteNothing) {
     EXPECT_TRUE(world.app().userName.empty());
 }
 
-TEST(SettingComm, AnswerIsWrittenForTheUserItWasAskedFor) {
+TEST(SettingComm, AnswersForAUserWhoLeftReachOnlyThatUser) {
     NetWorld world;
     LogIn(world, L"u5");
-    world.peer().Script(R"({"/zq/user/settings": {
-        "body": "{\"code\": \"Sync_OK\", \"settings\": \"BOX_MAIN_PAGE=https://u5.example/\"}", "delay_ms": 300}})");
+    world.peer().Script(R"({"/zq/user/settings": [
+        {"body": "{\"code\": \"Sync_OK\", \"settings\": \"BOX_MAIN_PAGE=https://u5.example/\"}", "delay_ms": 300},
+        {"body": "{\"code\": \"UUnavailable\"}", "delay_ms": 300}]})");
+    const std::wstring u5Path = GetUserSettingPath(&world.app(), L"u5");
     world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
-    // Another user is in before the answer comes.
+    // Another user is in before the answer comes: the asker's file gets the
+    // answer, the store in use is not reloaded from it.
     world.app().userName = L"u6";
-    ASSERT_TRUE(world.PumpUntil([&] { return !world.box().Of(UM_SETTINGS_RELOADED).empty(); }));
-    CKeyValueFile written(GetUserSettingPath(&world.app(), L"u5"), true);
-    EXPECT_EQ(written.Get(L"BOX_MAIN_PAGE"), L"https://u5.example/");
+    ASSERT_TRUE(world.PumpUntil(
+        [&] { return CKeyValueFile(u5Path, true).Get(L"BOX_MAIN_PAGE") == L"https://u5.example/"; }));
+    ASSERT_TRUE(world.Settle());
+    world.PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(world.box().Of(UM_SETTINGS_RELOADED).empty());
+    EXPECT_NE(world.app().settings->GetString(L"BOX_MAIN_PAGE"), L"https://u5.example/");
     EXPECT_FALSE(kelo_test::FileExists(win::ToLinuxPath(GetUserSettingPath(&world.app(), L"u6"))));
+
+    // The server no longer knowing the asker does not log out the user now in.
+    world.app().userName = L"u5";
+    world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
+    world.app().userName = L"u6";
+    ASSERT_TRUE(world.Settle());
+    world.PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(world.app().loggedIn);
+    EXPECT_EQ(world.app().userName, L"u6");
 }
 
 TEST(SignUpAndLogout, SourcesAndAnswers) {
