@@ -90,7 +90,9 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_SHIFT_ENTER);
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_DOUBLE_ALT);
         win::UnregisterHotKey(box->GetHWND(), HOTKEY_TOGGLE_BOX);
-        // Workers may still be ending: none of them must reach the box once it is gone.
+        // Workers stopped at once may still be ending and may still ask for the box:
+        // they are waited for (bounded) before it goes.
+        app->StopWorkers();
         app->mainWindow = nullptr;
         delete box;
         app.reset();
