@@ -1,15 +1,32 @@
 #include "programs/kelo/links.h"
 
 #include "core/app_links.h"
+#include "core/log.h"
 #include "core/factory.h"
 #include "net/comm.h"
 #include "net/net_links.h"
+#include "platform/toolkit/toolkit_log.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
 
 void RegisterKeloClasses() { RegisterClasses({&RegisterQueryClasses, &RegisterNetClasses}); }
 
+namespace {
+
+// The toolkit's reports (a missing picture or layout, a control it cannot make)
+// belong in the program's own log; the log knows no debug level.
+void ToolkitToLog(dui::LogLevel level, const std::wstring& message) {
+    switch (level) {
+    case dui::LogLevel::Error: LogError(message.c_str()); break;
+    case dui::LogLevel::Warn: LogWarn(message.c_str()); break;
+    default: LogInfo(message.c_str()); break;
+    }
+}
+
+}  // namespace
+
 void LinkKeloLayers() {
+    dui::SetLogHook(&ToolkitToLog);
     SetCommSender(&SendCommByName);
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
