@@ -62,7 +62,13 @@ CKeyValueFile::CKeyValueFile(const std::wstring& path, bool scrambled) : scrambl
 
 bool CKeyValueFile::Load(const std::wstring& path) {
     CTextFile file(path.c_str(), CTextFile::kReadMode, scrambled_);
-    if (!file.IsOpen() && !file.IsMissing()) return false;  // "File open error" is logged
+    if (!file.IsOpen() && !file.IsMissing()) {
+        // "File open error" is logged. A file that is there but cannot be opened
+        // (another owner, no read right) holds settings nobody has read: a save
+        // must not replace them. A missing folder is only missing.
+        if (win::_waccess_s(path.c_str(), 0) == 0) MarkDamaged(path, true);
+        return false;
+    }
     path_ = path;
     std::wstring text;
     CTextFile::ReadStatus status = file.ReadText(text);

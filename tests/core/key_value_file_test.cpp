@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/text_file.h"
 #include "tests/support/test_home.h"
@@ -152,6 +154,40 @@ TEST(KeyValueFile, AFileThatCouldNotBeDecodedIsNeverSavedOver) {
     CKeyValueFile again(L"c:\\d.zq", true);
     EXPECT_EQ(again.Get(L"A"), L"2");
     EXPECT_TRUE(again.Save(L"c:\\d.zq"));
+}
+
+TEST(KeyValueFile, AFileThatCouldNotBeOpenedIsNeverSavedOver) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/u.zq";
+    const std::string original = Scrambled("A=1\r\n");
+    WriteFileBytes(file, original);
+    // Nobody may read the file, but it is not read-only and its folder is
+    // writable: a save could put a new file in its place. Root reads any file, so
+    // a process of another user does the reading.
+    chmod(file.c_str(), 0200);
+    chmod(home.DriveC().c_str(), 0777);
+    chmod(home.DriveC().substr(0, home.DriveC().rfind('/')).c_str(), 0777);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        CKeyValueFile f(L"c:\\u.zq", true);
+        f.Set(L"A", L"2");
+        const bool saved = f.Save(L"c:\\u.zq");
+        // A file whose folder is missing is only missing: once the folder is made,
+        // saving there works.
+        CKeyValueFile later(L"c:\\later\\u.zq", true);
+        mkdir((home.DriveC() + "/later").c_str(), 0777);
+        later.Set(L"A", L"1");
+        const bool laterSaved = later.Save(L"c:\\later\\u.zq");
+        _exit(!saved && laterSaved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(ReadFileBytes(file), original);
 }
 
 TEST(KeyValueFile, KeysOrderByUtf16Units) {
