@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/settings_push.h"
 #include "core/string_utils.h"
+#include "platform/win32/files.h"
 
 namespace {
 
@@ -167,7 +168,11 @@ std::wstring CSettings::MergePushedDefaults(int version, bool mergeUserDefaults)
     // Changes the user made since the last save are written first, so the merge
     // keeps them instead of the reload dropping them.
     if (dirty) SaveUser(user);
-    if (mergeUserDefaults) MergeFiles(host, defaultsPath, userDefaultsPath, userDefaultsPath);
+    // A missing file of the logged-out store would be reloaded as an empty store,
+    // whose next save leaves the user almost no settings: it is made from the
+    // defaults, as the installer makes it.
+    if (mergeUserDefaults || win::_waccess_s(userDefaultsPath.c_str(), 0) != 0)
+        MergeFiles(host, defaultsPath, userDefaultsPath, userDefaultsPath);
     StoreVersionIn(userDefaultsPath, version);
     if (userPath.empty()) return userDefaultsPath;
     MergeFiles(host, defaultsPath, userPath, userPath);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +261,17 @@ TEST_F(ApplyUpdate, MainPageOptionAndOptionsWithoutEffect) {
     // The stored value is the file's after the reload.
     EXPECT_EQ(L"http://user-static.example/", live.GetString(L"BOX_STATIC_MAIN_PAGE"));
     EXPECT_EQ(before, ProgramDefaultsBytes());
+}
+
+TEST_F(ApplyUpdate, AMissingFileOfTheLoggedOutStoreIsMadeFromTheDefaults) {
+    // Nothing unsaved, so the push does not write the file itself first.
+    live.dirty = 0;
+    ASSERT_EQ(0, std::remove(FakeSettingsHost::Linux(host.UserDefaults()).c_str()));
+    live.ApplyUpdateParam(4, L"-u kxhttp://lower/");
+    EXPECT_EQ(1, host.RunUiTasks());
+    EXPECT_EQ(L"http://defaults.example/", live.GetString(L"BOX_MAIN_PAGE"));
+    ASSERT_NE(nullptr, live.FindWebShortById(L"WS_S_3"));
+    EXPECT_EQ(L"http://defaults.example/", CKeyValueFile(host.UserDefaults(), true).Get(L"BOX_MAIN_PAGE"));
 }
 
 TEST_F(ApplyUpdate, BadOrUnboundedPatchesChangeNothing) {
