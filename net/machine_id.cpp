@@ -5,6 +5,7 @@
 
 #include "core/md5.h"
 #include "core/string_utils.h"
+#include "net/report_fields.h"
 #include "platform/sysinfo/hardware.h"
 
 namespace {
@@ -14,20 +15,6 @@ int HexValue(wchar_t c) {
     if (c >= L'a' && c <= L'f') return c - L'a' + 10;
     if (c >= L'A' && c <= L'F') return c - L'A' + 10;
     return -1;
-}
-
-// The identity text in the code page. A character the code page lacks (a
-// decoded serial can hold any byte) stands as "?": failing the whole text would
-// give every such machine the digest of nothing.
-std::string NarrowIdentity(const std::wstring& id) {
-    std::string whole = WideToNarrow(id);
-    if (!whole.empty() || id.empty()) return whole;
-    std::string out;
-    for (wchar_t c : id) {
-        std::string one = WideToNarrow(std::wstring(1, c));
-        out += one.empty() ? std::string("?") : one;
-    }
-    return out;
 }
 
 }  // namespace
@@ -86,5 +73,7 @@ std::wstring ComputeMachineId() {
         QueryHardwareValues(query, values);
         for (const std::wstring& v : values) id += v;
     }
-    return NarrowToWide(Md5Hex(NarrowIdentity(id)));
+    // A character the code page lacks (a decoded serial can hold any byte) stands
+    // as "?": failing the whole text would give every such machine the digest of nothing.
+    return NarrowToWide(Md5Hex(NarrowMarkingMissing(id)));
 }

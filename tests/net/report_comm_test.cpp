@@ -154,3 +154,29 @@ TEST(IPRequestComm, AddressBetweenTheFirstBrackets) {
     EXPECT_EQ(world.peer().Request(1).target, "/ic.asp?");
     EXPECT_EQ(world.peer().Request(1).method, "GET");
 }
+
+TEST(FeedbackComm, TextOutsideTheCodePageStillArrives) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    world.app().userName = L"u1";
+    std::wstring contact = L"qq 123", text = L"好用\U0001F44D, thanks";
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 1);
+    EXPECT_NE(world.peer().Request(1).body.find("\"feedback\" : \"\xE5\xA5\xBD\xE7\x94\xA8?, thanks\""),
+              std::string::npos)
+        << world.peer().Request(1).body;
+}
+
+TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
+    win::ScopedManualClock clock;
+    NetWorld world;
+    user_in input;
+    input.text = L"pizza \U0001F355";
+    BuiltInEngine engine;
+    world.Send(L"RecordsComm", {&input, reinterpret_cast<void*>(static_cast<intptr_t>(RECORD_TYPE_SEARCH)), &engine});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 1);
+    EXPECT_NE(world.peer().Request(1).body.find("\"content\" : \"pizza ?\""), std::string::npos)
+        << world.peer().Request(1).body;
+}
