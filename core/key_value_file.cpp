@@ -1,6 +1,5 @@
 #include "core/key_value_file.h"
 
-#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -8,7 +7,6 @@
 #include "core/text_file.h"
 #include "platform/win32/files.h"
 #include "platform/win32/text.h"
-#include "platform/win32/threads.h"
 
 namespace {
 
@@ -39,8 +37,6 @@ bool IsDamaged(const std::wstring& path) {
     std::lock_guard<std::mutex> g(g_damagedMutex);
     return g_damaged.count(k) != 0;
 }
-
-std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
@@ -150,19 +146,7 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
         }
         narrow += tmp;
     }
-    std::wstring temp =
-        path + L".tmp" + std::to_wstring(win::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
-    {
-        CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled_);
-        if (!file.IsOpen()) return false;  // "File open error" is logged
-        if (!file.AppendBytes(narrow) || !file.Close()) {
-            win::DeleteFileW(temp.c_str());
-            LogError((L"Settings file write error: " + path).c_str());
-            return false;
-        }
-    }
-    if (!win::MoveFileExW(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
-        win::DeleteFileW(temp.c_str());
+    if (!ReplaceFileBytes(path, narrow, scrambled_)) {
         LogError((L"Settings file write error: " + path).c_str());
         return false;
     }

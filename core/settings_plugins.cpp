@@ -11,6 +11,7 @@
 #include "core/text_file.h"
 #include "platform/win32/find.h"
 #include "platform/win32/files.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -100,14 +101,10 @@ void CSettings::SavePlugins() {
             object[name] = WideToUtf8(record.GetField(name));
         }
         const std::wstring text = EscapeForCodePage(Utf8ToWide(WriteStyledJson(object)));
-        // Convert before the file is opened for writing, so a channel that the code
-        // page cannot hold keeps its old file.
-        if (WideToNarrow(text).empty()) {
-            LogError((L"Plug-in channel could not be written: " + path->second).c_str());
-            continue;
-        }
-        CTextFile out(path->second.c_str(), CTextFile::kWriteMode, true);
-        if (!out.WriteText(text) || !out.Close())
+        // Converted first and written beside the old file, which it replaces only
+        // once it is whole: a channel that cannot be written keeps its old file.
+        std::string bytes;
+        if (!win::WideToCrt(text, bytes) || bytes.empty() || !ReplaceFileBytes(path->second, bytes, true))
             LogError((L"Plug-in channel could not be written: " + path->second).c_str());
     }
 }

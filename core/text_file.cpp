@@ -1,5 +1,6 @@
 #include "core/text_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -7,6 +8,7 @@
 #include "core/log.h"
 #include "platform/win32/files.h"
 #include "platform/win32/text.h"
+#include "platform/win32/threads.h"
 
 void ScrambleBuffer(unsigned char* data, size_t length) {
     if (!data) return;
@@ -37,7 +39,28 @@ namespace {
 
 bool IsReadOnlyMode(const wchar_t* mode) { return mode && mode[0] == L'r' && !std::wcschr(mode, L'+'); }
 
+std::atomic<unsigned> g_tempCounter{0};
+
 }  // namespace
+
+bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled) {
+    if (path.empty()) return false;
+    const std::wstring temp =
+        path + L".tmp" + std::to_wstring(win::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
+    {
+        CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);
+        if (!file.IsOpen()) return false;  // "File open error" is logged
+        if (!file.AppendBytes(bytes) || !file.Close()) {
+            win::DeleteFileW(temp.c_str());
+            return false;
+        }
+    }
+    if (!win::MoveFileExW(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+        win::DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
 
 CTextFile::CTextFile(const wchar_t* path, const wchar_t* mode, bool scrambled) : scrambled_(scrambled) {
     if (!path || !mode) {

@@ -16,6 +16,13 @@ void ScrambleBuffer(unsigned char* data, size_t length);
 // gives no lines.
 std::vector<std::wstring> SplitLines(const std::wstring& text);
 
+// Replaces the file at path by bytes (in the file's code page; scrambled first
+// when asked). They are written to a temporary file beside it, which is then
+// moved over it, so a write that fails or is cut short leaves the old file as it
+// was. false when anything failed ("File open error" is logged when the
+// temporary file cannot be made).
+bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled);
+
 class CTextFile {
 public:
     static constexpr const wchar_t* kReadMode = L"rb";    // read; a missing file reads as empty

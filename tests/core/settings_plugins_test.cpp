@@ -1,6 +1,13 @@
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/settings.h"
 #include "core/string_utils.h"
@@ -78,6 +85,40 @@ TEST_F(PluginChannels, FilesThatMayNotBeChannelsAreSkipped) {
     EXPECT_EQ(L"c:\\pics\\a.png", settings.pluginChannels.at(L"abs").img);
     EXPECT_EQ(L"WS_S_1", settings.FindWebShortByPrompt(L"bd")->id);
     EXPECT_EQ(nullptr, settings.FindWebShortByPrompt(L"s3"));
+}
+
+// A write that fails half way (here: the process may write only a few bytes per
+// file, as on a full disk) keeps the plug-in file as it was.
+TEST_F(PluginChannels, AFailedWriteKeepsThePluginFile) {
+    const std::string original = WideToNarrow(Utf8ToWide(
+        R"({"id": "tb-plugin", "prompt": "淘", "name": "淘宝插件", "api": "http://s.taobao.com/search?q=%1"})"));
+    kelo_test::WriteFileBytes(folder + "/taobao.sou", original);
+    CSettings settings(host.UserDefaults(), &host);
+    settings.LoadPlugins();
+    ASSERT_EQ(1u, settings.pluginChannels.size());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        settings.SavePlugins();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(original, kelo_test::ReadFileBytes(folder + "/taobao.sou"));
+    // Nothing is left beside it.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    EXPECT_EQ(std::vector<std::string>{"taobao.sou"}, names);
 }
 
 }  // namespace
