@@ -2,6 +2,7 @@
 // built-in items and everything not listed; the user's file brings its own items,
 // the keyword and on/off state of built-in items and the settings the user chose.
 // Applications always come from the defaults.
+#include "core/log.h"
 #include "core/settings.h"
 #include "core/settings_keys.h"
 
@@ -26,6 +27,12 @@ void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath
     // Both files are read completely before the output (usually the user file
     // itself) is written.
     CSettings base(defaultsPath, host);
+    if (base.file.Entries().empty()) {
+        // Without its base the result would keep only the user's lists and chosen
+        // settings, and it usually replaces the user's own file: that stays as it is.
+        LogError((L"Settings not merged, the defaults file could not be read: " + defaultsPath).c_str());
+        return;
+    }
     CSettings user(userPath, host);
 
     MergeChannelMap(base.webShortDefault, user.webShortDefault, true);

@@ -113,4 +113,25 @@ TEST_F(SettingsMerge, MissingFilesMergeToWhatTheOtherSideHas) {
     EXPECT_EQ(1u, result.webShortUser.size());
 }
 
+// Without its defaults the merge would leave the user's file only the user's
+// lists and chosen settings: the file stays as it was instead.
+TEST(SettingsMergeWithoutDefaults, TheUsersFileIsKept) {
+    FakeSettingsHost host;
+    const std::wstring userPath = L"c:\\home\\appdata\\tarnel\\user\\default.zq";
+    const std::string userLinux = FakeSettingsHost::Linux(userPath);
+    WriteSettingsFile(userPath, ReadFixture("merge_user.txt"));
+    const std::string before = kelo_test::ReadFileBytes(userLinux);
+    const std::wstring damaged = L"c:\\home\\appdata\\tarnel\\damaged.zq";
+    kelo_test::WriteFileBytes(FakeSettingsHost::Linux(damaged), "\xff\xfe\xff");
+    const std::wstring empty = L"c:\\home\\appdata\\tarnel\\empty.zq";
+    kelo_test::WriteFileBytes(FakeSettingsHost::Linux(empty), "");
+    for (const std::wstring& defaults : {host.ProgramDefaults(), damaged, empty}) {
+        CSettings::MergeFiles(&host, defaults, userPath, userPath);
+        EXPECT_TRUE(before == kelo_test::ReadFileBytes(userLinux)) << FakeSettingsHost::Linux(defaults);
+    }
+    CSettings kept(userPath, &host);
+    EXPECT_EQ(1u, kept.appUser.count(L"APP_U_5"));
+    EXPECT_EQ(L"http://user-static.example/", kept.GetString(L"BOX_STATIC_MAIN_PAGE"));
+}
+
 }  // namespace
