@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwctype>
 #include <fstream>
@@ -106,7 +107,12 @@ std::string RegistryFile() { return xdg::ConfigHome() + "/kelo/registry"; }
 bool Load(const std::string& path, Store* store) {
     store->clear();
     std::ifstream in(path);
-    if (!in) return true;  // no file yet: an empty registry
+    if (!in) {
+        // Only a missing file is an empty registry; one that is there but cannot
+        // be read would be replaced by the next write.
+        struct stat st;
+        return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    }
     std::string line;
     Key* cur = nullptr;
     while (std::getline(in, line)) {
@@ -140,7 +146,7 @@ bool Load(const std::string& path, Store* store) {
             return false;
         }
     }
-    return true;
+    return !in.bad();  // a read error is no end of the file
 }
 
 std::string Serialize(const Store& store) {

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/paths.h"
 #include "platform/win32/xdg.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -107,6 +113,49 @@ TEST(RegistryTest, AWriteThatCannotReachTheFileFailsAndLeavesNoAutostartEntry) {
     EXPECT_NE(stat((home.ConfigHome() + "/autostart/kelo-run-kelo.desktop").c_str(), &st), 0);
     ASSERT_EQ(rmdir(file.c_str()), 0);
     RegCloseKey(run);
+}
+
+TEST(RegistryTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to act as another user";
+    kelo_test::TestHome home;
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_WRITE, &run), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), ERROR_SUCCESS);
+    RegCloseKey(run);
+    // The file stays root's (as one left by a run under another account) in a
+    // folder the other user may write: it cannot be read, but could be replaced.
+    const std::string file = RegistryFilePath();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const uid_t other = 65534;
+    std::vector<std::pair<std::string, mode_t>> opened;
+    for (std::string d = folder.substr(0, folder.rfind('/')); d.size() > 1; d = d.substr(0, d.rfind('/'))) {
+        struct stat st;
+        ASSERT_EQ(stat(d.c_str(), &st), 0);
+        if ((st.st_mode & 0001) == 0) {
+            opened.emplace_back(d, st.st_mode & 07777);
+            ASSERT_EQ(chmod(d.c_str(), (st.st_mode & 07777) | 0001), 0);
+        }
+    }
+    ASSERT_EQ(chown(folder.c_str(), other, other), 0);
+    const std::string before = kelo_test::ReadFileBytes(file);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(3);
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_WRITE, &k) != ERROR_SUCCESS) _exit(1);
+        _exit(SetText(k, L"other", L"C:\\other.exe") == ERROR_SUCCESS ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // refused, not reported as written
+    EXPECT_EQ(kelo_test::ReadFileBytes(file), before);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, &run), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(run, L"kelo"), L"C:\\kelo.exe");
+    RegCloseKey(run);
+    EXPECT_EQ(chown(folder.c_str(), 0, 0), 0);
+    for (auto& [d, mode] : opened) chmod(d.c_str(), mode);
 }
 
 TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
