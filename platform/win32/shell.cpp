@@ -138,7 +138,8 @@ std::string FindInPath(const std::string& name) {
 }
 
 // Starts the program detached from us; its end is collected so no zombie stays.
-bool Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+// 0 when started, otherwise why not (an errno value).
+int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -152,23 +153,32 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& dir) {
     pid_t pid;
     int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    if (rc != 0) return rc;
     std::thread([pid] {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
+    return 0;
 }
 
-int Finish(ShellExecuteCall& call, bool start, const std::string& dir) {
+// A relative document name starting with "-" would read as an option of the opener.
+std::string DocumentArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
+// documentOpener: for a program, the opener that takes the file instead when the
+// system cannot run it (a document on a drive that marks every file executable).
+int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std::string& documentOpener = "") {
     std::function<bool(const ShellExecuteCall&)> recorder;
     {
         std::lock_guard<std::mutex> lock(g_recorderMutex);
         recorder = g_recorder;
     }
     if (recorder && recorder(call)) return call.result;
-    if (start && call.result > 32 && !Spawn(call.argv, dir)) return SE_ERR_NOASSOC;
+    if (start && call.result > 32) {
+        int err = Spawn(call.argv, dir);
+        if (err == ENOEXEC && !documentOpener.empty()) err = Spawn({documentOpener, DocumentArgument(call.argv[0])}, dir);
+        if (err != 0) return SE_ERR_NOASSOC;
+    }
     return call.result;
 }
 
@@ -221,11 +231,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
             for (size_t i = 1; i < args.size(); ++i) call.argv.push_back(Utf8(args[i]));
         }
         call.result = 42;
-        return answer(Finish(call, true, dir));
+        return answer(Finish(call, true, dir, opener));
     }
-    // A relative document name starting with "-" would read as an option of the opener.
-    if (path[0] == '-') path = "./" + path;
-    call.argv = {opener.empty() ? "xdg-open" : opener, path};
+    call.argv = {opener.empty() ? "xdg-open" : opener, DocumentArgument(path)};
     call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
     return answer(Finish(call, !opener.empty(), dir));
 }

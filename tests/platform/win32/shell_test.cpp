@@ -108,6 +108,27 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     EXPECT_EQ(got, "[x y]\n[`z`]\n");
 }
 
+TEST(ShellTest, AnExecutableFileThatIsNoProgramOpensAsADocument) {
+    kelo_test::TestHome home;
+    std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    std::string out = home.Home() + "/opened.txt";
+    WriteScript(bin + "/xdg-open", "echo \"[$1]\" >> '" + out + "'");
+    // Drives that keep no rights show every file as executable.
+    std::string doc = home.Home() + "/report.txt";
+    std::ofstream(doc) << "plain text, no program\n";
+    chmod(doc.c_str(), 0755);
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(doc).c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 42);
+    std::string got;
+    for (int i = 0; i < 500 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(out);
+        got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(got, "[" + doc + "]\n");
+}
+
 TEST(ShellTest, FileOperationDeletesWholeTrees) {
     kelo_test::TestHome home;
     std::string dir = home.Home() + "/old/sub";
