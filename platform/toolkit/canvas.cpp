@@ -331,7 +331,12 @@ void CCanvas::DrawImage(cairo_surface_t* image, const CanvasRect& item, const Im
     }
     if (dst.IsEmpty() || src.IsEmpty()) return;
     double alpha = spec.fade / 255.0;
-    const ImageRect& c = spec.corner;
+    // Borders that do not fit the picture are cut to it: a piece may never reach outside the pixels.
+    ImageRect c = spec.corner;
+    c.left = std::min(std::max(0, c.left), src.Width());
+    c.right = std::min(std::max(0, c.right), src.Width() - c.left);
+    c.top = std::min(std::max(0, c.top), src.Height());
+    c.bottom = std::min(std::max(0, c.bottom), src.Height() - c.top);
     if (c.IsEmpty()) {
         DrawPiece(cr_, image, dst, src, alpha, spec.xtiled || spec.ytiled);
         return;

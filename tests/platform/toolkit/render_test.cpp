@@ -95,6 +95,41 @@ TEST(Render, DestSourceAndHole) {
     cairo_surface_destroy(image);
 }
 
+TEST(Render, NineSliceBordersLargerThanThePictureStayInsideIt) {
+    // A layout may name borders that do not fit its picture: they are cut to the picture,
+    // and drawing never reads past its pixels.
+    cairo_surface_t* image = NinePartImage(9, 3);
+    const int W = 30, H = 20;
+    const struct {
+        const wchar_t* text;
+        int x, y;         // a pixel to look at
+        uint32_t colour;  // what it shows
+    } cases[] = {
+        // Left and top borders take the whole picture, 1:1 at the top-left corner.
+        {L"file='x.png' corner='60,60,60,60'", 0, 0, Part(0, 0)},
+        {L"file='x.png' corner='60,60,60,60'", 8, 8, Part(2, 2)},
+        {L"file='x.png' corner='60,60,60,60'", 20, 15, 0},
+        // Negative borders count as none; the right and bottom ones hold the picture.
+        {L"file='x.png' corner='-5,-5,20,20'", 0, 0, 0},
+        {L"file='x.png' corner='-5,-5,20,20'", W - 9, H - 9, Part(0, 0)},
+        {L"file='x.png' source='3,3,9,9' corner='12,12,12,12' hole='true'", 0, 0, 0x80000040u},
+        {L"file='x.png' corner='4,4,4,4' xtiled='true'", 0, 0, Part(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
+        std::vector<uint32_t> px(W * H, 0);
+        {
+            CCanvas canvas(px.data(), W, H, false);
+            ImageSpec spec;
+            ASSERT_TRUE(ParseImageString(c.text, &spec));
+            canvas.DrawImage(image, {0, 0, W, H}, spec);
+        }
+        EXPECT_EQ(px[c.y * W + c.x], c.colour);
+    }
+    cairo_surface_destroy(image);
+}
+
 TEST(Render, PngDecodingKeepsAlphaAndMask) {
     // A 2x1 PNG: one opaque magenta pixel and one half-transparent white pixel.
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1);
