@@ -139,6 +139,12 @@ bool CComboUI::AddAt(CControlUI* control, int index) {
     return true;
 }
 
+bool CComboUI::Remove(CControlUI* control, bool doNotDestroy) {
+    // Through RemoveAt, which keeps the selection and the item indexes right.
+    int index = GetItemIndex(control);
+    return index >= 0 && RemoveAt(index, doNotDestroy);
+}
+
 bool CComboUI::RemoveAt(int index, bool doNotDestroy) {
     if (!CContainerUI::RemoveAt(index, doNotDestroy)) return false;
     Reindex();

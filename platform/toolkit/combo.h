@@ -19,6 +19,7 @@ public:
     UINT GetControlFlags() const override;
 
     bool AddAt(CControlUI* control, int index) override;
+    bool Remove(CControlUI* control, bool doNotDestroy = false) override;
     bool RemoveAt(int index, bool doNotDestroy = false) override;
     void RemoveAll() override;
 

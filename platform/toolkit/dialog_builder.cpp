@@ -215,6 +215,12 @@ CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent
             ToolkitLog(LogLevel::Warn, L"unknown control in layout: " + className);
             continue;
         }
+        if (!parent && first) {
+            // A window has one root control; another one would belong to nothing.
+            ToolkitLog(LogLevel::Warn, L"layout has more than one root control: " + className);
+            delete control;
+            continue;
+        }
         if (child.first_child()) Parse(child, control, manager);
         if (parent) {
             auto* container = static_cast<CContainerUI*>(parent->GetInterface(L"IContainer"));

@@ -149,7 +149,11 @@ bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
 
 bool CTabLayoutUI::Remove(CControlUI* control, bool doNotDestroy) {
     int index = GetItemIndex(control);
-    if (!CContainerUI::Remove(control, doNotDestroy)) return false;
+    return index >= 0 && RemoveAt(index, doNotDestroy);
+}
+
+bool CTabLayoutUI::RemoveAt(int index, bool doNotDestroy) {
+    if (!CContainerUI::RemoveAt(index, doNotDestroy)) return false;
     if (curSel_ == index) {
         curSel_ = -1;
         if (GetCount() > 0) SelectItem(0);

@@ -196,6 +196,41 @@ TEST_F(LayoutTest, ForegroundColourIsPaintedOverTheChildren) {
     EXPECT_EQ(px[0] >> 24, 0u);
 }
 
+TEST(Containers, RemovingTheSelectedItemOfAComboOrATab) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(LR"(<Window><VerticalLayout>
+      <Combo name="cmb"><ListLabelElement text="a"/><ListLabelElement text="b"/><ListLabelElement text="c"/></Combo>
+      <TabLayout name="tabs"><Label name="p0"/><Label name="p1"/><Label name="p2"/></TabLayout>
+    </VerticalLayout></Window>)", L"", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    pm.AttachDialog(root);
+
+    // Remove by control and by index keep the selection and the items' indexes alike.
+    auto* cmb = static_cast<CComboUI*>(pm.FindControl(L"cmb"));
+    ASSERT_TRUE(cmb->SelectItem(2));
+    ASSERT_TRUE(cmb->Remove(cmb->GetItemAt(2)));
+    EXPECT_EQ(cmb->GetCurSel(), -1);
+    EXPECT_TRUE(cmb->SelectItem(1));
+    EXPECT_EQ(cmb->GetText(), L"b");
+    ASSERT_TRUE(cmb->Remove(cmb->GetItemAt(0)));
+    EXPECT_EQ(cmb->GetCurSel(), 0);
+    EXPECT_EQ(cmb->GetText(), L"b");
+    auto* item = static_cast<IListItemUI*>(cmb->GetItemAt(0)->GetInterface(L"ListItem"));
+    EXPECT_EQ(item->GetIndex(), 0);
+
+    auto* tabs = static_cast<CTabLayoutUI*>(pm.FindControl(L"tabs"));
+    ASSERT_TRUE(tabs->SelectItem(2));
+    ASSERT_TRUE(tabs->RemoveAt(2));
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    EXPECT_TRUE(pm.FindControl(L"p0")->IsVisible());
+    ASSERT_TRUE(tabs->SelectItem(1));
+    ASSERT_TRUE(tabs->RemoveAt(0));
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    EXPECT_EQ(tabs->GetItemAt(0), pm.FindControl(L"p1"));
+    EXPECT_TRUE(pm.FindControl(L"p1")->IsVisible());
+}
+
 TEST(Builder, BadLayoutsFailCleanly) {
     CPaintManagerUI pm;
     CDialogBuilder builder;
@@ -208,6 +243,11 @@ TEST(Builder, BadLayoutsFailCleanly) {
         builder.Create(L"<Window><VerticalLayout><Bogus/><Label name=\"l\"/></VerticalLayout></Window>", L"", nullptr, &pm);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 1);
+    delete root;
+    // A second root control belongs to nothing: it is dropped (the sanitizer build sees any leak).
+    root = builder.Create(L"<Window><VerticalLayout name=\"a\"/><Label name=\"b\"/><Button/></Window>", L"", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), L"a");
     delete root;
     // A bare control tree, as row templates are.
     CControlUI* row = builder.Create(L"<ListContainerElement height=\"30\"><Label name=\"itemLbl\"/></ListContainerElement>");
