@@ -4,6 +4,7 @@
 // attributes and painting.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/toolkit/canvas.h"
@@ -107,6 +108,10 @@ public:
 
     virtual CControlUI* FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags);
 
+    // Expires when the control is deleted: a handler of a notification the control
+    // raises may remove it from its window, so code that goes on afterwards checks this.
+    std::weak_ptr<void> GetLifeToken() const { return life_; }
+
     void Invalidate();
     bool IsUpdateNeeded() const { return updateNeeded_; }
     void NeedUpdate();
@@ -169,6 +174,9 @@ protected:
     CDuiString bkImage_;
     int borderSize_ = 0;
     SIZE borderRound_{0, 0};
+
+private:
+    std::shared_ptr<void> life_ = std::make_shared<char>(0);
 };
 
 // Attribute value helpers shared by the controls.

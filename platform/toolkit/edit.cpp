@@ -91,7 +91,9 @@ CEditUI::CEditUI() {
 }
 
 CEditUI::~CEditUI() {
-    for (HWND h : {native_, closing_}) {
+    std::vector<HWND> windows = closing_;
+    windows.push_back(native_);
+    for (HWND h : windows) {
         if (h && win::IsWindow(h)) {
             win::SetWindowLongPtrW(h, win::GWLP_USERDATA, 0);
             win::DestroyWindow(h);
@@ -244,11 +246,17 @@ void CEditUI::EndEdit() {
     HWND h = native_;
     native_ = nullptr;
     dragging_ = false;
+    // Kept where the destructor finds it: a handler of either note may delete the field.
+    closing_.push_back(h);
+    std::weak_ptr<void> alive = GetLifeToken();
     if (manager_) manager_->SendNotify(this, L"editkillfocus");
+    if (alive.expired()) return;
     if (win::IsWindow(h)) {
         if (win::GetFocus() == h && manager_) win::SetFocus(manager_->GetPaintWindow());
         win::DestroyWindow(h);
+        if (alive.expired()) return;
     }
+    closing_.erase(std::remove(closing_.begin(), closing_.end(), h), closing_.end());
     ending_ = false;
     Invalidate();
 }
@@ -256,12 +264,15 @@ void CEditUI::EndEdit() {
 void CEditUI::OnNativeFocusLost() {
     if (ending_ || !native_) return;
     ending_ = true;
-    closing_ = native_;
+    HWND h = native_;
+    closing_.push_back(h);
     native_ = nullptr;
     dragging_ = false;
+    std::weak_ptr<void> alive = GetLifeToken();
     if (manager_) manager_->SendNotify(this, L"editkillfocus");
+    if (alive.expired()) return;
     // The window is in the middle of its own message: it ends once that is done.
-    if (closing_) win::PostMessageW(closing_, win::WM_CLOSE, 0, 0);
+    win::PostMessageW(h, win::WM_CLOSE, 0, 0);
     ending_ = false;
     Invalidate();
     // A field that is not edited holds no focus either, else the next click or SetFocus
@@ -270,10 +281,10 @@ void CEditUI::OnNativeFocusLost() {
 }
 
 void CEditUI::OnNativeDestroyed(HWND hwnd) {
-    if (hwnd == closing_) closing_ = nullptr;
+    closing_.erase(std::remove(closing_.begin(), closing_.end(), hwnd), closing_.end());
     if (hwnd == native_) native_ = nullptr;
-    if (manager_) manager_->SendNotify(this, L"windowdestroy");
     Invalidate();
+    if (manager_) manager_->SendNotify(this, L"windowdestroy");
 }
 
 void CEditUI::OnNativeKey(UINT vk) {
@@ -365,23 +376,28 @@ void CEditUI::DoEvent(TEventUI& event) {
     }
     switch (event.Type) {
         case UIEVENT_SETFOCUS:
+            // The notes of starting and ending an edit come last: their handlers may delete the field.
             focused_ = true;
+            Invalidate();
             if (native_) {
                 if (win::GetFocus() != native_) win::SetFocus(native_);
             } else {
                 StartEdit();
             }
-            Invalidate();
             return;
         case UIEVENT_KILLFOCUS:
             focused_ = false;
-            EndEdit();
             Invalidate();
+            EndEdit();
             return;
         case UIEVENT_BUTTONDOWN:
         case UIEVENT_DBLCLICK:
             if (IsEnabled()) {
-                if (!native_ && focused_) StartEdit();
+                if (!native_ && focused_) {
+                    std::weak_ptr<void> alive = GetLifeToken();
+                    StartEdit();
+                    if (alive.expired()) return;
+                }
                 if (event.Type == UIEVENT_DBLCLICK) buffer_.SelectAll();
                 else buffer_.MoveTo(CharAt(event.ptMouse), false);
                 Refresh();

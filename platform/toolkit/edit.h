@@ -7,6 +7,8 @@
 // "textchanged" after each change (also for SetText while editing), "return",
 // "arrowdown" / "arrowup", "shiftdown" (Tab) / "shiftup" (Shift+Tab), and
 // "windowdestroy" when the native window has ended.
+#include <vector>
+
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/state_images.h"
 #include "platform/toolkit/text_buffer.h"
@@ -87,7 +89,8 @@ private:
     DWORD nativeBkColour_ = 0xFFFFFFFF;
     UINT state_ = 0;
     HWND native_ = nullptr;
-    HWND closing_ = nullptr;
+    // Native windows whose editing ended and that are on their way out.
+    std::vector<HWND> closing_;
     bool ending_ = false;
     bool dragging_ = false;
     int scrollX_ = 0;

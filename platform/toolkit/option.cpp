@@ -32,7 +32,10 @@ void* COptionUI::GetInterface(const CDuiString& name) {
 }
 
 bool COptionUI::Activate() {
+    std::weak_ptr<void> alive = GetLifeToken();
     if (!CButtonUI::Activate()) return false;
+    // The "click" handler may have removed the option.
+    if (alive.expired()) return true;
     if (!group_.empty()) Selected(true);
     else Selected(!selected_);
     return true;

@@ -395,8 +395,10 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         ev.Type = UIEVENT_KILLFOCUS;
         ev.pSender = control;
         ev.dwTimestamp = win::GetTickCount();
+        // Ending an edit raises notes whose handlers may delete the control.
+        std::weak_ptr<void> alive = old->GetLifeToken();
         old->Event(ev);
-        if (IsInTree(root_, old) || !root_) SendNotify(old, L"killfocus");
+        if (!alive.expired() && (IsInTree(root_, old) || !root_)) SendNotify(old, L"killfocus");
     }
     // A notification handler may have moved the focus already.
     if (focus_ != control || !control) return;

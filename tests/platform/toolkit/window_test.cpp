@@ -486,3 +486,91 @@ TEST(Lifetime, DeletingTheObjectWhileEditingLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace dui
+
+namespace dui {
+namespace {
+
+const wchar_t kRemovable[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="320,200">
+  <VerticalLayout name="frame" bkcolor="#FFF0F0F0">
+    <Edit name="box" height="28"/>
+    <HorizontalLayout name="row" height="30">
+      <Option name="opt" width="80" text="选"/>
+      <CheckBox name="chk" width="80" text="框"/>
+      <Button name="btn" width="80" text="按"/>
+    </HorizontalLayout>
+    <Label name="hint" height="20" text="说明"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST(Lifetime, AControlMayBeRemovedByAHandlerOfItsOwnNote) {
+    // Windows take controls out of their layout while they handle what those controls report.
+    enum Action { ClickIt, ClickItThenHint, ClickItThenOtherWindow, ClickItThenReturn };
+    const struct {
+        const wchar_t* note;
+        const wchar_t* name;
+        Action action;
+    } cases[] = {
+        {L"click", L"opt", ClickIt},
+        {L"selectchanged", L"opt", ClickIt},
+        {L"click", L"chk", ClickIt},
+        {L"editsetfocus", L"box", ClickIt},
+        {L"setfocus", L"box", ClickIt},
+        {L"editkillfocus", L"box", ClickItThenHint},
+        {L"windowdestroy", L"box", ClickItThenHint},
+        {L"killfocus", L"box", ClickItThenHint},
+        {L"editkillfocus", L"box", ClickItThenOtherWindow},
+        {L"windowdestroy", L"box", ClickItThenOtherWindow},
+        {L"return", L"box", ClickItThenReturn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.note) + L" of " + c.name + L", action " + std::to_wstring(c.action));
+        TestWnd wnd(kRemovable);
+        ASSERT_NE(wnd.Create(nullptr, L"removable", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+        Pump();
+        struct Remover : INotifyUI {
+            const wchar_t* note;
+            const wchar_t* name;
+            int hits = 0;
+            void Notify(TNotifyUI& msg) override {
+                if (msg.sType != note || !msg.pSender || msg.pSender->GetName() != name) return;
+                ++hits;
+                static_cast<CContainerUI*>(msg.pSender->GetParent())->Remove(msg.pSender);
+            }
+        } remover;
+        remover.note = c.note;
+        remover.name = c.name;
+        wnd.GetPaintManager()->AddNotifier(&remover);
+        win::POINT p = wnd.Centre(c.name);
+        win::headless::Click(p.x, p.y);
+        Pump();
+        TestWnd other(kRemovable);
+        if (c.action == ClickItThenHint) {
+            win::POINT h = wnd.Centre(L"hint");
+            win::headless::Click(h.x, h.y);
+        } else if (c.action == ClickItThenOtherWindow) {
+            ASSERT_NE(other.Create(nullptr, L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600, 100, 0, 0), nullptr);
+            win::SetFocus(other.GetHWND());
+        } else if (c.action == ClickItThenReturn) {
+            win::headless::TypeText(L"中");
+            win::headless::PressKey(win::VK_RETURN);
+        }
+        Pump();
+        EXPECT_EQ(remover.hits, 1);
+        EXPECT_EQ(wnd.Find(c.name), nullptr);
+        wnd.GetPaintManager()->RemoveNotifier(&remover);
+        // The window goes on working.
+        wnd.Clear();
+        win::SetFocus(wnd.GetHWND());
+        win::POINT b = wnd.Centre(L"btn");
+        win::headless::Click(b.x, b.y);
+        Pump();
+        EXPECT_EQ(wnd.Types({L"click"}), (Strings{L"click:btn"}));
+        if (other.GetHWND()) win::DestroyWindow(other.GetHWND());
+        win::DestroyWindow(wnd.GetHWND());
+        Pump();
+    }
+}
+
+}  // namespace
+}  // namespace dui
