@@ -39,12 +39,17 @@ namespace {
 // (an address followed by a blank and a word) the matcher tries them all, which
 // stalls the box for seconds on a pasted path of a few dozen slashes. The form
 // that is matched instead takes every path in one way only: after the first "/"
-// and its one free character, each character is in C, or is a character outside C
-// right after a "/" (the free character of a segment that starts there). It
-// accepts the same texts and leaves groups 1 to 9 as the stored form does.
+// and its one free character, a run of characters in C, then any number of runs
+// that each start with a character outside C right after a "/" (the free
+// character of a segment that starts there). The runs of C are single-character
+// repeats, which the matcher walks back in linear time; a repeat of a group of
+// one character each costs it quadratic time and, on a pasted path of some
+// thousand segments, its state limit. It accepts the same texts and leaves
+// groups 1 to 9 as the stored form does.
 const wchar_t* const kAmbiguousPathPart = L"(/[^/][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*)*";
 const wchar_t* const kSingleWayPathPart =
-    L"(/[^/](?:[a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]|(?<=/)[^a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@])*)?";
+    L"(/[^/][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*"
+    L"(?:(?<=/)[^a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*)*)?";
 
 std::wstring MatchingForm(const std::wstring& stored) {
     std::wstring form = stored;

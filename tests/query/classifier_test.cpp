@@ -174,6 +174,7 @@ TEST(ClassifierTest, AddressPatternsAnswerAsTheStoredForms) {
         L"a.com/?x", L"a.com/x/?中 文", L"a.com/x/", L"a.com:8080/a/b/", L"http://u:p@a.b.com:1/a/%20/b",
         L"a.com/a/b/c/d/e/f/g/h x", L"localhost/a/ b", L"localhost/a b", L"1.2.3.4:80/x/\u3000", L"1.2.3.4/x\u3000",
         L"www.example.cn/path/to/file.html#top", L"a.com/\n", L"a.com/a\n",
+        L"a.com/中/中文/x", L"a.com/a/中文 /b?c", L"a.com/中/ /中", L"a.com/a中/b",
     };
     for (const wchar_t* pattern : {kUrlPattern, kLocalHostPattern}) {
         boost::wregex stored;
@@ -211,6 +212,13 @@ TEST(ClassifierTest, LongPathFollowedByTextIsClassifiedDirectly) {
     }
     user_in record;
     ClassifyInput((pasted + L"/中").c_str(), record, handler);
+    EXPECT_EQ(record.kind, INPUT_KIND_URL);
+    // Thousands of segments: still walked back in one pass, never to the matcher's limit.
+    std::wstring longPath = L"example.com";
+    for (int i = 0; i < 32000; ++i) longPath += L"/a";
+    ClassifyInput((longPath + L" notes").c_str(), record, handler);
+    EXPECT_EQ(record.kind, INPUT_KIND_TEXT);
+    ClassifyInput((longPath + L"/中").c_str(), record, handler);
     EXPECT_EQ(record.kind, INPUT_KIND_URL);
     SetLogPath(L"");
     CloseLogFile();
