@@ -42,9 +42,11 @@ std::wstring EncodeKeyword(const std::wstring& keyword, const std::wstring& char
                            const std::vector<KeywordFilter>& filters) {
     const std::wstring half = FullWidthToHalfWidth(keyword);
     std::string narrow;
-    if (charset == L"unicode") narrow = WideToNarrow(half);
+    // A character the code page lacks goes as "?", as the system's conversion
+    // gives it, instead of emptying the whole query.
+    if (charset == L"unicode") narrow = ConvertMarkingMissing(half, WideToNarrow);
     else if (charset == L"utf8" || charset == L"utf-8") narrow = WideToUtf8(half);
-    else if (charset == L"gb2312" || charset == L"gbk") narrow = WideToAnsi(half);
+    else if (charset == L"gb2312" || charset == L"gbk") narrow = ConvertMarkingMissing(half, WideToAnsi);
     // Any other character set is not one the channel can be searched in: the
     // query is dropped and the template opens with nothing in place of "%1".
     const std::string encoded = UrlEncode(narrow);

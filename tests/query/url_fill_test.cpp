@@ -30,8 +30,11 @@ const FillCase kCases[] = {
     {L"gbk", L"", L"http://s.example/s?q=%1", L"中文", L"http://s.example/s?q=%D6%D0%CE%C4"},
     {L"GB2312", L"", L"http://s.example/s?q=%1", L"中文 1", L"http://s.example/s?q=%D6%D0%CE%C4+1"},
     {L"gbk", L"", L"http://s.example/s?q=%1", L"ＡＢＣ", L"http://s.example/s?q=ABC"},
+    // a character the code page lacks goes as "?"; the rest of the query stays
+    {L"gbk", L"", L"http://s.example/s?q=%1", L"中 \U0001F355", L"http://s.example/s?q=%D6%D0+%3F"},
     // "unicode": the C run time's code page, which is 936
     {L"unicode", L"", L"http://s.example/s?q=%1", L"中文", L"http://s.example/s?q=%D6%D0%CE%C4"},
+    {L"unicode", L"", L"http://s.example/s?q=%1", L"\U0001F355中", L"http://s.example/s?q=%3F%D6%D0"},
     // a character set the channel cannot be searched in drops the query
     {L"big5", L"", L"http://s.example/s?q=%1&x=1", L"中文", L"http://s.example/s?q=&x=1"},
     // "-%": the encoded keyword has its "%" escaped once more
