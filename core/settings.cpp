@@ -67,11 +67,21 @@ CSettings::CSettings(const std::wstring& path, ISettingsHost* settingsHost) : CS
 
 CSettings::~CSettings() = default;
 
-void CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) {
+void CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) { LoadStore(path, settingsHost, false); }
+
+void CSettings::LoadStore(const std::wstring& path, ISettingsHost* settingsHost, bool freshFile) {
     dirty = 0;
-    host = settingsHost;
-    file.Load(path);
-    serverBaseUrl = ResolveServerAddress(settingsHost) + kSettingsServerPath;
+    // The update request reads the host on its own thread: written only when it changes.
+    if (host != settingsHost) host = settingsHost;
+    {
+        // A reader on another thread sees the old file or the new one, never one in between.
+        std::unique_lock<std::shared_mutex> lock(fileLock_);
+        if (freshFile) file = CKeyValueFile();
+        file.Load(path);
+    }
+    // Requests read the address on their own threads; it is written only when it changes.
+    const std::wstring baseUrl = ResolveServerAddress(settingsHost) + kSettingsServerPath;
+    if (serverBaseUrl != baseUrl) serverBaseUrl = baseUrl;
     webShortCurrent = file.Get(L"WEB_SHORT_CURRENT");
     downloadPosition = file.Get(L"DEFAULT_DOWNLOAD_POSITION");
     ApplyDownloadDriveRule();
@@ -101,6 +111,7 @@ void CSettings::ApplyDownloadDriveRule() {
 }
 
 void CSettings::WriteListsBack(bool everything) {
+    std::unique_lock<std::shared_mutex> lock(fileLock_);
     if (everything || IsDirty(DIRTY_WEB_SHORTS)) {
         SaveChannelArray(webShortDefault, webShortDefaultSeq, L"WEB_SHORT_DEFAULT", file);
         SaveChannelArray(webShortUser, webShortUserSeq, L"WEB_SHORT_USER", file);
@@ -124,7 +135,10 @@ bool CSettings::SaveFileTo(const std::wstring& path) {
 }
 
 bool CSettings::SaveUser(const std::wstring& userName) {
-    StoreCurrentChannel(file, webShortCurrent);
+    {
+        std::unique_lock<std::shared_mutex> lock(fileLock_);
+        StoreCurrentChannel(file, webShortCurrent);
+    }
     WriteListsBack(false);
     std::wstring target;
     if (!userName.empty()) {
@@ -142,7 +156,10 @@ bool CSettings::SaveUser(const std::wstring& userName) {
 }
 
 bool CSettings::SaveAll(const std::wstring& path) {
-    if (!webShortCurrent.empty()) StoreCurrentChannel(file, webShortCurrent);
+    if (!webShortCurrent.empty()) {
+        std::unique_lock<std::shared_mutex> lock(fileLock_);
+        StoreCurrentChannel(file, webShortCurrent);
+    }
     WriteListsBack(true);
     if (!SaveFileTo(path)) {
         LogError((L"Settings could not be saved to " + path).c_str());
@@ -163,8 +180,7 @@ void CSettings::Reload(const std::wstring& path) {
     webShortPromptIndex.clear();
     siteShortPromptIndex.clear();
     appPromptIndex.clear();
-    file = CKeyValueFile();
-    Load(path, host);
+    LoadStore(path, host, true);
     // The plug-in channels stay loaded; their keywords must work again too.
     BuildChannelPromptIndex(pluginChannels, webShortPromptIndex);
 }

@@ -5,12 +5,15 @@
 // maps of item records, the plug-in channels, the current web-search channel, the
 // download folder and a change word that tells which parts must be written back.
 //
-// The store has no lock: it belongs to the UI thread. Work that a request thread
-// wants done on it (a reload after the server changed the files) goes through
-// RequestReload, which hands it to the UI thread.
+// The store belongs to the UI thread. Work that a request thread wants done on
+// it (a reload after the server changed the files) goes through RequestReload,
+// which hands it to the UI thread. Other threads only read scalar settings
+// (GetBool, GetInt, GetString): those reads and the UI thread's changes of the
+// settings file are kept apart by a lock.
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,8 @@ public:
 
 private:
     bool IsDirty(std::uint16_t mask) const { return (dirty & mask) == mask; }
+    // Load, first replacing file by a fresh, empty one when freshFile is set.
+    void LoadStore(const std::wstring& path, ISettingsHost* host, bool freshFile);
     void ApplyDownloadDriveRule();
     void WriteListsBack(bool everything);
     bool SaveFileTo(const std::wstring& path);
@@ -225,6 +230,10 @@ private:
 
     std::mutex pendingLock_;
     PendingReload pending_;
+
+    // Held shared by the scalar getters and exclusively while the UI thread
+    // changes or replaces file, so readers on other threads never see it half changed.
+    mutable std::shared_mutex fileLock_;
 };
 
 // The settings file of a user: %appdata%\Tarnel\user\<name>\<name>.zq, whose

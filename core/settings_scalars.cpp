@@ -23,11 +23,14 @@ int TextToInt(const std::wstring& text) {
 
 }  // namespace
 
-bool CSettings::GetBool(const std::wstring& key) const { return IsTrueText(file.Get(key)); }
+bool CSettings::GetBool(const std::wstring& key) const { return IsTrueText(GetString(key)); }
 
-int CSettings::GetInt(const std::wstring& key) const { return TextToInt(file.Get(key)); }
+int CSettings::GetInt(const std::wstring& key) const { return TextToInt(GetString(key)); }
 
-std::wstring CSettings::GetString(const std::wstring& key) const { return file.Get(key); }
+std::wstring CSettings::GetString(const std::wstring& key) const {
+    std::shared_lock<std::shared_mutex> lock(fileLock_);
+    return file.Get(key);
+}
 
 void CSettings::SetBool(const std::wstring& key, bool value) { SetString(key, value ? L"true" : L"false"); }
 
@@ -42,5 +45,6 @@ void CSettings::SetString(const std::wstring& key, const std::wstring& value) {
         LogError((L"Setting " + key + L" not changed: its value cannot be stored in code page 936").c_str());
         return;
     }
+    std::unique_lock<std::shared_mutex> lock(fileLock_);
     file.Set(key, value);
 }

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,33 @@ TEST_F(SettingsStore, MissingFileLoadsEmptyAndLaterRequestsReplaceEarlierOnes) {
     host.RunUiTasks();
     EXPECT_EQ(1u, settings.webShortDefault.size());
     EXPECT_EQ(1, host.reloadNotices);
+}
+
+// The update request reads settings on its own thread while the UI thread may be
+// reloading or changing the store: a reader sees the old or the new value, never
+// a file being replaced under it. (Not timed: a fixed number of rounds.)
+TEST_F(SettingsStore, ScalarsCanBeReadOnAnotherThreadWhileTheStoreChanges) {
+    WriteSettingsFile(path, std::string(kSmallFile) + "CURSETTINGVER=7\n");
+    CSettings settings(path, &host);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const int version = settings.GetInt(L"CURSETTINGVER");
+            if (version != 7 && version != 8) ++wrong;
+            if (!settings.GetBool(L"AUTO_START")) ++wrong;
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        settings.Reload(path);
+        settings.SetInt(L"CURSETTINGVER", 8);
+        settings.SetCurrentWebShort(round % 2 ? L"WS_S_1" : L"WS_U_2");
+        settings.dirty |= DIRTY_WEB_SHORTS;
+        ASSERT_TRUE(settings.SaveUser(L""));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 }  // namespace
