@@ -13,8 +13,31 @@
 namespace dui {
 namespace {
 
+// What a file looked like when it was read: a picture that failed is read again once this changes.
+struct FileStamp {
+    bool exists = false;
+    win::DWORD sizeLow = 0, sizeHigh = 0;
+    win::FILETIME written{};
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && sizeLow == o.sizeLow && sizeHigh == o.sizeHigh &&
+               written.dwLowDateTime == o.written.dwLowDateTime && written.dwHighDateTime == o.written.dwHighDateTime;
+    }
+};
+
+FileStamp StampOf(const std::wstring& path) {
+    FileStamp stamp;
+    win::WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!win::GetFileAttributesExW(path.c_str(), win::GetFileExInfoStandard, &data)) return stamp;
+    stamp.exists = true;
+    stamp.sizeLow = data.nFileSizeLow;
+    stamp.sizeHigh = data.nFileSizeHigh;
+    stamp.written = data.ftLastWriteTime;
+    return stamp;
+}
+
 struct Entry {
     TImageInfo info;
+    FileStamp stamp;
     ~Entry() {
         if (info.surface) cairo_surface_destroy(info.surface);
     }
@@ -80,6 +103,16 @@ bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::
 cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
+    // Pictures may come from downloads: a header that asks for more pixels than any window
+    // shows is refused before decoding would claim the memory for them.
+    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](size_t at) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | uint64_t{p[3]};
+        };
+        uint64_t w = be32(16), h = be32(20);
+        if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) return nullptr;
+    }
     PngReader reader{&bytes, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadChunk, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -129,10 +162,21 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
     std::lock_guard<std::mutex> guard(CacheLock());
     auto& cache = Cache();
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second->info.surface ? &it->second->info : nullptr;
+    FileStamp stamp;
+    if (it != cache.end()) {
+        if (it->second->info.surface) return &it->second->info;
+        // A file that was missing or broken is read again only once it changed (a picture
+        // being downloaded shows when it is complete); resources never change.
+        if (!restype.empty()) return nullptr;
+        stamp = StampOf(path);
+        if (stamp == it->second->stamp) return nullptr;
+    } else if (restype.empty()) {
+        stamp = StampOf(path);
+    }
     std::string bytes;
     bool read = restype.empty() ? ReadFileBytes(path, &bytes) : ReadResourceBytes(instance, file, restype, &bytes);
     auto entry = std::make_unique<Entry>();
+    entry->stamp = stamp;
     if (read) entry->info.surface = DecodePng(bytes, mask);
     if (entry->info.surface) {
         cairo_surface_t* s = entry->info.surface;

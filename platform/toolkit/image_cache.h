@@ -26,7 +26,10 @@ public:
     // file: relative to resourceFolder unless absolute; restype non-empty: a resource.
     static const TImageInfo* Get(const std::wstring& file, const std::wstring& restype, uint32_t mask,
                                  const std::wstring& resourceFolder, HINSTANCE instance);
-    // Decodes PNG bytes (mask: a colour made fully transparent, 0 none).
+    // Decodes PNG bytes (mask: a colour made fully transparent, 0 none); null for bytes that
+    // are no PNG or a picture beyond these limits.
+    static constexpr uint64_t kMaxPictureSide = 16384;
+    static constexpr uint64_t kMaxPicturePixels = 32u * 1024 * 1024;
     static cairo_surface_t* DecodePng(const std::string& bytes, uint32_t mask);
     static void Clear();
 };

@@ -12,6 +12,7 @@
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
+#include "tests/support/temp_dir.h"
 
 namespace dui {
 namespace {
@@ -163,6 +164,32 @@ TEST(Render, PngDecodingKeepsAlphaAndMask) {
     EXPECT_EQ(CImageCache::DecodePng("not a png", 0), nullptr);
 }
 
+TEST(Render, PicturesTooLargeForAnyWindowAreRefused) {
+    const struct {
+        int w, h;
+        bool decoded;
+    } cases[] = {{4000, 2, true}, {16384, 1, true}, {16385, 1, false}, {1, 20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h);
+        std::string bytes;
+        cairo_surface_write_to_png_stream(
+            s,
+            [](void* closure, const unsigned char* data, unsigned int len) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &bytes);
+        cairo_surface_destroy(s);
+        cairo_surface_t* decoded = CImageCache::DecodePng(bytes, 0);
+        EXPECT_EQ(decoded != nullptr, c.decoded);
+        if (decoded) cairo_surface_destroy(decoded);
+    }
+    // A header asking for 30000 x 30000 pixels (3.6 GB decoded) fails at once.
+    std::string header("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x75\x30\0\0\x75\x30\x08\x06\0\0\0", 29);
+    EXPECT_EQ(CImageCache::DecodePng(header, 0), nullptr);
+}
+
 std::string PngBytes(uint32_t colour, int w, int h) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
@@ -211,6 +238,31 @@ TEST(Render, ImagesAndLayoutsFromTheProgramsResources) {
     EXPECT_EQ(pm.GetInitSize().cx, 50);
     delete root;
     win::UnregisterResourceTable(table);
+}
+
+TEST(Render, APictureThatWasMissingOrBrokenShowsOnceTheFileIsComplete) {
+    // Channel pictures are downloaded while the windows may already draw them.
+    kelo_test::TempDir dir;
+    CPaintManagerUI pm;
+    pm.SetOwnResourcePath(dir.Win() + L"\\");
+    const std::string png = PngBytes(0xFF0000FF, 4, 4);
+    const RECT rc{0, 0, 8, 8};
+    auto draw = [&](const wchar_t* image) {
+        std::vector<uint32_t> px(8 * 8, 0);
+        CCanvas canvas(px.data(), 8, 8, false);
+        bool drawn = CRenderEngine::DrawImageString(canvas, &pm, rc, rc, image);
+        return drawn && px[4 * 8 + 4] == 0xFF0000FFu;
+    };
+    EXPECT_FALSE(draw(L"late.png"));
+    EXPECT_FALSE(draw(L"late.png"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("late.png"), png));
+    EXPECT_TRUE(draw(L"late.png"));
+
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("half.png"), png.substr(0, png.size() / 2)));
+    EXPECT_FALSE(draw(L"file='half.png'"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("half.png"), png));
+    EXPECT_TRUE(draw(L"file='half.png'"));
+    CImageCache::Clear();
 }
 
 int InkedPixels(const std::vector<uint32_t>& px) {
