@@ -12,6 +12,7 @@
 #include "core/thread_registry.h"
 #include "core/window_messages.h"
 #include "net/form_data.h"
+#include "net/report_fields.h"
 #include "net/server_address.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
@@ -43,7 +44,13 @@ bool BasicComm::ReadServerAnswer(std::string& body, bool localError, const wchar
         ReportError(body);
         return false;
     }
-    if (!body.empty()) body = Utf8ToAnsi(body);
+    if (!body.empty()) {
+        // A character the code page lacks, in a member the class may not even read,
+        // must not lose the whole answer: it stands as "?".
+        std::string ansi = Utf8ToAnsi(body);
+        if (ansi.empty()) ansi = NarrowMarkingMissing(Utf8ToWide(body), WideToAnsi);
+        body = ansi;
+    }
     root = ParseJsonText(body);
     code.clear();
     if (!JsonMemberText(root, "code", code)) code.clear();

@@ -3,6 +3,8 @@
 // ANSI code page (the JSON text of a request is in it until the envelope).
 #include <string>
 
+#include "core/string_utils.h"
+
 class CApp;
 
 // Local time "YYYY-mm-dd HH:MM:SS".
@@ -12,4 +14,6 @@ std::string ReportCircum(CApp* app);
 // A text in the code page with "?" for each character the code page lacks (an
 // emoji a user typed, a byte of a decoded serial): the strict conversion would
 // drop the whole text.
-std::string NarrowMarkingMissing(const std::wstring& text);
+// convert is the conversion into the code page (WideToNarrow or WideToAnsi).
+std::string NarrowMarkingMissing(const std::wstring& text,
+                                 std::string (*convert)(const std::wstring&) = WideToNarrow);

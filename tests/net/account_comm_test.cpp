@@ -66,6 +66,10 @@ TEST(LoginComm, EachAnswerPostsItsMessage) {
         {R"({"code": "OK", "status": "5"})", UM_SERVER_ERROR, 99, 0, "\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3"},
         {R"({"code": {"x": 1}})", UM_SERVER_ERROR, 99, 0, ""},
         {"<html>500</html>", UM_SERVER_ERROR, 99, 0, ""},
+        // a character the code page lacks loses nothing else of the answer
+        {"{\"code\": \"OK\", \"status\": 1, \"nick\": \"\xF0\x9F\x98\x80\"}", UM_LOGIN_OK, 0, 0, ""},
+        {"{\"code\": \"Error\", \"error\": \"\xE7\xBB\xB4\xE6\x8A\xA4\xE4\xB8\xAD\xF0\x9F\x98\x80\"}", UM_SERVER_ERROR,
+         99, 0, "\xCE\xAC\xBB\xA4\xD6\xD0?"},
     };
     std::wstring user = L"u", digest = L"d";
     for (const Case& c : cases) {
