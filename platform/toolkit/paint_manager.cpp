@@ -662,12 +662,18 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return false;
         case win::WM_MOUSEMOVE: {
             lastMouse_ = pt;
+            if (!mouseTracking_) {
+                // Leaving the window is the only way out of its controls that no move inside reports.
+                win::TRACKMOUSEEVENT track{sizeof(win::TRACKMOUSEEVENT), win::TME_LEAVE, hwnd_, 0};
+                mouseTracking_ = win::TrackMouseEvent(&track) != FALSE;
+            }
             UpdateHot(pt, keys);
             CControlUI* target = click_ ? click_ : hot_;
             if (target) SendEvent(target, UIEVENT_MOUSEMOVE, pt, wParam, lParam, 0, keys);
             return false;
         }
         case win::WM_MOUSELEAVE:
+            mouseTracking_ = false;
             HideToolTip();
             if (hot_) {
                 CControlUI* old = hot_;

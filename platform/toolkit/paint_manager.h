@@ -185,6 +185,8 @@ private:
     CControlUI* click_ = nullptr;
     CControlUI* rclick_ = nullptr;
     bool captured_ = false;
+    // Asked for the WM_MOUSELEAVE of the pointer's current visit.
+    bool mouseTracking_ = false;
     bool updateNeeded_ = true;
     bool firstLayout_ = true;
     POINT lastMouse_{-1, -1};

@@ -145,6 +145,31 @@ TEST_F(ControlsTest, HoverNotesForAnyControlAndTooltips) {
     EXPECT_TRUE(wnd->GetPaintManager()->GetShownToolTip().empty());
 }
 
+TEST_F(ControlsTest, LeavingTheWindowEndsHoverAndTooltip) {
+    // The pointer going from a control straight out of the window (onto the desktop or
+    // another window) leaves the control as well.
+    win::ScopedManualClock clock;
+    win::POINT p = wnd->Centre(L"hover");
+    win::headless::MouseMove(p.x, p.y);
+    Pump();
+    clock->Advance(CPaintManagerUI::kToolTipDelay + 10);
+    Pump();
+    ASSERT_EQ(wnd->GetPaintManager()->GetShownToolTip(), L"右键点击");
+    wnd->Clear();
+    win::headless::MouseMove(5, 5);
+    Pump();
+    EXPECT_EQ(wnd->Types({L"controlhot", L"controlleave"}), (Strings{L"controlleave:hover"}));
+    EXPECT_EQ(wnd->GetPaintManager()->GetHot(), nullptr);
+    EXPECT_TRUE(wnd->GetPaintManager()->GetShownToolTip().empty());
+    // Coming back is a new visit, and so is the next leave.
+    wnd->Clear();
+    win::headless::MouseMove(p.x, p.y);
+    Pump();
+    win::headless::MouseMove(5, 5);
+    Pump();
+    EXPECT_EQ(wnd->Types({L"controlhot", L"controlleave"}), (Strings{L"controlhot:hover", L"controlleave:hover"}));
+}
+
 TEST_F(ControlsTest, ProgressFromAWorkerAndABackgroundIcon) {
     auto* progress = static_cast<CProgressUI*>(wnd->Find(L"progress"));
     std::thread worker([progress] {

@@ -334,6 +334,14 @@ TEST(ListTest, HotSelectedAndClickedRows) {
     Pump();
     EXPECT_EQ(wnd.Types({L"itemhot", L"itemleave"}), (Strings{L"itemleave:row1", L"itemhot:row2"}));
     wnd.Clear();
+    // Out of the window and back: the row is left and entered again.
+    win::headless::MouseMove(5, 5);
+    Pump();
+    EXPECT_EQ(wnd.Types({L"itemhot", L"itemleave"}), (Strings{L"itemleave:row2"}));
+    EXPECT_EQ(win::headless::WindowPixel(wnd.GetHWND(), 150, 20 + 75) & 0xFFFFFF, 0xFFFFFFu);
+    win::headless::MouseMove(row2.x, row2.y);
+    Pump();
+    wnd.Clear();
 
     win::headless::Click(row2.x, row2.y);
     Pump();
