@@ -131,13 +131,15 @@ const std::wstring* IdOfPrompt(const PromptIndex& index, const wchar_t* prompt) 
 
 // The id of a new item of list: prefix and the raised counter. A number that an
 // item already has (a counter behind its list, as a merged or pushed list can
-// leave it) is passed over, so the new item is not dropped.
+// leave it) is passed over, so the new item is not dropped. A counter a file set
+// to the largest number starts again from 1, passing over the numbers in use.
 template <class Map>
 std::wstring NewItemId(const wchar_t* prefix, int& counter, const Map& list) {
     std::wstring id;
     do {
+        if (counter == INT_MAX) counter = 0;
         id = prefix + std::to_wstring(++counter);
-    } while (list.count(id) && counter < INT_MAX);
+    } while (list.count(id));
     return id;
 }
 

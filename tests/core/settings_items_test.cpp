@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ TEST_F(SettingsItems, AddUserItemNumbersNewItemsFromTheCounter) {
     app_info wrong;
     settings.AddUserItem(wrong, ITEM_KIND_WEB);
     EXPECT_EQ(5, settings.webShortUserSeq);
+    // A counter a file set to the largest number starts again, passing over the
+    // numbers in use (APP_U_1 and APP_U_2).
+    settings.appUserSeq = INT_MAX;
+    app_info last;
+    last.name = L"after the largest";
+    settings.AddUserItem(last, ITEM_KIND_APP);
+    EXPECT_EQ(L"APP_U_3", last.id);
+    EXPECT_EQ(3, settings.appUserSeq);
 }
 
 TEST_F(SettingsItems, UpdateItemByWhereTheItemLives) {
