@@ -89,7 +89,9 @@ void UpdateComm::OnResponse(std::string body, bool localError) {
             return;
         }
         if (version == -1) {
-            if (ICommunication* fetch = CreateBoundComm(L"SettingComm", a, ServerBase(a))) {
+            // To the server this check went to: the store's copy of the address
+            // belongs to the UI thread, which may be reloading it now.
+            if (ICommunication* fetch = CreateBoundComm(L"SettingComm", a, host)) {
                 dui::CStdPtrArray params;
                 params.Add(reinterpret_cast<void*>(static_cast<intptr_t>(1)));
                 fetch->Send(&params, 1);
