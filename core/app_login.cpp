@@ -152,17 +152,8 @@ std::wstring CApp::WriteUserSettingsFile(const std::string& text, const std::wst
     if (text.empty()) {
         LogError(L"Settings text empty, the user's file is kept");
     } else {
-        // Written beside the file and renamed over it, so a failed write keeps the old file.
-        const std::wstring temp = path + L".part";
-        bool written = false;
-        {
-            CTextFile out(temp.c_str(), CTextFile::kWriteMode, true);  // logs "File open error" itself
-            written = out.IsOpen() && out.AppendBytes(text) && out.Close();
-        }
-        if (!written || !win::MoveFileExW(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
-            win::DeleteFileW(temp.c_str());
-            LogError((L"Settings file not written: " + path).c_str());
-        }
+        // A failed write keeps the old file.
+        if (!ReplaceFileBytes(path, text, true)) LogError((L"Settings file not written: " + path).c_str());
     }
     CSettings::MergeFiles(this, BuildPath(this, L"default.zq"), path, path);
     return path;
