@@ -28,6 +28,17 @@ std::string WideToAnsi(const std::wstring& text) {
     return out;
 }
 
+std::string ConvertMarkingMissing(const std::wstring& text, std::string (*convert)(const std::wstring&)) {
+    std::string whole = convert(text);
+    if (!whole.empty() || text.empty()) return whole;
+    std::string out;
+    for (wchar_t c : text) {
+        std::string one = convert(std::wstring(1, c));
+        out += one.empty() ? std::string("?") : one;
+    }
+    return out;
+}
+
 std::wstring Utf8ToWide(const std::string& text) {
     std::wstring out;
     if (!win::MultiByteToWide(win::CP_UTF8, text, out)) return std::wstring();

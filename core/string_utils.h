@@ -16,6 +16,12 @@ std::string WideToUtf8(const std::wstring& text);
 std::string WideToAnsi(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
 std::wstring AnsiToWide(const std::string& text);
+// text in a code page with "?" for each character the code page lacks (an emoji a
+// user typed, a byte of a decoded serial): the strict conversion would drop the
+// whole text for one of them. convert is the conversion into the code page
+// (WideToNarrow or WideToAnsi).
+std::string ConvertMarkingMissing(const std::wstring& text,
+                                  std::string (*convert)(const std::wstring&) = WideToNarrow);
 // ANSI <-> UTF-8 (through wide text)
 std::string AnsiToUtf8(const std::string& text);
 std::string Utf8ToAnsi(const std::string& text);

@@ -48,7 +48,7 @@ bool BasicComm::ReadServerAnswer(std::string& body, bool localError, const wchar
         // A character the code page lacks, in a member the class may not even read,
         // must not lose the whole answer: it stands as "?".
         std::string ansi = Utf8ToAnsi(body);
-        if (ansi.empty()) ansi = NarrowMarkingMissing(Utf8ToWide(body), WideToAnsi);
+        if (ansi.empty()) ansi = ConvertMarkingMissing(Utf8ToWide(body), WideToAnsi);
         body = ansi;
     }
     root = ParseJsonText(body);

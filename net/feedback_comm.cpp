@@ -21,8 +21,8 @@ std::string FeedbackComm::BuildData(dui::CStdPtrArray* params) {
     Json::Value root(Json::objectValue);
     root["circum"] = ReportCircum(app);
     root["commcode"] = WideToNarrow(app->GetCommCode());
-    root["contact"] = NarrowMarkingMissing(ParamText(params, 0));
-    root["feedback"] = NarrowMarkingMissing(ParamText(params, 1));
+    root["contact"] = ConvertMarkingMissing(ParamText(params, 0));
+    root["feedback"] = ConvertMarkingMissing(ParamText(params, 1));
     root["system"] = WideToNarrow(GetOsName());
     root["time"] = ReportTime();
     root["user"] = WideToNarrow(app->userName);

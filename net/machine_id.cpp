@@ -75,5 +75,5 @@ std::wstring ComputeMachineId() {
     }
     // A character the code page lacks (a decoded serial can hold any byte) stands
     // as "?": failing the whole text would give every such machine the digest of nothing.
-    return NarrowToWide(Md5Hex(NarrowMarkingMissing(id)));
+    return NarrowToWide(Md5Hex(ConvertMarkingMissing(id)));
 }

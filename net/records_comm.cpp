@@ -26,7 +26,7 @@ std::string RecordsComm::BuildData(dui::CStdPtrArray* params) {
     const auto* input = static_cast<const user_in*>(params->GetAt(0));
     int type = static_cast<int>(ParamInt(params, 1));
     const auto* channel = static_cast<const CChannel*>(params->GetAt(2));
-    std::string content = input ? NarrowMarkingMissing(input->text) : std::string();
+    std::string content = input ? ConvertMarkingMissing(input->text) : std::string();
 
     Json::Value root(Json::objectValue);
     root["circum"] = ReportCircum(app);

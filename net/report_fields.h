@@ -11,9 +11,3 @@ class CApp;
 std::string ReportTime();
 // The edition code and the program version: "KUV:0.8.1.1051".
 std::string ReportCircum(CApp* app);
-// A text in the code page with "?" for each character the code page lacks (an
-// emoji a user typed, a byte of a decoded serial): the strict conversion would
-// drop the whole text.
-// convert is the conversion into the code page (WideToNarrow or WideToAnsi).
-std::string NarrowMarkingMissing(const std::wstring& text,
-                                 std::string (*convert)(const std::wstring&) = WideToNarrow);

@@ -1,5 +1,5 @@
 #pragma once
-// Text replacement and conversion for URL templates and encoded keywords.
+// Text replacement for URL templates and encoded keywords.
 
 #include <string>
 
@@ -10,7 +10,3 @@ std::wstring& ReplaceAll(std::wstring& text, const std::wstring& from, const std
 // The keyword filter of channels whose args hold "-%": every "%" becomes "%25".
 void EscapePercent(std::wstring& text);
 
-// text converted to a code page by convert (which fails with an empty text), with
-// "?" for each character the code page lacks: a strict conversion would drop the
-// whole text for one emoji.
-std::string ConvertMarkingMissing(const std::wstring& text, std::string (*convert)(const std::wstring&));
