@@ -24,6 +24,20 @@ CApp*& FirstApp() {
     return app;
 }
 
+// Tasks posted to the box and not yet run, with the application object they belong
+// to. A posted message may never be handled (the box is destroyed with it still
+// queued, or the loop has ended): whatever is left here is freed with its application
+// object, and a message whose task is no longer here is ignored.
+struct PostedTasks {
+    std::mutex lock;
+    std::map<std::function<void()>*, const CApp*> pending;
+};
+
+PostedTasks& ThePostedTasks() {
+    static PostedTasks tasks;
+    return tasks;
+}
+
 const wchar_t* const kUserFolders[] = {
     L"%appdata%\\Tarnel\\",        L"%appdata%\\Tarnel\\user\\", L"%appdata%\\Tarnel\\Updates\\",
     L"%appdata%\\Tarnel\\data\\",  L"%appdata%\\Tarnel\\data\\ico\\",
@@ -81,6 +95,7 @@ CApp::CApp()
 CApp::~CApp() {
     // Workers that are still running may use the objects below: let them end first.
     StopWorkers();
+    DropPostedTasks();
     DeleteCreatedObjects();
     // Only the recent inputs are rewritten; the history rows of the run stay.
     if (localDb && localDb->IsOpen()) {
@@ -165,13 +180,48 @@ void CApp::RunOnUiThread(std::function<void()> task) {
         return;
     }
     auto* posted = new std::function<void()>(std::move(task));
+    PostedTasks& tasks = ThePostedTasks();
+    {
+        std::lock_guard<std::mutex> guard(tasks.lock);
+        tasks.pending.emplace(posted, this);
+    }
     if (!win::PostMessageW(box, UM_APP_TASK, 0, reinterpret_cast<win::LPARAM>(posted))) {
-        delete posted;
+        size_t taken;
+        {
+            std::lock_guard<std::mutex> guard(tasks.lock);
+            taken = tasks.pending.erase(posted);
+        }
+        if (taken != 0) delete posted;
         LogWarn(L"Work for the UI thread dropped: the box window is gone");
     }
 }
 
 void CApp::RunPostedTask(win::LPARAM lParam) {
-    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
-    if (task && *task) (*task)();
+    auto* posted = reinterpret_cast<std::function<void()>*>(lParam);
+    PostedTasks& tasks = ThePostedTasks();
+    {
+        std::lock_guard<std::mutex> guard(tasks.lock);
+        if (tasks.pending.erase(posted) == 0) return;  // already freed with its application object
+    }
+    std::unique_ptr<std::function<void()>> task(posted);
+    if (*task) (*task)();
+}
+
+void CApp::DropPostedTasks() {
+    std::vector<std::function<void()>*> dropped;
+    PostedTasks& tasks = ThePostedTasks();
+    {
+        std::lock_guard<std::mutex> guard(tasks.lock);
+        for (auto it = tasks.pending.begin(); it != tasks.pending.end();) {
+            if (it->second == this) {
+                dropped.push_back(it->first);
+                it = tasks.pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (std::function<void()>* task : dropped) delete task;
+    if (!dropped.empty())
+        LogWarn((L"Work for the UI thread dropped at the end: " + std::to_wstring(dropped.size()) + L" tasks").c_str());
 }

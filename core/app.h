@@ -236,7 +236,8 @@ public:
     // Runs task on the UI thread: at once when called there, otherwise posted to the
     // box (dropped, and logged, while there is no box). Request answers use it for what belongs to the UI thread.
     void RunOnUiThread(std::function<void()> task);
-    // Called by the box for the message that RunOnUiThread posts.
+    // Called by the box for the message that RunOnUiThread posts; a task already freed
+    // (its application object has ended) is not run.
     static void RunPostedTask(win::LPARAM lParam);
 
 private:
@@ -253,6 +254,8 @@ private:
     void LogoutNow();
     bool SelectWebChannel(const channel_info& channel);
     void ClearWebChannel();
+    // Frees the tasks posted to the box that were never run (the loop has ended).
+    void DropPostedTasks();
 
     win::DWORD uiThreadId_ = 0;
     // Guards recentInputs: the suggestion threads walk it while the UI thread pushes.

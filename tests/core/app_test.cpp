@@ -199,6 +199,42 @@ TEST(AppAnswers, SettingsAndLogoutAnswersAreCarriedOutOnTheUiThread) {
     app.mainWindow = nullptr;
 }
 
+TEST(AppAnswers, WorkPostedToTheUiThreadThatNeverRunsIsFreedAndNeverRunLater) {
+    AppEnvironment env;
+    bool ran = false;
+    // Posts a task holding a value from a request thread; gives a watch on the value.
+    auto post = [&ran](CApp& app) {
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = held;
+        std::thread answer([&app, &ran, held] { app.RunOnUiThread([&ran, held] { ran = true; }); });
+        answer.join();
+        return watch;
+    };
+    std::weak_ptr<int> closed;
+    {
+        CApp app;
+        // The box goes (as at the exit's close) with the task still queued.
+        kelo_test::TestBox box;
+        app.mainWindow = &box;
+        closed = post(app);
+        app.mainWindow = nullptr;
+    }
+    EXPECT_TRUE(closed.expired());
+
+    // The loop has ended with the task queued; the box outlives the application object.
+    kelo_test::TestBox lateBox;
+    std::weak_ptr<int> late;
+    {
+        CApp app;
+        app.mainWindow = &lateBox;
+        late = post(app);
+        app.mainWindow = nullptr;
+    }
+    EXPECT_TRUE(late.expired());
+    EXPECT_FALSE(lateBox.Pump());  // the freed task's message comes and is ignored
+    EXPECT_FALSE(ran);
+}
+
 TEST(AppConstruction, AnAnswerWithoutABoxToCarryItOutIsDropped) {
     AppEnvironment env;
     env.RememberUser(L"alice", 60);
