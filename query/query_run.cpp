@@ -7,6 +7,7 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/ptr_array.h"
+#include "query/calculator.h"
 #include "query/classifier.h"
 #include "query/handover.h"
 #include "query/launch.h"
@@ -69,8 +70,11 @@ int CQueryHandler::RunQuery(const wchar_t* text, const std::vector<IResultRow*>&
     CurrentInput dummy;
     CurrentInput& current = app_ ? app_->currentInput : dummy;
 
-    if (record.kind == INPUT_KIND_CALC && !rows.empty() && rows.front() && rowIndex != ROW_INDEX_LIST_HIDDEN) {
-        v = rows.front()->GetPlainText();
+    if (record.kind == INPUT_KIND_CALC) {
+        if (!rows.empty() && rows.front() && rowIndex != ROW_INDEX_LIST_HIDDEN) v = rows.front()->GetPlainText();
+        // Without its result row (the list hidden, or the row already gone) the
+        // answer is worked out again: an empty text would wipe the clipboard.
+        if (v.empty()) v = CalculateText(runTyped_);
         record.text = v;
     }
 

@@ -210,6 +210,22 @@ TEST(QueryRunTest, CalculatorRunSurvivesAMissingFirstRow) {
     EXPECT_TRUE(env.Requests().empty());
 }
 
+// Enter on an expression whose result row is not there (the list hidden, or its
+// first row already gone) still copies the answer instead of emptying the clipboard.
+TEST(QueryRunTest, CalculatorRunWithoutItsRowCopiesTheAnswer) {
+    QueryTestEnv env;
+    ASSERT_TRUE(env.app().queryHandler->CopyResult(L"before"));
+    EXPECT_EQ(RunText(env, L"1+2*3", RUN_MODE_RUN, ROW_INDEX_LIST_HIDDEN, {ResultEntry(L"7.0", L"", L"", 0)}),
+              RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"7.0");
+    EXPECT_EQ(RunText(env, L"2*3=", RUN_MODE_RUN, ROW_INDEX_LIST_HIDDEN), RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"6.0");
+    const std::vector<IResultRow*> gone = {nullptr};
+    EXPECT_EQ(env.app().RunQuery(L"1/4", gone, RUN_MODE_RUN, ROW_INDEX_NONE_SELECTED, true), RUN_RESULT_DONE);
+    EXPECT_EQ(ReadClipboardText(), L"0.25");
+    EXPECT_EQ(env.app().currentInput.text, L"0.25");
+}
+
 TEST(QueryRunTest, CopiesResultsToTheClipboard) {
     QueryTestEnv env;
     EXPECT_EQ(RunText(env, L"1+2", RUN_MODE_RUN, -1, {ResultEntry(L"3.0", L"", L"", 0)}), RUN_RESULT_DONE);
