@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/log.h"
@@ -18,6 +20,19 @@ std::atomic<unsigned> g_copyCounter{0};
 bool Fail(win::DWORD error) {
     win::SetLastError(error);
     return false;
+}
+
+// The folder entry a path names: its folder with every link in it resolved, then
+// its own name. Two paths that give the same entry are one file, whatever their
+// spelling; two hard links to one file are two entries.
+std::string EntryOf(const std::wstring& path) {
+    const std::filesystem::path p(win::ToLinuxPath(path));
+    if (p.empty() || !p.has_filename()) return p.string();
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::canonical(p.has_parent_path() ? p.parent_path() : std::filesystem::path("."), ec);
+    if (ec) return p.string();
+    return (folder / p.filename()).string();
 }
 
 }  // namespace
@@ -77,11 +92,11 @@ bool CopyFileByChunks(const std::wstring& destination, const std::wstring& sourc
 }
 
 bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source) {
-    // Both names may reach the same file (case, separators, "..."): it is already
-    // where it should be, and deleting the source would delete the only copy.
-    const std::string from = win::ToLinuxPath(source);
-    if (!from.empty() && from == win::ToLinuxPath(destination) && win::_waccess_s(source.c_str(), 0) == 0)
-        return true;
+    // Both names may reach the same file (case, separators, "..", a linked folder):
+    // it is already where it should be, and deleting the source would delete the
+    // only copy.
+    const std::string from = EntryOf(source);
+    if (!from.empty() && from == EntryOf(destination) && win::_waccess_s(source.c_str(), 0) == 0) return true;
     if (!CopyFileByChunks(destination, source, false)) {
         LogError((L"moveFile 文件移动失败, 错误码" + std::to_wstring(win::GetLastError())).c_str());
         return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/log.h"
 #include "platform/win32/error.h"
@@ -74,6 +75,16 @@ TEST(FileUtils, MoveKeepsTheSourceWhenTheCopyFails) {
     EXPECT_TRUE(MoveFileByCopy(L"C:\\B.BIN", L"c:\\b.bin"));
     EXPECT_TRUE(MoveFileByCopy(L"c:\\x\\..\\b.bin", L"c:/b.bin"));
     EXPECT_EQ(ReadFileBytes(c + "/b.bin"), "payload");
+    // Through a folder that is a link to the source's folder: still the same file.
+    ASSERT_EQ(symlink(c.c_str(), (c + "/linked").c_str()), 0);
+    EXPECT_TRUE(MoveFileByCopy(L"c:\\linked\\b.bin", L"c:\\b.bin"));
+    EXPECT_EQ(ReadFileBytes(c + "/b.bin"), "payload");
+    // Two names of one file (a hard link) are two entries: the move ends with one.
+    ASSERT_EQ(link((c + "/b.bin").c_str(), (c + "/hard.bin").c_str()), 0);
+    EXPECT_TRUE(MoveFileByCopy(L"c:\\hard.bin", L"c:\\b.bin"));
+    EXPECT_FALSE(FileExists(c + "/b.bin"));
+    EXPECT_EQ(ReadFileBytes(c + "/hard.bin"), "payload");
+    ASSERT_TRUE(MoveFileByCopy(L"c:\\b.bin", L"c:\\hard.bin"));
     SetLogPath(L"");
     std::string log = ReadFileBytes(c + "/move.log");
     EXPECT_NE(log.find("moveFile \xce\xc4\xbc\xfe\xd2\xc6\xb6\xaf\xca\xa7\xb0\xdc, \xb4\xed\xce\xf3\xc2\xeb"), std::string::npos)
