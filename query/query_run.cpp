@@ -79,9 +79,11 @@ int CQueryHandler::RunQuery(const wchar_t* text, const std::vector<IResultRow*>&
     }
 
     const IResultRow* chosen = rowIndex >= 0 ? RowAt(rows, rowIndex, inOrder) : nullptr;
-    // Shift+Enter starts what it is given: a row found on this machine, or the
-    // typed text, never a web suggestion.
-    if (chosen && mode == RUN_MODE_SHIFT_ENTER && chosen->GetIcon() == 0) chosen = nullptr;
+    // Shift+Enter starts what it is given, and a typed path is opened, through the
+    // shell: with a row found on this machine, or the typed text, never a web
+    // suggestion.
+    const bool toShell = mode == RUN_MODE_SHIFT_ENTER || (mode == RUN_MODE_RUN && (record.kind & 0x400));
+    if (chosen && toShell && chosen->GetIcon() == 0) chosen = nullptr;
     if (chosen) {
         v = RowRunText(*chosen);
         if (!v.empty()) {

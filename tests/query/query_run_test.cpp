@@ -351,6 +351,20 @@ TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
     EXPECT_TRUE(env.Requests().empty());
 }
 
+// A typed path opens through the shell: a selected row from a web service must
+// not put its own text there; a row found on this machine may.
+TEST(QueryRunTest, TypedPathOpensLocalRowsOnly) {
+    QueryTestEnv env;
+    EXPECT_EQ(RunText(env, L"c:\\Docs", RUN_MODE_RUN, 0, {ResultEntry(L"c:\\windows\\system32\\cmd.exe", L"", L"", 0)}),
+              RUN_RESULT_DONE);
+    EXPECT_EQ(RunText(env, L"c:\\Docs", RUN_MODE_RUN, 0, {ResultEntry(L"notes", L"c:\\docs\\notes.txt", L"", 7)}),
+              RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].file, L"c:\\Docs");
+    EXPECT_EQ(calls[1].file, L"c:\\docs\\notes.txt");
+}
+
 TEST(QueryRunTest, DownloadAddressIsStoredForTheProgram) {
     QueryTestEnv env;
     env.app().currentInput.keyword = L"APP_U_1";
