@@ -69,9 +69,14 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     const win::HWND boxWindow = GetMainHwnd();
     if (boxWindow != nullptr) win::GetWindowRect(boxWindow, &box);
     if (mainWindow != nullptr) mainWindow->SaveRect();
-    exiting_ = true;  // the program ends here: a quit request meanwhile reports nothing again
-    SaveSettings();
-    SendQuitReports();
+    // The program ends here: a quit request meanwhile reports nothing again, and an
+    // update confirmed while an exit is under way starts without reporting twice.
+    const bool alreadyEnding = exiting_;
+    exiting_ = true;
+    if (!alreadyEnding) {
+        SaveSettings();
+        SendQuitReports();
+    }
     const std::vector<std::wstring> arguments = BuildUpdaterArguments(packagePath, box);
     if (mainWindow != nullptr) {
         mainWindow->RemoveTrayIcon();

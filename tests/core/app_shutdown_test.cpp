@@ -146,6 +146,19 @@ TEST_F(UpdateStartTest, TheUpdateSavesReportsClosesStopsQuitsAndThenStartsTheUpd
     app.mainWindow = nullptr;
 }
 
+TEST_F(UpdateStartTest, AnUpdateConfirmedDuringTheExitStartsWithoutReportingAgain) {
+    MakeUpdater();
+    CApp app;
+    app.mainWindow = &box;
+    app.CountFeature(L"calc");
+    app.ExitProgram();
+    app.StartUpdate(L"%appdata%\\tarnel\\updates\\patch.zip");
+    EXPECT_EQ(env.SentNames(), (std::vector<std::wstring>{L"StatsComm", L"QuitComm"}));
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(box.Pump());
+    app.mainWindow = nullptr;
+}
+
 TEST_F(UpdateStartTest, WithoutTheUpdaterNothingHappensButThePathIsCleared) {
     CApp app;
     app.mainWindow = &box;
