@@ -89,7 +89,9 @@ win::DWORD DownloadThreadProc(void* param) {
         LogError((L"下载链接错误， 下载" + record->url).c_str());
         return 0;
     }
-    std::wstring temp = record->target + L".part";
+    // A name of this download's own: another download to the same target (a second
+    // update check, say) must neither write into this file nor remove it.
+    std::wstring temp = record->target + L"." + std::to_wstring(win::GetCurrentThreadId()) + L".part";
     FILE* file = nullptr;
     if (win::_wfopen_s(&file, temp.c_str(), L"wb") != 0 || !file) {
         LogError((L"下载链接错误， 下载" + record->target).c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // Downloads of the update files and pushed images, each on a thread of its own.
-// A download goes to a temporary name next to its target and is renamed to the
-// target only once it arrived complete, so a file that is cut short, refused or
-// stopped never stands under the target name. A download that outlives its
+// A download goes to a temporary name of its own next to its target and is
+// renamed to the target only once it arrived complete, so a file that is cut
+// short, refused or stopped never stands under the target name, and two
+// downloads to one name leave the target whole (the one that ends last wins). A download that outlives its
 // wait is stopped by cancelling its transfer, and its thread is always joined
 // before the record goes.
 #include <cstdint>

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
@@ -11,7 +14,6 @@
 #include "tests/peers/maker_peer.h"
 #include "tests/support/temp_dir.h"
 
-using kelo_test::FileExists;
 using kelo_test::ReadFileBytes;
 
 namespace {
@@ -19,6 +21,31 @@ namespace {
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::wstring Folder(const kelo_test::TempDir& dir) { return dir.Win() + L"\\"; }
+
+// A file's content in short: its length and its runs of equal bytes.
+std::string Shape(const std::string& bytes) {
+    std::string out = std::to_string(bytes.size()) + ":";
+    for (size_t i = 0; i < bytes.size();) {
+        size_t j = bytes.find_first_not_of(bytes[i], i);
+        if (j == std::string::npos) j = bytes.size();
+        out += " " + std::to_string(j - i) + "x" + bytes[i];
+        i = j;
+    }
+    return out;
+}
+
+// What a folder holds, so that no leftover under any name goes unseen.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -51,7 +78,7 @@ TEST(Downloads, CompleteFileArrivesUnderItsName) {
     EXPECT_EQ(holder.record, record);
     EXPECT_TRUE(FinishDownload(record, 20000));
     EXPECT_EQ(ReadFileBytes(dir.Sub("patch_0.8.2.zip")), payload);
-    EXPECT_FALSE(FileExists(dir.Sub("patch_0.8.2.zip.part")));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"patch_0.8.2.zip"});  // no temporary left
 }
 
 TEST(Downloads, CutShortOrRefusedLeavesNoFile) {
@@ -63,8 +90,7 @@ TEST(Downloads, CutShortOrRefusedLeavesNoFile) {
     for (const char* name : {"cut.zip", "gone.zip", "missing.zip"}) {
         DownloadHolder holder;
         EXPECT_FALSE(FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/" + name), Folder(dir)), 20000));
-        EXPECT_FALSE(FileExists(dir.Sub(name))) << name;
-        EXPECT_FALSE(FileExists(dir.Sub(std::string(name) + ".part"))) << name;
+        EXPECT_TRUE(Names(dir.path()).empty()) << name;  // neither the file nor its temporary
     }
     // A URL without a file name saves nothing.
     DownloadHolder holder;
@@ -91,8 +117,7 @@ TEST(Downloads, OverdueDownloadIsStoppedAndJoined) {
         waiter.join();
     }
     EXPECT_FALSE(complete);
-    EXPECT_FALSE(FileExists(dir.Sub("slow.zip")));
-    EXPECT_FALSE(FileExists(dir.Sub("slow.zip.part")));
+    EXPECT_TRUE(Names(dir.path()).empty());
 }
 
 namespace {
@@ -125,5 +150,35 @@ TEST(Downloads, AWaiterAskedToStopStopsItsDownload) {
     EXPECT_EQ(win::WaitForSingleObject(waiter, win::INFINITE), win::WAIT_OBJECT_0);
     win::CloseHandle(waiter);
     EXPECT_FALSE(c.complete);
-    EXPECT_FALSE(FileExists(dir.Sub("slow.exe")));
+    EXPECT_TRUE(Names(dir.path()).empty());
+}
+
+TEST(Downloads, TwoDownloadsToOneNameKeepEachOtherWhole) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    const std::string first(40000, 'a'), second(40000, 'b');
+    // The first stays half done until the test releases it; the second to the
+    // same file name comes and goes meanwhile, once complete and once refused.
+    peer.Script(R"({"/one/patch.zip": {"fault": "hold", "release": "go", "body": ")" + first + R"("},
+                    "/two/patch.zip": [{"body": ")" + second + R"("}, {"status": 404, "body": "<html>no</html>"}]})");
+    kelo_test::TempDir dir;
+    auto held = [&] { return Shape(ReadFileBytes(dir.Sub("patch.zip"))); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        kelo_test::RemoveTree(peer.Folder() + "/go");
+        DownloadHolder holderA;
+        DownloadRecord* a = StartDownload(holderA, W(peer.Origin() + "/one/patch.zip"), Folder(dir));
+        ASSERT_TRUE(peer.WaitForRequests(1 + round * 2));
+        DownloadHolder holderB;
+        bool secondArrived =
+            FinishDownload(StartDownload(holderB, W(peer.Origin() + "/two/patch.zip"), Folder(dir)), 20000);
+        EXPECT_EQ(secondArrived, round == 0);
+        if (round == 0) {
+            EXPECT_EQ(held(), Shape(second));
+        }
+        kelo_test::WriteFileBytes(peer.Folder() + "/go", "");
+        EXPECT_TRUE(FinishDownload(a, 20000));
+        EXPECT_EQ(held(), Shape(first));
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"patch.zip"});
+    }
 }

@@ -13,12 +13,14 @@ path without its query), else from the protocol defaults below. An entry is
 one answer object or a list used in turn (the last one repeats):
   {"status": 200, "body": "text", "body_hex": "...", "content_type": "...",
    "fault": "none" | "silence" | "slow" | "close" | "truncate" | "huge",
-   "delay_ms": 0, "size": 0, "headers": {"Name": "value"}}
+   "delay_ms": 0, "size": 0, "headers": {"Name": "value"}, "release": "name"}
   silence   read the request and never answer (until the client gives up)
   slow      send the body in small pieces, delay_ms apart
   close     read the request and close the connection without an answer
   truncate  announce the whole body's length, send half of it, close
   huge      a body of "size" bytes of "x"
+  hold      send the first half of the body, then the rest only once a file
+            named "release" exists in FOLDER (so a test decides when it ends)
 The script is re-read for every request, so a test may change it at any time.
 
 Protocol defaults under /zq/user/ (form body "req_source" and "data", the
@@ -205,6 +207,15 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(data[:len(data) // 2])
                 self.wfile.flush()
                 self.close_connection = True
+            elif fault == "hold":
+                half = len(data) // 2
+                self.wfile.write(data[:half])
+                self.wfile.flush()
+                release = os.path.join(STATE["dir"], os.path.basename(answer.get("release", "release")))
+                deadline = time.monotonic() + 60
+                while not os.path.exists(release) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.wfile.write(data[half:])
             elif fault == "slow":
                 step = max(1, int(answer.get("chunk", 1)))
                 for i in range(0, len(data), step):
