@@ -1,5 +1,7 @@
 #include "net/update_comm.h"
 
+#include <mutex>
+
 #include <json/value.h>
 
 #include "core/app.h"
@@ -103,6 +105,11 @@ void UpdateComm::OnResponse(std::string body, bool localError) {
         });
         if (!options.empty() && a->settings) {
             // Images named in pushed items are fetched while the change is applied.
+            // One change at a time: the store holds one fetcher, which another
+            // answer's thread must not swap or clear under this one, and each
+            // change rewrites the same defaults file.
+            static std::mutex applyLock;
+            std::lock_guard<std::mutex> guard(applyLock);
             DownloadIconFetcher fetcher(a);
             a->settings->SetIconFetcher(&fetcher);
             a->settings->ApplyUpdateParam(version, options);

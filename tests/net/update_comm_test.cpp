@@ -5,10 +5,12 @@
 #include "core/app.h"
 #include "core/json_text.h"
 #include "core/settings.h"
+#include "core/thread_registry.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "net/report_fields.h"
 #include "net/update_comm.h"
+#include "platform/http/winhttp.h"
 #include "platform/win32/clock.h"
 #include "tests/net/net_env.h"
 #include "tests/support/temp_dir.h"
@@ -160,4 +162,41 @@ TEST_F(UpdateWorld, PushedItemsBringTheirImages) {
     Check(R"({"code": "COK", "version-change": 8, "update_param": )" + QuoteJsonString(param) + "}");
     EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a.png"), "big image");
     EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a_s.png"), "small image");
+}
+
+TEST_F(UpdateWorld, TwoPushedChangesAtOnceBothBringTheirImages) {
+    auto param = [&](const std::string& id, const std::string& image) {
+        return "-i 'WEB_SHORT_DEFAULT={\"data\":{\"id\":\"" + id + "\",\"icon\":\"@img " + world.peer().Origin() +
+               image + "\"},\"pos\":{\"items\":{}}}'";
+    };
+    auto answer = [&](const std::string& p) {
+        return R"({"body": ")" + Escape(R"({"code": "COK", "version-change": 8, "update_param": )" +
+                                        QuoteJsonString(p) + "}") + "\"}";
+    };
+    // Each big image is held by the peer until the test lets it go.
+    world.peer().Script(R"({"/zq/user/update": [)" + answer(param("WS_X", "/a/x.png")) + "," +
+                        answer(param("WS_Y", "/b/y.png")) + R"(],
+        "/a/x.png": {"fault": "hold", "release": "goA", "body": "x.png"},
+        "/b/y.png": {"fault": "hold", "release": "goB", "body": "y.png"},
+        "/a/x_s.png": {"body": "x_s.png"}, "/b/y_s.png": {"body": "y_s.png"}})");
+    auto asked = [&](const std::string& target) {
+        for (int i = 1; i <= world.peer().RequestCount(); ++i)
+            if (world.peer().Request(i).target == target) return true;
+        return false;
+    };
+    // A held image must outlast the waits below.
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 30000, 30000});
+    UpdateContext context{&world.app(), nullptr};
+    RequestUpdateCheck(&context);
+    ASSERT_TRUE(world.PumpUntil([&] { return asked("/a/x.png"); }));
+    RequestUpdateCheck(&context);
+    // The second change may start its images only once the first is done; when it
+    // does start meanwhile, it is seen here before the first goes on.
+    world.PumpUntil([&] { return asked("/b/y.png"); }, 3000);
+    kelo_test::WriteFileBytes(world.peer().Folder() + "/goA", "");
+    ASSERT_TRUE(world.PumpUntil([&] { return world.app().threadRegistry->ThreadCount() <= 1; }, 20000));
+    kelo_test::WriteFileBytes(world.peer().Folder() + "/goB", "");
+    ASSERT_TRUE(world.Settle(20000));
+    for (const char* name : {"x.png", "x_s.png", "y.png", "y_s.png"})
+        EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/" + name), name) << name;
 }
