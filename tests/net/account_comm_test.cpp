@@ -160,13 +160,15 @@ TEST(SettingComm, AnswersForAUserWhoLeftReachOnlyThatUser) {
     NetWorld world;
     LogIn(world, L"u5");
     world.peer().Script(R"({"/zq/user/settings": [
-        {"body": "{\"code\": \"Sync_OK\", \"settings\": \"BOX_MAIN_PAGE=https://u5.example/\"}", "delay_ms": 300},
-        {"body": "{\"code\": \"UUnavailable\"}", "delay_ms": 300}]})");
+        {"body": "{\"code\": \"Sync_OK\", \"settings\": \"BOX_MAIN_PAGE=https://u5.example/\"}",
+         "fault": "hold", "release": "first"},
+        {"body": "{\"code\": \"UUnavailable\"}", "fault": "hold", "release": "second"}]})");
     const std::wstring u5Path = GetUserSettingPath(&world.app(), L"u5");
     world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
     // Another user is in before the answer comes: the asker's file gets the
     // answer, the store in use is not reloaded from it.
     world.app().userName = L"u6";
+    ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/first", ""));
     ASSERT_TRUE(world.PumpUntil(
         [&] { return CKeyValueFile(u5Path, true).Get(L"BOX_MAIN_PAGE") == L"https://u5.example/"; }));
     ASSERT_TRUE(world.Settle());
@@ -179,6 +181,7 @@ TEST(SettingComm, AnswersForAUserWhoLeftReachOnlyThatUser) {
     world.app().userName = L"u5";
     world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
     world.app().userName = L"u6";
+    ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/second", ""));
     ASSERT_TRUE(world.Settle());
     world.PumpUntil([] { return false; }, 50);
     EXPECT_TRUE(world.app().loggedIn);
@@ -207,10 +210,11 @@ TEST(SignUpAndLogout, SourcesAndAnswers) {
     EXPECT_EQ(world.box().Of(UM_SERVER_ERROR)[0].text, "Odd");
 
     // A logout asked to wait does not: it returns with its request still running.
-    world.peer().Script(R"({"/zq/user/logout": {"body": "{\"code\": \"OK\"}", "delay_ms": 300}})");
+    world.peer().Script(R"({"/zq/user/logout": {"body": "{\"code\": \"OK\"}", "fault": "hold", "release": "out"}})");
     std::wstring name = L"u1";
     world.Send(L"LogoutComm", {&name}, true);
     EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/out", ""));
     ASSERT_TRUE(world.Settle());
     std::string logout = world.peer().Request(4).body;
     EXPECT_EQ(logout, "req_source=client&data={\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"commcode\" : \"" +

@@ -18,6 +18,7 @@
 #include "net/update_comm.h"
 #include "platform/win32/clock.h"
 #include "tests/net/net_env.h"
+#include "tests/support/temp_dir.h"
 
 using net_test::NetWorld;
 
@@ -105,11 +106,14 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
 
 TEST(RequestMachinery, AnswersAfterQuittingAreDropped) {
     NetWorld world;
-    world.peer().Script(R"({"/zq/user/setup": {"body": "{\"code\": \"OK\"}", "delay_ms": 300}})");
+    // The answer stays half sent until the quit is under way.
+    world.peer().Script(R"({"/zq/user/setup": [{"body": "{\"code\": \"OK\"}", "fault": "hold", "release": "quit"},
+                                               {"body": "{\"code\": \"OK\"}"}]})");
     ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());  // as the start-up asks first
     std::wstring machine = L"m", proxy = L"p", comm = L"c";
     world.Send(L"SetupComm", {&machine, &proxy, &comm});
     world.app().quitting = true;
+    ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/quit", ""));
     ASSERT_TRUE(world.Settle());
     EXPECT_TRUE(world.app().GetProgramDb()->IsFirstSetup());
     world.app().quitting = false;
