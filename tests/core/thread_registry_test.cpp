@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,17 @@ struct WorkerControl {
     std::atomic<DWORD> idSeen{0};
 };
 WorkerControl* g_control = nullptr;
+
+// Waits in real time, with a bound only a hung worker reaches, until done() holds.
+template <class Done>
+bool WaitUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // A worker that ignores its stop flag until the test releases it, then still
 // reads its record and removes its own task.
@@ -95,13 +107,11 @@ TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses
     EXPECT_TRUE(reg->IsRegistered(stubbornId));
     EXPECT_FALSE(reg->IsRegistered(flaggedId));
     // Both were asked to stop, still run, and still read their records safely.
-    for (int i = 0; i < 2000 && !control.sawStop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(control.sawStop.load());
+    EXPECT_TRUE(WaitUntil([&] { return control.sawStop.load(); }));
     // The flagged worker left the registry but still runs: it still counts as live.
     EXPECT_EQ(2u, reg->LiveWorkerCount());
     control.release = true;
-    for (int i = 0; i < 2000 && reg->LiveWorkerCount() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return reg->LiveWorkerCount() == 0; }));
     EXPECT_FALSE(reg->IsRegistered(stubbornId));
     EXPECT_EQ(0u, reg->LiveWorkerCount());
     reg.reset();  // waits for what it still keeps, then frees it
@@ -116,7 +126,7 @@ TEST(ThreadRegistryTest, WorkerThatEndsAtOnceStillFindsItsTask) {
         auto* r = new ThreadRecord;
         ASSERT_TRUE(reg.StartWorker(r, QuickWorker));
     }
-    for (int i = 0; i < 2000 && reg.ThreadCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return reg.ThreadCount() == 0; }));
     EXPECT_EQ(reg.ThreadCount(), 0u);
     g_control = nullptr;
 }

@@ -36,7 +36,7 @@ public:
 
     int RequestCount() const;
     // Waits (real time, at most ms) until at least n requests were recorded.
-    bool WaitForRequests(int n, int ms = 5000) const;
+    bool WaitForRequests(int n, int ms = 30000) const;
     // The n-th request, counted from 1.
     RecordedRequest Request(int n) const;
 

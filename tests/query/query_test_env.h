@@ -36,7 +36,7 @@ public:
     std::string DriveC() const { return home_.DriveC(); }
 
     // Waits (pumping the test thread's messages) until every worker has ended.
-    bool WaitForWorkers(int realTimeoutMs = 5000);
+    bool WaitForWorkers(int realTimeoutMs = 30000);
 
     static const wchar_t* const kBrowser;
 

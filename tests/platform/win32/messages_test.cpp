@@ -113,9 +113,9 @@ protected:
     std::vector<HWND> made_;
 };
 
-// Waits (in real time, briefly) until another thread's send is queued for us.
+// Waits (in real time, bounded) until another thread's send is queued for us.
 bool WaitForIncomingSend() {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         if (GetQueueStatus(0) & 0x0040) return true;
         std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

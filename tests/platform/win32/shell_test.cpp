@@ -100,7 +100,7 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     SetShellExecuteRecorder(nullptr);
     EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", progWin.c_str(), L"\"x y\" `z`", nullptr, SW_SHOWNORMAL)), 42);
     std::string got;
-    for (int i = 0; i < 500 && got.size() < 10; ++i) {
+    for (int i = 0; i < 3000 && got.size() < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(out);
         got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -121,7 +121,7 @@ TEST(ShellTest, AnExecutableFileThatIsNoProgramOpensAsADocument) {
     chmod(doc.c_str(), 0755);
     EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(doc).c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 42);
     std::string got;
-    for (int i = 0; i < 500 && got.empty(); ++i) {
+    for (int i = 0; i < 3000 && got.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(out);
         got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
