@@ -131,7 +131,9 @@ NetWorld::NetWorld() {
     GetAppLinks() = links;
     SetLogThreshold(0);
     SetLogPath(win::ToWindowsPath(home_.root() + "/test.log"));
-    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 2000, 2000});
+    // Bounds a loaded machine cannot reach by chance; a test of a silent peer sets
+    // its own short ones.
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 30000, 30000});
 
     app_ = std::make_unique<CApp>();
     box_ = std::make_unique<RecordingBox>(app_.get());

@@ -16,6 +16,7 @@
 #include "net/comm.h"
 #include "net/report_comm.h"
 #include "net/update_comm.h"
+#include "platform/http/winhttp.h"
 #include "platform/win32/clock.h"
 #include "tests/net/net_env.h"
 #include "tests/support/temp_dir.h"
@@ -42,6 +43,7 @@ TEST(RequestClasses, EveryClassIsRegisteredWithItsKind) {
 TEST(RequestMachinery, TransportFailuresReachTheWindowsAsTexts) {
     NetWorld world;
     world.peer().Script(R"({"/silent": {"fault": "silence"}, "/closed": {"fault": "close"}})");
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 2000, 2000});  // the silent peer times out soon
     struct Case {
         std::wstring host;
         std::wstring text;
@@ -86,6 +88,8 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
     // An answer in time ends the wait without the clock moving.
     world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
     EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 0u);
+    // The silent peer times out, though only well after the waiting sender is back.
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 8000, 8000});
 
     std::atomic<bool> returned{false};
     std::thread advancer([&] {
@@ -100,7 +104,7 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
     advancer.join();
     // The request goes on after the wait and its answer (a time-out here) is still handled.
     EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.Settle(30000));
     ASSERT_FALSE(world.box().Of(UM_SERVER_ERROR).empty());
 }
 
