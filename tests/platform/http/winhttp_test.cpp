@@ -218,11 +218,12 @@ TEST_F(WinHttpPeer, TransportFailuresGiveTheirNumbers) {
 
 TEST_F(WinHttpPeer, SlowAnswerWithinTheTimeoutArrives) {
     // Each piece comes well inside the bound, though the whole takes longer.
-    SetDefaultTimeouts(Timeouts{5000, 1500, 1500});
-    peer.Script(R"({"/slow": {"fault": "slow", "body": "abcdefghij", "chunk": 1, "delay_ms": 200}})");
+    SetDefaultTimeouts(Timeouts{5000, 4000, 4000});
+    const std::string body = "abcdefghijklmnopqrstuvwxyz0123";  // 6 s in all
+    peer.Script(R"({"/slow": {"fault": "slow", "body": ")" + body + R"(", "chunk": 1, "delay_ms": 200}})");
     Exchange x = RunExchange(L"127.0.0.1", Port(), L"GET", L"/slow");
     ASSERT_TRUE(x.sent);
-    EXPECT_EQ(x.body, "abcdefghij");
+    EXPECT_EQ(x.body, body);
     EXPECT_FALSE(x.readFailed);
 }
 
