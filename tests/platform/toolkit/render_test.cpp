@@ -17,6 +17,20 @@
 namespace dui {
 namespace {
 
+// The picture as a PNG file's bytes; the surface is freed.
+std::string EncodePng(cairo_surface_t* s) {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int len) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
 // A picture whose nine parts have distinct colours: borders of `b` pixels.
 cairo_surface_t* NinePartImage(int size, int b) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
@@ -139,15 +153,7 @@ TEST(Render, PngDecodingKeepsAlphaAndMask) {
     d[0] = 0xFFFF00FF;
     d[1] = 0x80808080;
     cairo_surface_mark_dirty(s);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int len) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(s);
+    const std::string bytes = EncodePng(s);
 
     cairo_surface_t* plain = CImageCache::DecodePng(bytes, 0);
     ASSERT_NE(plain, nullptr);
@@ -172,15 +178,7 @@ TEST(Render, PicturesTooLargeForAnyWindowAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h);
-        std::string bytes;
-        cairo_surface_write_to_png_stream(
-            s,
-            [](void* closure, const unsigned char* data, unsigned int len) {
-                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &bytes);
-        cairo_surface_destroy(s);
+        const std::string bytes = EncodePng(s);
         cairo_surface_t* decoded = CImageCache::DecodePng(bytes, 0);
         EXPECT_EQ(decoded != nullptr, c.decoded);
         if (decoded) cairo_surface_destroy(decoded);
@@ -197,16 +195,7 @@ std::string PngBytes(uint32_t colour, int w, int h) {
                           (colour >> 24) / 255.0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int len) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(s);
-    return bytes;
+    return EncodePng(s);
 }
 
 TEST(Render, ImagesAndLayoutsFromTheProgramsResources) {
