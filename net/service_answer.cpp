@@ -28,7 +28,8 @@ bool ServiceReportedError(const Json::Value& root, BasicComm& request) {
     int number = 0;
     if (!JsonMemberInt(root, "errNum", number)) {
         std::string text;
-        number = JsonMemberText(root, "errNum", text) ? std::atoi(text.c_str()) : -1;
+        // Not a number nor a text (an answer that is no object): no error read.
+        number = JsonMemberText(root, "errNum", text) ? std::atoi(text.c_str()) : 0;
     }
     if (number == 0) return false;
     request.ReportError(ConvertMarkingMissing(AnswerText(root, "errMsg")));

@@ -56,7 +56,7 @@ void TranslateComm::OnResponse(std::string body, bool localError) {
     std::string errorText;
     // A number sent as text (or of another type) still says whether it is 0.
     if (!JsonMemberInt(root, "errno", errorNumber))
-        errorNumber = JsonMemberText(root, "errno", errorText) ? std::atoi(errorText.c_str()) : -1;
+        errorNumber = JsonMemberText(root, "errno", errorText) ? std::atoi(errorText.c_str()) : 0;
     if (errorNumber == 0 && JsonMemberText(root, "error_code", errorCode)) errorNumber = std::atoi(errorCode.c_str());
     if (errorNumber != 0) {
         std::string message;

@@ -128,7 +128,13 @@ NetWorld::NetWorld(const NetWorldOptions& options) {
     defaults.Set(L"AUTO_UPDATE", L"true");
     defaults.Set(L"CURSETTINGVER", L"3");
     defaults.Set(L"WEB_SHORT_DEFAULT", L"{\n   \"items\" : [],\n   \"seq\" : 0\n}\n");
-    for (const auto& [key, value] : options.defaults) defaults.Set(key, value);
+    const std::string peerOrigin = peer_.Origin();
+    for (const auto& [key, value] : options.defaults) {
+        std::wstring text = value;
+        const size_t at = text.find(L"{peer}");
+        if (at != std::wstring::npos) text.replace(at, 6, std::wstring(peerOrigin.begin(), peerOrigin.end()));
+        defaults.Set(key, text);
+    }
     defaults.Save(win::ToWindowsPath(program + "/default.zq"));
 
     std::string origin = peer_.Origin();

@@ -32,7 +32,8 @@ struct Received {
 
 // What a world is built with besides the basic settings.
 struct NetWorldOptions {
-    // Extra keys of the program's default settings.
+    // Extra keys of the program's default settings; "{peer}" in a value stands for
+    // the loopback peer's origin.
     std::map<std::wstring, std::wstring> defaults;
     // The query road too: the query handler and search service, whose requests
     // go through the request sender to the real classes.
