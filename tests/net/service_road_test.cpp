@@ -3,6 +3,7 @@
 // reach the box as it receives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -239,6 +240,35 @@ TEST_F(ServiceRoad, TranslationsOfRawAndEscapedChineseReadAlike) {
     EXPECT_EQ(Texts(Next(UM_RESULT_TEXT)), std::vector<std::wstring>{L" 早上好\n"});
     Type(L"fy good night");
     EXPECT_EQ(Texts(Next(UM_RESULT_TEXT)), std::vector<std::wstring>{L" 早上好\n"});
+}
+
+TEST_F(ServiceRoad, RowsAreWrappedToTheBoxDownToItsMinimumWidth) {
+    world.peer().Script(R"({"/public/2.0/bmt/translate": {"body":
+        "{\"trans_result\":[{\"dst\":\"An extraordinarily long sentence with incomprehensibilities\"}]}"},
+        "/public/2.0/translate/dict/simple": {"body":
+        "{\"errno\":0,\"data\":{\"symbols\":[{\"ph_zh\":\"nǐ hǎo\",\"parts\":[{\"part\":\"\",\"means\":[\"hello\",\"incomprehensibilities\",\"WWWMMMWWWMMMWWW\"]}]}]}}"}})");
+    for (int width : {480, 200, 80}) {
+        SCOPED_TRACE(testing::Message() << "box width " << width);
+        win::MoveWindow(world.box().GetHWND(), 0, 0, width, 38, FALSE);
+        // A word with its meanings (hyphenated, indented) and a long full translation.
+        for (const wchar_t* typed : {L"fy 你好", L"fy 一个 很长的句子"}) {
+            Type(typed);
+            Received r = Next(UM_RESULT_TEXT);
+            ASSERT_EQ(r.rows.size(), 1u);
+            const std::wstring& text = r.rows[0].text;
+            // Every line of the row counted, none of the indent alone.
+            EXPECT_EQ(r.rows[0].secondFlag, static_cast<int>(std::count(text.begin(), text.end(), L'\n')));
+            EXPECT_EQ(text.find(L"\n  \n"), std::wstring::npos);
+            std::wstring letters;
+            for (wchar_t c : dui::ParseMarkup(text).plain)
+                if (c != L' ' && c != L'\n' && c != L'-') letters.push_back(c);
+            EXPECT_NE(letters.find(typed[3] == L'你' ? L"hello,incomprehensibilities,WWWMMMWWWMMMWWW" : L"Anextraordinarilylongsentencewith"),
+                      std::wstring::npos);
+            if (width == 80) {
+                EXPECT_GT(r.rows[0].secondFlag, 2) << WideToUtf8(text);
+            }
+        }
+    }
 }
 
 TEST_F(ServiceRoad, WeatherShowsTheCityAndThreeDays) {
