@@ -108,8 +108,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
 int main(int argc, char** argv) {
     std::wstring commandLine;
     for (int i = 1; i < argc; ++i) {
-        std::wstring argument;
-        if (!win::MultiByteToWide(win::CP_UTF8, argv[i], argument)) continue;
+        // An argument that is not valid UTF-8 still counts (a quit request stays one).
+        const std::wstring argument = win::Utf8ToWideLenient(argv[i]);
         if (!commandLine.empty()) commandLine.push_back(L' ');
         commandLine += QuoteCommandLineArgument(argument);
     }

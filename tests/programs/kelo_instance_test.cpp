@@ -115,6 +115,19 @@ TEST_F(KeloInstanceTest, AStartWithAWordMakesTheFirstQuitAndOnlyTheQuotedPartIsS
     EXPECT_TRUE(MutexIsFree());
 }
 
+TEST_F(KeloInstanceTest, AnArgumentThatIsNotUtf8StillCountsAsAQuitRequest) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    EXPECT_EQ(KeloProcess({"\xffquit"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Count("Show request from another instance"), 0u);
+    EXPECT_TRUE(MutexIsFree());
+    // Without another instance it starts and ends at once.
+    EXPECT_EQ(KeloProcess({"\xfe\xff"}).Wait(), 0);
+    EXPECT_EQ(Count("[INFO ] Started"), 2u);
+    EXPECT_TRUE(MutexIsFree());
+}
+
 TEST_F(KeloInstanceTest, AFirstStartWithAWordStartsAndEndsAtOnce) {
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(Count("[INFO ] Started"), 1u);
