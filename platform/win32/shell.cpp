@@ -162,6 +162,40 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
     return 0;
 }
 
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+// The Windows path that a file URL with a drive letter ("file:///c:/dir/a%20b.txt")
+// names, its escapes decoded as UTF-8 (kept as written when they do not decode);
+// empty for any other text.
+std::wstring DrivePathOfFileUrl(const std::wstring& s) {
+    static const wchar_t kScheme[] = L"file:///";
+    const size_t n = sizeof kScheme / sizeof kScheme[0] - 1;
+    if (s.size() < n + 2) return std::wstring();
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<wchar_t>(std::towlower(s[i])) != kScheme[i]) return std::wstring();
+    const wchar_t letter = s[n];
+    const bool drive = ((letter >= L'a' && letter <= L'z') || (letter >= L'A' && letter <= L'Z')) && s[n + 1] == L':' &&
+                       (s.size() == n + 2 || s[n + 2] == L'/' || s[n + 2] == L'\\');
+    if (!drive) return std::wstring();
+    const std::wstring path = s.substr(n);
+    std::string bytes;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == L'%' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 0 && HexDigit(path[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2])));
+            i += 2;
+        } else {
+            bytes += Utf8(std::wstring(1, path[i]));
+        }
+    }
+    std::wstring decoded;
+    return MultiByteToWide(CP_UTF8, bytes, decoded) ? decoded : path;
+}
+
 // A relative document name starting with "-" would read as an option of the opener.
 std::string DocumentArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
@@ -202,20 +236,24 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     }
     std::string dir = call.directory.empty() ? "" : ToLinuxPath(call.directory);
     std::string opener = FindInPath("xdg-open");
-    if (IsUrl(call.file) || call.file.compare(0, 3, L"::{") == 0) {
-        std::string target = call.file.compare(0, 3, L"::{") == 0 ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")
-                                                                 : Utf8(call.file);
+    // A file URL with a drive letter names a path on that drive, as the system's
+    // shell takes it; it goes through the drive table like any other path.
+    const std::wstring drivePath = DrivePathOfFileUrl(call.file);
+    const std::wstring& named = drivePath.empty() ? call.file : drivePath;
+    if (IsUrl(named) || named.compare(0, 3, L"::{") == 0) {
+        std::string target = named.compare(0, 3, L"::{") == 0 ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")
+                                                                 : Utf8(named);
         call.argv = {opener.empty() ? "xdg-open" : opener, target};
         call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
         return answer(Finish(call, !opener.empty(), dir));
     }
-    std::string path = ToLinuxPath(call.file);
+    std::string path = ToLinuxPath(named);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {
         // A bare program name is looked up as the system would, along PATH.
-        std::string found = call.file.find_first_of(L"\\/:") == std::wstring::npos ? FindInPath(Utf8(call.file)) : "";
+        std::string found = named.find_first_of(L"\\/:") == std::wstring::npos ? FindInPath(Utf8(named)) : "";
         if (found.empty()) {
-            call.argv = {path.empty() ? Utf8(call.file) : path};
+            call.argv = {path.empty() ? Utf8(named) : path};
             call.result = SE_ERR_FNF;
             return answer(Finish(call, false, dir));
         }

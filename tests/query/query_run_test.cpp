@@ -12,6 +12,7 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/memo_opener.h"
 #include "query/query_handler.h"
@@ -349,6 +350,18 @@ TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, L"C:\\Program Files\\App.exe");
     EXPECT_TRUE(env.Requests().empty());
+}
+
+// A path typed as a file URL opens the file that the drive letter names.
+TEST(QueryRunTest, TypedFileUrlOpensThroughTheDriveTable) {
+    QueryTestEnv env;
+    ASSERT_EQ(mkdir((env.DriveC() + "/docs").c_str(), 0755), 0);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(env.DriveC() + "/docs/notes.txt", "notes"));
+    EXPECT_EQ(RunText(env, L"file:///C:/Docs/Notes.txt"), RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_FALSE(calls[0].argv.empty());
+    EXPECT_EQ(calls[0].argv.back(), win::PathFromUtf8(env.DriveC() + "/docs/notes.txt"));
 }
 
 // A typed path opens through the shell: a selected row from a web service must

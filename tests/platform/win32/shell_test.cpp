@@ -108,6 +108,49 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     EXPECT_EQ(got, "[x y]\n[`z`]\n");
 }
 
+TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {
+    kelo_test::TestHome home;
+    const std::string d = home.AddDrive(L'D', DRIVE_FIXED);
+    ASSERT_EQ(mkdir((d + "/my docs").c_str(), 0755), 0);
+    std::ofstream(d + "/my docs/a.txt") << "a";
+    std::ofstream(d + "/my docs/柯.txt") << "b";
+    const std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    WriteScript(bin + "/xdg-open", "true");
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    struct Case {
+        const wchar_t* file;
+        std::string argument;  // what the opener gets
+    };
+    const Case cases[] = {
+        {L"file:///d:/my%20docs/a.txt", d + "/my docs/a.txt"},
+        {L"FILE:///D:\\My Docs\\A.txt", d + "/my docs/a.txt"},
+        {L"file:///d:/my%20docs/%E6%9F%AF.txt", d + "/my docs/柯.txt"},
+        {L"file:///d:/", d + "/"},
+        {L"file:///d:", d},
+        // Not a drive path: the opener gets the URL as it is.
+        {L"file:///tmp/x", "file:///tmp/x"},
+        {L"file://d:/x", "file://d:/x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", c.file, nullptr, nullptr, SW_SHOWNORMAL)), 42) << c.file;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().argv.back(), c.argument) << c.file;
+        EXPECT_EQ(calls.back().file, c.file);
+    }
+    // A path whose escapes do not decode stays as written; a missing file is reported missing.
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///d:/my%20docs/%ff.txt", nullptr, nullptr, SW_SHOWNORMAL)),
+              SE_ERR_FNF);
+    EXPECT_EQ(calls.back().argv.back(), d + "/my%20docs/%ff.txt");
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///q:/x", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
+    SetShellExecuteRecorder(nullptr);
+}
+
 TEST(ShellTest, AnExecutableFileThatIsNoProgramOpensAsADocument) {
     kelo_test::TestHome home;
     std::string bin = home.Home() + "/bin";
