@@ -17,6 +17,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/shell_items.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
@@ -120,23 +121,6 @@ bool IsUrl(const std::wstring& s) {
     return true;
 }
 
-std::string FindInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty()) {
-            std::string full = dir + "/" + name;
-            if (access(full.c_str(), X_OK) == 0) return full;
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "";
-}
-
 // Starts the program detached from us; its end is collected so no zombie stays.
 // 0 when started, otherwise why not (an errno value).
 int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
@@ -235,15 +219,18 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         return answer(Finish(call, false, ""));
     }
     std::string dir = call.directory.empty() ? "" : ToLinuxPath(call.directory);
-    std::string opener = FindInPath("xdg-open");
+    std::string opener = xdg::FindInPath("xdg-open");
     // A file URL with a drive letter names a path on that drive, as the system's
     // shell takes it; it goes through the drive table like any other path.
     const std::wstring drivePath = DrivePathOfFileUrl(call.file);
     const std::wstring& named = drivePath.empty() ? call.file : drivePath;
-    if (IsUrl(named) || named.compare(0, 3, L"::{") == 0) {
-        std::string target = named.compare(0, 3, L"::{") == 0 ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")
-                                                                 : Utf8(named);
-        call.argv = {opener.empty() ? "xdg-open" : opener, target};
+    if (named.compare(0, 3, L"::{") == 0) {
+        call.argv = detail::ShellItemCommand(named, opener);
+        call.result = call.argv.empty() ? SE_ERR_NOASSOC : 42;
+        return answer(Finish(call, !call.argv.empty(), dir));
+    }
+    if (IsUrl(named)) {
+        call.argv = {opener.empty() ? "xdg-open" : opener, Utf8(named)};
         call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
         return answer(Finish(call, !opener.empty(), dir));
     }
@@ -251,7 +238,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {
         // A bare program name is looked up as the system would, along PATH.
-        std::string found = named.find_first_of(L"\\/:") == std::wstring::npos ? FindInPath(Utf8(named)) : "";
+        std::string found = named.find_first_of(L"\\/:") == std::wstring::npos ? xdg::FindInPath(Utf8(named)) : "";
         if (found.empty()) {
             call.argv = {path.empty() ? Utf8(named) : path};
             call.result = SE_ERR_FNF;

@@ -285,6 +285,15 @@ TEST(QueryRunTest, ShiftEnterStartsProgramsAndLocalRowsOnly) {
     for (const ShellCall& call : calls) EXPECT_EQ(call.parameters, L"");
 }
 
+TEST(QueryRunTest, AShellFolderWithNoCounterpartHereIsLogged) {
+    QueryTestEnv env;
+    kelo_test::TempDir emptyBin;
+    kelo_test::ScopedEnv path("PATH", emptyBin.path());
+    EXPECT_EQ(RunText(env, L"设备管理器", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    EXPECT_NE(env.LogText().find(WideToNarrow(L"Nothing on this system opens the shell folder 设备管理器 (code 31)")),
+              std::string::npos);
+}
+
 TEST(QueryRunTest, ProgramStarterReportsWhatTheUserRan) {
     QueryTestEnv env;
     RunText(env, L"NotePad", RUN_MODE_SHIFT_ENTER);
