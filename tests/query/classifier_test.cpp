@@ -147,6 +147,40 @@ TEST(ClassifierTest, CharacterClassesCountIdeographsAsWordsAndIdeographicSpaceAs
     EXPECT_FALSE(boost::regex_match(std::wstring(L"一"), digits));
 }
 
+// A keyword in any script is a keyword: letters, the marks written on them and
+// digits come from the Unicode categories; symbols and punctuation are no word.
+TEST(ClassifierTest, KeywordsOfEveryScriptAreWords) {
+    CQueryHandler handler;
+    const wchar_t* const keywords[] = {
+        L"tiếng",       // Vietnamese (Latin Extended Additional)
+        L"ἀρχή",        // Greek Extended
+        L"հայերեն",     // Armenian
+        L"ქართული",     // Georgian
+        L"پارسی",       // Persian letters past U+064A
+        L"हिंदी",        // Devanagari, with its vowel signs
+        L"ภาษาไทย",     // Thai, with its marks
+        L"ǅemal",       // a title-case letter
+        L"٣٤",          // Arabic-Indic digits
+        L"𠀀",          // an ideograph beyond the first plane
+    };
+    for (const wchar_t* keyword : keywords) {
+        user_in record;
+        ClassifyInput((std::wstring(keyword) + L" foo").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_KEYWORD_QUERY) << keyword;
+        EXPECT_EQ(record.prompt, keyword);
+        ClassifyInput((std::wstring(keyword) + L" ").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_KEYWORD) << keyword;
+    }
+    for (const wchar_t* notWord : {L"€", L"→", L"«", L"©", L"·", L"­", L"​"}) {
+        user_in record;
+        ClassifyInput((std::wstring(notWord) + L" foo").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_TEXT) << notWord;
+    }
+    EXPECT_EQ(ClassifyWideChar(L'Ǆ') & std::ctype_base::upper, std::ctype_base::upper);
+    EXPECT_EQ(ClassifyWideChar(L'ǆ') & std::ctype_base::lower, std::ctype_base::lower);
+    EXPECT_EQ(ClassifyWideChar(L'×') & std::ctype_base::alpha, 0);  // the multiplication sign
+}
+
 }  // namespace
 
 namespace {
