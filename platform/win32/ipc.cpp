@@ -42,24 +42,23 @@ thread_local std::wstring t_lockFailure;
 
 // Records why a lock could not be made (for NamedMutexFailure) and answers null.
 std::nullptr_t LockFailure(const std::string& path, int err) {
-    std::wstring wide = Utf8ToWideLenient(path + ": " + std::strerror(err));
-    t_lockFailure = wide;
+    t_lockFailure = Utf8ToWideLenient(path + ": " + std::strerror(err));
     SetLastError(ErrorFromErrno(err));
     return nullptr;
 }
 
-}  // namespace
-
-std::string LockFolder(std::string* failedPath, int* failedErrno) {
+// The folder of the named mutexes' lock files (made on first use); empty when it
+// cannot be made safely, with the path that failed and the errno value.
+std::string LockFolder(std::string& failedPath, int& failedErrno) {
     auto fail = [&](const std::string& path, int err) {
-        if (failedPath) *failedPath = path;
-        if (failedErrno) *failedErrno = err;
+        failedPath = path;
+        failedErrno = err;
         return std::string();
     };
-    wchar_t appData[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE))
-        return fail(SpecialFolderLinuxPath(CSIDL_APPDATA), errno ? errno : ENOENT);
-    const std::string folder = SpecialFolderLinuxPath(CSIDL_APPDATA) + "/kelo-locks";
+    const std::string appData = SpecialFolderLinuxPath(CSIDL_APPDATA);
+    wchar_t made[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, made, CSIDL_APPDATA, TRUE)) return fail(appData, errno ? errno : ENOENT);
+    const std::string folder = appData + "/kelo-locks";
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder, errno);
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0) return fail(folder, errno);
@@ -68,6 +67,8 @@ std::string LockFolder(std::string* failedPath, int* failedErrno) {
     if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return fail(folder, errno);
     return folder;
 }
+
+}  // namespace
 
 std::wstring NamedMutexFailure() { return t_lockFailure; }
 
@@ -105,7 +106,7 @@ std::unique_ptr<NamedMutexHold> HoldNamedMutex(const std::wstring& name, bool* e
     if (existed) *existed = false;
     std::string failedPath;
     int failedErrno = 0;
-    std::string folder = LockFolder(&failedPath, &failedErrno);
+    std::string folder = LockFolder(failedPath, failedErrno);
     if (folder.empty()) return LockFailure(failedPath, failedErrno);
     std::string base = folder + "/mutex-" + NameKey(name);
     // The guard makes "is anyone holding it" and "hold it" one step for every process.

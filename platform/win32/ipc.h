@@ -18,10 +18,6 @@ namespace win {
 // The runtime folder (made on first use); empty when it cannot be made safely.
 std::string RuntimeFolder();
 
-// The folder of the named mutexes' lock files (made on first use); empty when it
-// cannot be made safely, with the path that failed and the errno value.
-std::string LockFolder(std::string* failedPath = nullptr, int* failedErrno = nullptr);
-
 // One process's hold on a named mutex: while any process holds one, the name
 // exists. Released when the object is destroyed or the process dies.
 class NamedMutexHold {
