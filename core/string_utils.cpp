@@ -1,5 +1,6 @@
 #include "core/string_utils.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/text.h"
@@ -43,6 +44,90 @@ std::wstring Utf8ToWide(const std::string& text) {
     std::wstring out;
     if (!win::MultiByteToWide(win::CP_UTF8, text, out)) return std::wstring();
     return out;
+}
+
+std::wstring Utf8ToWideLenient(const std::string& text) {
+    std::wstring out;
+    if (win::MultiByteToWide(win::CP_UTF8, text, out)) return out;
+    out.clear();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+            least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+            least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) valid = false;
+            code = (code << 6) | (c & 0x3F);
+        }
+        if (valid && code >= 0xD800 && code <= 0xDFFF) {
+            // An encoded surrogate (a lone surrogate escape of JSON): one character lost.
+            out.push_back(L'\xFFFD');
+            i += length;
+            continue;
+        }
+        if (valid && (code < least || code > 0x10FFFF)) valid = false;
+        if (!valid) {
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(code));
+        i += length;
+    }
+    return out;
+}
+
+std::wstring NarrowToWideMarking(const std::string& text, wchar_t marker) {
+    std::wstring out;
+    if (win::CrtToWide(text, out)) return out;
+    out.clear();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        // A lead byte and its trail byte make one character, or neither decodes.
+        std::wstring one;
+        if (i + 1 < n && win::CrtToWide(text.substr(i, 2), one) && one.size() == 1) {
+            out += one;
+            i += 2;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(marker + b));
+        ++i;
+    }
+    return out;
+}
+
+bool HasControlCharacters(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        if (static_cast<std::uint32_t>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
 }
 
 std::wstring AnsiToWide(const std::string& text) {
