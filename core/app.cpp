@@ -102,6 +102,12 @@ CApp::CApp()
     const std::wstring path = ChooseSettingsPath();
 
     settings->Load(path, this);
+    const std::wstring defaults = BuildPath(this, L"default.zq");
+    if (settings->file.Undecodable() && path != defaults) {
+        // The merge keeps the damaged file aside and makes it again from the defaults.
+        CSettings::MergeFiles(this, defaults, path, path);
+        settings->Reload(path);
+    }
     updaterVersion = L"0.4.0.1051";
     programVersion = L"0.8.1.1051";
     if (links.bindSearchService) links.bindSearchService(this);
