@@ -27,6 +27,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -94,10 +95,18 @@ std::wstring PluginAbstract(long round) {
 }
 std::wstring RoundText(long round) { return std::to_wstring(round) + L" " + Utf8ToWide(Padding(round)); }
 
+// Tells the checking process which save is under way, so it can say where its
+// kills came.
+void Step(const char* name) {
+    std::printf("step %s\n", name);
+    std::fflush(stdout);
+}
+
 // One round of saves, in the order a running program makes them.
 void SaveRound(long round) {
     Host host;
     {
+        Step("settings");
         CSettings settings;
         settings.Load(host.BuildPath(kUserDefaults), &host);
         settings.webShortUser.clear();
@@ -115,6 +124,7 @@ void SaveRound(long round) {
         settings.dirty |= DIRTY_WEB_SHORTS;
         settings.SaveUser(L"");
 
+        Step("plug-in");
         channel_info plugin;
         plugin.id = L"durable-plugin";
         plugin.name = L"插件";
@@ -124,6 +134,7 @@ void SaveRound(long round) {
         settings.SavePlugins();
     }
     {
+        Step("registry");
         win::HKEY key = nullptr;
         if (win::RegOpenKeyExW(win::HKEY_CURRENT_CONFIG, nullptr, 0, win::KEY_WRITE, &key) == win::ERROR_SUCCESS) {
             const std::wstring text = RoundText(round);
@@ -131,12 +142,14 @@ void SaveRound(long round) {
                                 static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t)));
             win::RegCloseKey(key);
         }
+        Step("autostart");
         if (round % 2 == 0)
             SetAutoStart();
         else
             RemoveAutoStart();
     }
     {
+        Step("database");
         CSqliteHelper db;
         if (db.Open(DatabasePath())) {
             db.Exec("create table if not exists rounds (round integer primary key, payload text)");
@@ -176,7 +189,7 @@ struct Figures {
     int roundsSaved = 0;
     int killedInRound[2] = {0, 0};  // kills in an even (autostart on) or odd round
     int killedAtStart = 0;          // kills before the first round of the worker began
-    int newerSettings = 0;          // the settings file held the round that was killed
+    std::map<std::string, int> killedIn;  // kills by the save under way
     int runOutOfStep = 0;           // the Run value and its entry disagreed before the key was opened
     int leftovers = 0;              // temporary files a kill left
     int leftoversKept = 0;          // of those, still there after the next start
@@ -420,7 +433,9 @@ int main(int argc, char** argv) {
     Seen seen;
     {
         WorkerProcess w = Start(0);
-        if (w.ReadLine() != "ready" || w.ReadLine() != "0" || w.ReadLine() != "1") {
+        std::string line = w.ReadLine();
+        while (!line.empty() && line != "1") line = w.ReadLine();
+        if (line != "1") {
             std::printf("the worker did not start\n");
             return 2;
         }
@@ -448,7 +463,14 @@ int main(int argc, char** argv) {
         kill(w.pid, SIGKILL);
         waitpid(w.pid, nullptr, 0);
         std::vector<long> begun;
-        for (std::string line = w.ReadLine(); !line.empty(); line = w.ReadLine()) begun.push_back(std::atol(line.c_str()));
+        std::string step = "start-up";
+        for (std::string line = w.ReadLine(); !line.empty(); line = w.ReadLine()) {
+            if (line.rfind("step ", 0) == 0)
+                step = line.substr(5);
+            else
+                begun.push_back(std::atol(line.c_str()));
+        }
+        ++f.killedIn[step];
         close(w.out);
         Window window;
         window.finished = finished.back();
@@ -468,7 +490,7 @@ int main(int argc, char** argv) {
             ++f.killedInRound[last % 2];
         leftBehind = TemporaryFiles();
         f.leftovers += static_cast<int>(leftBehind.size());
-        if (CheckSettings(f, trial, window, seen) == last) ++f.newerSettings;
+        CheckSettings(f, trial, window, seen);
         CheckPlugin(f, trial, window, seen);
         CheckRegistry(f, trial, window, seen);
         CheckDatabase(f, trial, finished, killed);
@@ -479,7 +501,9 @@ int main(int argc, char** argv) {
                 seconds, f.roundsSaved, f.failures);
     std::printf("  kills in a round switching autostart on: %d, off: %d, before the first round: %d\n",
                 f.killedInRound[0], f.killedInRound[1], f.killedAtStart);
-    std::printf("  settings file already of the killed round: %d of %d\n", f.newerSettings, f.trials);
+    std::printf("  kills during the save of:");
+    for (const auto& [step, count] : f.killedIn) std::printf(" %s %d,", step.c_str(), count);
+    std::printf("\n");
     std::printf("  Run value and entry out of step as the kill left them, before the key was opened: %d\n",
                 f.runOutOfStep);
     std::printf("  temporary files left by kills: %d, still there after the next start: %d\n", f.leftovers,
