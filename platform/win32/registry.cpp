@@ -291,14 +291,21 @@ public:
         mkdir(dir.c_str(), 0700);
         lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
-        static bool cleaned = false;
-        if (!cleaned) {
+        static bool started = false;
+        const bool first = !started;
+        if (first) {
             // Writes killed before their rename, in this process's first call.
-            cleaned = true;
+            started = true;
             RemoveLeftoverTemporaries(dir);
             RemoveLeftoverTemporaries(AutostartFolder());
         }
         ok_ = Load(path_, &store_);
+        if (ok_ && first) {
+            // A process killed between a Run value and its entry: mended at the
+            // next start of any program that uses the registry, whatever key it opens.
+            auto run = store_.find(Fold(kRunKey));
+            if (run != store_.end()) ReconcileRunMirror(run->second, nullptr);
+        }
         if (ok_ && Seed(store_)) dirty_ = true;
     }
     ~Transaction() {

@@ -275,6 +275,28 @@ TEST(TemporaryFiles, NamesNoReaderTakesAndLeftoversOfEndedProcesses) {
     for (const std::string& f : kept) EXPECT_TRUE(kelo_test::FileExists(dir.Sub(f))) << f;
 }
 
+// A process's first registry call, whatever key it opens, puts the autostart
+// entries in step with the Run values.
+TEST(RegistryTest, TheFirstCallOfAProcessMendsTheAutostartEntries) {
+    kelo_test::TestHome home;
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), ERROR_SUCCESS);
+    RegCloseKey(run);
+    const std::string dir = home.ConfigHome() + "/autostart";
+    const std::string written = kelo_test::ReadFileBytes(dir + "/kelo-run-kelo.desktop");
+    ASSERT_EQ(std::remove((dir + "/kelo-run-kelo.desktop").c_str()), 0);
+    kelo_test::WriteFileBytes(dir + "/kelo-run-zest.desktop", written);
+    PeerProcess peer("registry_peer", {"config"});
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.ReadLine(30000), "opened 0");
+    EXPECT_EQ(peer.Wait(), 0);
+    // (The peer maps drive C: as a process without a test's drive table does.)
+    EXPECT_NE(kelo_test::ReadFileBytes(dir + "/kelo-run-kelo.desktop").find("X-Kelo-Command=C:\\\\kelo.exe\n"),
+              std::string::npos);
+    EXPECT_FALSE(kelo_test::FileExists(dir + "/kelo-run-zest.desktop"));
+}
+
 // The registry cleans its own folder and the autostart folder in a process's first call.
 TEST(TemporaryFiles, TheRegistryRemovesItsLeftoversInItsFirstCall) {
     kelo_test::TestHome home;
