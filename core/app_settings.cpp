@@ -53,7 +53,7 @@ int CApp::TransparencyToAlpha(int percent) {
 
 void CApp::ApplySettings() {
     RegisterSummonHotKey(settings->GetInt(L"SHORT_KEY"));
-    if (settings->GetBool(L"AUTO_START") && !SetAutoStart()) LogError(L"Autostart could not be written");
+    if (settings->GetBool(L"AUTO_START")) SetAutoStart();
     const std::wstring current = settings->GetString(L"WEB_SHORT_CURRENT");
     SetWebChannel(current.empty() ? kDefaultWebChannel : current.c_str());
     LoadRecentLists();
