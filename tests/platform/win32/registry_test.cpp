@@ -40,6 +40,16 @@ std::wstring GetText(HKEY k, const wchar_t* name, LSTATUS* rc = nullptr) {
     return r == ERROR_SUCCESS ? buf : L"";
 }
 
+// Sets the Run value "kelo"; the bytes of its autostart entry at entry (empty
+// when the value could not be set).
+std::string SetKeloRunValue(const std::string& entry) {
+    HKEY run = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run) != ERROR_SUCCESS) return "";
+    const LSTATUS rc = SetText(run, L"kelo", L"C:\\kelo.exe");
+    RegCloseKey(run);
+    return rc == ERROR_SUCCESS ? kelo_test::ReadFileBytes(entry) : "";
+}
+
 }  // namespace
 
 TEST(RegistryTest, ValuesSurviveInTheFileAndRightsAreEnforced) {
@@ -179,14 +189,11 @@ TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
 // the two out of step: the next opening of the key, or a remove, mends it.
 TEST(RegistryTest, RunValuesAndTheirEntriesAgreeAfterAnyCrash) {
     kelo_test::TestHome home;
-    HKEY run = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
-    ASSERT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), ERROR_SUCCESS);
-    RegCloseKey(run);
     const std::string dir = home.ConfigHome() + "/autostart";
     const std::string entry = dir + "/kelo-run-kelo.desktop";
-    const std::string written = kelo_test::ReadFileBytes(entry);
+    const std::string written = SetKeloRunValue(entry);
     ASSERT_FALSE(written.empty());
+    HKEY run = nullptr;
 
     // The value without its entry (killed before the entry was written).
     ASSERT_EQ(std::remove(entry.c_str()), 0);
@@ -279,12 +286,9 @@ TEST(TemporaryFiles, NamesNoReaderTakesAndLeftoversOfEndedProcesses) {
 // entries in step with the Run values.
 TEST(RegistryTest, TheFirstCallOfAProcessMendsTheAutostartEntries) {
     kelo_test::TestHome home;
-    HKEY run = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
-    ASSERT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), ERROR_SUCCESS);
-    RegCloseKey(run);
     const std::string dir = home.ConfigHome() + "/autostart";
-    const std::string written = kelo_test::ReadFileBytes(dir + "/kelo-run-kelo.desktop");
+    const std::string written = SetKeloRunValue(dir + "/kelo-run-kelo.desktop");
+    ASSERT_FALSE(written.empty());
     ASSERT_EQ(std::remove((dir + "/kelo-run-kelo.desktop").c_str()), 0);
     kelo_test::WriteFileBytes(dir + "/kelo-run-zest.desktop", written);
     PeerProcess peer("registry_peer", {"config"});
