@@ -240,41 +240,32 @@ void CEditUI::StartEdit() {
     if (native_ && manager_) manager_->SendNotify(this, L"editsetfocus");
 }
 
-void CEditUI::EndEdit() {
-    if (!native_ || ending_) return;
+bool CEditUI::EndEdit() {
+    if (!native_ || ending_) return true;
     ending_ = true;
     HWND h = native_;
     native_ = nullptr;
     dragging_ = false;
-    // Kept where the destructor finds it: a handler of either note may delete the field.
+    // Kept where the destructor finds it: a handler of the note may delete the field.
     closing_.push_back(h);
     std::weak_ptr<void> alive = GetLifeToken();
     if (manager_) manager_->SendNotify(this, L"editkillfocus");
-    if (alive.expired()) return;
+    if (alive.expired()) return false;
     if (win::IsWindow(h)) {
         if (win::GetFocus() == h && manager_) win::SetFocus(manager_->GetPaintWindow());
-        win::DestroyWindow(h);
-        if (alive.expired()) return;
+        // The window (and its "windowdestroy") ends after the current message: a click that took
+        // the focus away reaches its control first, even when that note empties the control's list.
+        win::ShowWindow(h, win::SW_HIDE);
+        win::PostMessageW(h, win::WM_CLOSE, 0, 0);
     }
-    closing_.erase(std::remove(closing_.begin(), closing_.end(), h), closing_.end());
     ending_ = false;
     Invalidate();
+    return true;
 }
 
 void CEditUI::OnNativeFocusLost() {
     if (ending_ || !native_) return;
-    ending_ = true;
-    HWND h = native_;
-    closing_.push_back(h);
-    native_ = nullptr;
-    dragging_ = false;
-    std::weak_ptr<void> alive = GetLifeToken();
-    if (manager_) manager_->SendNotify(this, L"editkillfocus");
-    if (alive.expired()) return;
-    // The window is in the middle of its own message: it ends once that is done.
-    win::PostMessageW(h, win::WM_CLOSE, 0, 0);
-    ending_ = false;
-    Invalidate();
+    if (!EndEdit()) return;
     // A field that is not edited holds no focus either, else the next click or SetFocus
     // would find it focused already and not start editing again.
     if (manager_ && manager_->GetFocus() == this) manager_->SetFocus(nullptr);

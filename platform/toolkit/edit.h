@@ -75,7 +75,8 @@ public:
 
 private:
     void StartEdit();
-    void EndEdit();
+    // False when a handler of its note deleted the field.
+    bool EndEdit();
     void Changed();
     void Refresh();
     std::wstring Shown() const;
