@@ -276,6 +276,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         focus_ = nullptr;
         (void)f;
     }
+    if (inSubtree(moveTarget_)) moveTarget_ = nullptr;
     if (inSubtree(hot_)) hot_ = nullptr;
     if (inSubtree(click_)) click_ = nullptr;
     if (inSubtree(rclick_)) rclick_ = nullptr;
@@ -388,9 +389,19 @@ void CPaintManagerUI::PaintWindow() {
 void CPaintManagerUI::SetFocus(CControlUI* control) {
     if (control == focus_) return;
     if (control && hwnd_ && win::GetFocus() != hwnd_ && !win::IsChild(hwnd_, win::GetFocus())) win::SetFocus(hwnd_);
+    if (moving_) {
+        // A handler of the old control's notes: a control it focuses takes the place of the one the
+        // move was for; clearing the focus is what the move does to the old control anyway.
+        if (control) moveTarget_ = control;
+        return;
+    }
     CControlUI* old = focus_;
-    focus_ = control;
     if (old) {
+        // The new focus is set once the old control's notes ran, so that handlers that clear the
+        // focus on "editkillfocus" (as forms do) leave the move alone.
+        focus_ = nullptr;
+        moving_ = true;
+        moveTarget_ = control;
         TEventUI ev;
         ev.Type = UIEVENT_KILLFOCUS;
         ev.pSender = control;
@@ -399,14 +410,21 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         std::weak_ptr<void> alive = old->GetLifeToken();
         old->Event(ev);
         if (!alive.expired() && (IsInTree(root_, old) || !root_)) SendNotify(old, L"killfocus");
+        moving_ = false;
+        control = moveTarget_;
+        moveTarget_ = nullptr;
+        // A handler may also have taken the target out of the tree.
+        if (control && root_ && !IsInTree(root_, control)) control = nullptr;
+        if (control == focus_) return;
     }
-    // A notification handler may have moved the focus already.
-    if (focus_ != control || !control) return;
+    focus_ = control;
+    if (!control) return;
     TEventUI ev;
     ev.Type = UIEVENT_SETFOCUS;
     ev.pSender = control;
     ev.dwTimestamp = win::GetTickCount();
     control->Event(ev);
+    // A notification handler may have moved the focus already.
     if (focus_ == control) SendNotify(control, L"setfocus");
 }
 

@@ -182,6 +182,9 @@ private:
     CControlUI* root_ = nullptr;
     CControlUI* focus_ = nullptr;
     CControlUI* hot_ = nullptr;
+    // While the old focus hears that it lost the focus: where the focus goes next.
+    bool moving_ = false;
+    CControlUI* moveTarget_ = nullptr;
     CControlUI* click_ = nullptr;
     CControlUI* rclick_ = nullptr;
     bool captured_ = false;

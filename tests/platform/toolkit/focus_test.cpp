@@ -92,5 +92,82 @@ TEST_F(BoxFocusTest, ARowClickedWhileTheEditIsActiveRunsBeforeTheEditEnds) {
     EXPECT_EQ(win::GetFocus(), wnd.GetHWND());
 }
 
+
+// The sign-in form: two fields whose "editkillfocus" handler clears the focus.
+const wchar_t kSignForm[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="240,120">
+  <VerticalLayout bkcolor="#FF6AB0FD" inset="10,10,10,10" childpadding="6">
+    <Edit name="accountEdit" height="28"/>
+    <Edit name="pwdEdit" height="28"/>
+    <Edit name="noteEdit" height="28"/>
+  </VerticalLayout>
+</Window>)";
+
+struct SignLike : INotifyUI {
+    CPaintManagerUI* pm = nullptr;
+    // When set, "editkillfocus" of the account field sends the focus here instead.
+    CControlUI* redirect = nullptr;
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == L"editkillfocus") {
+            if (redirect && msg.pSender->GetName() == L"accountEdit") redirect->SetFocus();
+            else pm->SetFocus(nullptr);
+        } else if (msg.sType == L"shiftdown" && msg.pSender->GetName() == L"accountEdit") {
+            pm->FindControl(L"pwdEdit")->SetFocus();
+        }
+    }
+};
+
+TEST(SignFocusTest, ClearingTheFocusOnEditKillFocusLeavesTheMoveAlone) {
+    TestWnd wnd(kSignForm);
+    ASSERT_NE(wnd.Create(nullptr, L"sign", win::WS_POPUP | win::WS_VISIBLE, 0, 200, 200, 0, 0), nullptr);
+    Pump();
+    SignLike sign;
+    sign.pm = wnd.GetPaintManager();
+    sign.pm->AddNotifier(&sign);
+    auto* account = static_cast<CEditUI*>(wnd.Find(L"accountEdit"));
+    auto* pwd = static_cast<CEditUI*>(wnd.Find(L"pwdEdit"));
+    auto* note = static_cast<CEditUI*>(wnd.Find(L"noteEdit"));
+    auto click = [&](const wchar_t* name, int dx = 0) {
+        win::POINT p = wnd.Centre(name);
+        win::headless::Click(p.x + dx, p.y);
+        Pump();
+    };
+
+    // Tab from the account field reaches the password field, and typing goes there.
+    click(L"accountEdit");
+    ASSERT_TRUE(account->IsEditing());
+    wnd.Clear();
+    win::headless::PressKey(win::VK_TAB);
+    Pump();
+    EXPECT_FALSE(account->IsEditing());
+    EXPECT_TRUE(pwd->IsEditing());
+    EXPECT_EQ(sign.pm->GetFocus(), pwd);
+    EXPECT_EQ(wnd.Types({L"editkillfocus", L"killfocus", L"editsetfocus", L"setfocus"}),
+              (Strings{L"editkillfocus:accountEdit", L"killfocus:accountEdit", L"editsetfocus:pwdEdit",
+                       L"setfocus:pwdEdit"}));
+    win::headless::TypeText(L"pw");
+    Pump();
+    EXPECT_EQ(pwd->GetText(), L"pw");
+
+    // A click from one field to the other leaves the clicked one editing (away from the
+    // first click: no double click).
+    click(L"accountEdit", 40);
+    EXPECT_TRUE(account->IsEditing());
+    EXPECT_FALSE(pwd->IsEditing());
+    EXPECT_EQ(win::GetFocus(), account->GetNativeWindow());
+
+    // A handler that focuses a field of its own wins over the click.
+    sign.redirect = note;
+    click(L"pwdEdit", -40);
+    EXPECT_TRUE(note->IsEditing());
+    EXPECT_FALSE(pwd->IsEditing());
+    EXPECT_EQ(sign.pm->GetFocus(), note);
+    sign.redirect = nullptr;
+
+    sign.pm->RemoveNotifier(&sign);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
