@@ -50,6 +50,7 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    FreeDelayed();
     RemoveAllTimers();
     if (toolTip_) {
         if (toolTip_->GetHWND() && win::IsWindow(toolTip_->GetHWND())) win::DestroyWindow(toolTip_->GetHWND());
@@ -296,6 +297,23 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         if (inSubtree(it->pSender)) it = asyncNotify_.erase(it);
         else ++it;
     }
+}
+
+bool CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
+    if (!control || !hwnd_ || !win::IsWindow(hwnd_)) return false;
+    if (!cleanupPosted_) cleanupPosted_ = win::PostMessageW(hwnd_, WM_DUI_CLEANUP, 0, 0) != 0;
+    if (!cleanupPosted_) return false;
+    control->SetManager(this, nullptr, false);
+    delayed_.push_back(control);
+    return true;
+}
+
+void CPaintManagerUI::FreeDelayed() {
+    cleanupPosted_ = false;
+    // A destructor may remove more controls: those wait for the next round.
+    std::vector<CControlUI*> list;
+    list.swap(delayed_);
+    for (CControlUI* c : list) delete c;
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
@@ -635,6 +653,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     switch (uMsg) {
         case WM_DUI_ASYNCNOTIFY:
             FlushAsyncNotify();
+            lRes = 0;
+            return true;
+        case WM_DUI_CLEANUP:
+            FreeDelayed();
             lRes = 0;
             return true;
         case win::WM_PAINT:

@@ -93,6 +93,19 @@ TEST_F(BoxFocusTest, ARowClickedWhileTheEditIsActiveRunsBeforeTheEditEnds) {
 }
 
 
+TEST_F(BoxFocusTest, RemovedControlsStayReadableUntilTheMessageIsDone) {
+    ClickOn(L"row0");
+    EXPECT_EQ(box.seen, (Strings{L"itemclick"}));
+    EXPECT_TRUE(box.labelAliveAfterCollapse);
+    EXPECT_EQ(box.clickedText, L"第一行");
+    EXPECT_EQ(box.list->GetCount(), 0);
+    EXPECT_EQ(wnd.Find(L"lbl0"), nullptr);
+    // Then they are freed; the window goes on working.
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    ClickOn(L"box");
+    EXPECT_TRUE(edit->IsEditing());
+}
+
 // The sign-in form: two fields whose "editkillfocus" handler clears the focus.
 const wchar_t kSignForm[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="240,120">
