@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "platform/toolkit/clipboard_text.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/input.h"
@@ -281,6 +282,19 @@ void CEditUI::OnNativeDestroyed(HWND hwnd) {
 void CEditUI::OnNativeKey(UINT vk) {
     bool shift = KeyDown(win::VK_SHIFT);
     bool ctrl = KeyDown(win::VK_CONTROL);
+    switch (ClipboardKey(vk, shift, ctrl)) {
+        case ClipboardAction::Copy:
+            Copy();
+            return;
+        case ClipboardAction::Cut:
+            Cut();
+            return;
+        case ClipboardAction::Paste:
+            Paste();
+            return;
+        case ClipboardAction::None:
+            break;
+    }
     switch (vk) {
         case win::VK_RETURN:
             if (manager_) manager_->SendNotify(this, L"return");
@@ -329,6 +343,39 @@ void CEditUI::OnNativeKey(UINT vk) {
         buffer_.SelectAll();
         Refresh();
     }
+}
+
+HWND CEditUI::ClipboardOwner() const {
+    return native_ ? native_ : (manager_ ? manager_->GetPaintWindow() : nullptr);
+}
+
+void CEditUI::Copy() {
+    // A password never leaves its field.
+    if (password_ || !buffer_.HasSelection()) return;
+    PutClipboardText(ClipboardOwner(), buffer_.SelectedText());
+}
+
+void CEditUI::Cut() {
+    if (password_ || readOnly_ || !buffer_.HasSelection()) return;
+    if (!PutClipboardText(ClipboardOwner(), buffer_.SelectedText())) return;
+    {
+        CUiLock lock;
+        buffer_.Backspace();
+        text_ = buffer_.Text();
+    }
+    Changed();
+}
+
+void CEditUI::Paste() {
+    std::wstring text;
+    if (readOnly_ || !GetClipboardText(ClipboardOwner(), &text)) return;
+    bool changed;
+    {
+        CUiLock lock;
+        changed = buffer_.Paste(text);
+        text_ = buffer_.Text();
+    }
+    if (changed) Changed();
 }
 
 void CEditUI::OnNativeChar(wchar_t c) {

@@ -74,6 +74,10 @@ public:
     void PaintNative(win::HDC dc);
 
 private:
+    void Copy();
+    void Cut();
+    void Paste();
+    HWND ClipboardOwner() const;
     void StartEdit();
     // False when a handler of its note deleted the field.
     bool EndEdit();
