@@ -103,27 +103,13 @@ void CLabelUI::DoEvent(TEventUI& event) {
     CControlUI::DoEvent(event);
 }
 
-namespace {
-
-UINT ApplyAlign(UINT style, const CDuiString& value) {
-    if (value.find(L"left") != CDuiString::npos) style = (style & ~(kTextCenter | kTextRight)) | kTextLeft;
-    if (value.find(L"center") != CDuiString::npos) style = (style & ~(kTextLeft | kTextRight)) | kTextCenter;
-    if (value.find(L"right") != CDuiString::npos) style = (style & ~(kTextLeft | kTextCenter)) | kTextRight;
-    if (value.find(L"top") != CDuiString::npos) style &= ~(kTextBottom | kTextVCenter);
-    if (value.find(L"vcenter") != CDuiString::npos) style = (style & ~kTextBottom) | kTextVCenter;
-    if (value.find(L"bottom") != CDuiString::npos) style = (style & ~kTextVCenter) | kTextBottom;
-    return style;
-}
-
-}  // namespace
-
 void CLabelUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     if (name == L"align") {
-        textStyle_ = ApplyAlign(textStyle_, value);
-        if (value.find(L"center") != CDuiString::npos && value.find(L"vcenter") == CDuiString::npos)
-            textStyle_ |= kTextVCenter;
+        textStyle_ = ParseAlignAttr(textStyle_, value);
+        // A text centred across is centred from top to bottom as well.
+        if (value == L"center") textStyle_ |= kTextVCenter;
     } else if (name == L"valign") {
-        textStyle_ = ApplyAlign(textStyle_, value == L"center" ? CDuiString(L"vcenter") : value);
+        textStyle_ = ParseAlignAttr(textStyle_, value == L"center" ? CDuiString(L"vcenter") : value);
     } else if (name == L"endellipsis") {
         if (ParseBoolAttr(value)) textStyle_ |= kTextEndEllipsis;
         else textStyle_ &= ~kTextEndEllipsis;
