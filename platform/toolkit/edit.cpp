@@ -204,9 +204,18 @@ std::wstring CEditUI::Shown() const {
     return password_ ? std::wstring(t.size(), passwordChar_) : t;
 }
 
+int CEditUI::AlignOffset(const std::wstring& shown, const FontSpec& font) const {
+    if (!(textStyle_ & (kTextCenter | kTextRight))) return 0;
+    int width = GetWidth() - textPadding_.left - textPadding_.right;
+    // The caret after the last character takes a pixel too.
+    int room = width - CCanvas::CaretX(shown, font, shown.size()) - 1;
+    if (room <= 0) return 0;  // wider than the field: it scrolls from the left
+    return (textStyle_ & kTextCenter) ? room / 2 : room;
+}
+
 size_t CEditUI::CharAt(POINT clientPt) const {
     FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
-    int x = clientPt.x - (rcItem_.left + textPadding_.left) + scrollX_;
+    int x = clientPt.x - (rcItem_.left + textPadding_.left + AlignOffset(Shown(), font)) + scrollX_;
     return CCanvas::HitTest(Shown(), font, x);
 }
 
@@ -503,14 +512,15 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
     CCanvas::MeasureText(L"A", font, kTextSingleLine, 0, nullptr, &lineH);
     int top = text.top + (text.Height() - lineH) / 2;
     canvas.PushClip(text);
+    int left = text.left + AlignOffset(shown, font) - scrollX_;
     if (caret && selStart != selEnd) {
         int x1 = CCanvas::CaretX(shown, font, selStart), x2 = CCanvas::CaretX(shown, font, selEnd);
-        canvas.FillRect({text.left + x1 - scrollX_, top, text.left + x2 - scrollX_, top + lineH}, 0xFF99C9EF);
+        canvas.FillRect({left + x1, top, left + x2, top + lineH}, 0xFF99C9EF);
     }
-    canvas.DrawText({text.left - scrollX_, text.top, text.right + 100000, text.bottom}, shown, colour, font,
+    canvas.DrawText({left, text.top, text.right + 100000, text.bottom}, shown, colour, font,
                     kTextVCenter | kTextSingleLine);
     if (caret) {
-        int x = text.left + CCanvas::CaretX(shown, font, caretPos) - scrollX_;
+        int x = left + CCanvas::CaretX(shown, font, caretPos);
         canvas.FillRect({x, top, x + 1, top + lineH}, colour);
     }
     canvas.Pop();

@@ -85,6 +85,8 @@ private:
     void Refresh();
     std::wstring Shown() const;
     size_t CharAt(POINT clientPt) const;
+    // How far the layout's alignment moves a text that fits into the field.
+    int AlignOffset(const std::wstring& shown, const FontSpec& font) const;
     void PaintContent(CCanvas& canvas, DWORD bk, DWORD text, bool caret);
 
     CTextBuffer buffer_;

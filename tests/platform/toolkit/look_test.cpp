@@ -73,5 +73,56 @@ TEST_F(LookTest, VcenterLeftIsLeftAligned) {
     Pump();
 }
 
+
+// The sign-in form's centred fields and the settings window's right-aligned number.
+const wchar_t kAlignedFields[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,110">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout bkcolor="#FFF4F4F4" inset="10,10,10,10" childpadding="6">
+    <Edit name="accountEdit" height="24" font="0" align="center" text="邮箱/手机号" bkcolor="#FF6AB0FD" textcolor="#FFFFFFFF"/>
+    <HorizontalLayout height="20">
+      <Edit name="transEdt" width="65" height="20" font="0" numberonly="true" align="right" text="85" bkcolor="#FFFFFFFF"/>
+      <Label width="20" text="%" font="0"/>
+    </HorizontalLayout>
+    <Edit name="plain" height="24" font="0" text="left" bkcolor="#FFFFFFFF"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(LookTest, EditsHonourTheirAlignment) {
+    TestWnd wnd(kAlignedFields);
+    ASSERT_NE(wnd.Create(nullptr, L"aligned", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_aligned_fields.png")));
+    auto ink = [&](const wchar_t* name, std::uint32_t bk) {
+        RECT rc = wnd.Find(name)->GetPos();
+        return InkColumns(wnd.GetHWND(), rc, bk);
+    };
+    RECT account = wnd.Find(L"accountEdit")->GetPos(), trans = wnd.Find(L"transEdt")->GetPos();
+    auto a = ink(L"accountEdit", 0xFF6AB0FD), t = ink(L"transEdt", 0xFFFFFFFF), p = ink(L"plain", 0xFFFFFFFF);
+    EXPECT_NEAR((a.first + a.second) / 2, (account.left + account.right) / 2, 3);
+    EXPECT_GT(t.second, trans.right - 8);
+    EXPECT_GT(t.first, trans.left + 30);
+    EXPECT_LT(p.first, wnd.Find(L"plain")->GetPos().left + 8);
+
+    // Editing keeps the place; a click on the right of the number puts the caret after it,
+    // so typing adds there.
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"transEdt"));
+    win::POINT at{trans.right - 3, (trans.top + trans.bottom) / 2};
+    win::ClientToScreen(wnd.GetHWND(), &at);
+    win::headless::Click(at.x, at.y);
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    win::headless::PressKey(win::VK_BACK);
+    win::headless::TypeText(L"0");
+    Pump();
+    EXPECT_EQ(edit->GetText(), L"80");
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_aligned_fields_editing.png")));
+    RECT native{0, 0, trans.right - trans.left, trans.bottom - trans.top};
+    auto n = InkColumns(edit->GetNativeWindow(), native, 0xFFFFFFFF);
+    EXPECT_GT(n.first, 30);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
