@@ -124,5 +124,60 @@ TEST_F(LookTest, EditsHonourTheirAlignment) {
     Pump();
 }
 
+
+// The settings window's frame colour combo: rows 20 high, each a plain control of one colour.
+const wchar_t kColourCombo[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,60">
+  <Font name="微软雅黑" size="12"/>
+  <HorizontalLayout bkcolor="#FFFFFFFF" inset="10,10,10,10">
+    <Combo name="selectBorderColor" width="80" height="20" bkcolor="#FF3B89DC" itemhotbkcolor="#FFEBEBEB">
+      <ListContainerElement height="20"><Control bkcolor="#FF3B89DC" padding="2,2,2,2"/></ListContainerElement>
+      <ListContainerElement height="20"><Control bkcolor="#FFE04040" padding="2,2,2,2"/></ListContainerElement>
+      <ListContainerElement height="20"><Control bkcolor="#FFF0C020" padding="2,2,2,2"/></ListContainerElement>
+      <ListContainerElement height="20"><Control bkcolor="#FF2060E0" padding="2,2,2,2"/></ListContainerElement>
+      <ListContainerElement height="20"><Control bkcolor="#FF30B050" padding="2,2,2,2"/></ListContainerElement>
+    </Combo>
+  </HorizontalLayout>
+</Window>)";
+
+TEST_F(LookTest, ComboDropDownShowsItsItemsAtTheirHeights) {
+    TestWnd wnd(kColourCombo);
+    ASSERT_NE(wnd.Create(nullptr, L"colours", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    auto* combo = static_cast<CComboUI*>(wnd.Find(L"selectBorderColor"));
+    win::POINT p = wnd.Centre(L"selectBorderColor");
+    win::headless::Click(p.x, p.y);
+    Pump();
+    ASSERT_TRUE(combo->IsDropped());
+    HWND popup = win::GetFocus();
+    ASSERT_NE(popup, wnd.GetHWND());
+    RECT rc{};
+    win::GetWindowRect(popup, &rc);
+    EXPECT_EQ(rc.bottom - rc.top, 5 * 20 + 2);
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_colour_combo.png")));
+    const std::uint32_t colours[] = {0x3B89DC, 0xE04040, 0xF0C020, 0x2060E0, 0x30B050};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(win::headless::WindowPixel(popup, 40, 1 + i * 20 + 10) & 0xFFFFFF, colours[i]) << i;
+    // No scroll bar: everything fits, and the rows reach the frame.
+    EXPECT_EQ(win::headless::WindowPixel(popup, rc.right - rc.left - 2, 1 + 2 * 20 + 10) & 0xFFFFFF, colours[2]);
+
+    // A click on the third colour chooses it and closes the drop-down; the items are the combo's again.
+    wnd.Clear();
+    win::headless::Click(rc.left + 40, rc.top + 1 + 2 * 20 + 10);
+    Pump();
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    ASSERT_EQ(wnd.Types({L"itemselect"}).size(), 1u);
+    EXPECT_EQ(combo->GetItemAt(2)->GetManager(), wnd.GetPaintManager());
+    EXPECT_EQ(combo->GetItemAt(2)->GetParent(), combo);
+    // Opened again and closed with the window while open: nothing is left behind.
+    wnd.Clear();
+    win::headless::Click(p.x + 5, p.y);
+    Pump();
+    ASSERT_TRUE(combo->IsDropped());
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
