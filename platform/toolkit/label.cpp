@@ -12,7 +12,6 @@ CLabelUI::CLabelUI() : textStyle_(kTextVCenter | kTextSingleLine) {}
 
 CLabelUI::~CLabelUI() {
     if (bkIconSurface_) cairo_surface_destroy(bkIconSurface_);
-    if (bkIcon_) win::DestroyIcon(bkIcon_);
 }
 
 const wchar_t* CLabelUI::GetClass() const { return L"LabelUI"; }
@@ -54,7 +53,6 @@ void CLabelUI::SetShowHtml(bool show) {
 
 void CLabelUI::SetBkIcon(HICON icon) {
     cairo_surface_t* surface = nullptr;
-    HICON copy = nullptr;
     if (icon) {
         int w = 0, h = 0;
         std::basic_string<std::uint32_t> pixels;
@@ -69,16 +67,14 @@ void CLabelUI::SetBkIcon(HICON icon) {
                           reinterpret_cast<std::uint32_t*>(data + y * stride));
             cairo_surface_mark_dirty(surface);
         }
-        copy = win::CopyIcon(icon);
     }
     {
         // The settings window's icon worker sets this from its own thread.
         CUiLock lock;
         std::swap(surface, bkIconSurface_);
-        std::swap(copy, bkIcon_);
+        bkIcon_ = icon;
     }
     if (surface) cairo_surface_destroy(surface);
-    if (copy) win::DestroyIcon(copy);
     Invalidate();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "tests/platform/toolkit/test_window.h"
 
@@ -104,6 +105,29 @@ TEST_F(BoxFocusTest, RemovedControlsStayReadableUntilTheMessageIsDone) {
     auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
     ClickOn(L"box");
     EXPECT_TRUE(edit->IsEditing());
+}
+
+
+TEST_F(BoxFocusTest, RowIconsHaveOneOwner) {
+    // The box hands each row its icon, keeps the handles the rows give back and destroys
+    // them when the list collapses.
+    std::uint32_t red[16 * 16];
+    for (auto& px : red) px = 0xFFFF0000;
+    win::HICON icon = win::CreateIconFromPixels(16, 16, red);
+    ASSERT_NE(icon, nullptr);
+    auto* label = static_cast<CLabelUI*>(wnd.Find(L"lbl0"));
+    label->SetBkIcon(icon);
+    Pump();
+    RECT rc = label->GetPos();
+    EXPECT_EQ(win::headless::WindowPixel(wnd.GetHWND(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2),
+              0xFFFF0000u);
+    win::HICON held = label->GetBkIcon();
+    EXPECT_EQ(held, icon);
+    ClickOn(L"row1");  // collapses the list: the rows and their labels go
+    EXPECT_EQ(box.list->GetCount(), 0);
+    EXPECT_TRUE(win::DestroyIcon(held));
+    // Nothing else was made that would need freeing, nothing was freed twice.
+    EXPECT_FALSE(win::DestroyIcon(icon));
 }
 
 // The sign-in form: two fields whose "editkillfocus" handler clears the focus.
