@@ -406,6 +406,8 @@ void CPaintManagerUI::PaintWindow() {
 
 void CPaintManagerUI::SetFocus(CControlUI* control) {
     if (control == focus_) return;
+    // A disabled control takes neither the focus nor, so, the keys.
+    if (control && !control->IsEnabled()) return;
     if (control && hwnd_ && win::GetFocus() != hwnd_ && !win::IsChild(hwnd_, win::GetFocus())) win::SetFocus(hwnd_);
     if (moving_) {
         // A handler of the old control's notes: a control it focuses takes the place of the one the
@@ -431,8 +433,8 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         moving_ = false;
         control = moveTarget_;
         moveTarget_ = nullptr;
-        // A handler may also have taken the target out of the tree.
-        if (control && root_ && !IsInTree(root_, control)) control = nullptr;
+        // A handler may also have taken the target out of the tree or disabled it.
+        if (control && ((root_ && !IsInTree(root_, control)) || !control->IsEnabled())) control = nullptr;
         if (control == focus_) return;
     }
     focus_ = control;

@@ -122,5 +122,33 @@ TEST_F(EditTest, ANumberOnlyFieldJudgesAPastedTextWhole) {
     EXPECT_EQ(trans->GetText(), L"78");
 }
 
+
+TEST_F(EditTest, DisabledFieldsTakeNeitherFocusNorText) {
+    auto* pwd = static_cast<CEditUI*>(wnd.Find(L"pwd"));
+    auto* memo = static_cast<CRichEditUI*>(wnd.Find(L"memo"));
+    pwd->SetEnabled(false);
+    memo->SetEnabled(false);
+    wnd.Clear();
+    // By the program (the sign-in form focuses its disabled account field) and by clicks.
+    pwd->SetFocus();
+    memo->SetFocus();
+    ClickOn(L"pwd");
+    ClickOn(L"memo");
+    win::headless::TypeText(L"typed");
+    Pump();
+    EXPECT_EQ(wnd.GetPaintManager()->GetFocus(), nullptr);
+    EXPECT_FALSE(pwd->IsEditing());
+    EXPECT_EQ(pwd->GetText(), L"");
+    EXPECT_EQ(memo->GetText(), L"");
+    EXPECT_TRUE(wnd.Types({L"editsetfocus", L"setfocus"}).empty());
+    // Enabled, the next click gets them going.
+    pwd->SetEnabled(true);
+    ClickOn(L"pwd", 30);
+    EXPECT_TRUE(pwd->IsEditing());
+    win::headless::TypeText(L"ok");
+    Pump();
+    EXPECT_EQ(pwd->GetText(), L"ok");
+}
+
 }  // namespace
 }  // namespace dui
