@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "tests/platform/toolkit/test_window.h"
 
@@ -54,6 +55,68 @@ TEST(InputTest, APostedButtonDownDoesNotTakeTheNextClickElsewhere) {
     EXPECT_TRUE(form.Types({L"click"}).empty());
     win::DestroyWindow(form.GetHWND());
     win::DestroyWindow(other.GetHWND());
+    Pump();
+}
+
+
+int g_bandClicks = 0;
+LRESULT BandProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == win::WM_LBUTTONDOWN) ++g_bandClicks;
+    return win::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(InputTest, ClicksPassThroughTheTransparentPixelsOfALayeredWindow) {
+    TestWnd form(kButtons);
+    ASSERT_NE(form.Create(nullptr, L"form", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    Pump();
+    // A shadow-like window over the form: a 6-pixel opaque frame around a transparent middle.
+    win::WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = BandProc;
+    wc.lpszClassName = L"BandTestWnd";
+    win::RegisterClassExW(&wc);
+    HWND band = win::CreateWindowExW(win::WS_EX_LAYERED | win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST, L"BandTestWnd", L"",
+                                     win::WS_POPUP | win::WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(band, nullptr);
+    const int w = 200, h = 100;
+    win::HDC screen = win::GetWindowDC(band);
+    win::HDC mem = win::CreateCompatibleDC(screen);
+    win::BITMAPINFO bi{};
+    bi.bmiHeader = {40, w, -h, 1, 32, win::BI_RGB, w * h * 4, 0, 0, 0, 0};
+    void* bits = nullptr;
+    win::HBITMAP dib = win::CreateDIBSection(mem, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    win::SelectObject(mem, dib);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[y * w + x] = (x < 6 || y < 6 || x >= w - 6 || y >= h - 6) ? 0xC0000000u : 0;
+    win::POINT dst{100, 100};
+    win::SIZE size{w, h};
+    win::POINT src{0, 0};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(band, screen, &dst, &size, mem, &src, 0, &blend, win::ULW_ALPHA));
+    ASSERT_TRUE(win::headless::CaptureToPng(std::string(KELO_TEST_BIN_DIR) + "/toolkit_layered_band.png"));
+
+    form.Clear();
+    g_bandClicks = 0;
+    win::POINT b = form.Centre(L"btn");
+    win::headless::Click(b.x, b.y);
+    Pump();
+    EXPECT_EQ(form.Types({L"click"}), (Strings{L"click:btn"}));
+    EXPECT_EQ(g_bandClicks, 0);
+    // Where the band shows, it takes the click.
+    form.Clear();
+    EXPECT_EQ(win::WindowFromPoint(win::POINT{b.x, 102}), band);
+    win::headless::Click(b.x, 102);
+    Pump();
+    EXPECT_EQ(g_bandClicks, 1);
+    EXPECT_TRUE(form.Types({L"click"}).empty());
+
+    win::DeleteDC(mem);
+    win::DeleteObject(dib);
+    win::DestroyWindow(band);
+    win::DestroyWindow(form.GetHWND());
     Pump();
 }
 
