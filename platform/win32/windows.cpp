@@ -1350,6 +1350,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cursor) SetCursor(cursor);
         return FALSE;
     }
+    case WM_MOUSEWHEEL: {
+        // The wheel goes to the focus; what a child leaves unhandled its parent gets.
+        if (!(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
+        HWND parent = GetAncestor(hwnd, GA_PARENT);
+        return parent ? SendMessageW(parent, msg, wParam, lParam) : 0;
+    }
     case WM_NCACTIVATE: return TRUE;
     case WM_ERASEBKGND: return 1;
     case WM_GETTEXTLENGTH: {

@@ -120,5 +120,43 @@ TEST(InputTest, ClicksPassThroughTheTransparentPixelsOfALayeredWindow) {
     Pump();
 }
 
+
+// The user panel: a filter edit over a list longer than its room.
+const wchar_t kPanel[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,140">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Edit name="queryEdt" height="24"/>
+    <List name="userSettingList" header="hidden" vscrollbar="true">
+      <ListContainerElement height="30"><Label text="0"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="1"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="2"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="3"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="4"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="5"/></ListContainerElement>
+    </List>
+  </VerticalLayout>
+</Window>)";
+
+TEST(InputTest, TheWheelOverAListScrollsItWhileTheFilterEditIsActive) {
+    TestWnd panel(kPanel);
+    ASSERT_NE(panel.Create(nullptr, L"panel", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    Pump();
+    auto* list = static_cast<CListUI*>(panel.Find(L"userSettingList"));
+    auto* edit = static_cast<CEditUI*>(panel.Find(L"queryEdt"));
+    win::POINT e = panel.Centre(L"queryEdt");
+    win::headless::Click(e.x, e.y);
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_EQ(win::GetFocus(), edit->GetNativeWindow());
+    win::POINT l = panel.Centre(L"userSettingList");
+    win::headless::MouseMove(l.x, l.y);
+    win::headless::Wheel(l.x, l.y, -120);
+    Pump();
+    EXPECT_GT(list->GetScrollPos().cy, 0);
+    EXPECT_TRUE(edit->IsEditing());  // the filter stays active
+    win::DestroyWindow(panel.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
