@@ -179,5 +179,59 @@ TEST_F(LookTest, ComboDropDownShowsItsItemsAtTheirHeights) {
     Pump();
 }
 
+
+// The sign-in form's middle row: links that keep the buttons' own colours.
+const wchar_t kLinks[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,45">
+  <Font name="微软雅黑" size="12"/>
+  <HorizontalLayout name="middleCtn" bkcolor="#FFFFFFFF" inset="5,0,0,5">
+    <Button name="signupBtn" text="{l}注册帐号{/l}" showhtml="true" font="0" width="70" height="20" textcolor="#FFA9C2D6" hottextcolor="#FF147FFB"/>
+    <Control width="100"/>
+    <Label name="plainLink" text="{l}帮助{/l}" showhtml="true" font="0" width="60" height="20"/>
+  </HorizontalLayout>
+</Window>)";
+
+// The darkest pixel of a control's picture: where the text shows in its full colour.
+std::uint32_t Darkest(HWND hwnd, const RECT& rc) {
+    std::uint32_t best = 0xFFFFFF;
+    int bestSum = 3 * 255;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            std::uint32_t px = win::headless::WindowPixel(hwnd, x, y) & 0xFFFFFF;
+            int sum = static_cast<int>((px >> 16) + ((px >> 8) & 0xFF) + (px & 0xFF));
+            if (sum < bestSum) {
+                bestSum = sum;
+                best = px;
+            }
+        }
+    return best;
+}
+
+// Colours equal but for rounding in drawing.
+bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d < -12 || d > 12) return false;
+    }
+    return true;
+}
+
+TEST_F(LookTest, LinksKeepTheControlsColours) {
+    TestWnd wnd(kLinks);
+    ASSERT_NE(wnd.Create(nullptr, L"links", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_links.png")));
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"signupBtn")->GetPos()), 0xA9C2D6u);
+    // A control without colours of its own shows the window's link colour.
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"plainLink")->GetPos()), 0x0000FFu);
+    win::POINT p = wnd.Centre(L"signupBtn");
+    win::headless::MouseMove(p.x, p.y);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_links_hot.png")));
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"signupBtn")->GetPos()), 0x147FFBu);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
