@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "platform/toolkit/clipboard_text.h"
+#include "platform/toolkit/container.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/input.h"
@@ -146,9 +147,27 @@ void CEditUI::SetInternVisible(bool visible) {
 
 void CEditUI::SetPosInternal(RECT rc, bool needInvalidate) {
     CControlUI::SetPosInternal(rc, needInvalidate);
-    if (native_)
-        win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                          win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (native_) PlaceNative();
+}
+
+RECT CEditUI::VisibleRect() const {
+    // What the layout lets show of the field: each container clips the children that do not
+    // float to its inner rectangle, floating ones to its whole rectangle.
+    RECT shown = rcItem_;
+    const CControlUI* child = this;
+    for (CControlUI* p = parent_; p; child = p, p = p->GetParent()) {
+        auto* container = static_cast<CContainerUI*>(p->GetInterface(L"Container"));
+        RECT clip = (container && !child->IsFloat()) ? container->InnerRect() : p->GetPos();
+        if (!IntersectRectUI(&shown, shown, clip)) return RECT{rcItem_.left, rcItem_.top, rcItem_.left, rcItem_.top};
+    }
+    return shown;
+}
+
+void CEditUI::PlaceNative() {
+    RECT rc = VisibleRect();
+    nativeOrigin_ = POINT{rc.left, rc.top};
+    win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 void CEditUI::SetReadOnly(bool readOnly) {
@@ -241,9 +260,11 @@ void CEditUI::Changed() {
 void CEditUI::StartEdit() {
     if (native_ || !manager_ || !manager_->GetPaintWindow() || !IsEnabled() || !IsVisible()) return;
     RegisterEditClass();
-    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, rcItem_.left, rcItem_.top,
-                                   GetWidth(), GetHeight(), manager_->GetPaintWindow(), nullptr,
-                                   CPaintManagerUI::GetInstance(), this);
+    RECT shown = VisibleRect();
+    nativeOrigin_ = POINT{shown.left, shown.top};
+    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, shown.left, shown.top,
+                                   shown.right - shown.left, shown.bottom - shown.top, manager_->GetPaintWindow(),
+                                   nullptr, CPaintManagerUI::GetInstance(), this);
     if (!native_) return;
     win::SetFocus(native_);
     Refresh();
@@ -400,7 +421,7 @@ void CEditUI::OnNativeChar(wchar_t c) {
 }
 
 void CEditUI::OnNativeMouse(UINT msg, POINT clientPt) {
-    POINT pt{clientPt.x + rcItem_.left, clientPt.y + rcItem_.top};
+    POINT pt{clientPt.x + nativeOrigin_.x, clientPt.y + nativeOrigin_.y};
     if (msg == win::WM_LBUTTONDOWN) {
         buffer_.MoveTo(CharAt(pt), KeyDown(win::VK_SHIFT));
         dragging_ = true;
@@ -555,7 +576,7 @@ void CEditUI::PaintNative(win::HDC dc) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_translate(cr, -rcItem_.left, -rcItem_.top);
+    cairo_translate(cr, -nativeOrigin_.x, -nativeOrigin_.y);
     PaintContent(canvas, bk, colour, true);
     if (borderSize_ > 0) PaintBorder(canvas);
 }

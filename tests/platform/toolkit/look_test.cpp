@@ -233,5 +233,51 @@ TEST_F(LookTest, LinksKeepTheControlsColours) {
     Pump();
 }
 
+
+// The box: a 38-pixel edit in its 36-pixel row, the separator and the first result row below.
+const wchar_t kBoxRow[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,68">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout name="boxFrame" bkcolor="#FFFFFFFF">
+    <HorizontalLayout name="boxCtr" height="36">
+      <Edit name="box" height="38" font="0" nativebkcolor="#FFFFFFFF" bkcolor="#FFFFFFFF"/>
+    </HorizontalLayout>
+    <Control name="dlineCtr" height="1" bkcolor="#FFB7B7B7"/>
+    <Label name="firstRow" height="30" bkcolor="#FFDBDBDB" text="第一行" font="0"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(LookTest, TheEditingWindowShowsOnlyTheFieldsVisiblePart) {
+    TestWnd wnd(kBoxRow);
+    ASSERT_NE(wnd.Create(nullptr, L"box", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    ASSERT_EQ(edit->GetPos().bottom - edit->GetPos().top, 38);
+    win::POINT p = wnd.Centre(L"box");
+    win::headless::Click(p.x, p.y - 6);
+    Pump();
+    win::headless::TypeText(L"kelo 柯洛");
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_box_row_editing.png")));
+    RECT rc{};
+    win::GetWindowRect(edit->GetNativeWindow(), &rc);
+    EXPECT_EQ(rc.bottom - rc.top, 36);
+    // The separator and the first row's top line show, not the field's overhang.
+    RECT line = wnd.Find(L"dlineCtr")->GetPos();
+    win::POINT at{150, line.top};
+    win::ClientToScreen(wnd.GetHWND(), &at);
+    EXPECT_EQ(win::headless::CapturePixel(at.x, at.y) & 0xFFFFFF, 0xB7B7B7u);
+    EXPECT_EQ(win::headless::CapturePixel(at.x, at.y + 1) & 0xFFFFFF, 0xDBDBDBu);
+    // A click still lands on the character under it: at the end, typing adds there.
+    win::POINT end{p.x + 140, p.y};
+    win::headless::Click(end.x, end.y);
+    win::headless::TypeText(L"!");
+    Pump();
+    EXPECT_EQ(edit->GetText(), L"kelo 柯洛!");
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
