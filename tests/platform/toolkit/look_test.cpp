@@ -279,5 +279,33 @@ TEST_F(LookTest, TheEditingWindowShowsOnlyTheFieldsVisiblePart) {
     Pump();
 }
 
+
+TEST_F(LookTest, AHalfTransparentBoxShowsItsEditHalfTransparentToo) {
+    // BOX_TRANSPARENT at 50: the box and everything in it let the desktop through.
+    TestWnd wnd(kBoxRow);
+    ASSERT_NE(wnd.Create(nullptr, L"box", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    wnd.GetPaintManager()->SetTransparent(127);
+    Pump();
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    win::POINT p = wnd.Centre(L"box");
+    win::headless::Click(p.x, p.y - 6);
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_box_half_transparent.png")));
+    std::uint32_t desktop = win::headless::CapturePixel(400, 300) & 0xFFFFFF;
+    RECT rc{};
+    win::GetWindowRect(edit->GetNativeWindow(), &rc);
+    std::uint32_t inEdit = win::headless::CapturePixel(rc.right - 5, rc.top + 3) & 0xFFFFFF;
+    std::uint32_t beside = win::headless::CapturePixel(rc.right - 5, rc.bottom + 10) & 0xFFFFFF;  // the row below
+    // Half way between the desktop and the field's white, as the rest of the box.
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int want = (static_cast<int>((desktop >> shift) & 0xFF) + 255) / 2;
+        EXPECT_NEAR(static_cast<int>((inEdit >> shift) & 0xFF), want, 4) << shift;
+    }
+    EXPECT_NE(beside, 0xDBDBDBu);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
