@@ -212,8 +212,11 @@ void CEditUI::SetReplaceSel(const CDuiString& text) {
 
 SIZE CEditUI::EstimateSize(SIZE available) {
     if (cxyFixed_.cy == 0) {
+        // A line of text and some room, but never more than the row it sits in.
         SIZE sz = CRenderEngine::GetTextSize(manager_, L"A", font_, kTextSingleLine, 0);
-        return SIZE{cxyFixed_.cx, sz.cy + 8};
+        int cy = sz.cy + 8;
+        if (available.cy > 0) cy = std::min(cy, static_cast<int>(available.cy));
+        return SIZE{cxyFixed_.cx, cy};
     }
     return CLabelUI::EstimateSize(available);
 }
@@ -536,7 +539,7 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
     int left = text.left + AlignOffset(shown, font) - scrollX_;
     if (caret && selStart != selEnd) {
         int x1 = CCanvas::CaretX(shown, font, selStart), x2 = CCanvas::CaretX(shown, font, selEnd);
-        canvas.FillRect({left + x1, top, left + x2, top + lineH}, 0xFF99C9EF);
+        canvas.FillRect({left + x1, top, left + x2, top + lineH}, kTextSelectionColour);
     }
     canvas.DrawText({left, text.top, text.right + 100000, text.bottom}, shown, colour, font,
                     kTextVCenter | kTextSingleLine);

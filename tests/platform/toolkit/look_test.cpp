@@ -307,5 +307,55 @@ TEST_F(LookTest, AHalfTransparentBoxShowsItsEditHalfTransparentToo) {
     Pump();
 }
 
+
+// The settings window's rows: a number field without a height in a 20-pixel row, the
+// hot-key combo with centred items, and the feedback window's rich edit.
+const wchar_t kSettingsRows[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,140">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout bkcolor="#FFF4F4F4" inset="10,10,10,10" childpadding="6">
+    <HorizontalLayout name="transRow" height="20">
+      <Edit name="transEdt" width="65" font="0" numberonly="true" text="85" bkcolor="#FFFFFFFF"/>
+    </HorizontalLayout>
+    <Combo name="shortKeyCmb" width="120" height="20" itemalign="center" bkcolor="#FFFFFFFF" itemfont="0">
+      <ListLabelElement text="Alt +Space"/>
+      <ListLabelElement text="Ctrl+    Q"/>
+    </Combo>
+    <RichEdit name="feedbackRedt" height="60" font="0" bkcolor="#FFFFFFFF"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(LookTest, FieldHeightsComboTextAndRichEditSelection) {
+    TestWnd wnd(kSettingsRows);
+    ASSERT_NE(wnd.Create(nullptr, L"settings", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    RECT trans = wnd.Find(L"transEdt")->GetPos(), row = wnd.Find(L"transRow")->GetPos();
+    EXPECT_EQ(trans.bottom - trans.top, row.bottom - row.top);
+
+    auto* combo = static_cast<CComboUI*>(wnd.Find(L"shortKeyCmb"));
+    combo->SelectItem(0);
+    auto* memo = static_cast<CRichEditUI*>(wnd.Find(L"feedbackRedt"));
+    memo->SetText(L"第一行 first line\nsecond 第二行");
+    win::POINT m = wnd.Centre(L"feedbackRedt");
+    win::headless::Click(m.x, m.y);
+    win::headless::PressKeys({win::VK_CONTROL}, 'A');
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_settings_rows.png")));
+    RECT c = combo->GetPos();
+    auto ink = InkColumns(wnd.GetHWND(), c, 0xFFFFFFFF);
+    EXPECT_NEAR((ink.first + ink.second) / 2, (c.left + c.right) / 2, 4);
+    // Both lines of the selected text show the selection.
+    RECT mr = memo->GetPos();
+    int selected[2] = {0, 0};
+    for (int y = mr.top; y < mr.bottom; ++y)
+        for (int x = mr.left; x < mr.left + 40; ++x)
+            if ((win::headless::WindowPixel(wnd.GetHWND(), x, y) & 0xFFFFFF) == (kTextSelectionColour & 0xFFFFFF))
+                ++selected[y < (mr.top + mr.bottom) / 2 - 8 ? 0 : 1];
+    EXPECT_GT(selected[0], 0);
+    EXPECT_GT(selected[1], 0);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
