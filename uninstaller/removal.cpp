@@ -50,8 +50,9 @@ bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPat
         return false;
     const win::DWORD attributes = win::GetFileAttributesW(folder.c_str());
     if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-    return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName)) &&
-           IsFile(JoinPath(folder, kUninstallerProgramName));
+    // The running program is the installed uninstaller, not some other program put there.
+    if (ownPath != JoinPath(folder, kUninstallerProgramName)) return false;
+    return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName));
 }
 
 bool RemoveProgramFolder(const std::wstring& ownPath) {

@@ -20,7 +20,7 @@ void RemoveLinks();
 
 // True when folder (Windows form, no trailing backslash) is named as the
 // installer names the program folder and holds kelo and this uninstaller
-// (ownPath, which must lie directly in it).
+// (ownPath: the uninstaller's installed name directly in it).
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath);
 
 // Removes the folder of ownPath with everything in it when it is the
