@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+// fontconfig and pango keep their caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+
 namespace {
 
 struct Rgb {

@@ -8,7 +8,9 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/windows.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/text.h"
 #include "platform/win32/threads.h"
@@ -23,6 +25,21 @@ namespace {
 const wchar_t kInstanceMutex[] = L"RUVudadave";
 constexpr win::LONG kShcneDelete = 0x00000004;
 constexpr win::UINT kShcnfPath = 0x0005;
+
+// Runs what the windows posted on their way out (their shadows' closes).
+void RunPending() {
+    win::MSG msg{};
+    for (int guard = 0; guard < 10000 && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE); ++guard) {
+        if (msg.message == win::WM_QUIT) continue;
+        win::TranslateMessage(&msg);
+        win::DispatchMessageW(&msg);
+    }
+}
+
+// Closes a window still open, with its shadow.
+void CloseIfOpen(CBaseShadowWnd* wnd) {
+    if (wnd && wnd->GetHWND() && win::IsWindow(wnd->GetHWND())) win::SendMessageW(wnd->GetHWND(), win::WM_CLOSE, 0, 0);
+}
 
 }  // namespace
 
@@ -50,6 +67,12 @@ int FinishUninstaller(UninstallerRun& run) {
             SendToRunningKelo(COPYDATA_UNINSTALL_EXIT);
             win::Sleep(500);
         }
+    }
+    if (run.choice) {
+        // The windows end before their objects do.
+        CloseIfOpen(run.choice->ProgressWindow());
+        CloseIfOpen(run.choice.get());
+        RunPending();
     }
     run.choice.reset();
     // A report still on its way has at most its time bounds left.

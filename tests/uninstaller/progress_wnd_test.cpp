@@ -3,7 +3,9 @@
 
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/progress.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/windows.h"
 #include "uninstaller/progress_wnd.h"
 
 namespace {
@@ -31,7 +33,10 @@ TEST(UninstallerProgress, LabelIsAThirdOfTheValueAndFullOnlyAtTheEnd) {
     EXPECT_EQ(label->GetText(), L"100%");
     EXPECT_EQ(bar->GetValue(), 300);
     EXPECT_EQ(bar->GetMaxValue(), 300);
-    win::DestroyWindow(wnd->GetHWND());
+    win::SendMessageW(wnd->GetHWND(), win::WM_CLOSE, 0, 0);
+    // The shadow closes on a posted message.
+    win::MSG msg{};
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <sys/stat.h>
 
@@ -41,9 +41,15 @@ std::string DataOf(const std::string& body) {
 }
 
 // A stamp "YYYY-mm-dd HH:MM:SS" stands in the text; it becomes "<time>".
-std::string WithoutTime(const std::string& text) {
-    return std::regex_replace(text, std::regex("\"time\" : \"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\""),
-                              "\"time\" : \"<time>\"");
+std::string WithoutTime(std::string text) {
+    const std::string key = "\"time\" : \"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos || text.size() < at + key.size() + 19) return text;
+    const std::string stamp = text.substr(at + key.size(), 19);
+    const std::string shape = "dddd-dd-dd dd:dd:dd";
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(stamp[i])) : stamp[i] != shape[i]) return text;
+    return text.replace(at + key.size(), 19, "<time>");
 }
 
 class RecordingComm : public ICommunication {
