@@ -23,7 +23,6 @@ foreach(t IN LISTS kelo_program_tests)
   get_filename_component(base "${t}" NAME_WE)
   add_dependencies(kelo_programs_${base} kelo kelo_skin)
   kelo_embed_resources(kelo_programs_${base} "${CMAKE_SOURCE_DIR}/skin/kelo/kelo.manifest")
-  target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM_FOLDER="${CMAKE_BINARY_DIR}/bin")
   target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>")
 endforeach()
 

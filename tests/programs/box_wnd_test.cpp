@@ -26,7 +26,7 @@ using kelo_test::AppEnvironment;
 class BoxWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dui::CPaintManagerUI::SetResourcePath(win::ToWindowsPath(KELO_PROGRAM_FOLDER "/"));
+        dui::CPaintManagerUI::SetResourcePath(win::ToWindowsPath(KELO_BINARY_DIR "/bin/"));
         app = std::make_unique<CApp>();
         box = new CBoxWnd(app.get());
         app->mainWindow = box;
