@@ -2,6 +2,8 @@
 // refresh, Enter, type-ahead, the arrow keys over the list, the end of the edit's
 // native window, hovering the mode icon, and clicks on list rows.
 #include <memory>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -37,6 +39,7 @@ void CBoxWnd::ClearCurrentInput() {
 }
 
 void CBoxWnd::Notify(dui::TNotifyUI& msg) {
+    if (getenv("BOXDBG")) fprintf(stderr, "note %ls\n", msg.sType.c_str());
     const std::wstring& type = msg.sType;
     if (type == L"editkillfocus") {
         if (msg.pSender == edit_) ShowFocusFrame(false);
@@ -172,7 +175,10 @@ void CBoxWnd::SelectRow(int index) {
 }
 
 void CBoxWnd::OnEditWindowEnded() {
+    // Results that just came took the edit's window away: the edit is focused again,
+    // but only in a box that is still shown, so a query that hid the box keeps it hidden.
     if (win::GetTickCount() - lastListTick_ < kListSettleTime) {
+        if (state_ == BOX_STATE_HIDDEN || !win::IsWindowVisible(hwnd_)) return;
         win::POINT cursor{};
         win::GetCursorPos(&cursor);
         win::PostMessageW(hwnd_, win::WM_NCLBUTTONUP, 1, win::MAKELPARAM(cursor.x, cursor.y));
