@@ -66,6 +66,8 @@ public:
     void SetPosInternal(RECT rc, bool needInvalidate) override;
 
 protected:
+    // Frees a removed child: after the current message when the window is there to post to.
+    void Discard(CControlUI* c);
     // Places floating children from their relative rectangles.
     void SetFloatPos(int index);
     // The inner rectangle: the item minus the inset and a shown scroll bar.

@@ -74,12 +74,19 @@ public:
     void PaintNative(win::HDC dc);
 
 private:
+    void Copy();
+    void Cut();
+    void Paste();
+    HWND ClipboardOwner() const;
     void StartEdit();
-    void EndEdit();
+    // False when a handler of its note deleted the field.
+    bool EndEdit();
     void Changed();
     void Refresh();
     std::wstring Shown() const;
     size_t CharAt(POINT clientPt) const;
+    // How far the layout's alignment moves a text that fits into the field.
+    int AlignOffset(const std::wstring& shown, const FontSpec& font) const;
     void PaintContent(CCanvas& canvas, DWORD bk, DWORD text, bool caret);
 
     CTextBuffer buffer_;

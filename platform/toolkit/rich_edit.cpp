@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/clipboard_text.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/input.h"
@@ -160,6 +161,32 @@ void CRichEditUI::DoEvent(TEventUI& event) {
         case UIEVENT_KEYDOWN: {
             bool shift = KeyDown(win::VK_SHIFT);
             bool changed = false;
+            HWND owner = manager_ ? manager_->GetPaintWindow() : nullptr;
+            switch (ClipboardKey(static_cast<UINT>(event.wParam), shift, KeyDown(win::VK_CONTROL))) {
+                case ClipboardAction::Copy:
+                    if (buffer_.HasSelection()) PutClipboardText(owner, buffer_.SelectedText());
+                    return;
+                case ClipboardAction::Cut:
+                    if (readOnly_ || !buffer_.HasSelection() || !PutClipboardText(owner, buffer_.SelectedText())) return;
+                    {
+                        CUiLock lock;
+                        changed = buffer_.Backspace();
+                    }
+                    Changed(changed);
+                    return;
+                case ClipboardAction::Paste: {
+                    std::wstring text;
+                    if (readOnly_ || !GetClipboardText(owner, &text)) return;
+                    {
+                        CUiLock lock;
+                        changed = buffer_.Paste(text);
+                    }
+                    if (changed) Changed(true);
+                    return;
+                }
+                case ClipboardAction::None:
+                    break;
+            }
             switch (event.wParam) {
                 case win::VK_RETURN:
                     if (!wantReturn_ || readOnly_) {
