@@ -2,8 +2,6 @@
 // refresh, Enter, type-ahead, the arrow keys over the list, the end of the edit's
 // native window, hovering the mode icon, and clicks on list rows.
 #include <memory>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -39,7 +37,6 @@ void CBoxWnd::ClearCurrentInput() {
 }
 
 void CBoxWnd::Notify(dui::TNotifyUI& msg) {
-    if (getenv("BOXDBG")) fprintf(stderr, "note %ls\n", msg.sType.c_str());
     const std::wstring& type = msg.sType;
     if (type == L"editkillfocus") {
         if (msg.pSender == edit_) ShowFocusFrame(false);

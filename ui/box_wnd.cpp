@@ -417,7 +417,6 @@ void CBoxWnd::ShowPlaceholder(const wchar_t* text) {
 // ---- showing and hiding ------------------------------------------------------------
 
 void CBoxWnd::SetState(int state) {
-    if (getenv("BOXDBG")) fprintf(stderr, "state %x\n", state);
     state_ = state;
     HoldShiftEnter(state == BOX_STATE_ACTIVE);
 }
