@@ -29,6 +29,8 @@ namespace {
 constexpr win::DWORD kDoubleAltInterval = 300;  // two Alt presses closer than this toggle the box
 constexpr win::DWORD kTripleClickInterval = 300;
 constexpr int kShadowMargin = 8;
+// Posted to itself after a triple click: select the text up to the recorded caret.
+constexpr win::UINT kSelectToCaret = win::WM_APP + 12;
 
 // The hint of a download's progress: bytes done of bytes expected, in 64 bits so
 // that no length overflows, and nothing but "0%" while the length is not known.
@@ -110,6 +112,12 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
         case win::WM_NCRBUTTONDOWN:
         case UM_TOGGLE_USER_PANEL:
             ToggleUserPanel();
+            return 0;
+        case kSelectToCaret:
+            if (edit_ != nullptr) {
+                if (!edit_->IsEditing()) edit_->SetFocus();
+                edit_->SetSel(0, caret_);
+            }
             return 0;
         case win::WM_COPYDATA:
             OnCopyData(reinterpret_cast<const win::COPYDATASTRUCT*>(lParam));
@@ -239,7 +247,9 @@ void CBoxWnd::OnParentNotify(win::WPARAM wParam) {
             if (now - clickTime_ < kTripleClickInterval) {
                 frameOnFocusLoss_ = false;
                 win::SetFocus(hwnd_);
-                if (edit_ != nullptr) edit_->SetSel(0, caret_);
+                // The click itself still goes on to the edit and would move the caret:
+                // the selection is made once it has.
+                win::PostMessageW(hwnd_, kSelectToCaret, 0, 0);
             }
             clickCount_ = 0;
             break;

@@ -175,15 +175,20 @@ void CBoxWnd::PlaceBox() {
     const int width = settings.GetInt(L"BOX_SIZE_WIDTH");
     const int savedLeft = settings.GetInt(L"BOX_SIZE_LEFT");
     const int savedTop = settings.GetInt(L"BOX_SIZE_TOP");
+    // A saved place is kept on the monitor it lies on; the default one is the box's monitor.
+    const bool saved = savedLeft != 0 || savedTop != 0;
+    const win::RECT savedRect{savedLeft, savedTop, savedLeft + width, savedTop + height};
     win::MONITORINFO mi{};
     mi.cbSize = sizeof mi;
-    win::GetMonitorInfoW(win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTONEAREST), &mi);
+    win::GetMonitorInfoW(saved ? win::MonitorFromRect(&savedRect, win::MONITOR_DEFAULTTONEAREST)
+                               : win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTONEAREST),
+                         &mi);
     const win::RECT area = mi.rcWork;
     // Every rule works from the work area's own edges, so that a monitor that does
     // not start at 0 (left of or above the primary one) places the box on itself.
     const long areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
     long left, top, right, bottom;
-    if (savedLeft == 0 && savedTop == 0) {
+    if (!saved) {
         right = (area.left + area.right) / 2 + width / 2;
         bottom = area.top + areaHeight * 125 / 1000;
         left = right - width;
