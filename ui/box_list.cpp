@@ -16,10 +16,6 @@ constexpr win::DWORD kLineColour = 0xFFB7B7B7;
 constexpr win::DWORD kNoLineColour = 0xFFFFFFFF;
 constexpr int kHintWidth = 50;
 
-// The font of the rows for an edit row of height b: 5 from 48 pixels, else one
-// more every 4.5 pixels from 27.
-int RowFontFor(int b) { return b > 47 ? 5 : 1 + static_cast<int>((b - 27) / 4.5); }
-
 }  // namespace
 
 void CBoxWnd::FillRows(const ResultList* rows) {

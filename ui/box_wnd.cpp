@@ -42,10 +42,11 @@ std::wstring Fill(const wchar_t* format, const std::wstring& a, const std::wstri
     return out;
 }
 
-// The font of the edit for a row height: 0 below 30, then one more every 4.5 pixels.
-int EditFontFor(int height) { return height < 30 ? 0 : 2 + static_cast<int>((height - 30) / 4.5); }
-
 }  // namespace
+
+int CBoxWnd::EditFontFor(int height) { return height < 30 ? 0 : 2 + static_cast<int>((height - 30) / 4.5); }
+
+int CBoxWnd::RowFontFor(int rowHeight) { return rowHeight > 47 ? 5 : 1 + static_cast<int>((rowHeight - 27) / 4.5); }
 
 CBoxWnd::CBoxWnd(CApp* app) : CBaseShadowWnd(ShadowProgram::Kelo), app_(app) {}
 

@@ -149,6 +149,12 @@ public:
     dui::CControlUI* GetLowerLine() const { return dlineCtr_; }
     // The size of the edit row (boxCtr).
     win::SIZE GetBoxSize() const;
+    // The edit's font for the box height: 0 below 30, then one more every 4.5 pixels
+    // (38 pixels give font 3, the layout's 14-point font).
+    static int EditFontFor(int height);
+    // The rows' font for an edit row of that height: 5 from 48 pixels, else one more
+    // every 4.5 pixels from 27.
+    static int RowFontFor(int rowHeight);
     // The frame picture text for a colour index (focused: its "hit" variant).
     std::wstring FrameText(bool focused) const;
 
