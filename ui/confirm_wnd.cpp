@@ -30,7 +30,8 @@ void ConfirmWnd::InitWindow() {
         confirm_->SetPos({(pw - cw) / 2, 0, (pw + cw) / 2, ch});
         if (cancel_ != nullptr) cancel_->SetVisible(false);
     }
-    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    // Above all normal windows, without taking the focus from the active one.
+    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
 
 void ConfirmWnd::SetTexts(const wchar_t* caption, const wchar_t* text) {
@@ -99,8 +100,10 @@ void ConfirmWnd::OnFinalMessage(dui::HWND hwnd) {
 void CBoxWnd::ShowConfirm(win::HWND owner, int confirmId, const wchar_t* caption, unsigned mode,
                           const wchar_t* text) {
     auto* confirm = new ConfirmWnd(owner, static_cast<unsigned short>(mode));
+    // Made hidden (the dialog style without WS_VISIBLE), so that only the showing below,
+    // which does not activate, brings it up: a visible new window would take the focus.
     // A window that ended while it was made has deleted itself in its final step.
-    if (confirm->Create(nullptr, L"确认", 0x96C80000, 0, 0, 0, 0, 0) == nullptr) return;
+    if (confirm->Create(nullptr, L"确认", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0) == nullptr) return;
     confirm->SetConfirmId(confirmId);
     confirm->SetTexts(caption, text);
     confirm->CenterOnScreen();
