@@ -18,7 +18,9 @@
 #include "platform/win32/threads.h"
 #include "platform/win32/input.h"
 #include "platform/win32/tray.h"
+#include "query/handover.h"
 #include "tests/programs/box_test_env.h"
+#include "ui/box_openers.h"
 
 extern char** environ;
 
@@ -296,6 +298,96 @@ TEST(BoxMessages, ChannelImagesThatLeaveTheSkinFolderAreRefused) {
     channel->img = L"baidu.png";
     t.box().SetModeIcon(L"WS_S_3");
     EXPECT_EQ(t.box().GetModeIconLabel()->GetBkImage(), L"file='skin\\img\\baidu_s.png' dest='0,3,30,33'");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoxMessages, TheBoxsOwnFocusLossCollapsesTheListBeforeItCountsAsClosed) {
+    BoxTestEnv t;
+    win::WNDCLASSW wc{};
+    wc.lpfnWndProc = &win::DefWindowProcW;
+    wc.lpszClassName = L"OtherProgram";
+    win::RegisterClassW(&wc);
+    win::HWND other = win::CreateWindowExW(0, L"OtherProgram", L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600,
+                                           200, 200, nullptr, nullptr, nullptr, nullptr);
+    t.Summon();
+    t.Type(L"5*5");
+    ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+    // The box window itself holds the focus (as after a triple click), then loses it.
+    win::SetFocus(t.hwnd());
+    t.clock().Advance(600);
+    win::SetActiveWindow(other);
+    win::SetFocus(other);
+    EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+    EXPECT_FALSE(t.box().GetList()->IsVisible());
+    EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
+    t.Pump();
+    win::DestroyWindow(other);
+}
+
+TEST(BoxMessages, EachRowIconHasOneOwner) {
+    BoxTestEnv t;
+    t.Summon();
+    t.Type(L"note");
+    const std::uint32_t pixels[4] = {0xFF3B89DC, 0xFF3B89DC, 0xFF3B89DC, 0xFF3B89DC};
+    win::HICON produced = win::CreateIconFromPixels(2, 2, pixels);
+    ASSERT_NE(produced, nullptr);
+    auto send = [&] {
+        auto* rows = new ResultList;
+        rows->emplace_back(L"notes.txt", L"c:\\notes.txt", L"", static_cast<std::uint32_t>(
+                                                                     reinterpret_cast<std::uintptr_t>(produced)));
+        CApp::SendToWindows(MSG_TARGET_MAIN, &t.app(), UM_SEARCH_RESULTS, HandOverRows(&t.app(), rows),
+                            t.box().GetStamp());
+        t.Pump();
+    };
+    send();
+    ASSERT_EQ(t.box().GetRows().size(), 1u);
+    const auto shown = reinterpret_cast<win::HICON>(static_cast<std::uintptr_t>(t.box().GetRows()[0]->GetIcon()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, produced);
+    EXPECT_EQ(t.box().GetRows()[0]->GetHeadPicLabel()->GetBkIcon(), shown);
+    int w = 0, h = 0;
+    std::basic_string<std::uint32_t> bits;
+    // The collapse leaves both icons alone: the producer's rows and the shown row still hold them.
+    t.box().CollapseList(true);
+    EXPECT_TRUE(win::GetIconPixels(produced, &w, &h, &bits));
+    EXPECT_TRUE(win::GetIconPixels(shown, &w, &h, &bits));
+    // New rows free the old row's own copy, never the producer's icon.
+    send();
+    EXPECT_FALSE(win::GetIconPixels(shown, &w, &h, &bits));
+    EXPECT_TRUE(win::GetIconPixels(produced, &w, &h, &bits));
+    win::DestroyIcon(produced);
+}
+
+class HoverRecorder : public IGuideOpener {
+public:
+    explicit HoverRecorder(std::vector<bool>* hovers) : hovers_(hovers) {}
+    void ShowStep(CApp*, int) override {}
+    void CloseAll(CApp*, bool) override {}
+    void HoverModeIcon(CApp*, bool hot) override { hovers_->push_back(hot); }
+    void FollowBox(CApp*) override {}
+
+private:
+    std::vector<bool>* hovers_;
+};
+
+TEST(BoxMessages, TheCollapsedBoxIsDraggedFromItsModeIconWhichStillTakesTheHover) {
+    BoxTestEnv t;
+    std::vector<bool> hovers;
+    GetBoxOpeners().guide = std::make_unique<HoverRecorder>(&hovers);
+    const win::POINT icon = t.CentreOf(t.box().GetModeIconLabel());
+    EXPECT_EQ(t.box().HitTest(icon), win::HTCAPTION);
+    win::headless::MouseMove(icon.x, icon.y);
+    t.Pump();
+    EXPECT_EQ(hovers, std::vector<bool>{true});
+    t.clock().Advance(1000);
+    t.Pump();
+    EXPECT_EQ(t.box().GetPaintManager()->GetShownToolTip(), L"右键点击");
+    win::headless::MouseMove(icon.x, icon.y + 200);
+    t.Pump();
+    EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
