@@ -17,6 +17,10 @@
 #include <sstream>
 #include <string>
 
+// The font libraries keep their caches until the process ends; in the sanitizer
+// build that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;

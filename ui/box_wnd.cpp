@@ -54,6 +54,9 @@ CBoxWnd::~CBoxWnd() {
     if (app_ != nullptr) app_->SaveSettingsLocally();
     rows_.clear();
     if (hwnd_ != nullptr && win::IsWindow(hwnd_)) win::DestroyWindow(hwnd_);
+    // The box goes after the message loop: the close posted to its shadow would never
+    // be handled, so the shadow ends here, and its object with it.
+    if (CShadowWnd* shadow = GetShadow()) win::DestroyWindow(shadow->GetHWND());
 }
 
 bool CBoxWnd::Create(win::HINSTANCE) {

@@ -69,6 +69,18 @@ BoxTestEnv::BoxTestEnv(const std::map<std::wstring, std::wstring>& settings) {
 
 BoxTestEnv::~BoxTestEnv() {
     Pump();
+    // Questions the test left open end with it (each deletes itself at its end).
+    std::vector<win::HWND> open;
+    win::EnumWindows(
+        [](win::HWND h, win::LPARAM param) -> win::BOOL {
+            wchar_t name[32] = {};
+            win::GetClassNameW(h, name, 32);
+            if (std::wstring(name) == L"ConfirmDlg") reinterpret_cast<std::vector<win::HWND>*>(param)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<win::LPARAM>(&open));
+    for (win::HWND h : open) win::DestroyWindow(h);
+    Pump();
     app_->StopWorkers();
     app_->mainWindow = nullptr;
     delete box_;
