@@ -9,6 +9,7 @@
 #include "platform/toolkit/label.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
+#include "query/handover.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/confirm_wnd.h"
 
@@ -154,6 +155,63 @@ TEST_F(ConfirmTest, TheBoxsQuestionsAnswerTheBox) {
     Click(update, L"confirm");
     t.Pump();
     EXPECT_TRUE(t.app().updateSettled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfirmTest, TheBoxsNoticesAndQuestions) {
+    struct Case {
+        win::UINT message;
+        win::WPARAM wParam;
+        win::LPARAM lParam;
+        int id;
+        bool question;
+        const wchar_t* caption;
+        const wchar_t* text;
+    };
+    const wchar_t site[] = L"知乎";
+    const wchar_t appId[] = L"APP_S_9";
+    const Case cases[] = {
+        {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(&t.app(), L"C:\\gone.txt")), 0, 1139, false,
+         L"文件未找到", L"文件没有找到，请注意检查:C:\\gone.txt"},
+        {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(-1), 0, 1139, false, L"文件未找到", L"文件没有找到，请注意检查:"},
+        {UM_NO_DEFAULT_ENGINE, 0, 0, 1167, false, L"请添加默认引擎",
+         L"当前没有默认搜索，请打开用户界面设置或引导符+空格设置"},
+        {UM_ASK_SAVE_SITE, 0, 2, 2, true, L"", L"是否将该网址收藏为常用网址？"},
+        {UM_SUGGEST_SITE, 0, reinterpret_cast<win::LPARAM>(site), 1170, true, L"",
+         L"当前输入的网站引导符已有推荐网站，是否将其加入使用列表？网站为：\n知乎"},
+        {UM_DOWNLOAD_URL_MISSING, 0, reinterpret_cast<win::LPARAM>(appId), 513, false, L"",
+         L"没有找到下载地址，请在输入框中配置"},
+        {UM_UPDATE_READY, 0, 0, 1214, true, L"软件更新", L"更新会重新启动软件，可能会短暂影响您的使用。是否确认更新？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        win::SendMessageW(t.hwnd(), c.message, c.wParam, c.lParam);
+        t.Pump();
+        ConfirmWnd* confirm = ConfirmWithId(c.id);
+        ASSERT_NE(confirm, nullptr);
+        dui::CPaintManagerUI* m = confirm->GetPaintManager();
+        EXPECT_EQ(m->FindControl(L"cancel")->IsVisible(), c.question);
+        EXPECT_EQ(m->FindControl(L"captionLbl")->GetText(), c.caption);
+        EXPECT_EQ(m->FindControl(L"textArea")->GetText(), c.text);
+        Click(confirm, L"cancel");
+        if (!c.question) Click(confirm, L"confirm");
+        EXPECT_TRUE(OpenConfirms().empty());
+    }
+    // Asking for a download address also empties the box, shows the hint and keeps the app's id.
+    EXPECT_EQ(t.box().GetHintLabel()->GetText(), L"请输入URL");
+    EXPECT_EQ(t.app().currentInput.keyword, L"APP_S_9");
+}
+
+TEST_F(ConfirmTest, TheBoxsShadowIsClosedOnceWhicheverWayTheBoxEnds) {
+    const win::HWND shadow = t.box().GetShadow()->GetHWND();
+    t.box().Close();
+    t.Pump();
+    EXPECT_FALSE(win::IsWindow(t.hwnd()));
+    EXPECT_FALSE(win::IsWindow(shadow));
+    EXPECT_EQ(t.box().GetShadow(), nullptr);
 }
 
 }  // namespace
