@@ -273,8 +273,9 @@ void CComboUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) {
     if (c) {
         RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
                 rcItem_.bottom - textPadding_.bottom};
-        CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont,
-                                kTextVCenter | kTextSingleLine);
+        // Shown as the drop-down shows it: across by the items' alignment, always centred down.
+        UINT style = (info_.uTextStyle & (kTextCenter | kTextRight)) | kTextVCenter | kTextSingleLine;
+        CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont, style);
     }
     PaintBorder(canvas);
 }

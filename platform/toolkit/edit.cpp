@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "platform/toolkit/clipboard_text.h"
+#include "platform/toolkit/container.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/input.h"
@@ -146,9 +147,27 @@ void CEditUI::SetInternVisible(bool visible) {
 
 void CEditUI::SetPosInternal(RECT rc, bool needInvalidate) {
     CControlUI::SetPosInternal(rc, needInvalidate);
-    if (native_)
-        win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                          win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (native_) PlaceNative();
+}
+
+RECT CEditUI::VisibleRect() const {
+    // What the layout lets show of the field: each container clips the children that do not
+    // float to its inner rectangle, floating ones to its whole rectangle.
+    RECT shown = rcItem_;
+    const CControlUI* child = this;
+    for (CControlUI* p = parent_; p; child = p, p = p->GetParent()) {
+        auto* container = static_cast<CContainerUI*>(p->GetInterface(L"Container"));
+        RECT clip = (container && !child->IsFloat()) ? container->InnerRect() : p->GetPos();
+        if (!IntersectRectUI(&shown, shown, clip)) return RECT{rcItem_.left, rcItem_.top, rcItem_.left, rcItem_.top};
+    }
+    return shown;
+}
+
+void CEditUI::PlaceNative() {
+    RECT rc = VisibleRect();
+    nativeOrigin_ = POINT{rc.left, rc.top};
+    win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 void CEditUI::SetReadOnly(bool readOnly) {
@@ -193,8 +212,11 @@ void CEditUI::SetReplaceSel(const CDuiString& text) {
 
 SIZE CEditUI::EstimateSize(SIZE available) {
     if (cxyFixed_.cy == 0) {
+        // A line of text and some room, but never more than the row it sits in.
         SIZE sz = CRenderEngine::GetTextSize(manager_, L"A", font_, kTextSingleLine, 0);
-        return SIZE{cxyFixed_.cx, sz.cy + 8};
+        int cy = sz.cy + 8;
+        if (available.cy > 0) cy = std::min(cy, static_cast<int>(available.cy));
+        return SIZE{cxyFixed_.cx, cy};
     }
     return CLabelUI::EstimateSize(available);
 }
@@ -241,9 +263,11 @@ void CEditUI::Changed() {
 void CEditUI::StartEdit() {
     if (native_ || !manager_ || !manager_->GetPaintWindow() || !IsEnabled() || !IsVisible()) return;
     RegisterEditClass();
-    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, rcItem_.left, rcItem_.top,
-                                   GetWidth(), GetHeight(), manager_->GetPaintWindow(), nullptr,
-                                   CPaintManagerUI::GetInstance(), this);
+    RECT shown = VisibleRect();
+    nativeOrigin_ = POINT{shown.left, shown.top};
+    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, shown.left, shown.top,
+                                   shown.right - shown.left, shown.bottom - shown.top, manager_->GetPaintWindow(),
+                                   nullptr, CPaintManagerUI::GetInstance(), this);
     if (!native_) return;
     win::SetFocus(native_);
     Refresh();
@@ -400,7 +424,7 @@ void CEditUI::OnNativeChar(wchar_t c) {
 }
 
 void CEditUI::OnNativeMouse(UINT msg, POINT clientPt) {
-    POINT pt{clientPt.x + rcItem_.left, clientPt.y + rcItem_.top};
+    POINT pt{clientPt.x + nativeOrigin_.x, clientPt.y + nativeOrigin_.y};
     if (msg == win::WM_LBUTTONDOWN) {
         buffer_.MoveTo(CharAt(pt), KeyDown(win::VK_SHIFT));
         dragging_ = true;
@@ -515,7 +539,7 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
     int left = text.left + AlignOffset(shown, font) - scrollX_;
     if (caret && selStart != selEnd) {
         int x1 = CCanvas::CaretX(shown, font, selStart), x2 = CCanvas::CaretX(shown, font, selEnd);
-        canvas.FillRect({left + x1, top, left + x2, top + lineH}, 0xFF99C9EF);
+        canvas.FillRect({left + x1, top, left + x2, top + lineH}, kTextSelectionColour);
     }
     canvas.DrawText({left, text.top, text.right + 100000, text.bottom}, shown, colour, font,
                     kTextVCenter | kTextSingleLine);
@@ -555,7 +579,7 @@ void CEditUI::PaintNative(win::HDC dc) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_translate(cr, -rcItem_.left, -rcItem_.top);
+    cairo_translate(cr, -nativeOrigin_.x, -nativeOrigin_.y);
     PaintContent(canvas, bk, colour, true);
     if (borderSize_ > 0) PaintBorder(canvas);
 }

@@ -78,6 +78,9 @@ private:
     void Cut();
     void Paste();
     HWND ClipboardOwner() const;
+    // The part of the field the layout shows, where the native window lies.
+    RECT VisibleRect() const;
+    void PlaceNative();
     void StartEdit();
     // False when a handler of its note deleted the field.
     bool EndEdit();
@@ -96,6 +99,7 @@ private:
     DWORD nativeBkColour_ = 0xFFFFFFFF;
     UINT state_ = 0;
     HWND native_ = nullptr;
+    POINT nativeOrigin_{0, 0};
     // Native windows whose editing ended and that are on their way out.
     std::vector<HWND> closing_;
     bool ending_ = false;

@@ -152,8 +152,11 @@ void CLabelUI::PaintTextIn(CCanvas& canvas, DWORD colour) {
     if (text.empty()) return;
     RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
             rcItem_.bottom - textPadding_.bottom};
+    // A control that colours its text (text, hot, pushed colours) colours its links too;
+    // only one that leaves the colour to the window shows them in the window's link colour.
+    DWORD link = colour;
     if (colour == 0) colour = manager_ ? manager_->GetDefaultFontColor() : 0xFF000000;
-    if (showHtml_) CRenderEngine::DrawHtmlText(canvas, manager_, rc, text, colour, font_, textStyle_);
+    if (showHtml_) CRenderEngine::DrawHtmlText(canvas, manager_, rc, text, colour, font_, textStyle_, link);
     else CRenderEngine::DrawText(canvas, manager_, rc, text, colour, font_, textStyle_);
 }
 

@@ -179,5 +179,183 @@ TEST_F(LookTest, ComboDropDownShowsItsItemsAtTheirHeights) {
     Pump();
 }
 
+
+// The sign-in form's middle row: links that keep the buttons' own colours.
+const wchar_t kLinks[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,45">
+  <Font name="微软雅黑" size="12"/>
+  <HorizontalLayout name="middleCtn" bkcolor="#FFFFFFFF" inset="5,0,0,5">
+    <Button name="signupBtn" text="{l}注册帐号{/l}" showhtml="true" font="0" width="70" height="20" textcolor="#FFA9C2D6" hottextcolor="#FF147FFB"/>
+    <Control width="100"/>
+    <Label name="plainLink" text="{l}帮助{/l}" showhtml="true" font="0" width="60" height="20"/>
+  </HorizontalLayout>
+</Window>)";
+
+// The darkest pixel of a control's picture: where the text shows in its full colour.
+std::uint32_t Darkest(HWND hwnd, const RECT& rc) {
+    std::uint32_t best = 0xFFFFFF;
+    int bestSum = 3 * 255;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            std::uint32_t px = win::headless::WindowPixel(hwnd, x, y) & 0xFFFFFF;
+            int sum = static_cast<int>((px >> 16) + ((px >> 8) & 0xFF) + (px & 0xFF));
+            if (sum < bestSum) {
+                bestSum = sum;
+                best = px;
+            }
+        }
+    return best;
+}
+
+// Colours equal but for rounding in drawing.
+bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d < -12 || d > 12) return false;
+    }
+    return true;
+}
+
+TEST_F(LookTest, LinksKeepTheControlsColours) {
+    TestWnd wnd(kLinks);
+    ASSERT_NE(wnd.Create(nullptr, L"links", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_links.png")));
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"signupBtn")->GetPos()), 0xA9C2D6u);
+    // A control without colours of its own shows the window's link colour.
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"plainLink")->GetPos()), 0x0000FFu);
+    win::POINT p = wnd.Centre(L"signupBtn");
+    win::headless::MouseMove(p.x, p.y);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_links_hot.png")));
+    EXPECT_PRED2(Near, Darkest(wnd.GetHWND(), wnd.Find(L"signupBtn")->GetPos()), 0x147FFBu);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+
+// The box: a 38-pixel edit in its 36-pixel row, the separator and the first result row below.
+const wchar_t kBoxRow[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,68">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout name="boxFrame" bkcolor="#FFFFFFFF">
+    <HorizontalLayout name="boxCtr" height="36">
+      <Edit name="box" height="38" font="0" nativebkcolor="#FFFFFFFF" bkcolor="#FFFFFFFF"/>
+    </HorizontalLayout>
+    <Control name="dlineCtr" height="1" bkcolor="#FFB7B7B7"/>
+    <Label name="firstRow" height="30" bkcolor="#FFDBDBDB" text="第一行" font="0"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(LookTest, TheEditingWindowShowsOnlyTheFieldsVisiblePart) {
+    TestWnd wnd(kBoxRow);
+    ASSERT_NE(wnd.Create(nullptr, L"box", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    ASSERT_EQ(edit->GetPos().bottom - edit->GetPos().top, 38);
+    win::POINT p = wnd.Centre(L"box");
+    win::headless::Click(p.x, p.y - 6);
+    Pump();
+    win::headless::TypeText(L"kelo 柯洛");
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_box_row_editing.png")));
+    RECT rc{};
+    win::GetWindowRect(edit->GetNativeWindow(), &rc);
+    EXPECT_EQ(rc.bottom - rc.top, 36);
+    // The separator and the first row's top line show, not the field's overhang.
+    RECT line = wnd.Find(L"dlineCtr")->GetPos();
+    win::POINT at{150, line.top};
+    win::ClientToScreen(wnd.GetHWND(), &at);
+    EXPECT_EQ(win::headless::CapturePixel(at.x, at.y) & 0xFFFFFF, 0xB7B7B7u);
+    EXPECT_EQ(win::headless::CapturePixel(at.x, at.y + 1) & 0xFFFFFF, 0xDBDBDBu);
+    // A click still lands on the character under it: at the end, typing adds there.
+    win::POINT end{p.x + 140, p.y};
+    win::headless::Click(end.x, end.y);
+    win::headless::TypeText(L"!");
+    Pump();
+    EXPECT_EQ(edit->GetText(), L"kelo 柯洛!");
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+
+TEST_F(LookTest, AHalfTransparentBoxShowsItsEditHalfTransparentToo) {
+    // BOX_TRANSPARENT at 50: the box and everything in it let the desktop through.
+    TestWnd wnd(kBoxRow);
+    ASSERT_NE(wnd.Create(nullptr, L"box", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    wnd.GetPaintManager()->SetTransparent(127);
+    Pump();
+    auto* edit = static_cast<CEditUI*>(wnd.Find(L"box"));
+    win::POINT p = wnd.Centre(L"box");
+    win::headless::Click(p.x, p.y - 6);
+    Pump();
+    ASSERT_TRUE(edit->IsEditing());
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_box_half_transparent.png")));
+    std::uint32_t desktop = win::headless::CapturePixel(400, 300) & 0xFFFFFF;
+    RECT rc{};
+    win::GetWindowRect(edit->GetNativeWindow(), &rc);
+    std::uint32_t inEdit = win::headless::CapturePixel(rc.right - 5, rc.top + 3) & 0xFFFFFF;
+    std::uint32_t beside = win::headless::CapturePixel(rc.right - 5, rc.bottom + 10) & 0xFFFFFF;  // the row below
+    // Half way between the desktop and the field's white, as the rest of the box.
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int want = (static_cast<int>((desktop >> shift) & 0xFF) + 255) / 2;
+        EXPECT_NEAR(static_cast<int>((inEdit >> shift) & 0xFF), want, 4) << shift;
+    }
+    EXPECT_NE(beside, 0xDBDBDBu);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
+
+// The settings window's rows: a number field without a height in a 20-pixel row, the
+// hot-key combo with centred items, and the feedback window's rich edit.
+const wchar_t kSettingsRows[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,140">
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout bkcolor="#FFF4F4F4" inset="10,10,10,10" childpadding="6">
+    <HorizontalLayout name="transRow" height="20">
+      <Edit name="transEdt" width="65" font="0" numberonly="true" text="85" bkcolor="#FFFFFFFF"/>
+    </HorizontalLayout>
+    <Combo name="shortKeyCmb" width="120" height="20" itemalign="center" bkcolor="#FFFFFFFF" itemfont="0">
+      <ListLabelElement text="Alt +Space"/>
+      <ListLabelElement text="Ctrl+    Q"/>
+    </Combo>
+    <RichEdit name="feedbackRedt" height="60" font="0" bkcolor="#FFFFFFFF"/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(LookTest, FieldHeightsComboTextAndRichEditSelection) {
+    TestWnd wnd(kSettingsRows);
+    ASSERT_NE(wnd.Create(nullptr, L"settings", win::WS_POPUP | win::WS_VISIBLE, 0, 10, 10, 0, 0), nullptr);
+    Pump();
+    RECT trans = wnd.Find(L"transEdt")->GetPos(), row = wnd.Find(L"transRow")->GetPos();
+    EXPECT_EQ(trans.bottom - trans.top, row.bottom - row.top);
+
+    auto* combo = static_cast<CComboUI*>(wnd.Find(L"shortKeyCmb"));
+    combo->SelectItem(0);
+    auto* memo = static_cast<CRichEditUI*>(wnd.Find(L"feedbackRedt"));
+    memo->SetText(L"第一行 first line\nsecond 第二行");
+    win::POINT m = wnd.Centre(L"feedbackRedt");
+    win::headless::Click(m.x, m.y);
+    win::headless::PressKeys({win::VK_CONTROL}, 'A');
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_settings_rows.png")));
+    RECT c = combo->GetPos();
+    auto ink = InkColumns(wnd.GetHWND(), c, 0xFFFFFFFF);
+    EXPECT_NEAR((ink.first + ink.second) / 2, (c.left + c.right) / 2, 4);
+    // Both lines of the selected text show the selection.
+    RECT mr = memo->GetPos();
+    int selected[2] = {0, 0};
+    for (int y = mr.top; y < mr.bottom; ++y)
+        for (int x = mr.left; x < mr.left + 40; ++x)
+            if ((win::headless::WindowPixel(wnd.GetHWND(), x, y) & 0xFFFFFF) == (kTextSelectionColour & 0xFFFFFF))
+                ++selected[y < (mr.top + mr.bottom) / 2 - 8 ? 0 : 1];
+    EXPECT_GT(selected[0], 0);
+    EXPECT_GT(selected[1], 0);
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui
