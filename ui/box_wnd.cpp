@@ -269,25 +269,15 @@ dui::LRESULT CBoxWnd::OnSize(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lPar
 }
 
 win::LRESULT CBoxWnd::HitTest(win::POINT screen) {
+    // The layout's size box first, as every window of the toolkit answers it.
+    dui::BOOL handled = FALSE;
+    const win::LRESULT edge = dui::WindowImplBase::OnNcHitTest(win::WM_NCHITTEST, 0,
+                                                               win::MAKELPARAM(screen.x, screen.y), handled);
+    if (edge >= win::HTLEFT && edge <= win::HTBOTTOMRIGHT) return edge;
     win::POINT pt = screen;
     win::ScreenToClient(hwnd_, &pt);
     win::RECT client{};
     win::GetClientRect(hwnd_, &client);
-    if (!win::IsZoomed(hwnd_)) {
-        const win::RECT box = m_PaintManager.GetSizeBox();
-        if (pt.y < client.top + box.top) {
-            if (pt.x < client.left + box.left) return win::HTTOPLEFT;
-            if (pt.x > client.right - box.right) return win::HTTOPRIGHT;
-            return win::HTTOP;
-        }
-        if (pt.y > client.bottom - box.bottom) {
-            if (pt.x < client.left + box.left) return win::HTBOTTOMLEFT;
-            if (pt.x > client.right - box.right) return win::HTBOTTOMRIGHT;
-            return win::HTBOTTOM;
-        }
-        if (pt.x < client.left + box.left) return win::HTLEFT;
-        if (pt.x > client.right - box.right) return win::HTRIGHT;
-    }
     int b = GetBoxSize().cy;
     if (b <= 0) b = m_PaintManager.GetInitSize().cy > 0 ? m_PaintManager.GetInitSize().cy : client.bottom;
     const int winHeight = client.bottom - client.top;

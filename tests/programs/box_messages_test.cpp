@@ -219,12 +219,7 @@ TEST(BoxMessages, DownloadProgressWithAnUnknownOrAHugeLength) {
 
 TEST(BoxMessages, LosingTheFocusCollapsesTheListAfterItSettled) {
     BoxTestEnv t;
-    win::WNDCLASSW wc{};
-    wc.lpfnWndProc = &win::DefWindowProcW;
-    wc.lpszClassName = L"OtherProgram";
-    win::RegisterClassW(&wc);
-    win::HWND other = win::CreateWindowExW(0, L"OtherProgram", L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600,
-                                           200, 200, nullptr, nullptr, nullptr, nullptr);
+    win::HWND other = MakeOtherWindow(0, 600);
     t.Summon();
     t.Type(L"3*3");
     ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
@@ -306,12 +301,7 @@ namespace {
 
 TEST(BoxMessages, TheBoxsOwnFocusLossCollapsesTheListBeforeItCountsAsClosed) {
     BoxTestEnv t;
-    win::WNDCLASSW wc{};
-    wc.lpfnWndProc = &win::DefWindowProcW;
-    wc.lpszClassName = L"OtherProgram";
-    win::RegisterClassW(&wc);
-    win::HWND other = win::CreateWindowExW(0, L"OtherProgram", L"other", win::WS_POPUP | win::WS_VISIBLE, 0, 600,
-                                           200, 200, nullptr, nullptr, nullptr, nullptr);
+    win::HWND other = MakeOtherWindow(0, 600);
     t.Summon();
     t.Type(L"5*5");
     ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);

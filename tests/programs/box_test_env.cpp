@@ -42,6 +42,35 @@ void LinkQueryRoad() {
 
 }  // namespace
 
+std::vector<win::HWND> WindowsOfClass(const wchar_t* className) {
+    struct Search {
+        std::wstring name;
+        std::vector<win::HWND> found;
+    } search{className, {}};
+    win::EnumWindows(
+        [](win::HWND h, win::LPARAM param) -> win::BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t name[64] = {};
+            win::GetClassNameW(h, name, 64);
+            if (s->name == name) s->found.push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<win::LPARAM>(&search));
+    return search.found;
+}
+
+win::HWND MakeOtherWindow(int x, int y) {
+    static const bool registered = [] {
+        win::WNDCLASSW wc{};
+        wc.lpfnWndProc = &win::DefWindowProcW;
+        wc.lpszClassName = L"OtherProgram";
+        return win::RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    return win::CreateWindowExW(0, L"OtherProgram", L"other", win::WS_POPUP | win::WS_VISIBLE, x, y, 200, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+}
+
 BoxTestEnv::BoxTestEnv(const std::map<std::wstring, std::wstring>& settings) {
     clock_->SetAutoAdvance(true);
     // The shipped settings: every channel with its picture, the box's size keys.
@@ -70,16 +99,7 @@ BoxTestEnv::BoxTestEnv(const std::map<std::wstring, std::wstring>& settings) {
 BoxTestEnv::~BoxTestEnv() {
     Pump();
     // Questions the test left open end with it (each deletes itself at its end).
-    std::vector<win::HWND> open;
-    win::EnumWindows(
-        [](win::HWND h, win::LPARAM param) -> win::BOOL {
-            wchar_t name[32] = {};
-            win::GetClassNameW(h, name, 32);
-            if (std::wstring(name) == L"ConfirmDlg") reinterpret_cast<std::vector<win::HWND>*>(param)->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<win::LPARAM>(&open));
-    for (win::HWND h : open) win::DestroyWindow(h);
+    for (win::HWND h : WindowsOfClass(L"ConfirmDlg")) win::DestroyWindow(h);
     Pump();
     app_->StopWorkers();
     app_->mainWindow = nullptr;

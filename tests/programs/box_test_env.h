@@ -16,6 +16,11 @@
 #include "tests/core/app_fixture.h"
 #include "ui/box_wnd.h"
 
+// The top-level windows of a class, in z-order.
+std::vector<win::HWND> WindowsOfClass(const wchar_t* className);
+// A visible top-level window of another program at that place.
+win::HWND MakeOtherWindow(int x, int y);
+
 class BoxTestEnv {
 public:
     // settings: scalar settings written into the program's default file before the start.

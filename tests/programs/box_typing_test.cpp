@@ -172,12 +172,7 @@ TEST(BoxTyping, EnterRunsWithTheRowIndexOfTheList) {
 
 TEST(BoxTyping, ShiftEnterBelongsToOtherProgramsWhileTheBoxIsNotActive) {
     BoxTestEnv t;
-    win::WNDCLASSW wc{};
-    wc.lpfnWndProc = &win::DefWindowProcW;
-    wc.lpszClassName = L"OtherProgram";
-    win::RegisterClassW(&wc);
-    win::HWND other = win::CreateWindowExW(0, L"OtherProgram", L"other", win::WS_POPUP, 0, 0, 10, 10, nullptr,
-                                           nullptr, nullptr, nullptr);
+    win::HWND other = MakeOtherWindow(0, 600);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(t.box().GetState(), BOX_STATE_ACTIVE);
     EXPECT_TRUE(win::RegisterHotKey(other, 1, win::MOD_SHIFT, win::VK_RETURN));

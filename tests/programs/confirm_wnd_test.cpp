@@ -37,17 +37,10 @@ win::HWND MakeOwner() {
 // The open confirmation windows, newest first.
 std::vector<ConfirmWnd*> OpenConfirms() {
     std::vector<ConfirmWnd*> out;
-    win::EnumWindows(
-        [](win::HWND h, win::LPARAM param) -> win::BOOL {
-            wchar_t name[32] = {};
-            win::GetClassNameW(h, name, 32);
-            if (std::wstring(name) != L"ConfirmDlg") return TRUE;
-            auto* window = reinterpret_cast<dui::CWindowWnd*>(win::GetWindowLongPtrW(h, win::GWLP_USERDATA));
-            if (auto* confirm = dynamic_cast<ConfirmWnd*>(window))
-                reinterpret_cast<std::vector<ConfirmWnd*>*>(param)->push_back(confirm);
-            return TRUE;
-        },
-        reinterpret_cast<win::LPARAM>(&out));
+    for (win::HWND h : WindowsOfClass(L"ConfirmDlg")) {
+        auto* window = reinterpret_cast<dui::CWindowWnd*>(win::GetWindowLongPtrW(h, win::GWLP_USERDATA));
+        if (auto* confirm = dynamic_cast<ConfirmWnd*>(window)) out.push_back(confirm);
+    }
     return out;
 }
 
