@@ -11,6 +11,8 @@
 #include "uninstaller/reports.h"
 #include "uninstaller/uninstall_thread.h"
 
+namespace uninstall {
+
 namespace {
 
 void SetButtonImages(dui::CPaintManagerUI& pm, const wchar_t* name, const wchar_t* normal, const wchar_t* hot,
@@ -103,3 +105,5 @@ void CUnInstallerChoiceWnd::StartUninstall() {
     }
     progress_->ShowWindow(true, false);
 }
+
+}  // namespace uninstall

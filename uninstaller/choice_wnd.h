@@ -7,6 +7,8 @@
 #include "uninstaller/progress_wnd.h"
 #include "uninstaller/xml_wnd.h"
 
+namespace uninstall {
+
 class CUnInstallerChoiceWnd : public CXMLWnd {
 public:
     CUnInstallerChoiceWnd();
@@ -32,3 +34,5 @@ private:
     std::unique_ptr<CUninstallerProgressWnd> progress_;
     win::HANDLE worker_ = nullptr;
 };
+
+}  // namespace uninstall

@@ -7,6 +7,8 @@
 #include "platform/toolkit/progress.h"
 #include "platform/win32/messages.h"
 
+namespace uninstall {
+
 namespace {
 
 const wchar_t kProgressLayout[] = LR"(<?xml version="1.0" encoding="utf-8"?>
@@ -85,3 +87,5 @@ dui::LRESULT CUninstallerProgressWnd::OnDestroy(dui::UINT msg, dui::WPARAM wPara
     win::PostQuitMessage(0);
     return CBaseShadowWnd::OnDestroy(msg, wParam, lParam, bHandled);
 }
+
+}  // namespace uninstall

@@ -11,6 +11,8 @@ class CProgressUI;
 class CLabelUI;
 }
 
+namespace uninstall {
+
 // Posted by the worker: wParam is the new value (300: the removal is complete).
 constexpr win::UINT UM_UNINSTALL_PROGRESS = win::WM_USER + 0x101;
 // Posted by the worker after its last step.
@@ -45,3 +47,5 @@ private:
     dui::CLabelUI* percent_ = nullptr;
     std::atomic<bool> done_{false};
 };
+
+}  // namespace uninstall

@@ -14,6 +14,8 @@
 #include "uninstaller/removal.h"
 #include "uninstaller/reports.h"
 
+namespace uninstall {
+
 namespace {
 
 const wchar_t kInstanceMutex[] = L"RUVudadave";
@@ -68,3 +70,5 @@ win::DWORD UninstallThreadProc(void* raw) {
     win::PostMessageW(progress, UM_UNINSTALL_DONE, 0, 0);
     return 0;
 }
+
+}  // namespace uninstall

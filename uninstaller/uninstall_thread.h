@@ -5,6 +5,8 @@
 #include "core/app_startup.h"
 #include "platform/win32/types.h"
 
+namespace uninstall {
+
 // What the worker needs, copied at the click: the choice window may be gone by
 // the time the worker reads it.
 struct UninstallThreadParam {
@@ -19,3 +21,5 @@ void SendToRunningKelo(std::uintptr_t code);
 // Stops kelo, reports, removes the autostart values, the per-user folder when
 // asked and the links, moving the progress window along; frees its parameter.
 win::DWORD UninstallThreadProc(void* param);
+
+}  // namespace uninstall

@@ -20,6 +20,8 @@
 #include "uninstaller/reports.h"
 #include "uninstaller/uninstall_thread.h"
 
+namespace uninstall {
+
 namespace {
 
 const wchar_t kInstanceMutex[] = L"RUVudadave";
@@ -96,3 +98,5 @@ int UninstallerMain(win::HINSTANCE instance) {
     dui::CPaintManagerUI::MessageLoop();
     return FinishUninstaller(run);
 }
+
+}  // namespace uninstall

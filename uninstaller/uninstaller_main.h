@@ -8,6 +8,8 @@
 #include "platform/win32/types.h"
 #include "uninstaller/choice_wnd.h"
 
+namespace uninstall {
+
 struct UninstallerRun {
     win::HANDLE mutex = nullptr;
     bool keloRan = false;
@@ -21,3 +23,5 @@ void BeginUninstaller(win::HINSTANCE instance, UninstallerRun& run);
 int FinishUninstaller(UninstallerRun& run);
 
 int UninstallerMain(win::HINSTANCE instance);
+
+}  // namespace uninstall

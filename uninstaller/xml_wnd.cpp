@@ -3,6 +3,8 @@
 #include "platform/toolkit/button.h"
 #include "platform/win32/messages.h"
 
+namespace uninstall {
+
 void CXMLWnd::InitWindow() {
     auto* close = static_cast<dui::CButtonUI*>(m_PaintManager.FindControl(L"closebtn"));
     if (!close) return;
@@ -16,3 +18,5 @@ void CXMLWnd::Notify(dui::TNotifyUI& msg) {
     if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"closebtn") win::PostQuitMessage(0);
     dui::WindowImplBase::Notify(msg);
 }
+
+}  // namespace uninstall

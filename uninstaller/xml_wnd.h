@@ -5,6 +5,8 @@
 
 #include "ui/base_shadow_wnd.h"
 
+namespace uninstall {
+
 class CXMLWnd : public CBaseShadowWnd {
 public:
     explicit CXMLWnd(const std::wstring& layout) : layout_(layout) {}
@@ -19,3 +21,5 @@ public:
 private:
     std::wstring layout_;
 };
+
+}  // namespace uninstall

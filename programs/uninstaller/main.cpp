@@ -2,6 +2,6 @@
 #include "platform/win32/module.h"
 #include "uninstaller/uninstaller_main.h"
 
-int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) { return UninstallerMain(instance); }
+int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) { return uninstall::UninstallerMain(instance); }
 
 int main() { return WinMain(win::GetModuleHandleW(nullptr), nullptr, nullptr, 0); }

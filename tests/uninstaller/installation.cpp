@@ -172,10 +172,10 @@ void ClickControl(dui::WindowImplBase* wnd, const wchar_t* name) {
     PumpUntil([] { return true; });
 }
 
-bool DriveRemoval(UninstallerRun& run, const std::wstring& reason, bool deleteUserData,
+bool DriveRemoval(uninstall::UninstallerRun& run, const std::wstring& reason, bool deleteUserData,
                   const std::string& pictureFolder) {
     g_quitSeen = false;
-    CUnInstallerChoiceWnd* choice = run.choice.get();
+    uninstall::CUnInstallerChoiceWnd* choice = run.choice.get();
     PumpUntil([] { return true; });
     if (!reason.empty()) {
         ClickControl(choice, L"reasonRdt");
@@ -185,7 +185,7 @@ bool DriveRemoval(UninstallerRun& run, const std::wstring& reason, bool deleteUs
     if (deleteUserData) ClickControl(choice, L"deleteChk");
     if (!pictureFolder.empty()) win::headless::CaptureToPng(pictureFolder + "/uninstaller_choice.png");
     ClickControl(choice, L"uninstallBtn");
-    CUninstallerProgressWnd* progress = choice->ProgressWindow();
+    uninstall::CUninstallerProgressWnd* progress = choice->ProgressWindow();
     if (!progress) return false;
     // Half-way, for the picture.
     PumpUntil([&] {

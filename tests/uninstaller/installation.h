@@ -46,7 +46,7 @@ void ClickControl(dui::WindowImplBase* wnd, const wchar_t* name);
 // The choice window's run: types reason, sets the check box, presses "卸 载",
 // waits for the end button, captures pictures into pictureFolder (when not empty)
 // and presses it. Returns whether the loop ended.
-bool DriveRemoval(UninstallerRun& run, const std::wstring& reason, bool deleteUserData,
+bool DriveRemoval(uninstall::UninstallerRun& run, const std::wstring& reason, bool deleteUserData,
                   const std::string& pictureFolder = std::string());
 
 }  // namespace uninstaller_test

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace uninstall;
+
 TEST(UninstallerProgress, LabelIsAThirdOfTheValueAndFullOnlyAtTheEnd) {
     dui::CPaintManagerUI::SetInstance(win::GetModuleHandleW(nullptr));
     CShadowWnd::SetProgram(ShadowProgram::Uninstaller);

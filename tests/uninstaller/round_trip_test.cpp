@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace uninstall;
+
 using namespace uninstaller_test;
 
 bool WaitFor(const std::function<bool()>& condition) {

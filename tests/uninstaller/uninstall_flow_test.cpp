@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace uninstall;
+
 using namespace uninstaller_test;
 
 class UninstallFlow : public testing::Test {
