@@ -1,0 +1,9 @@
+#pragma once
+// The installer's whole run: folders and log, the first stage's windows, the
+// message loop, the wait for the unpacking, and the help page at the end.
+#include "platform/win32/windows.h"
+
+// The help page's wait after the loop, in milliseconds.
+constexpr win::DWORD kHelpPageDelayMs = 5000;
+
+int RunInstaller(win::HINSTANCE instance);
