@@ -45,6 +45,13 @@ std::wstring PrepareUserFolders() {
 
 }  // namespace
 
+bool OpenHelpPageIfAsked(const InstallContext& context) {
+    if (!context.openHelp || context.cancelled) return false;
+    win::Sleep(kHelpPageDelayMs);
+    OpenInDefaultBrowser(MakerPage(L"/help.html"));
+    return true;
+}
+
 int RunInstaller(win::HINSTANCE instance) {
     std::setlocale(LC_ALL, "");
     dui::CPaintManagerUI::SetInstance(instance);
@@ -79,10 +86,7 @@ int RunInstaller(win::HINSTANCE instance) {
 
     // An install cut short by the end of the run would leave half a program.
     context.JoinUnpack();
-    if (context.openHelp && !context.cancelled) {
-        win::Sleep(kHelpPageDelayMs);
-        OpenInDefaultBrowser(MakerPage(L"/help.html"));
-    }
+    OpenHelpPageIfAsked(context);
     group.members.clear();
     dui::SetLogHook(nullptr);
     CloseLogFile();

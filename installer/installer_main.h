@@ -6,4 +6,9 @@
 // The help page's wait after the loop, in milliseconds.
 constexpr win::DWORD kHelpPageDelayMs = 5000;
 
+struct InstallContext;
+
 int RunInstaller(win::HINSTANCE instance);
+// After the loop: the help page, 5 s later, when the option was on and the run
+// was not cancelled. true when it was opened.
+bool OpenHelpPageIfAsked(const InstallContext& context);
