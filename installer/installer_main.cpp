@@ -8,6 +8,7 @@
 #include "installer/program_names.h"
 #include "installer/unpack.h"
 #include "installer/window_group.h"
+#include "installer/window_keeper.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/toolkit_log.h"
 #include "platform/win32/clock.h"
@@ -66,10 +67,10 @@ int RunInstaller(win::HINSTANCE instance) {
     SetLogThreshold(LOG_LEVEL_DEBUG);
     SetLogPath(logFolder + L"\\install.log");
 
-    auto* ready = new CInstallerReadyBar;
+    auto* ready = KeepWindow(new CInstallerReadyBar);
     ready->SetContext(&context);
     ready->Create(L"安装窗口", 0x180);
-    auto* choice = new CInstallerChoiceWnd;
+    auto* choice = KeepWindow(new CInstallerChoiceWnd);
     ready->SetChoicePanel(choice);
     choice->SetContext(&context);
     choice->SetPartner(ready);
@@ -88,6 +89,7 @@ int RunInstaller(win::HINSTANCE instance) {
     context.JoinUnpack();
     OpenHelpPageIfAsked(context);
     group.members.clear();
+    ReleaseInstallerWindows();
     dui::SetLogHook(nullptr);
     CloseLogFile();
     return 0;

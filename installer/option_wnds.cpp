@@ -6,6 +6,7 @@
 #include "installer/invitation_wnd.h"
 #include "installer/progress_wnd.h"
 #include "installer/window_group.h"
+#include "installer/window_keeper.h"
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/edit.h"
@@ -73,7 +74,7 @@ void CInstallerChoiceWnd::Notify(dui::TNotifyUI& msg) {
         if (name == L"path") {
             ShowPathBar();
         } else if (name == L"invitation") {
-            auto* menu = new CInstallerTrayWnd;
+            auto* menu = KeepWindow(new CInstallerTrayWnd);
             menu->SetPartner(this);
             menu->SetContext(Context());
             menu->Create(L"TrayWnd", 0x180);
@@ -109,13 +110,13 @@ void CInstallerChoiceWnd::StartInstall() {
     if (group) group->members.clear();
     context->installFolder = folder;
 
-    auto* progress = new CInstallerStartWnd;
+    auto* progress = KeepWindow(new CInstallerStartWnd);
     progress->SetInstallPath(folder);
     progress->SetContext(context);
     progress->Create(L"安装窗口", 0x180);
     if (group) group->linked = false;
 
-    auto* flash = new CInstallerFlashWnd;
+    auto* flash = KeepWindow(new CInstallerFlashWnd);
     flash->openHelp = openHelp;
     flash->autostart = autostart;
     flash->SetContext(context);
@@ -145,7 +146,7 @@ void CInstallerChoiceWnd::StartInstall() {
 
 void CInstallerChoiceWnd::ShowPathBar() {
     if (pathBarShown_) return;
-    auto* bar = new CInstallerPathBar;
+    auto* bar = KeepWindow(new CInstallerPathBar);
     pathBar_ = bar;
     bar->SetContext(Context());
     bar->SetPartner(Partner());
@@ -292,7 +293,7 @@ void CInstallerTrayWnd::Notify(dui::TNotifyUI& msg) {
         OpenInDefaultBrowser(MakerPage(nullptr));
         PostClose();
     } else if (name == L"invatationkelo") {
-        auto* box = new CInvatationWnd;
+        auto* box = KeepWindow(new CInvatationWnd);
         box->Create(L"invitationWnd", 0x100);
         win::RECT rc{};
         win::GetWindowRect(GetHWND(), &rc);

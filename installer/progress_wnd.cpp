@@ -6,6 +6,7 @@
 #include "installer/progress.h"
 #include "installer/shortcuts.h"
 #include "installer/window_group.h"
+#include "installer/window_keeper.h"
 #include "platform/toolkit/activex.h"
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/container.h"
@@ -95,10 +96,10 @@ void CInstallerStartWnd::CreateShortcuts() { CreateInstallShortcuts(installFolde
 
 void CInstallerStartWnd::ShowFinishStage() {
     InstallContext* context = Context();
-    auto* holder = new CInstallerFinishedWnd;
+    auto* holder = KeepWindow(new CInstallerFinishedWnd);
     holder->SetInstallPath(installFolder_);
     holder->SetContext(context);
-    auto* bar = new CInstallerFinishBar;
+    auto* bar = KeepWindow(new CInstallerFinishBar);
     bar->SetContext(context);
     bar->SetHolder(holder);
     bar->SetPartner(holder);

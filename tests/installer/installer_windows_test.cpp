@@ -13,6 +13,7 @@
 #include "installer/option_wnds.h"
 #include "installer/progress_wnd.h"
 #include "installer/window_group.h"
+#include "installer/window_keeper.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message_box.h"
@@ -58,8 +59,7 @@ protected:
         });
     }
     void TearDown() override {
-        for (CXMLWnd* w : windows)
-            if (w->GetHWND() && win::IsWindow(w->GetHWND())) win::SendMessageW(w->GetHWND(), win::WM_CLOSE, 1, 0);
+        ReleaseInstallerWindows();
         PumpUntilQuit();
         win::SetMessageBoxAnswerer(nullptr);
         win::headless::ResetMonitors();
@@ -67,10 +67,10 @@ protected:
     }
     // The first stage as the installer makes it.
     void MakeFirstStage() {
-        ready = new CInstallerReadyBar;
+        ready = KeepWindow(new CInstallerReadyBar);
         ready->SetContext(&context);
         ready->Create(L"安装窗口", 0x180);
-        choice = new CInstallerChoiceWnd;
+        choice = KeepWindow(new CInstallerChoiceWnd);
         ready->SetChoicePanel(choice);
         choice->SetContext(&context);
         choice->SetPartner(ready);
@@ -172,7 +172,7 @@ TEST_F(InstallerWindowsTest, PanelsAreClientEverywhereWhileTheInvitationBoxDrags
         EXPECT_EQ(hit(choice->GetHWND(), p.x, p.y), win::HTCLIENT);
     EXPECT_EQ(hit(ready->GetHWND(), 10, 10), win::HTCLIENT);
 
-    auto* box = new CInvatationWnd;
+    auto* box = KeepWindow(new CInvatationWnd);
     box->Create(L"invitationWnd", 0x100);
     box->ShowWindow(true, false);
     Pump();
@@ -185,7 +185,7 @@ TEST_F(InstallerWindowsTest, PanelsAreClientEverywhereWhileTheInvitationBoxDrags
 
 TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceholder) {
     const std::string pxy = home.ConfigHome() + "/Tarnel/pxy.zq";
-    auto* box = new CInvatationWnd;
+    auto* box = KeepWindow(new CInvatationWnd);
     box->Create(L"invitationWnd", 0x100);
     box->ShowWindow(true, false);
     Pump();
