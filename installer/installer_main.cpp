@@ -53,20 +53,8 @@ bool OpenHelpPageIfAsked(const InstallContext& context) {
     return true;
 }
 
-int RunInstaller(win::HINSTANCE instance) {
-    std::setlocale(LC_ALL, "");
-    dui::CPaintManagerUI::SetInstance(instance);
-    CShadowWnd::SetProgram(ShadowProgram::Installer);
-    dui::SetLogHook(ToolkitToLog);
-
-    WindowGroup group;
-    InstallContext context;
-    context.group = &group;
-
-    const std::wstring logFolder = PrepareUserFolders();
-    SetLogThreshold(LOG_LEVEL_DEBUG);
-    SetLogPath(logFolder + L"\\install.log");
-
+CInstallerReadyBar* ShowFirstStage(InstallContext& context) {
+    WindowGroup& group = *context.group;
     auto* ready = KeepWindow(new CInstallerReadyBar);
     ready->SetContext(&context);
     ready->Create(L"安装窗口", 0x180);
@@ -82,6 +70,24 @@ int RunInstaller(win::HINSTANCE instance) {
     ArrangeGroup(group);
     ready->ShowWindow(true, false);
     choice->ShowWindow(true, false);
+    return ready;
+}
+
+int RunInstaller(win::HINSTANCE instance) {
+    std::setlocale(LC_ALL, "");
+    dui::CPaintManagerUI::SetInstance(instance);
+    CShadowWnd::SetProgram(ShadowProgram::Installer);
+    dui::SetLogHook(ToolkitToLog);
+
+    WindowGroup group;
+    InstallContext context;
+    context.group = &group;
+
+    const std::wstring logFolder = PrepareUserFolders();
+    SetLogThreshold(LOG_LEVEL_DEBUG);
+    SetLogPath(logFolder + L"\\install.log");
+
+    ShowFirstStage(context);
 
     dui::CPaintManagerUI::MessageLoop();
 

@@ -7,8 +7,12 @@
 constexpr win::DWORD kHelpPageDelayMs = 5000;
 
 struct InstallContext;
+class CInstallerReadyBar;
 
 int RunInstaller(win::HINSTANCE instance);
+// The ready bar above the choice panel, placed as a group from the work area and
+// shown; the context's group receives them.
+CInstallerReadyBar* ShowFirstStage(InstallContext& context);
 // After the loop: the help page, 5 s later, when the option was on and the run
 // was not cancelled. true when it was opened.
 bool OpenHelpPageIfAsked(const InstallContext& context);

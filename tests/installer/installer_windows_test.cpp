@@ -67,20 +67,8 @@ protected:
     }
     // The first stage as the installer makes it.
     void MakeFirstStage() {
-        ready = KeepWindow(new CInstallerReadyBar);
-        ready->SetContext(&context);
-        ready->Create(L"安装窗口", 0x180);
-        choice = KeepWindow(new CInstallerChoiceWnd);
-        ready->SetChoicePanel(choice);
-        choice->SetContext(&context);
-        choice->SetPartner(ready);
-        choice->Create(L"chioceWnd", 0x100);
-        group.Add(ready->GetHWND(), 0, 0);
-        group.Add(choice->GetHWND(), 0, 45);
-        ComputeGroupOrigin(group);
-        ArrangeGroup(group);
-        ready->ShowWindow(true, false);
-        choice->ShowWindow(true, false);
+        ready = ShowFirstStage(context);
+        choice = ready->ChoicePanel();
         windows = {ready, choice};
         Pump();
     }
