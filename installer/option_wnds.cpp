@@ -28,7 +28,8 @@ const wchar_t kMakerHost[] = L"www.tarnel.com";
 
 std::wstring DefaultInstallFolder() {
     wchar_t folder[win::MAX_PATH] = {};
-    win::SHGetSpecialFolderPathW(nullptr, folder, win::CSIDL_PROGRAM_FILES, FALSE);
+    // Always there on the system the installer was made for; here it may not be yet.
+    win::SHGetSpecialFolderPathW(nullptr, folder, win::CSIDL_PROGRAM_FILES, TRUE);
     return folder;
 }
 

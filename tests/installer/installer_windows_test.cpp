@@ -262,7 +262,10 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"请先同意安装协议");
     choice->agree = true;
-    // The Program Files folder of this home does not exist yet.
+    // A typed folder must exist.
+    choice->ShowPathBar();
+    Pump();
+    choice->PathBar()->SetFolderText(L"C:\\missing");
     choice->Notify(enter);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], L"输入安装地址无效，请重新选择输入");
