@@ -9,16 +9,16 @@ namespace {
 const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 }  // namespace
 
-void SetAutoStart() {
+bool SetAutoStart() {
     wchar_t path[win::MAX_PATH] = {};
     win::DWORD n = win::GetModuleFileNameW(nullptr, path, win::MAX_PATH);
-    if (n == 0 || n >= static_cast<win::DWORD>(win::MAX_PATH)) return;
-    SetAutoStartPath(std::wstring(path, n));
+    if (n == 0 || n >= static_cast<win::DWORD>(win::MAX_PATH)) return false;
+    return SetAutoStartPath(std::wstring(path, n));
 }
 
-void SetAutoStartPath(const std::wstring& programPath) {
+bool SetAutoStartPath(const std::wstring& programPath) {
     CRegistryKey key(kRunKey);
-    key.WriteRunValue(programPath.c_str(), programPath.size());
+    return key.WriteRunValue(programPath.c_str(), programPath.size());
 }
 
 void RemoveEarlierAutoStartValues() {
