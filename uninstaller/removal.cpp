@@ -2,14 +2,11 @@
 
 #include "core/app_startup.h"
 #include "core/file_utils.h"
+#include "installer/program_names.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
 
 namespace uninstall {
-
-const wchar_t kProgramFolderName[] = L"Tarnel";
-const wchar_t kKeloProgramName[] = L"kelo";
-const wchar_t kUninstallerProgramName[] = L"uninstall";
 
 namespace {
 
@@ -32,7 +29,7 @@ bool IsFile(const std::wstring& path) {
 
 }  // namespace
 
-void RemovePerUserFolder() { RemoveBelow(win::CSIDL_APPDATA, kProgramFolderName); }
+void RemovePerUserFolder() { RemoveBelow(win::CSIDL_APPDATA, kProductFolder); }
 
 void RemoveLinks() {
     RemoveBelow(win::CSIDL_DESKTOPDIRECTORY, L"柯洛.lnk");
@@ -44,14 +41,14 @@ void RemoveLinks() {
 
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath) {
     const size_t slash = folder.find_last_of(L"\\/");
-    if (slash == std::wstring::npos || folder.substr(slash + 1) != kProgramFolderName) return false;
+    if (slash == std::wstring::npos || folder.substr(slash + 1) != kProductFolder) return false;
     if (ownPath.size() <= folder.size() + 1 || ownPath.compare(0, folder.size(), folder) != 0 ||
         ownPath[folder.size()] != L'\\' || ownPath.find_first_of(L"\\/", folder.size() + 1) != std::wstring::npos)
         return false;
     const win::DWORD attributes = win::GetFileAttributesW(folder.c_str());
     if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     // The running program is the installed uninstaller, not some other program put there.
-    if (ownPath != JoinPath(folder, kUninstallerProgramName)) return false;
+    if (ownPath != JoinPath(folder, kUninstallProgramName)) return false;
     return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName));
 }
 

@@ -6,11 +6,6 @@
 
 namespace uninstall {
 
-// The names the installer gives the installation's folder and programs.
-extern const wchar_t kProgramFolderName[];     // "Tarnel"
-extern const wchar_t kKeloProgramName[];       // "kelo"
-extern const wchar_t kUninstallerProgramName[];  // "uninstall"
-
 // %APPDATA%\Tarnel with everything below it; nothing when the folder cannot be looked up.
 void RemovePerUserFolder();
 

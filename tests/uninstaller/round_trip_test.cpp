@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "core/app_startup.h"
+#include "core/key_value_file.h"
+#include "core/string_utils.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/ipc.h"
@@ -95,6 +98,54 @@ TEST_F(UninstallRoundTrip, TheInstalledKeloQuitsAndTheInstallationGoes) {
     EXPECT_NE(mutex, nullptr);
     EXPECT_NE(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
     if (mutex) win::CloseHandle(mutex);
+}
+
+TEST_F(UninstallRoundTrip, WhatTheRealInstallerInstalledTheUninstallerRemoves) {
+    ASSERT_TRUE(peer.Running());
+    const std::string opt = home.Home() + "/.local/opt";
+    const std::vector<std::string> neighbours = {opt + "/Other/keep.txt", home.ConfigHome() + "/other-app.conf",
+                                                 home.Home() + "/Desktop/notes.txt"};
+    for (const std::string& n : neighbours) {
+        ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + n + "')\"").c_str()), 0);
+        kelo_test::WriteFileBytes(n, "keep");
+    }
+    kelo_test::ChildProcess installer(std::string(KELO_TEST_BIN_DIR) + "/install_by_clicks", {});
+    ASSERT_EQ(installer.Wait(60), 0);
+
+    const std::string program = opt + "/Tarnel";
+    const std::string apps = home.DataHome() + "/applications";
+    const std::vector<std::string> links = {home.Home() + "/Desktop/柯洛.desktop", apps + "/柯洛.desktop",
+                                            apps + "/柯洛/柯洛.desktop", apps + "/柯洛/卸载柯洛.desktop"};
+    for (const std::string& link : links) ASSERT_TRUE(Exists(link)) << link;
+    ASSERT_TRUE(Exists(program + "/uninstall"));
+    ASSERT_EQ(AutostartEntries(home).size(), 1u);
+    // The installation's own server setting points at the peer.
+    {
+        const std::wstring settings = win::ToWindowsPath(program + "/default.zq");
+        CKeyValueFile file(settings, true);
+        file.Set(L"SERVER_ADDRESS", peer.WideOrigin());
+        ASSERT_TRUE(file.Save(settings));
+    }
+    kelo_test::ChildProcess kelo(program + "/kelo", {});
+    ASSERT_TRUE(WaitFor([&] { return KeloStarted(); })) << KeloLog();
+
+    win::SetModuleFileNameOverride(win::ToWindowsPath(program + "/uninstall"));
+    ForgetQuit();
+    UninstallerRun run;
+    BeginUninstaller(win::GetModuleHandleW(nullptr), run);
+    ASSERT_TRUE(run.keloRan);
+    ASSERT_TRUE(DriveRemoval(run, L"再见 & +", true));
+    EXPECT_EQ(kelo.Wait(), 0);
+    FinishUninstaller(run);
+
+    EXPECT_TRUE(PeerGot("uninstall"));
+    for (const std::string& link : links) EXPECT_FALSE(Exists(link)) << link;
+    EXPECT_FALSE(Exists(apps + "/柯洛"));
+    EXPECT_TRUE(AutostartEntries(home).empty());
+    EXPECT_FALSE(Exists(program));
+    EXPECT_FALSE(Exists(home.ConfigHome() + "/Tarnel"));
+    EXPECT_TRUE(Exists(opt));
+    for (const std::string& n : neighbours) EXPECT_TRUE(Exists(n)) << n;
 }
 
 TEST_F(UninstallRoundTrip, TheEndCodeMakesAKeloThatStillRunsQuit) {
