@@ -230,3 +230,16 @@ TEST_F(UpdateWorld, AStopDuringManyPushedImagesFromASilentPeerGivesUpTheRest) {
     EXPECT_EQ(FileRequests(), asked);
     EXPECT_NE(world.LogText().find("Download given up, the program is ending"), std::string::npos);
 }
+
+TEST_F(UpdateWorld, LongSignedAddressesAreTakenAndOnlyTheirHostDecides) {
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    const std::string signature = "?expires=1999999999&sig=" + std::string(400, 'a');
+    Check(Answer("Sync_OK", File("update.exe") + signature, File("patch_0.8.2.zip") + signature));
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+    // A long address elsewhere over plain http is still refused.
+    Check(Answer("Sync_OK", "http://updates.example/update.exe" + signature, File("patch_0.8.2.zip")));
+    EXPECT_NE(world.LogText().find("not secure: http://updates.example/update.exe?expires="), std::string::npos);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+}
