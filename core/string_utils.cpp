@@ -45,6 +45,8 @@ std::wstring Utf8ToWide(const std::string& text) {
     return out;
 }
 
+std::wstring Utf8ToWideLenient(const std::string& text) { return win::Utf8ToWideLenient(text); }
+
 std::wstring AnsiToWide(const std::string& text) {
     std::wstring out;
     if (!win::MultiByteToWide(win::CP_ACP, text, out)) return std::wstring();

@@ -15,6 +15,9 @@ std::wstring NarrowToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 std::string WideToAnsi(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
+// UTF-8 with each broken sequence read as U+FFFD: for outside text of which one
+// bad byte must not lose the rest (server answers).
+std::wstring Utf8ToWideLenient(const std::string& text);
 std::wstring AnsiToWide(const std::string& text);
 // text in a code page with "?" for each character the code page lacks (an emoji a
 // user typed, a byte of a decoded serial): the strict conversion would drop the

@@ -38,6 +38,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchW
 bool MultiByteToWide(UINT codePage, const std::string& in, std::wstring& out);
 bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out);
 
+// UTF-8 as a lenient reader takes it: each broken sequence (its longest start
+// that could still have become a character) becomes one U+FFFD, and the rest
+// stays. Never fails.
+std::wstring Utf8ToWideLenient(const std::string& in);
+
 // The C run time's locale. setlocale("Chinese_china.936") (or any name ending in
 // ".936") selects code page 936; "C" and "" keep it too, because this system only
 // ever runs in that locale. Returns the locale name, or null for an unknown one.

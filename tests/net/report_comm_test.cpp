@@ -12,6 +12,7 @@
 #include "core/window_messages.h"
 #include "net/report_comm.h"
 #include "net/report_fields.h"
+#include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
 #include "query/channel.h"
 #include "query/web_channel.h"
@@ -179,4 +180,17 @@ TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.peer().Request(1).body.find("\"content\" : \"pizza ?\""), std::string::npos)
         << world.peer().Request(1).body;
+}
+
+TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {
+    NetWorld world;
+    // GBK text around the address: not UTF-8.
+    world.peer().Script(R"({"/ic.asp": {"body_hex": ")" + std::string("c4facab5") +
+                        "5b31302e312e322e335d" "c0b4d7d4" R"(", "content_type": "text/html"}})");
+    ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+    ASSERT_NE(comm, nullptr);
+    dui::CStdPtrArray params;
+    comm->Send(&params, 1);
+    ASSERT_TRUE(world.Settle());
+    EXPECT_EQ(world.app().publicAddress, L"10.1.2.3");
 }
