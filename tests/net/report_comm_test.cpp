@@ -182,6 +182,27 @@ TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
         << world.peer().Request(1).body;
 }
 
+TEST(FeedbackComm, AFeedbackNotSentSaysSoAndLeavesTheIntervalUnused) {
+    win::ScopedManualClock clock;
+    clock->Advance(3 * FeedbackComm::kIntervalMs);  // past any feedback of an earlier test
+    NetWorld world;
+    std::wstring contact = L"a@b.example", text = L"hello";
+    // A server address the envelope refuses to send to.
+    dui::CStdPtrArray params;
+    params.Add(&contact);
+    params.Add(&text);
+    SendCommByName(&world.app(), L"FeedbackComm", L"http://feedback.example/zq/user/", &params, false);
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 1; }));
+    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[0].wParam, 0u);
+    EXPECT_EQ(world.peer().RequestCount(), 0);
+    // The next real feedback at once is sent.
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 2; }));
+    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[1].wParam, 1u);
+    EXPECT_EQ(world.peer().RequestCount(), 1);
+}
+
 TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {
     NetWorld world;
     // GBK text around the address: not UTF-8.
