@@ -259,3 +259,17 @@ TEST(LoginComm, AByteThatIsNotUtf8LosesOnlyItself) {
         EXPECT_EQ(got.text, c.text);
     }
 }
+
+TEST(SettingComm, AnEmptySettingsFileIsUploadedAsAnEmptyText) {
+    NetWorld world;
+    LogIn(world, L"u3");
+    std::wstring path = GetUserSettingPath(&world.app(), L"u3");
+    {
+        CTextFile empty(path.c_str(), L"wb", true);
+        ASSERT_TRUE(empty.IsOpen());
+    }
+    world.Send(L"SettingComm", {nullptr});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 1);
+    EXPECT_NE(world.SentData(1).find("\"settings\" : \"\""), std::string::npos) << world.SentData(1);
+}
