@@ -99,3 +99,26 @@ TEST(CodePages, CrtLocaleIsCodePage936) {
     ASSERT_TRUE(CrtToWide("\xbf\xc2", w));
     EXPECT_EQ(w, L"\x67ef");
 }
+
+TEST(CodePages, LenientUtf8ReplacesEachBrokenSequenceOnce) {
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"a\xE4\xB8\xAD" "b", L"a\u4E2Db"},          // valid text stays
+        {"a\xFF" "b", L"a\uFFFDb"},                   // a byte that starts nothing
+        {"\xE4\xB8" "b", L"\uFFFDb"},                 // a sequence cut short: one mark
+        {"\xE4\xB8", L"\uFFFD"},                      // cut short at the end
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},                // an overlong form: each byte
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},      // a surrogate
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xF0\x9F\x98\x80\x80", L"\U0001F600\uFFFD"},      // a stray continuation byte
+        {std::string("x\0y", 3), std::wstring(L"x\0y", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToWideLenient(c.utf8), c.wide) << c.utf8;
+        // The strict conversion refuses what the lenient one had to mark.
+        std::wstring strict;
+        EXPECT_EQ(MultiByteToWide(CP_UTF8, c.utf8, strict), c.wide.find(L'\uFFFD') == std::wstring::npos);
+    }
+}
