@@ -7,17 +7,33 @@ ResultEntry::ResultEntry(const std::wstring& text_, const std::wstring& value_, 
 std::wstring RemoveRowMarkup(const std::wstring& text) {
     std::wstring plain;
     plain.reserve(text.size());
-    wchar_t closer = 0;
-    for (wchar_t c : text) {
-        if (closer) {
-            if (c == closer) closer = 0;
-        } else if (c == L'{') {
-            closer = L'}';
-        } else if (c == L'<') {
-            closer = L'>';
-        } else {
+    size_t i = 0;
+    while (i < text.size()) {
+        const wchar_t c = text[i];
+        if (c == L'{' && i + 1 < text.size() && text[i + 1] == L'{') {
             plain.push_back(c);
+            i += 2;
+            continue;
+        }
+        const wchar_t closer = c == L'{' ? L'}' : c == L'<' ? L'>' : 0;
+        const size_t end = closer ? text.find(closer, i + 1) : std::wstring::npos;
+        if (end == std::wstring::npos) {
+            // A bracket that no span closes is text (a file name, a web suggestion).
+            plain.push_back(c);
+            ++i;
+        } else {
+            i = end + 1;
         }
     }
     return plain;
+}
+
+std::wstring EscapeRowMarkup(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        out.push_back(c);
+        if (c == L'{') out.push_back(c);
+    }
+    return out;
 }

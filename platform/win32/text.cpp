@@ -18,54 +18,39 @@ bool IsGbk(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_A
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// One UTF-8 sequence at s (n bytes left): its length, with the character in cp;
-// 0 when the bytes there start no well-formed sequence (an overlong form, a
-// surrogate, above U+10FFFF, cut short), with the length of that broken start
-// (at least 1) in bad, which a lenient reader replaces by one U+FFFD.
-size_t DecodeSequence(const unsigned char* s, size_t n, char32_t& cp, size_t& bad) {
-    unsigned char c = s[0];
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        if (k >= n || s[k] < (k == 1 ? lo : 0x80) || s[k] > (k == 1 ? hi : 0xBF)) {
-            bad = k;
-            return 0;
-        }
-        cp = (cp << 6) | (s[k] & 0x3F);
-    }
-    return len;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool DecodeUtf8(const char* s, size_t n, std::wstring& out) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. When
+// lenient, a byte that starts no valid sequence becomes U+FFFD and decoding goes on
+// after it.
+bool DecodeUtf8(const char* s, size_t n, std::wstring& out, bool lenient = false) {
     out.clear();
     out.reserve(n);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
     size_t i = 0;
     while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        int len = 0;
         char32_t cp = 0;
-        size_t bad = 0;
-        size_t len = DecodeSequence(bytes + i, n - i, cp, bad);
-        if (len == 0) return false;
+        char32_t min = 0;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
+        bool valid = len > 0 && i + len <= n;
+        for (int k = 1; valid && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            valid = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        valid = valid && cp >= min && cp <= 0x10FFFF && !IsSurrogate(cp);
+        if (!valid) {
+            if (!lenient) return false;
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
         out.push_back(static_cast<wchar_t>(cp));
         i += len;
     }
@@ -179,21 +164,6 @@ bool ValidCodePage(UINT cp) { return cp == CP_UTF8 || IsGbk(cp); }
 
 UINT GetACP() { return CP_GBK; }
 
-std::wstring Utf8ToWideLenient(const std::string& in) {
-    std::wstring out;
-    out.reserve(in.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
-    size_t i = 0;
-    while (i < in.size()) {
-        char32_t cp = 0;
-        size_t bad = 0;
-        size_t len = DecodeSequence(bytes + i, in.size() - i, cp, bad);
-        out.push_back(len ? static_cast<wchar_t>(cp) : L'\xFFFD');
-        i += len ? len : bad;
-    }
-    return out;
-}
-
 int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int cbMultiByte, wchar_t* dst,
                         int cchWideChar) {
     if (!src || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !dst) ||
@@ -244,6 +214,12 @@ bool MultiByteToWide(UINT codePage, const std::string& in, std::wstring& out) {
     if (!Decode(codePage, in.data(), in.size(), w)) return false;
     out.swap(w);
     return true;
+}
+
+std::wstring Utf8ToWideLenient(const std::string& in) {
+    std::wstring out;
+    DecodeUtf8(in.data(), in.size(), out, true);
+    return out;
 }
 
 bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out) {

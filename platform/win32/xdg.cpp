@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/temp_files.h"
+
 namespace win {
 namespace xdg {
 
@@ -74,6 +76,44 @@ std::string ConfigHome() {
 std::string DataHome() {
     std::string v = Env("XDG_DATA_HOME");
     return v.empty() ? Home() + "/.local/share" : v;
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            std::string full = dir + "/" + name;
+            if (access(full.c_str(), X_OK) == 0) return full;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string UserDir(const std::string& key, const std::string& fallback) {
+    const std::string home = Home();
+    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string value = Trim(line.substr(key.size() + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        struct stat st;
+        // The home folder itself means the folder is not in use.
+        if (!value.empty() && value[0] == '/' && value != home && stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return value;
+        break;
+    }
+    struct stat st;
+    const std::string named = home + "/" + fallback;
+    return stat(named.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? named : home;
 }
 
 std::string QuoteExec(const std::vector<std::string>& argv) {
@@ -159,9 +199,7 @@ std::map<std::string, std::string> ReadDesktopEntry(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string tmp = dir + "/.tmp-" + std::to_string(getpid()) + "-" + path.substr(slash + 1);
+    const std::string tmp = TemporaryNameFor(path);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return false;
     const char* p = content.data();

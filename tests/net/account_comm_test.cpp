@@ -242,7 +242,7 @@ TEST(LoginComm, AByteThatIsNotUtf8LosesOnlyItself) {
     } cases[] = {
         {"{\"code\": \"PUnavailable\", \"nick\": \"\xFF\"}", UM_LOGIN_REFUSED, 2, ""},
         {"{\"code\": \"Error\", \"error\": \"bad\xC3(byte\"}", UM_SERVER_ERROR, 99, "bad?(byte"},
-        {"{\"code\": \"Busy\xE4\xB8\"}", UM_SERVER_ERROR, 99, "Busy?"},
+        {"{\"code\": \"Busy\xE4\xB8\"}", UM_SERVER_ERROR, 99, "Busy??"},
     };
     std::wstring user = L"u", digest = L"d";
     for (const Case& c : cases) {

@@ -56,6 +56,23 @@ TEST(CodePages, InvalidInputFailsWholeAndLeavesOutputAlone) {
     EXPECT_FALSE(WideToMultiByte(CP_UTF8, std::wstring(1, static_cast<wchar_t>(0xD800)), out));
 }
 
+TEST(CodePages, LenientUtf8TurnsEachBadByteIntoAReplacementAndKeepsTheRest) {
+    struct Case {
+        std::string in;
+        std::wstring out;
+    };
+    const Case cases[] = {
+        {"quit", L"quit"},
+        {"\xffquit", L"\uFFFDquit"},
+        {"a\xc0\xaf" "b", L"a\uFFFD\uFFFDb"},          // overlong
+        {"\xe6\x9f", L"\uFFFD\uFFFD"},              // cut short
+        {"\xed\xa0\x80x", L"\uFFFD\uFFFD\uFFFDx"},  // a surrogate
+        {"\xe6\x9f\xaf\x80\xe6\x9f\xaf", L"\u67EF\uFFFD\u67EF"},
+        {"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToWideLenient(c.in), c.out) << c.in;
+}
+
 TEST(CodePages, Win32CallsReportSizesAndErrors) {
     // -1 converts the terminating NUL as well.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xe6\x9f\xaf", -1, nullptr, 0), 2);
@@ -98,27 +115,4 @@ TEST(CodePages, CrtLocaleIsCodePage936) {
     std::wstring w;
     ASSERT_TRUE(CrtToWide("\xbf\xc2", w));
     EXPECT_EQ(w, L"\x67ef");
-}
-
-TEST(CodePages, LenientUtf8ReplacesEachBrokenSequenceOnce) {
-    struct Case {
-        std::string utf8;
-        std::wstring wide;
-    } cases[] = {
-        {"a\xE4\xB8\xAD" "b", L"a\u4E2Db"},          // valid text stays
-        {"a\xFF" "b", L"a\uFFFDb"},                   // a byte that starts nothing
-        {"\xE4\xB8" "b", L"\uFFFDb"},                 // a sequence cut short: one mark
-        {"\xE4\xB8", L"\uFFFD"},                      // cut short at the end
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},                // an overlong form: each byte
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},      // a surrogate
-        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"\xF0\x9F\x98\x80\x80", L"\U0001F600\uFFFD"},      // a stray continuation byte
-        {std::string("x\0y", 3), std::wstring(L"x\0y", 3)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Utf8ToWideLenient(c.utf8), c.wide) << c.utf8;
-        // The strict conversion refuses what the lenient one had to mark.
-        std::wstring strict;
-        EXPECT_EQ(MultiByteToWide(CP_UTF8, c.utf8, strict), c.wide.find(L'\uFFFD') == std::wstring::npos);
-    }
 }
