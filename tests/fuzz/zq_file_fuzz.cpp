@@ -1,5 +1,5 @@
-// The .zq reader and writer: whatever lines a settings file holds, a file as
-// the program saves it reads back as it was saved.
+// The .zq reader and writer: whatever lines a settings file holds, what the
+// reader makes of them survives a save and a load unchanged.
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,10 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!win::MultiByteToWide(win::CP_GBK, kelo_fuzz::Bytes(data, size), text)) text = kelo_fuzz::Wide(data, size);
     // Text up to the first NUL, as the reader takes a file.
     text = text.substr(0, text.find(L'\0'));
-    CKeyValueFile loaded;
-    loaded.ParseLines(SplitLines(text));
     CKeyValueFile first;
-    first.ParseLines(SplitLines(loaded.BuildText()));
+    first.ParseLines(SplitLines(text));
     CKeyValueFile second;
     second.ParseLines(SplitLines(first.BuildText()));
     if (first.Entries() != second.Entries()) {
