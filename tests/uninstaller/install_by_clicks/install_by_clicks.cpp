@@ -3,6 +3,7 @@
 // the home the environment names. Starting kelo and opening pages are left to the
 // caller (recorded, not run). Exits 0 when the installer ended well.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -39,9 +40,14 @@ int main() {
         failed = "the start button starts nothing";
     else if (!WaitFor([] { return FindInstallerWindow(L"Finish") != nullptr; }))
         failed = "no finish bar";
-    else if (!WaitFor([] { return ClickControl(L"Finish", L"open"); }))
-        failed = "no finish button";
-    else if (!WaitFor([&] { return ended.load(); }))
+    // The same for the finish button: pressed again when the bar is still there a while later.
+    else if (!WaitFor([&] {
+                 for (int tick = 0; tick < 100 && !ended; ++tick) {
+                     if (tick == 0) ClickControl(L"Finish", L"open");
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 }
+                 return ended.load();
+             }))
         failed = "no end after the finish button";
     const bool clicked = failed == nullptr;
     if (failed) std::fprintf(stderr, "install_by_clicks: %s\n", failed);
