@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/win32/backend/x11/x11_backend.h"
@@ -19,7 +20,6 @@ namespace win {
 namespace x11 {
 
 int Display::lastErrorCode = 0;
-std::atomic<bool> Display::lost{false};
 
 namespace {
 
@@ -37,11 +37,8 @@ int OnXError(::Display* dpy, XErrorEvent* e) {
 // The connection is gone (the X server ended, the session closed). Xlib must not
 // exit the process here: the event thread sees the flag and ends the program
 // through the session's end, which saves what the program would save.
-void OnIoErrorExit(::Display*, void*) { Display::lost = true; }
-int OnIoError(::Display*) {
-    Display::lost = true;
-    return 0;
-}
+void OnIoErrorExit(::Display*, void* self) { static_cast<Display*>(self)->lost = true; }
+int OnIoError(::Display*) { return 0; }
 
 }  // namespace
 
@@ -77,14 +74,31 @@ std::string ToUtf8(const std::wstring& s) {
     return out;
 }
 
+namespace {
+// The delivery thread owns its queue with the backend: it may still be waiting
+// for a window thread when the backend is gone.
+void Deliver(std::shared_ptr<Display::Delivery> q) {
+    std::unique_lock<std::mutex> lock(q->mutex);
+    for (;;) {
+        q->cv.wait(lock, [&] { return !q->queue.empty() || q->stop; });
+        if (q->queue.empty()) return;
+        auto a = std::move(q->queue.front());
+        q->queue.pop_front();
+        lock.unlock();
+        a();
+        lock.lock();
+    }
+}
+}  // namespace
+
 Display* Display::Open() {
     XInitThreads();
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return nullptr;
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnIoError);
-    XSetIOErrorExitHandler(dpy, OnIoErrorExit, nullptr);
     auto* d = new Display;
+    XSetIOErrorExitHandler(dpy, OnIoErrorExit, d);
     d->dpy = dpy;
     d->screen = DefaultScreen(dpy);
     d->root = RootWindow(dpy, d->screen);
@@ -171,6 +185,7 @@ Display* Display::Open() {
         delete d;
         return nullptr;
     }
+    std::thread(Deliver, d->delivery_).detach();
     d->thread_ = std::thread([d] { d->Run(); });
     return d;
 }
@@ -232,16 +247,34 @@ HWND Display::WindowOf(Window xid) const {
     return nullptr;
 }
 
+// Input and activation go to the window model from a thread of their own, in the
+// order the events came: an activation is a send that waits for the window's
+// thread, and the event thread must not wait with it.
 void Display::RunActions() {
     std::vector<std::function<void()>> todo;
     {
         std::lock_guard<std::mutex> lock(mutex);
         todo.swap(actions);
     }
-    for (auto& a : todo) a();
+    if (todo.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(delivery_->mutex);
+        for (auto& a : todo) delivery_->queue.push_back(std::move(a));
+    }
+    delivery_->cv.notify_all();
 }
 
+
+
 void Display::Run() {
+    struct Ended {
+        Display* d;
+        ~Ended() {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->runEnded_ = true;
+            d->selectionCv.notify_all();
+        }
+    } ended{this};
     const int xfd = ConnectionNumber(dpy);
     while (!stop_) {
         pollfd fds[2] = {{xfd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
@@ -298,14 +331,28 @@ void Display::Run() {
 
 void Display::Close() {
     std::unique_lock<std::mutex> lock(mutex);
-    if (lost || stop_) return;
-    HandSelectionToManager(lock);
+    if (stop_) return;
+    if (!lost) HandSelectionToManager(lock);
     stop_ = true;
     lock.unlock();
     Wake();
-    if (thread_.joinable()) thread_.join();
+    // The event thread may be handing input to a window thread that no longer
+    // pumps; it is given a moment, then left to end with the process.
     lock.lock();
-    XCloseDisplay(dpy);
+    const bool ended = selectionCv.wait_for(lock, std::chrono::seconds(2), [&] { return runEnded_; });
+    lock.unlock();
+    {
+        std::lock_guard<std::mutex> stopLock(delivery_->mutex);
+        delivery_->stop = true;
+    }
+    delivery_->cv.notify_all();
+    if (!ended) {
+        thread_.detach();
+        return;
+    }
+    thread_.join();
+    lock.lock();
+    if (!lost) XCloseDisplay(dpy);
     lost = true;  // no call reaches the closed connection
 }
 

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -158,9 +160,21 @@ private:
     void RunActions();
 
     std::thread thread_;
+
+public:
+    struct Delivery {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> queue;
+        bool stop = false;
+    };
+
+private:
+    std::shared_ptr<Delivery> delivery_ = std::make_shared<Delivery>();
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> wakePending_{false};
     std::atomic<bool> stop_{false};
+    bool runEnded_ = false;
     std::mutex dirtyMutex_;
     std::set<HWND> dirty_;
     std::set<HWND> destroyed_;
@@ -170,7 +184,7 @@ private:
 
 public:
     void SetMonitorsCache(std::vector<backend::MonitorDesc> m);
-    static std::atomic<bool> lost;
+    std::atomic<bool> lost{false};
 };
 
 // Wide text from UTF-8 (bad bytes become U+FFFD), at most `limit` characters.
