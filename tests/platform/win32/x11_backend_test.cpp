@@ -23,6 +23,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/tray.h"
 #include "tests/support/test_home.h"
 #include "tests/support/xvfb.h"
 
@@ -404,6 +405,89 @@ TEST_F(X11BackendTest, AnXErrorEndsNothing) {
         return w && XGetWindowAttributes(peer, w, &a) && a.x == 300;
     }));
     EXPECT_TRUE(IsWindow(second));
+}
+
+// A tray of the peer's own: owns the tray selection and tells the root so.
+::Window StartTray(Display* peer, ::Window root) {
+    ::Window manager = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom sel = XInternAtom(peer, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(peer, sel, manager, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = root;
+    e.xclient.message_type = XInternAtom(peer, "MANAGER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = static_cast<long>(sel);
+    e.xclient.data.l[2] = static_cast<long>(manager);
+    XSendEvent(peer, root, False, StructureNotifyMask, &e);
+    XSync(peer, False);
+    return manager;
+}
+
+// The icon window a dock request to the tray names; 0 when none came.
+::Window DockRequest(Display* peer, ::Window manager) {
+    XEvent ev;
+    const Atom opcode = XInternAtom(peer, "_NET_SYSTEM_TRAY_OPCODE", False);
+    if (!WaitFor([&] {
+            return XCheckTypedWindowEvent(peer, manager, ClientMessage, &ev) && ev.xclient.message_type == opcode &&
+                   ev.xclient.data.l[1] == 0;
+        }))
+        return 0;
+    return static_cast<::Window>(ev.xclient.data.l[2]);
+}
+
+TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayRestarts) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    std::vector<std::uint32_t> green(16 * 16, 0xFF20C040u);
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 128;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = 1127;
+    nid.hIcon = CreateIconFromPixels(16, 16, green.data());
+    std::wcscpy(nid.szTip, L"柯洛");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+
+    // The tray starts after the icon was added: the icon docks into it.
+    ::Window manager = StartTray(peer, root);
+    ::Window icon = DockRequest(peer, manager);
+    ASSERT_NE(icon, 0u);
+    ::Window embedder = XCreateSimpleWindow(peer, root, 500, 10, 24, 24, 0, 0, 0xFFFFFF);
+    XMapWindow(peer, embedder);
+    XReparentWindow(peer, icon, embedder, 0, 0);
+    XResizeWindow(peer, icon, 24, 24);
+    XMapWindow(peer, icon);
+    XSync(peer, False);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 512, 22) == 0x20C040; }));
+    // The tip is the icon window's name.
+    XTextProperty tp{};
+    EXPECT_TRUE(XGetTextProperty(peer, icon, &tp, XInternAtom(peer, "_NET_WM_NAME", False)));
+    if (tp.value) {
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(tp.value), tp.nitems), "柯洛");
+        XFree(tp.value);
+    }
+
+    // A click is the callback message with the button's message.
+    ASSERT_EQ(Xdotool({"mousemove", "512", "22", "click", "1"}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == 1127 && m.wParam == 128 && m.lParam == static_cast<LPARAM>(WM_LBUTTONDOWN)) return true;
+        return false;
+    }));
+
+    // The tray restarts: the icon docks into the new one.
+    XDestroyWindow(peer, embedder);
+    XDestroyWindow(peer, manager);
+    XSync(peer, False);
+    ::Window again = StartTray(peer, root);
+    EXPECT_NE(DockRequest(peer, again), 0u);
+
+    // Gone, the icon cannot be changed.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));
+    DestroyIcon(nid.hIcon);
 }
 
 }  // namespace

@@ -310,7 +310,8 @@ void Display::Run() {
                     HandleEvent(ev);
                 }
                 for (HWND h : dirty) SyncWindow(h);
-                if (tray) SyncTray();
+                // An icon goes with its window.
+                if (tray || !destroyed.empty()) SyncTray();
                 if (!lost) XFlush(dpy);
             }
             selectionCv.notify_all();

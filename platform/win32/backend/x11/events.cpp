@@ -33,8 +33,7 @@ void Display::HandleEvent(XEvent& ev) {
         if (sn.selection == atoms.netWmCmS0) {
             ReadCompositor();
         } else if (sn.selection == atoms.trayS0) {
-            trayManager = 0;
-            SyncTray();
+            SyncTray();  // docks again when the tray changed
         }
         return;
     }
