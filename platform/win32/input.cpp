@@ -448,6 +448,7 @@ HWND SetCapture(HWND hwnd) {
         old = s.capture;
         s.capture = hwnd;
     }
+    if (old != hwnd) backend::Current().CaptureChanged(hwnd);
     if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
@@ -460,6 +461,7 @@ BOOL ReleaseCapture() {
         old = s.capture;
         s.capture = nullptr;
     }
+    if (old) backend::Current().CaptureChanged(nullptr);
     if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
@@ -487,9 +489,13 @@ BOOL SetCursorPos(int x, int y) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     InputState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    HCURSOR old = s.cursorShape;
-    s.cursorShape = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        old = s.cursorShape;
+        s.cursorShape = cursor;
+    }
+    if (old != cursor) backend::Current().CursorChanged(cursor);
     return old;
 }
 

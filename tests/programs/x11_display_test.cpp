@@ -157,7 +157,7 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
     ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "30", "alt+Tab", "alt+x"}), 0);
     ASSERT_TRUE(DoubleAlt());
     EXPECT_TRUE(WaitFor([&] { return Viewable(box) && Focus() == box; }));
-    Screen("x11_display_summoned.png");
+    if (XImage* shot = Screen("x11_display_summoned.png")) XDestroyImage(shot);
 
     EXPECT_EQ(KeloProcess({"quit"}).Wait(30), 0);
     EXPECT_EQ(kelo.Wait(30), 0);

@@ -33,6 +33,10 @@ public:
     virtual bool GetClipboardText(std::wstring* text) = 0;
     // The tray icons changed (shell's Shell_NotifyIconW); a display shows them.
     virtual void TrayChanged() {}
+    // Mouse capture began (a window) or ended (null): a display grabs the pointer.
+    virtual void CaptureChanged(HWND) {}
+    // The cursor shape (an IDC_ number) changed.
+    virtual void CursorChanged(HCURSOR) {}
     // The program is ending: a display hands its clipboard on and closes.
     virtual void Close() {}
 };

@@ -129,6 +129,9 @@ protected:
         XEvent ev;
         if (!WaitFor([&] { return XCheckTypedWindowEvent(peer, peerWin, SelectionNotify, &ev); })) return false;
         if (ev.xselection.property == None) return false;
+        // Changes queued so far came before the answer (an INCR property being set).
+        while (XCheckTypedWindowEvent(peer, peerWin, PropertyNotify, &stale)) {
+        }
         auto read = [&](std::string* out, Atom* t) {
             int format;
             unsigned long count, after;
@@ -144,9 +147,6 @@ protected:
         if (*type != A("INCR")) {
             *bytes = first;
             return true;
-        }
-        // Changes seen so far came before the answer (the INCR property itself).
-        while (XCheckTypedWindowEvent(peer, peerWin, PropertyNotify, &stale)) {
         }
         bytes->clear();
         for (;;) {

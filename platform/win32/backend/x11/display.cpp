@@ -353,7 +353,13 @@ void Display::Close() {
     }
     thread_.join();
     lock.lock();
-    if (!lost) XCloseDisplay(dpy);
+    if (!lost) {
+        while (!windows.empty()) DestroyXWin(windows.begin()->first);
+        for (auto& [shape, cursor] : cursors) XFreeCursor(dpy, cursor);
+        cursors.clear();
+        if (im) XCloseIM(im);
+        XCloseDisplay(dpy);
+    }
     lost = true;  // no call reaches the closed connection
 }
 

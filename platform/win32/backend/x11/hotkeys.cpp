@@ -62,7 +62,10 @@ bool Display::GrabHotKey(UINT modifiers, UINT vk) {
         if (xiOpcode < 0) return false;
         SelectRawKeys(true);
         watchAltAlone = true;
-        return true;
+        // Watching from the moment the call returns.
+        const bool ok = SyncAndTakeError() == 0;
+        Wake();
+        return ok;
     }
     KeySym sym = KeysymFromVk(vk);
     KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);

@@ -62,6 +62,8 @@ public:
     void SetClipboardText(const std::wstring& text) override;
     bool GetClipboardText(std::wstring* text) override;
     void TrayChanged() override;
+    void CaptureChanged(HWND capture) override;
+    void CursorChanged(HCURSOR cursor) override;
     void Close() override;
 
     // ---- shared by the files of this folder (mutex held unless said) ----
@@ -84,6 +86,7 @@ public:
     XIM im = nullptr;
     std::mutex mutex;
     std::map<HWND, XWin> windows;
+    std::map<unsigned, Cursor> cursors;
     std::vector<HWND> stacking;  // our mapped windows, bottom first, as last restacked
     // Work for after the mutex is released (input, activation, messages).
     std::vector<std::function<void()>> actions;
