@@ -294,6 +294,13 @@ void Display::SyncWindow(HWND hwnd) {
         XDeleteProperty(dpy, xw.xid, atoms.netWmOpacity);
     }
 
+    // Mapped first: a picture put into an unmapped window is lost.
+    const bool justMapped = !xw.mapped;
+    if (justMapped) {
+        XMapWindow(dpy, xw.xid);
+        xw.mapped = true;
+    }
+
     // The picture.
     GC gc = XCreateGC(dpy, xw.xid, 0, nullptr);
     const int pw = std::min(pic.width, xw.width), ph = std::min(pic.height, xw.height);
@@ -354,11 +361,6 @@ void Display::SyncWindow(HWND hwnd) {
     }
     XFreeGC(dpy, gc);
 
-    const bool justMapped = !xw.mapped;
-    if (justMapped) {
-        XMapWindow(dpy, xw.xid);
-        xw.mapped = true;
-    }
     // Stacking: ours in the model's order, the newly shown or raised on top.
     std::vector<HWND> order;
     {
