@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,16 +50,19 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-HWND MakeWindow(int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = WS_EX_TOOLWINDOW) {
+void RegisterTestClass() {
     static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = RecordingProc;
-        wc.lpszClassName = L"X11TestWnd";
-        RegisterClassExW(&wc);
-        registered = true;
-    }
+    if (registered) return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = L"X11TestWnd";
+    RegisterClassExW(&wc);
+    registered = true;
+}
+
+HWND MakeWindow(int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = WS_EX_TOOLWINDOW) {
+    RegisterTestClass();
     return CreateWindowExW(exStyle, L"X11TestWnd", L"测试", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -488,6 +492,75 @@ TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayR
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));
     DestroyIcon(nid.hIcon);
+}
+
+TEST_F(X11BackendTest, OnExitTheCopiedTextIsHandedToTheClipboardManager) {
+    CopyText(L"3");
+    // The peer is the desktop's clipboard manager: asked to save, it fetches the text.
+    ::Window manager = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(peer, A("CLIPBOARD_MANAGER"), manager, CurrentTime);
+    XSync(peer, False);
+    std::string saved;
+    std::thread serve([&] {
+        XEvent ev;
+        if (!WaitFor([&] { return XCheckTypedWindowEvent(peer, manager, SelectionRequest, &ev); })) return;
+        XSelectionRequestEvent r = ev.xselectionrequest;
+        Atom type;
+        const bool got = r.target == A("SAVE_TARGETS") && Request(A("UTF8_STRING"), &saved, &type);
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.requestor = r.requestor;
+        answer.selection = r.selection;
+        answer.target = r.target;
+        answer.time = r.time;
+        answer.property = got ? r.property : None;
+        XSendEvent(peer, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+        XFlush(peer);
+    });
+    display->Close();
+    serve.join();
+    EXPECT_EQ(saved, "3");
+}
+
+TEST_F(X11BackendTest, WithoutACompositorALayeredWindowShowsItsSolidPixelsOnly) {
+    RegisterTestClass();
+    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"X11TestWnd", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, nullptr, nullptr);
+    made.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 40;
+    bi.bmiHeader.biHeight = -40;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, 0, &bits, nullptr, 0);
+    SelectObject(mem, bmp);
+    // Left half solid red; right half a faint shadow (premultiplied).
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0xFFDC1E28u : 0x20000000u;
+    POINT at{200, 200}, src{0, 0};
+    SIZE size{40, 40};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
+    ::Window xw = 0;
+    ASSERT_TRUE(WaitFor([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    // Not a black box: the clear half lets the desktop through.
+    XSetWindowBackground(peer, root, 0x3B6EA5);
+    XClearWindow(peer, root);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 205, 220) == 0xDC1E28; }));
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 235, 220) == 0x3B6EA5; }));
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(peer, xw, ShapeBounding, &count, &ordering);
+    int right = 0;
+    for (int i = 0; i < count; ++i) right = std::max(right, rects[i].x + rects[i].width);
+    if (rects) XFree(rects);
+    EXPECT_EQ(right, 20);
+    DeleteDC(mem);
+    DeleteObject(bmp);
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ void Display::HandleEvent(XEvent& ev) {
         // Grabs (a hot key held) move the focus only for a moment.
         if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) return;
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
+        // The input method composes for the window that has the keyboard.
+        if (HWND h = WindowOf(ev.xfocus.window); h && windows[h].ic) {
+            if (ev.type == FocusIn)
+                XSetICFocus(windows[h].ic);
+            else
+                XUnsetICFocus(windows[h].ic);
+        }
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(dpy, &focus, &revert);

@@ -66,9 +66,23 @@ void Display::CreateInputContext(XWin& xw) {
     }
 }
 
+// The input method's candidate window goes just under the focused control (the
+// edit that shows the caret), inside the window.
+void Display::PlaceCandidates(XWin& xw) {
+    if (!xw.ic) return;
+    HWND focus = GetFocus();
+    RECT r{};
+    if (!focus || !GetWindowRect(focus, &r)) return;
+    XPoint spot{static_cast<short>(r.left - xw.rect.left), static_cast<short>(r.bottom - xw.rect.top)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(xw.ic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+}
+
 void Display::HandleKey(XKeyEvent& ev, HWND hwnd) {
     XWin& xw = windows[hwnd];
     const bool down = ev.type == KeyPress;
+    if (down) PlaceCandidates(xw);
     KeySym sym = NoSymbol;
     std::string text;
     if (down) {

@@ -108,6 +108,7 @@ public:
     void OpenInputMethod();
     void CreateInputContext(XWin& xw);
     void HandleKey(XKeyEvent& ev, HWND hwnd);
+    void PlaceCandidates(XWin& xw);
     // hotkeys.cpp
     void HandleRootKey(XKeyEvent& ev);
     void HandleRawEvent(XGenericEventCookie& cookie);
