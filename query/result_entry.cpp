@@ -7,16 +7,17 @@ ResultEntry::ResultEntry(const std::wstring& text_, const std::wstring& value_, 
 std::wstring RemoveRowMarkup(const std::wstring& text) {
     std::wstring plain;
     plain.reserve(text.size());
-    wchar_t closer = 0;
-    for (wchar_t c : text) {
-        if (closer) {
-            if (c == closer) closer = 0;
-        } else if (c == L'{') {
-            closer = L'}';
-        } else if (c == L'<') {
-            closer = L'>';
-        } else {
+    size_t i = 0;
+    while (i < text.size()) {
+        const wchar_t c = text[i];
+        const wchar_t closer = c == L'{' ? L'}' : c == L'<' ? L'>' : 0;
+        const size_t end = closer ? text.find(closer, i + 1) : std::wstring::npos;
+        if (end == std::wstring::npos) {
+            // A bracket that no span closes is text (a file name, a web suggestion).
             plain.push_back(c);
+            ++i;
+        } else {
+            i = end + 1;
         }
     }
     return plain;

@@ -24,4 +24,5 @@ using ResultList = std::vector<ResultEntry>;
 
 // The shown text without its markup spans: "{" opens a span closed by the first
 // "}", "<" one closed by the first ">"; spans do not nest and their brackets go too.
+// An opening bracket that nothing closes stays in the text.
 std::wstring RemoveRowMarkup(const std::wstring& text);

@@ -56,6 +56,10 @@ struct Window {
     bool invalid = false;
     RECT invalidRect{};
     bool erase = false;
+    // Between BeginPaint and EndPaint; set once the first EndPaint came. A display
+    // shows a window's picture only when it is whole.
+    bool painting = false;
+    bool painted = false;
     // The surface that window DCs draw into: premultiplied BGRA, top row first.
     std::vector<std::uint32_t> surface;
     int surfaceWidth = 0;

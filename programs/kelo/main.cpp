@@ -19,6 +19,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
+#include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
 #include "platform/win32/session.h"
@@ -31,7 +32,7 @@ const wchar_t kInstanceMutex[] = L"RUVudadave";
 
 // Ctrl+C in the terminal asks the running box to quit, as `kelo quit` does.
 win::BOOL QuitOnInterrupt(win::DWORD) {
-    const win::HWND box = win::FindWindowW(CBoxWnd::GetWindowClassName(), nullptr);
+    const win::HWND box = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
     if (box == nullptr) return FALSE;
     win::COPYDATASTRUCT data{COPYDATA_COMMAND_LINE, 0, nullptr};
     win::SendMessageW(box, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
@@ -59,11 +60,13 @@ void RestoreMemos(CApp& app) {
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int) {
     RegisterKeloClasses();
-    const win::HWND runningBox = win::FindWindowW(CBoxWnd::GetWindowClassName(), nullptr);
+    const win::HWND runningBox = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
     CommandLineMessage message;
     BuildCommandLineMessage(commandLine, message);
 
     const win::HANDLE instanceMutex = win::CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    if (instanceMutex == nullptr)
+        LogEarlyStartError(L"The instance lock cannot be made, so this start ends: " + win::NamedMutexFailure());
     if (instanceMutex == nullptr || win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
         if (instanceMutex != nullptr) win::CloseHandle(instanceMutex);
         return HandToRunningInstance(runningBox, message);
@@ -123,8 +126,8 @@ int main(int argc, char** argv) {
     win::InstallSessionEnd();
     std::wstring commandLine;
     for (int i = 1; i < argc; ++i) {
-        std::wstring argument;
-        if (!win::MultiByteToWide(win::CP_UTF8, argv[i], argument)) continue;
+        // An argument that is not valid UTF-8 still counts (a quit request stays one).
+        const std::wstring argument = win::Utf8ToWideLenient(argv[i]);
         if (!commandLine.empty()) commandLine.push_back(L' ');
         commandLine += QuoteCommandLineArgument(argument);
     }

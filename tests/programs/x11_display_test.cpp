@@ -1,6 +1,7 @@
-// The real kelo on a virtual X server: the box shows where it is placed and
-// drawn, the double Alt (pressed as a user would, through the server) shows and
-// hides it while Alt chords do nothing, and `kelo quit` ends it.
+// The real kelo on a virtual X server, used as a user would through the server:
+// the box shows where it is placed and drawn, the double Alt summons it, "1+2" and
+// Enter put the answer on the CLIPBOARD selection for other programs, Alt chords
+// do nothing, and `kelo quit` ends it.
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ bool WaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// The box's place as the shipped settings give it to PlaceBox.
-std::map<std::string, int> ShippedBoxPlace() {
+// The box's size as the shipped settings give it to PlaceBox.
+std::map<std::string, int> ShippedBoxSize() {
     std::map<std::string, int> place;
     std::ifstream in(std::string(KELO_SOURCE_DIR) + "/data/default_settings.txt");
     std::string line;
@@ -108,6 +109,30 @@ protected:
         cairo_surface_destroy(s);
         return img;
     }
+    // The CLIPBOARD selection's text as another program reads it; empty when none.
+    std::string Clipboard() {
+        Window w = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False),
+                   prop = XInternAtom(dpy, "TEST_CLIP", False);
+        XConvertSelection(dpy, clipboard, utf8, prop, w, CurrentTime);
+        XFlush(dpy);
+        XEvent ev;
+        std::string text;
+        if (WaitFor([&] { return XCheckTypedWindowEvent(dpy, w, SelectionNotify, &ev); }) &&
+            ev.xselection.property != None) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy, w, prop, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count, &after, &data);
+            if (data) {
+                text.assign(reinterpret_cast<char*>(data), count);
+                XFree(data);
+            }
+        }
+        XDestroyWindow(dpy, w);
+        return text;
+    }
     static bool DoubleAlt() { return RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}) == 0; }
 
     kelo_test::TestHome home;
@@ -122,42 +147,65 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
     Window box = 0;
     ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
 
-    // Mapped where PlaceBox put it, with the size it was given.
-    auto place = ShippedBoxPlace();
+    // Mapped where PlaceBox puts a box with no saved place, with the shipped size:
+    // centred on the monitor, its bottom an eighth of the way down (this display is
+    // 1280x800 with no panel).
+    auto place = ShippedBoxSize();
     ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(place["BOX_SIZE_LEFT"], 0);  // no saved place
+    ASSERT_EQ(place["BOX_SIZE_TOP"], 0);
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(dpy, box, &a));
     Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(dpy, box, root, 0, 0, &x, &y, &child);
-    EXPECT_EQ(x, place["BOX_SIZE_LEFT"]);
-    EXPECT_EQ(y, place["BOX_SIZE_TOP"]);
+    EXPECT_EQ(x, 640 + place["BOX_SIZE_WIDTH"] / 2 - place["BOX_SIZE_WIDTH"]);
+    EXPECT_EQ(y, 800 / 8 - place["BOX_SIZE_HEIGHT"]);
     EXPECT_EQ(a.width, place["BOX_SIZE_WIDTH"]);
     EXPECT_EQ(a.height, place["BOX_SIZE_HEIGHT"]);
     EXPECT_EQ(a.depth, 32);  // per-pixel alpha where a compositor runs
 
-    // Its pixels cover its whole rectangle (no desktop shows through at the corners
-    // or the middle), and the desktop shows right beside it.
+    // Its pixels cover its rectangle (no desktop shows through near the corners,
+    // inside the rounding, or in the middle), and the desktop shows right beside it;
+    // looked at once its painting settled (its middle is neither unpainted black
+    // nor the desktop).
+    EXPECT_TRUE(WaitFor([&] {
+        XImage* mid = XGetImage(dpy, root, x + a.width / 2, y + a.height / 2, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = mid ? XGetPixel(mid, 0, 0) & 0xFFFFFF : 0;
+        if (mid) XDestroyImage(mid);
+        return p != 0 && p != kDesktop;
+    }));
     XImage* img = Screen("x11_display_box.png");
     ASSERT_NE(img, nullptr);
     const int w = a.width, h = a.height;
-    for (auto [px, py] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}, {x + w / 2, y + h / 2}})
+    for (auto [px, py] : {std::pair{x + 4, y + 4}, {x + w - 5, y + 4}, {x + 4, y + h - 5}, {x + w - 5, y + h - 5}, {x + w / 2, y + h / 2}})
         EXPECT_NE(XGetPixel(img, px, py) & 0xFFFFFF, kDesktop) << px << "," << py;
     EXPECT_EQ(XGetPixel(img, x + w + 2, y + h + 2) & 0xFFFFFF, kDesktop);
     XDestroyImage(img);
 
     // Alt pressed twice alone: the box comes forward with the keyboard.
     ASSERT_TRUE(DoubleAlt());
-    EXPECT_TRUE(WaitFor([&] { return Focus() == box; }));
-    // Twice again: it goes.
-    ASSERT_TRUE(DoubleAlt());
+    ASSERT_TRUE(WaitFor([&] { return Focus() == box; }));
+    // Typed and entered, the sum is copied for other programs, and the box goes.
+    ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "30", "1+2"}), 0);
+    // The answer row shows under the edit (drawn once the typing reached it).
+    EXPECT_TRUE(WaitFor([&] {
+        XWindowAttributes now;
+        return XGetWindowAttributes(dpy, box, &now) && now.height > h;
+    }));
+    if (XImage* shot = Screen("x11_display_typed.png")) XDestroyImage(shot);
+    ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Clipboard() == "3.0"; })) << Clipboard();  // the answer row as shown
     EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }));
     // Alt chords are no Alt presses: after two of them a double Alt still shows it
-    // (had they counted, this one would hide it again).
+    // (had they counted, the box would be showing and this would hide it).
     ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "30", "alt+Tab", "alt+x"}), 0);
     ASSERT_TRUE(DoubleAlt());
     EXPECT_TRUE(WaitFor([&] { return Viewable(box) && Focus() == box; }));
     if (XImage* shot = Screen("x11_display_summoned.png")) XDestroyImage(shot);
+    // Twice again: it goes.
+    ASSERT_TRUE(DoubleAlt());
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }));
 
     EXPECT_EQ(KeloProcess({"quit"}).Wait(30), 0);
     EXPECT_EQ(kelo.Wait(30), 0);

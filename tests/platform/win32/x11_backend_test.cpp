@@ -326,7 +326,7 @@ TEST_F(X11BackendTest, AWindowShowsWherePlacedDrawnAndTakesTypingAndClicks) {
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
     ::Window xw = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
     ::Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(peer, xw, root, 0, 0, &x, &y, &child);
@@ -367,7 +367,7 @@ TEST_F(X11BackendTest, AWindowShowsWherePlacedDrawnAndTakesTypingAndClicks) {
 
     // Hidden, it is unmapped.
     ShowWindow(hwnd, SW_HIDE);
-    EXPECT_TRUE(WaitFor([&] { return FindByName(peer, root, "X11TestWnd") == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") == 0; }));
 }
 
 TEST_F(X11BackendTest, MonitorsAndTheDesktopsWorkAreaAreTheLayersAndAChangeIsAnnounced) {
@@ -394,7 +394,7 @@ TEST_F(X11BackendTest, MonitorsAndTheDesktopsWorkAreaAreTheLayersAndAChangeIsAnn
 TEST_F(X11BackendTest, AnXErrorEndsNothing) {
     HWND first = Window(20, 20, 60, 30);
     ::Window xw = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
     // Another client destroys the window under the backend; its next changes fail.
     XDestroyWindow(peer, xw);
     XSync(peer, False);
@@ -403,7 +403,7 @@ TEST_F(X11BackendTest, AnXErrorEndsNothing) {
     ShowWindow(first, SW_SHOWNOACTIVATE);
     // The backend still shows what comes next.
     HWND second = Window(300, 300, 40, 40);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         ::Window w = FindByName(peer, root, "X11TestWnd");
         XWindowAttributes a;
         return w && XGetWindowAttributes(peer, w, &a) && a.x == 300;
@@ -547,7 +547,7 @@ TEST_F(X11BackendTest, WithoutACompositorALayeredWindowShowsItsSolidPixelsOnly) 
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
     ::Window xw = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
     // Not a black box: the clear half lets the desktop through.
     XSetWindowBackground(peer, root, 0x3B6EA5);
     XClearWindow(peer, root);

@@ -51,6 +51,8 @@ TEST(X11LostDisplayTest, ALostConnectionEndsTheSessionAndTheLoop) {
     ::Window found = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!found && std::chrono::steady_clock::now() < end) {
+        MSG pending;
+        while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&pending);  // it paints, then shows
         ::Window r, p, *children = nullptr;
         unsigned n = 0;
         XQueryTree(peer, DefaultRootWindow(peer), &r, &p, &children, &n);

@@ -118,11 +118,8 @@ void Display::HandleEvent(XEvent& ev) {
         }
         return;
     }
-    case Expose: {
-        HWND h = WindowOf(ev.xexpose.window);
-        if (h && ev.xexpose.count == 0) SyncWindow(h);
-        return;
-    }
+    case Expose:
+        return;  // the server draws the picture from the window's background
     case MapNotify: {
         HWND h = WindowOf(ev.xmap.window);
         if (!h) return;

@@ -36,6 +36,7 @@ struct Snapshot {
     std::vector<std::uint32_t> pixels;
     std::vector<RECT> region;
     bool hasRegion = false;
+    bool painted = false;
 };
 
 void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
@@ -79,6 +80,9 @@ Snapshot TakeSnapshot(HWND hwnd) {
     s.owner = w->owner;
     s.region = w->region;
     s.hasRegion = w->hasRegion;
+    // A window shows once it has painted itself (a layered one once it was given
+    // its picture), never as an empty rectangle before that, and never mid-paint.
+    s.painted = s.layered || (w->painted && !w->painting);
     if (!s.show) return s;
     s.width = w->surfaceWidth;
     s.height = w->surfaceHeight;
@@ -101,13 +105,18 @@ void SetAtomList(::Display* dpy, Window w, Atom prop, const std::vector<Atom>& l
 
 // The solid pixels of a picture as a 1-bit mask (XBM order: rows of bytes, low bit
 // first).
-Pixmap SolidMask(::Display* dpy, Window w, const Snapshot& s) {
+std::string SolidBits(const Snapshot& s) {
     const int stride = (s.width + 7) / 8;
-    std::vector<char> bits(static_cast<size_t>(stride) * s.height, 0);
+    std::string bits(static_cast<size_t>(stride) * s.height, '\0');
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if ((s.pixels[static_cast<size_t>(y) * s.width + x] >> 24) >= 0x80)
                 bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(1 << (x % 8));
+    return bits;
+}
+
+Pixmap SolidMask(::Display* dpy, Window w, const Snapshot& s) {
+    const std::string bits = SolidBits(s);
     return XCreateBitmapFromData(dpy, w, bits.data(), static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
 }
 
@@ -150,6 +159,7 @@ void Display::DestroyXWin(HWND hwnd) {
         shmdt(xw.shm.shmaddr);
     }
     XDestroyWindow(dpy, xw.xid);
+    if (xw.pixmap) XFreePixmap(dpy, xw.pixmap);
     windows.erase(it);
     stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
 }
@@ -161,6 +171,8 @@ void Display::SyncWindow(HWND hwnd) {
         return;
     }
     auto it = windows.find(hwnd);
+    // Half a paint is not shown either: its EndPaint brings the whole picture.
+    if (s.show && !s.painted) return;
     if (it == windows.end()) {
         if (!s.show) return;
         XWin xw;
@@ -262,28 +274,38 @@ void Display::SyncWindow(HWND hwnd) {
         }
     }
     if (haveShape) {
+        // The shape as it should be; set only when it changes, since every change
+        // exposes the window again.
+        std::string sig;
+        Pixmap mask = None;
         if (fallbackShape) {
-            Pixmap mask = SolidMask(dpy, xw.xid, pic);
-            XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, mask, ShapeSet);
-            XFreePixmap(dpy, mask);
-            xw.shapeKey = 1;
+            sig = "m" + SolidBits(pic);
         } else if (pic.layered && !pic.perPixel && !compositor && pic.alpha < 0x10) {
-            // Nearly transparent without a compositor: nothing shows.
-            XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-            xw.shapeKey = 2;
-        } else if (xw.shapeKey) {
-            XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, None, ShapeSet);
-            xw.shapeKey = 0;
+            sig = "e";  // nearly transparent without a compositor: nothing shows
         }
+        std::vector<XRectangle> rects;
         if (pic.hasRegion) {
-            std::vector<XRectangle> rects;
             for (const RECT& r : pic.region)
                 rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
                                            static_cast<unsigned short>(r.right - r.left),
                                            static_cast<unsigned short>(r.bottom - r.top)});
-            XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                                    xw.shapeKey ? ShapeIntersect : ShapeSet, Unsorted);
-            xw.shapeKey = 3;
+            sig += "r" + std::string(reinterpret_cast<const char*>(rects.data()), rects.size() * sizeof(XRectangle));
+        }
+        if (sig != xw.shape) {
+            if (sig.empty()) {
+                XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, None, ShapeSet);
+            } else if (sig[0] == 'm') {
+                mask = SolidMask(dpy, xw.xid, pic);
+                XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, mask, ShapeSet);
+                XFreePixmap(dpy, mask);
+            } else if (sig[0] == 'e') {
+                XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            }
+            if (pic.hasRegion)
+                XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, rects.data(),
+                                        static_cast<int>(rects.size()),
+                                        sig[0] == 'r' ? ShapeSet : ShapeIntersect, Unsorted);
+            xw.shape = sig;
         }
     }
     if (pic.layered && !pic.perPixel && pic.alpha < 255) {
@@ -294,16 +316,18 @@ void Display::SyncWindow(HWND hwnd) {
         XDeleteProperty(dpy, xw.xid, atoms.netWmOpacity);
     }
 
-    // Mapped first: a picture put into an unmapped window is lost.
-    const bool justMapped = !xw.mapped;
-    if (justMapped) {
-        XMapWindow(dpy, xw.xid);
-        xw.mapped = true;
+    // The picture is the window's background: the server shows it as the window
+    // maps and after every exposure, never a black frame before it.
+    if (!xw.pixmap || xw.pixmapWidth != pic.width || xw.pixmapHeight != pic.height) {
+        if (xw.pixmap) XFreePixmap(dpy, xw.pixmap);
+        xw.pixmap = XCreatePixmap(dpy, xw.xid, static_cast<unsigned>(pic.width), static_cast<unsigned>(pic.height),
+                                  static_cast<unsigned>(depth));
+        xw.pixmapWidth = pic.width;
+        xw.pixmapHeight = pic.height;
+        XSetWindowBackgroundPixmap(dpy, xw.xid, xw.pixmap);
     }
-
-    // The picture.
-    GC gc = XCreateGC(dpy, xw.xid, 0, nullptr);
-    const int pw = std::min(pic.width, xw.width), ph = std::min(pic.height, xw.height);
+    GC gc = XCreateGC(dpy, xw.pixmap, 0, nullptr);
+    const int pw = pic.width, ph = pic.height;
     bool drawn = false;
     if (haveShm && depth == 32) {
         if (xw.image && (xw.image->width != pic.width || xw.image->height != pic.height)) {
@@ -342,7 +366,7 @@ void Display::SyncWindow(HWND hwnd) {
             for (int y = 0; y < pic.height; ++y)
                 std::memcpy(xw.image->data + static_cast<size_t>(y) * xw.image->bytes_per_line,
                             pic.pixels.data() + static_cast<size_t>(y) * pic.width, static_cast<size_t>(pic.width) * 4);
-            XShmPutImage(dpy, xw.xid, gc, xw.image, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+            XShmPutImage(dpy, xw.pixmap, gc, xw.image, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
                          False);
             // The segment is written again on the next change: the server must be done with it.
             XSync(dpy, False);
@@ -354,12 +378,18 @@ void Display::SyncWindow(HWND hwnd) {
                                    reinterpret_cast<char*>(pic.pixels.data()), static_cast<unsigned>(pic.width),
                                    static_cast<unsigned>(pic.height), 32, pic.width * 4);
         if (img) {
-            XPutImage(dpy, xw.xid, gc, img, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+            XPutImage(dpy, xw.pixmap, gc, img, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
             img->data = nullptr;
             XDestroyImage(img);
         }
     }
     XFreeGC(dpy, gc);
+    XClearWindow(dpy, xw.xid);
+    const bool justMapped = !xw.mapped;
+    if (justMapped) {
+        XMapWindow(dpy, xw.xid);
+        xw.mapped = true;
+    }
 
     // Stacking: ours in the model's order, the newly shown or raised on top.
     std::vector<HWND> order;

@@ -32,11 +32,14 @@ struct XWin {
     bool wantFocus = false;
     int width = 0, height = 0;
     RECT rect{};
-    unsigned long shapeKey = 0;
+    std::string shape;  // the bounding shape last set (empty: none)
     XIC ic = nullptr;
     // MIT-SHM segment of the window's picture.
     XShmSegmentInfo shm{};
     XImage* image = nullptr;
+    // The picture as the window's background.
+    Pixmap pixmap = 0;
+    int pixmapWidth = 0, pixmapHeight = 0;
     bool topmost = false;
 };
 
