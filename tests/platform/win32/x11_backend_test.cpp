@@ -175,6 +175,19 @@ protected:
     std::vector<HWND> made;
 };
 
+// A selection owner's answer: the property holding the data, or None for a refusal.
+void Answer(Display* peer, const XSelectionRequestEvent& r, Atom property) {
+    XSelectionEvent answer{};
+    answer.type = SelectionNotify;
+    answer.requestor = r.requestor;
+    answer.selection = r.selection;
+    answer.target = r.target;
+    answer.time = r.time;
+    answer.property = property;
+    XSendEvent(peer, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+    XFlush(peer);
+}
+
 void CopyText(const std::wstring& text) {
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, (text.size() + 1) * sizeof(wchar_t));
     std::memcpy(GlobalLock(mem), text.c_str(), text.size() * sizeof(wchar_t));
@@ -231,21 +244,14 @@ TEST_F(X11BackendTest, AnotherOwnersTextIsReadAsUtf8WithBadBytesReplaced) {
                 continue;
             }
             XSelectionRequestEvent& r = ev.xselectionrequest;
-            XSelectionEvent answer{};
-            answer.type = SelectionNotify;
-            answer.requestor = r.requestor;
-            answer.selection = r.selection;
-            answer.target = r.target;
-            answer.time = r.time;
-            answer.property = None;
+            Atom property = None;
             if (r.target == A("UTF8_STRING")) {
                 const char text[] = "1+2 \xFF中";
                 XChangeProperty(peer, r.requestor, r.property, r.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(text), sizeof text - 1);
-                answer.property = r.property;
+                property = r.property;
             }
-            XSendEvent(peer, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
-            XFlush(peer);
+            Answer(peer, r, property);
         }
     });
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -507,15 +513,7 @@ TEST_F(X11BackendTest, OnExitTheCopiedTextIsHandedToTheClipboardManager) {
         XSelectionRequestEvent r = ev.xselectionrequest;
         Atom type;
         const bool got = r.target == A("SAVE_TARGETS") && Request(A("UTF8_STRING"), &saved, &type);
-        XSelectionEvent answer{};
-        answer.type = SelectionNotify;
-        answer.requestor = r.requestor;
-        answer.selection = r.selection;
-        answer.target = r.target;
-        answer.time = r.time;
-        answer.property = got ? r.property : None;
-        XSendEvent(peer, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
-        XFlush(peer);
+        Answer(peer, r, got ? r.property : None);
     });
     display->Close();
     serve.join();

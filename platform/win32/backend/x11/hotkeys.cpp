@@ -35,21 +35,24 @@ unsigned MaskOfKeysym(::Display* dpy, KeySym sym) {
     return mask;
 }
 
+struct ModifierPair {
+    UINT win;
+    unsigned x;
+};
+const ModifierPair kModifiers[] = {
+    {MOD_ALT, Mod1Mask}, {MOD_CONTROL, ControlMask}, {MOD_SHIFT, ShiftMask}, {MOD_WIN, Mod4Mask}};
+
 unsigned XMods(UINT mods) {
     unsigned m = 0;
-    if (mods & MOD_ALT) m |= Mod1Mask;
-    if (mods & MOD_CONTROL) m |= ControlMask;
-    if (mods & MOD_SHIFT) m |= ShiftMask;
-    if (mods & MOD_WIN) m |= Mod4Mask;
+    for (const ModifierPair& p : kModifiers)
+        if (mods & p.win) m |= p.x;
     return m;
 }
 
 UINT WinMods(unsigned state) {
     UINT m = 0;
-    if (state & Mod1Mask) m |= MOD_ALT;
-    if (state & ControlMask) m |= MOD_CONTROL;
-    if (state & ShiftMask) m |= MOD_SHIFT;
-    if (state & Mod4Mask) m |= MOD_WIN;
+    for (const ModifierPair& p : kModifiers)
+        if (state & p.x) m |= p.win;
     return m;
 }
 

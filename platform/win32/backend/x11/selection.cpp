@@ -31,6 +31,17 @@ std::string Latin1(const std::wstring& text) {
 
 }  // namespace
 
+bool Display::TakeSelectionProperty(std::string* data, Atom* type, int* format) {
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(dpy, helper, atoms.keloSelection, 0, static_cast<long>(kMaxClipboardChars), True,
+                           AnyPropertyType, type, format, &count, &after, &bytes) != Success)
+        return false;
+    data->assign(bytes ? reinterpret_cast<char*>(bytes) : "", bytes ? count : 0);
+    if (bytes) XFree(bytes);
+    return true;
+}
+
 void Display::SetClipboardText(const std::wstring& text) {
     std::lock_guard<std::mutex> lock(mutex);
     clipText = text;
@@ -73,10 +84,8 @@ void Display::HandleSelectionNotify(XSelectionEvent& ev) {
     }
     Atom type = None;
     int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, helper, atoms.keloSelection, 0, static_cast<long>(kMaxClipboardChars), True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    std::string data;
+    if (!TakeSelectionProperty(&data, &type, &format)) {
         fetch.done = true;
         return;
     }
@@ -84,13 +93,12 @@ void Display::HandleSelectionNotify(XSelectionEvent& ev) {
         // Pieces follow, each announced by a new value of the property.
         fetch.incr = true;
     } else if (type == atoms.utf8String && format == 8) {
-        fetch.data.assign(reinterpret_cast<char*>(data), count);
+        fetch.data = std::move(data);
         fetch.ok = true;
         fetch.done = true;
     } else {
         fetch.done = true;
     }
-    if (data) XFree(data);
 }
 
 void Display::HandlePropertyNotify(XPropertyEvent& ev) {
@@ -98,25 +106,22 @@ void Display::HandlePropertyNotify(XPropertyEvent& ev) {
         fetch.incr && !fetch.done) {
         Atom type = None;
         int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, helper, atoms.keloSelection, 0, static_cast<long>(kMaxClipboardChars), True,
-                               AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+        std::string piece;
+        if (!TakeSelectionProperty(&piece, &type, &format)) {
             fetch.done = true;
             return;
         }
-        if (count == 0) {
+        if (piece.empty()) {
             fetch.ok = true;
             fetch.done = true;
-        } else if (fetch.data.size() + count > kMaxClipboardChars * 4) {
+        } else if (fetch.data.size() + piece.size() > kMaxClipboardChars * 4) {
             // Beyond what a text box takes: what came is kept, the rest refused.
             std::fprintf(stderr, "kelo: clipboard text cut at %zu bytes\n", fetch.data.size());
             fetch.ok = true;
             fetch.done = true;
         } else {
-            fetch.data.append(reinterpret_cast<char*>(data), count);
+            fetch.data += piece;
         }
-        if (data) XFree(data);
         return;
     }
     if (ev.state != PropertyDelete) return;

@@ -123,6 +123,8 @@ public:
     void HandleSelectionNotify(XSelectionEvent& ev);
     void HandlePropertyNotify(XPropertyEvent& ev);
     void HandSelectionToManager(std::unique_lock<std::mutex>& lock);
+    // Reads and deletes the helper's selection property.
+    bool TakeSelectionProperty(std::string* data, Atom* type, int* format);
     // tray.cpp
     void SyncTray();
     bool HandleTrayEvent(XEvent& ev);
