@@ -125,8 +125,8 @@ void CSignWnd::Login() {
 void CSignWnd::Notify(dui::TNotifyUI& msg) {
     if (msg.pSender == nullptr) return;
     const std::wstring name = msg.pSender->GetName();
-    auto* edit = static_cast<dui::CEditUI*>(msg.pSender);
     const bool isField = msg.pSender == accountEdit_ || msg.pSender == pwdEdit_;
+    dui::CEditUI* edit = msg.pSender == accountEdit_ ? accountEdit_ : pwdEdit_;
     if (msg.sType == L"editsetfocus" && isField) {
         const wchar_t* placeholder = msg.pSender == accountEdit_ ? kAccountPlaceholder : kPasswordPlaceholder;
         if (edit->GetText() != placeholder) return;
