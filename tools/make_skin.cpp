@@ -410,6 +410,89 @@ void DialogPictures(const fs::path& skin) {
     });
 }
 
+// The user panel and the item editor: the caption's logo button, the two view
+// options, the "added" mark, the add row's button, the scroll thumb and the
+// framed field of the editor.
+void PanelPictures(const fs::path& skin) {
+    const fs::path user = skin / "user_settings";
+    auto logo = [&](const char* name, unsigned colour) {
+        Write(user / name, 13, 26, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            for (int i = 0; i < 3; ++i) {
+                cairo_arc(cr, 6.5, 6 + i * 7, 2.2, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+        });
+    };
+    logo("zq_logo.png", 0x8A8A8A);
+    logo("zq_logo_hover.png", 0x3B89DC);
+    logo("zq_logo_hit.png", 0x2862A3);
+    auto option = [&](const std::string& base, const std::string& label) {
+        const struct {
+            const char* suffix;
+            unsigned fill, text;
+        } states[] = {{"", 0xF1F3F6, 0x606060}, {"_hover", 0xDDE9F7, 0x2F74BF}, {"_hit", 0x6AB0FD, 0xFFFFFF}};
+        for (const auto& st : states)
+            Write(user / (base + st.suffix + ".png"), 150, 27, [&](cairo_t* cr) {
+                Rgb f = FromHex(st.fill), t = FromHex(st.text);
+                RoundedRect(cr, 0.5, 0.5, 149, 26, 5);
+                cairo_set_source_rgb(cr, f.r, f.g, f.b);
+                cairo_fill(cr);
+                cairo_set_source_rgb(cr, t.r, t.g, t.b);
+                CentredText(cr, label, 0, 0, 150, 27, 13, false);
+            });
+    };
+    option("zq_list_item_opt", "已有列表");
+    option("zq_list_more_opt", "更多推荐");
+    Write(user / "zq_added.png", 20, 20, [](cairo_t* cr) {
+        Rgb c = FromHex(0x3BB64C);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_arc(cr, 10, 10, 8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, 6, 10);
+        cairo_line_to(cr, 9, 13);
+        cairo_line_to(cr, 14, 7);
+        cairo_stroke(cr);
+    });
+    auto add = [&](const char* name, unsigned colour) {
+        Write(user / name, 200, 30, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            RoundedRect(cr, 1, 1, 198, 28, 6);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1.5);
+            const double dash[] = {4, 3};
+            cairo_set_dash(cr, dash, 2, 0);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            CentredText(cr, "+ 添加自定义搜索", 0, 0, 200, 30, 13, false);
+        });
+    };
+    add("zq_add_btn.png", 0x6AB0FD);
+    add("zq_add_btn_hit.png", 0x2F74BF);
+    auto thumb = [&](const char* name, unsigned colour) {
+        Write(user / name, 8, 40, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            RoundedRect(cr, 1, 0.5, 6, 39, 3);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_fill(cr);
+        });
+    };
+    thumb("zq_scroll_hot.png", 0xC8CDD4);
+    thumb("zq_scroll_hit.png", 0x9AA3AE);
+    Write(skin / "zq_ctn.png", 313, 213, [](cairo_t* cr) {
+        Rgb line = FromHex(0xDADDE2), fill = FromHex(0xF4F4F4);
+        RoundedRect(cr, 0.5, 0.5, 312, 212, 12);
+        cairo_set_source_rgb(cr, fill.r, fill.g, fill.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, line.r, line.g, line.b);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,6 +525,7 @@ int main(int argc, char** argv) {
     MenuIcons(skin);
     ConfirmPictures(skin);
     DialogPictures(skin);
+    PanelPictures(skin);
     ItemIcons(argv[1], skin);
     return g_errors == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// Puts the settings and feedback windows behind the box's openers.
+// Puts the settings window, the feedback window, the user panel and the item
+// editor behind the box's openers.
 #pragma once
 
 void InstallDialogOpeners();

@@ -7,6 +7,7 @@
 #include "platform/toolkit/label.h"
 #include "ui/box_wnd.h"
 #include "ui/contact_check.h"
+#include "ui/text_colour.h"
 
 namespace {
 
@@ -58,15 +59,14 @@ void CFeedbackWnd::Notify(dui::TNotifyUI& msg) {
     if (msg.pSender == nullptr) return;
     const std::wstring name = msg.pSender->GetName();
     const wchar_t* placeholder = PlaceholderOf(name);
-    auto* label = static_cast<dui::CLabelUI*>(msg.pSender->GetInterface(L"Label"));
     if (msg.sType == L"setfocus" || msg.sType == L"editsetfocus") {
-        if (placeholder != nullptr && label != nullptr && msg.pSender->GetText() == placeholder) {
-            label->SetTextColor(kTypedColour);
+        if (placeholder != nullptr && msg.pSender->GetText() == placeholder) {
+            SetFieldTextColour(msg.pSender, kTypedColour);
             msg.pSender->SetText(L"");
         }
     } else if (msg.sType == L"editkillfocus") {
-        if (placeholder != nullptr && label != nullptr && msg.pSender->GetText().empty()) {
-            label->SetTextColor(kPlaceholderColour);
+        if (placeholder != nullptr && msg.pSender->GetText().empty()) {
+            SetFieldTextColour(msg.pSender, kPlaceholderColour);
             msg.pSender->SetText(placeholder);
         }
     } else if (msg.sType == L"click" || msg.sType == L"return") {
