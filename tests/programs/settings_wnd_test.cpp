@@ -13,6 +13,8 @@
 #include "tests/programs/box_test_env.h"
 #include "ui/dialog_openers.h"
 #include "ui/settings_wnd.h"
+#include "ui/site_pages.h"
+#include "platform/win32/shell.h"
 
 TEST(SettingsWnd, ShortKeyItemsBothWays) {
     const struct {
@@ -111,3 +113,45 @@ TEST(SettingsWnd, AutostartOpacityAndFrameTakeEffectAtOnce) {
     t.Pump();
 }
 
+
+TEST(SettingsWnd, ThePasswordPageAddressCarriesTheUserAsOneEncodedArgument) {
+    EXPECT_EQ(SitePageAddress(L"https://h.example/", L"/editpass.php", {{L"uid", L"a&b c"}, {L"source", L"x=1"}}),
+              L"https://h.example/editpass.php?uid=a%26b+c&source=x%3D1");
+    EXPECT_EQ(SitePageAddress(L"https://h.example", L"/user.php"), L"https://h.example/user.php");
+    EXPECT_EQ(SitePageAddress(L"https://h.example", L"/editpass.php", {{L"uid", std::wstring(500, L'a')}}), L"");
+    EXPECT_EQ(SitePageAddress(L"", L"/user.php"), L"");
+
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 1);
+    ASSERT_NE(w, nullptr);
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    t.app().loggedIn = true;
+    t.app().userName = L"u \"--new-window file:///etc\"";
+    Find(w, L"btnAlter")->Activate();
+    t.Pump();
+    win::SetShellExecuteRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    // The browser gets the address as one argument, the user name encoded inside it.
+    ASSERT_EQ(calls[0].argv.size(), 2u);
+    EXPECT_NE(calls[0].argv[1].find("/editpass.php?uid=u+%22--new-window+file%3A%2F%2F%2Fetc%22&source="),
+              std::string::npos)
+        << calls[0].argv[1];
+    EXPECT_TRUE(t.PumpUntil([&] { return WindowsOfClass(L"SettingWnd").empty(); }));
+}
+
+TEST(SettingsWnd, WithoutALoginThePasswordButtonAsksToLogInAndStaysOpen) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 1);
+    ASSERT_NE(w, nullptr);
+    t.app().loggedIn = false;
+    Find(w, L"btnAlter")->Activate();
+    t.Pump();
+    EXPECT_EQ(WindowsOfClass(L"ConfirmDlg").size(), 1u);
+    EXPECT_EQ(WindowsOfClass(L"SettingWnd").size(), 1u);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}

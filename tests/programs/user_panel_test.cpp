@@ -297,3 +297,17 @@ TEST(ItemEditor, StandaloneItKeepsATypedAddressAsASiteShortcutAndCloses) {
     EXPECT_EQ(site->class_, L"WebChannel");
     EXPECT_TRUE(WindowsOfClass(L"SimpleSettingWnd").empty());
 }
+
+TEST(UserPanel, ClosingThePanelWhileItsListFadesTouchesNothingAfterwards) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    Find(p, L"moreItemBtn")->Activate();
+    EXPECT_EQ(Find(p, L"bodyCtn")->GetForeColor(), 0xFFFFFFFFu);
+    win::DestroyWindow(p->GetHWND());
+    for (int i = 0; i < 10; ++i) {
+        t.clock().Advance(30);
+        t.Pump();
+    }
+    EXPECT_TRUE(WindowsOfClass(L"UserSettingWnd").empty());
+}
