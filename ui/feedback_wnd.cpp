@@ -7,7 +7,7 @@
 #include "platform/toolkit/label.h"
 #include "ui/box_wnd.h"
 #include "ui/contact_check.h"
-#include "ui/text_colour.h"
+#include "ui/field_looks.h"
 
 namespace {
 

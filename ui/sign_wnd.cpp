@@ -17,6 +17,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/regions.h"
 #include "ui/box_wnd.h"
+#include "ui/field_looks.h"
 #include "ui/site_pages.h"
 
 namespace {
@@ -70,16 +71,9 @@ win::RECT CSignWnd::GetEmbedRect() const {
 }
 
 void CSignWnd::ShowPrompt(const std::wstring& text) {
-    dui::CControlUI* ctn = m_PaintManager.FindControl(L"promptCtn");
-    dui::CControlUI* lbl = m_PaintManager.FindControl(L"promptLbl");
-    if (ctn == nullptr || lbl == nullptr) return;
     // Measured with the box's font 1 when there is a box, else with the form's own.
-    dui::CPaintManagerUI* measure = box_ != nullptr ? box_->GetPaintManager() : &m_PaintManager;
-    const int width = static_cast<int>(dui::CRenderEngine::GetTextSize(measure, text.c_str(), 1, 0, 0).cx);
-    ctn->SetVisible(true);
-    lbl->SetText(text.c_str());
-    lbl->SetFixedWidth(width);
-    ctn->SetFixedWidth(width + 26);
+    ShowBubble(m_PaintManager.FindControl(L"promptCtn"), m_PaintManager.FindControl(L"promptLbl"), text,
+               box_ != nullptr ? box_->GetPaintManager() : &m_PaintManager, false);
 }
 
 void CSignWnd::MakeWritable(dui::CEditUI* edit) {

@@ -10,17 +10,12 @@
 #include "query/search_service.h"
 #include "ui/item_form.h"
 #include "ui/site_pages.h"
-#include "ui/text_colour.h"
+#include "ui/field_looks.h"
 #include "ui/user_settings_wnd.h"
 
 namespace {
 
 constexpr dui::DWORD kTyped = 0xFF000000;
-
-std::wstring SkinImage(const std::wstring& image) {
-    if (image.find(L':') != std::wstring::npos || image.find(L"plugin\\") != std::wstring::npos) return image;
-    return L"skin\\img\\" + image;
-}
 
 }  // namespace
 
@@ -93,23 +88,13 @@ void CSimpleSettingWnd::SetAbstract(const std::wstring& abstract) {
 void CSimpleSettingWnd::SetImage(const std::wstring& image) {
     dui::CControlUI* logo = m_PaintManager.FindControl(L"logoLbl");
     if (logo == nullptr || image.empty()) return;
-    logo->SetBkImage(SkinImage(image).c_str());
+    logo->SetBkImage(ItemImagePath(image).c_str());
 }
 
 void CSimpleSettingWnd::ShowNote(const std::wstring& text) {
-    dui::CControlUI* ctn = m_PaintManager.FindControl(L"noteCtn");
-    dui::CControlUI* lbl = m_PaintManager.FindControl(L"noteLbl");
-    if (ctn == nullptr || lbl == nullptr) return;
-    if (text.empty()) {
-        ctn->SetVisible(false);
-        return;
-    }
-    dui::CPaintManagerUI* measure = panel_ != nullptr ? panel_->GetPaintManager() : &m_PaintManager;
-    const int width = static_cast<int>(dui::CRenderEngine::GetTextSize(measure, text.c_str(), 1, 0, 0).cx);
-    lbl->SetText(text.c_str());
-    lbl->SetFixedWidth(width);
-    ctn->SetFixedWidth(width + 26);
-    ctn->SetVisible(true);
+    // Measured with the panel's font while embedded, with the form's own otherwise.
+    ShowBubble(m_PaintManager.FindControl(L"noteCtn"), m_PaintManager.FindControl(L"noteLbl"), text,
+               panel_ != nullptr ? panel_->GetPaintManager() : &m_PaintManager, true);
 }
 
 bool CSimpleSettingWnd::Save() {

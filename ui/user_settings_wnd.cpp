@@ -20,6 +20,7 @@
 #include "ui/box_openers.h"
 #include "ui/box_wnd.h"
 #include "ui/confirm_wnd.h"
+#include "ui/field_looks.h"
 #include "ui/sign_wnd.h"
 #include "ui/simple_setting_wnd.h"
 
@@ -49,11 +50,6 @@ public:
 std::unique_ptr<IRowMenuOpener>& RowMenu() {
     static std::unique_ptr<IRowMenuOpener> menu = std::make_unique<LoggingRowMenu>();
     return menu;
-}
-
-std::wstring SkinImage(const std::wstring& image) {
-    if (image.find(L':') != std::wstring::npos || image.find(L"plugin\\") != std::wstring::npos) return image;
-    return L"skin\\img\\" + image;
 }
 
 int EditorKindOfView(int view) {
@@ -122,7 +118,7 @@ void CUserSettingsWnd::AddRow(const Iinfo& item, dui::CListUI* list, int kind) {
     row->Add(templ);
     list->Add(row);
     auto part = [&](const wchar_t* name) { return m_PaintManager.FindSubControlByName(templ, name); };
-    if (dui::CControlUI* img = part(L"imgCtl")) img->SetBkImage(SkinImage(record->img).c_str());
+    if (dui::CControlUI* img = part(L"imgCtl")) img->SetBkImage(ItemImagePath(record->img).c_str());
     const std::wstring shown = record->abstract.empty() ? record->name : record->abstract;
     if (dui::CControlUI* name = part(L"nameLbl")) {
         name->SetText(shown.c_str());
@@ -607,17 +603,7 @@ dui::LRESULT CUserSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, 
 
 dui::LRESULT CUserSettingsWnd::OnNcHitTest(dui::UINT, dui::WPARAM, dui::LPARAM lParam, dui::BOOL& bHandled) {
     bHandled = TRUE;
-    win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-    win::ScreenToClient(hwnd_, &pt);
-    win::RECT caption = m_PaintManager.GetCaptionRect();
-    if (caption.top == caption.bottom)
-        if (dui::CControlUI* c = Find(L"captionCtn")) caption = c->GetPos();
-    if (win::PtInRect(&caption, pt)) {
-        dui::CControlUI* c = m_PaintManager.FindControl(pt);
-        const std::wstring cls = c != nullptr ? std::wstring(c->GetClass()) : std::wstring();
-        if (c != nullptr && cls != L"ButtonUI" && cls != L"OptionUI" && cls != L"TextUI") return win::HTCAPTION;
-    }
-    return win::HTCLIENT;
+    return CaptionBandHitTest(hwnd_, m_PaintManager, lParam);
 }
 
 void CUserSettingsWnd::OnFinalMessage(dui::HWND hwnd) {
