@@ -78,5 +78,4 @@ private:
     bool closePending_ = false;
     bool selectingStoredKey_ = false;
     win::HWND browserChooser_ = nullptr;
-    win::HICON shownIcon_ = nullptr;
 };

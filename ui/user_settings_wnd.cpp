@@ -1,6 +1,7 @@
 #include "ui/user_settings_wnd.h"
 
 #include <cwchar>
+#include <iterator>
 
 #include "core/app.h"
 #include "core/app_requests.h"
