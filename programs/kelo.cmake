@@ -28,6 +28,12 @@ foreach(t IN LISTS kelo_program_tests)
   kelo_embed_resources(kelo_programs_${base} "${CMAKE_SOURCE_DIR}/skin/kelo/kelo.manifest")
   target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>")
 endforeach()
+# The windows that talk to the maker's server run against the loopback peer.
+foreach(base sign_wnd_test feedback_wnd_test)
+  if(TARGET kelo_programs_${base} AND TARGET kelo_net_testlib)
+    target_link_libraries(kelo_programs_${base} PRIVATE kelo_net_testlib)
+  endif()
+endforeach()
 
 # The application object's tests use the seed database as the program's data copy.
 get_property(kelo_seed GLOBAL PROPERTY KELO_SEED_DATABASE)
