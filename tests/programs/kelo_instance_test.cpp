@@ -2,10 +2,11 @@
 // the command-line hand-over of a second start, and the instance mutex after the end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,17 +14,14 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
-#include "tests/support/child_process.h"
+#include "tests/programs/kelo_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class KeloProcess : public kelo_test::ChildProcess {
-public:
-    explicit KeloProcess(const std::vector<std::string>& arguments) : ChildProcess(KELO_PROGRAM, arguments) {}
-};
+using kelo_test::KeloProcess;
 
 class KeloInstanceTest : public ::testing::Test {
 protected:
@@ -106,6 +104,31 @@ TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance
     ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(next.Wait(), 0);
+}
+
+// A logout, a shutdown or a closed terminal ends kelo as a session end does: the
+// settings are saved and the program leaves through its normal exit.
+TEST_F(KeloInstanceTest, TermAndHangUpEndTheSessionWithTheSettingsSaved) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string settings = home.ConfigHome() + "/tarnel/user/default.zq";
+        KeloProcess first({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started", sig == SIGTERM ? 1 : 2));
+        std::remove(settings.c_str());
+        ASSERT_EQ(kill(first.Pid(), sig), 0);
+        EXPECT_EQ(first.Wait(30), 0);
+        EXPECT_TRUE(kelo_test::FileExists(settings));
+        EXPECT_TRUE(MutexIsFree());
+    }
+}
+
+TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    ASSERT_EQ(kill(first.Pid(), SIGINT), 0);
+    EXPECT_EQ(first.Wait(30), 0);
+    EXPECT_EQ(Count("Quit request 0 []"), 1u);
+    EXPECT_TRUE(MutexIsFree());
 }
 
 // The lock guards the settings and the database: a start that shares them is a
