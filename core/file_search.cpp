@@ -59,7 +59,8 @@ std::wstring LastComponent(const std::wstring& path) {
 }  // namespace
 
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
-                                       const std::vector<std::wstring>& roots, size_t limit) {
+                                       const std::vector<std::wstring>& roots, size_t limit,
+                                       const std::function<bool()>& stop) {
     out.clear();
     std::list<std::pair<std::wstring, float>> scored;
     std::set<std::wstring> scoredNames;  // names held by scored, one path each
@@ -68,6 +69,10 @@ std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, s
     for (int depth = 1; depth <= kMaxFileLevels && !level.empty() && !stopped; ++depth) {
         std::vector<std::wstring> next;
         for (const std::wstring& entry : level) {
+            if (stop && stop()) {
+                stopped = true;
+                break;
+            }
             bool go = ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
                 if (attrib & win::_A_SUBDIR) {
                     if (!IsDots(name)) next.push_back(path);

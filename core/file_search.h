@@ -2,6 +2,7 @@
 // for folders), on Windows paths with "\" and "*" patterns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ constexpr float FILE_SCORE_REJECT = 9999.0f;
 // entry without "*" is searched as entry\*; an entry with one as it is. Without a
 // callback the files are listed in the order found, stopping at limit (0: none);
 // with one, the best limit files by score, one per file name, ties in favour of
-// the later file. out is replaced and returned.
+// the later file. out is replaced and returned. A stop that answers true ends
+// the walk early (checked once per folder), with what was found so far.
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
-                                       const std::vector<std::wstring>& roots, size_t limit);
+                                       const std::vector<std::wstring>& roots, size_t limit,
+                                       const std::function<bool()>& stop = {});
 
 // Every file under root up to level 10.
 std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::wstring& root);

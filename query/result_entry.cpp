@@ -8,9 +8,13 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
     std::wstring plain;
     plain.reserve(text.size());
     wchar_t closer = 0;
-    for (wchar_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
         if (closer) {
             if (c == closer) closer = 0;
+        } else if (c == L'{' && i + 1 < text.size() && text[i + 1] == L'{') {
+            plain.push_back(c);
+            ++i;
         } else if (c == L'{') {
             closer = L'}';
         } else if (c == L'<') {
@@ -20,4 +24,14 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
         }
     }
     return plain;
+}
+
+std::wstring EscapeRowMarkup(const std::wstring& text) {
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        escaped.push_back(c);
+        if (c == L'{') escaped.push_back(c);
+    }
+    return escaped;
 }

@@ -24,4 +24,9 @@ using ResultList = std::vector<ResultEntry>;
 
 // The shown text without its markup spans: "{" opens a span closed by the first
 // "}", "<" one closed by the first ">"; spans do not nest and their brackets go too.
+// "{{" stands for one "{".
 std::wstring RemoveRowMarkup(const std::wstring& text);
+
+// Outside text (a file name, a bookmark title) as a row's shown text: its braces
+// read as text, never as markup.
+std::wstring EscapeRowMarkup(const std::wstring& text);
