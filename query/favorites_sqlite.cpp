@@ -3,6 +3,9 @@
 // the connection's temporary schema, and a database the running browser keeps
 // locked is read from a copy of it and its write-ahead log.
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cctype>
@@ -93,6 +96,37 @@ sqlite3* OpenDatabase(const std::string& nativePath, int flags) {
     return db;
 }
 
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Whether the database's header marks it as using a write-ahead log.
+bool IsWalDatabase(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char header[20] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return got == sizeof header && header[18] == 2 && header[19] == 2;
+}
+
+// The URI that opens path without locks, log or shared index.
+std::string ImmutableUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 void DeleteCopy(const std::wstring& copy) {
     for (const wchar_t* tail : {L"", L"-wal", L"-shm", L"-journal"}) win::DeleteFileW((copy + tail).c_str());
 }
@@ -103,7 +137,16 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
     if (Field("posForm").empty()) return;
     const std::string native = win::ToLinuxPath(file);
     if (native.empty()) return;
-    if (sqlite3* db = OpenDatabase(native, SQLITE_OPEN_READONLY)) {
+    // A database in write-ahead mode that the browser has not open has no log and
+    // no shared index; even a read-only connection would make both beside it,
+    // so it is read as the file it is. One the browser has open is read through
+    // its own log and index.
+    const bool hasLog = FileExists(native + "-wal"), hasIndex = FileExists(native + "-shm");
+    sqlite3* db = nullptr;
+    if (!IsWalDatabase(native)) db = OpenDatabase(native, SQLITE_OPEN_READONLY);
+    else if (hasLog && hasIndex) db = OpenDatabase(native, SQLITE_OPEN_READONLY);
+    else if (!hasLog && !hasIndex) db = OpenDatabase(ImmutableUri(native), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (db) {
         const bool read = ReadDatabase(db, file, records);
         sqlite3_close(db);
         if (read) return;
