@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app_links.h"
+#include "query/query_parts.h"
+
 class BenchHome {
 public:
     BenchHome() {
@@ -32,3 +35,14 @@ public:
 private:
     std::string root_;
 };
+
+// Registers the query layer's classes and links once per benchmark process, as
+// the program does at start.
+inline void LinkQueryLayerOnce() {
+    static const bool linked = [] {
+        RegisterQueryClasses();
+        InstallQueryLinks(GetAppLinks());
+        return true;
+    }();
+    (void)linked;
+}

@@ -72,12 +72,7 @@ void BM_SearchTenThousandFiles(benchmark::State& state) {
             WriteFile(dir + name, "x");
         }
     }
-    static bool registered = [] {
-        RegisterQueryClasses();
-        InstallQueryLinks(GetAppLinks());
-        return true;
-    }();
-    (void)registered;
+    LinkQueryLayerOnce();
     auto app = std::make_unique<CApp>();
     CSearchService& service = *app->GetSearchService();
     service.searchFolders = {win::ToWindowsPath(tree)};
@@ -101,6 +96,22 @@ std::unique_ptr<CLocalDb> MakeUserDb(const std::string& folder) {
     return db;
 }
 
+// Times full imports of one file: reader's records read by read, then stored.
+template <class Read>
+void TimeImports(benchmark::State& state, CLocalDb& db, CFavoritesReader& reader,
+                 const std::vector<std::pair<const char*, const char*>>& fields, Read read) {
+    for (const auto& [name, value] : fields) reader.SetField(name, value);
+    for (auto _ : state) {
+        std::vector<FavoriteRecord> records;
+        read(records);
+        if (records.size() != static_cast<size_t>(kCount)) state.SkipWithError("bookmarks not read");
+        db.InsertFavorites(records);
+        state.PauseTiming();
+        db.ClearFavorites();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ImportChromeBookmarks(benchmark::State& state) {
     BenchHome home;
     std::string json = "{ \"roots\": { \"bookmark_bar\": { \"children\": [\n";
@@ -115,20 +126,11 @@ void BM_ImportChromeBookmarks(benchmark::State& state) {
     std::unique_ptr<CLocalDb> db = MakeUserDb(home.root());
     CChromeFav chrome;
     CFavoritesReader reader(&chrome, nullptr);
-    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-             {"posForm", "roots.bookmark_bar.children"}, {"ATTR_URL", "url"}, {"ATTR_NAME", "name"},
-             {"ATTR_FAVINDEX", "id"}, {"ATTR_ADDDATE", "date_added"}})
-        reader.SetField(name, value);
     const std::wstring path = win::ToWindowsPath(file);
-    for (auto _ : state) {
-        std::vector<FavoriteRecord> records;
-        reader.ReadJsonBookmarks(path, records);
-        if (records.size() != static_cast<size_t>(kCount)) state.SkipWithError("bookmarks not read");
-        db->InsertFavorites(records);
-        state.PauseTiming();
-        db->ClearFavorites();
-        state.ResumeTiming();
-    }
+    TimeImports(state, *db, reader,
+                {{"posForm", "roots.bookmark_bar.children"}, {"ATTR_URL", "url"}, {"ATTR_NAME", "name"},
+                 {"ATTR_FAVINDEX", "id"}, {"ATTR_ADDDATE", "date_added"}},
+                [&](std::vector<FavoriteRecord>& records) { reader.ReadJsonBookmarks(path, records); });
 }
 BENCHMARK(BM_ImportChromeBookmarks)->Unit(benchmark::kMillisecond);
 
@@ -155,23 +157,14 @@ void BM_ImportPlacesSqlite(benchmark::State& state) {
     std::unique_ptr<CLocalDb> db = MakeUserDb(home.root());
     CFirefoxFav firefox;
     CFavoritesReader reader(&firefox, nullptr);
-    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-             {"posForm", "@moz_view"}, {"ATTR_URL", "url"}, {"ATTR_NAME", "title"}, {"ATTR_FAVINDEX", "position"},
-             {"ATTR_ADDDATE", "dateAdded"}, {"ATTR_LASTMODIFY", "lastModified"}, {"ATTR_LASTVISIT", "lastVisit"},
-             {"detail", "create temp view moz_view as select b.id, p.url, b.title, b.parent, b.position, "
-                        "b.dateAdded, b.lastModified, p.last_visit_date as lastVisit from moz_bookmarks b left join "
-                        "moz_places p on b.fk = p.id "}})
-        reader.SetField(name, value);
     const std::wstring path = win::ToWindowsPath(file);
-    for (auto _ : state) {
-        std::vector<FavoriteRecord> records;
-        reader.ReadSqlite(path, records);
-        if (records.size() != static_cast<size_t>(kCount)) state.SkipWithError("bookmarks not read");
-        db->InsertFavorites(records);
-        state.PauseTiming();
-        db->ClearFavorites();
-        state.ResumeTiming();
-    }
+    TimeImports(state, *db, reader,
+                {{"posForm", "@moz_view"}, {"ATTR_URL", "url"}, {"ATTR_NAME", "title"}, {"ATTR_FAVINDEX", "position"},
+                 {"ATTR_ADDDATE", "dateAdded"}, {"ATTR_LASTMODIFY", "lastModified"}, {"ATTR_LASTVISIT", "lastVisit"},
+                 {"detail", "create temp view moz_view as select b.id, p.url, b.title, b.parent, b.position, "
+                            "b.dateAdded, b.lastModified, p.last_visit_date as lastVisit from moz_bookmarks b left "
+                            "join moz_places p on b.fk = p.id "}},
+                [&](std::vector<FavoriteRecord>& records) { reader.ReadSqlite(path, records); });
 }
 BENCHMARK(BM_ImportPlacesSqlite)->Unit(benchmark::kMillisecond);
 

@@ -41,12 +41,7 @@ void AddChannel(CSettings& settings, const wchar_t* id, const wchar_t* prompt, c
 }
 
 std::unique_ptr<CApp> MakeApp() {
-    static bool registered = [] {
-        RegisterQueryClasses();
-        InstallQueryLinks(GetAppLinks());
-        return true;
-    }();
-    (void)registered;
+    LinkQueryLayerOnce();
     auto app = std::make_unique<CApp>();
     CSettings& settings = *app->settings;
     AddChannel(settings, L"WS_D_1", L"bd", L"Baidu", L"");
