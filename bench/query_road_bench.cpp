@@ -83,6 +83,23 @@ void BM_ClassifyOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyOnly);
 
+// A pasted text of 64 KB: an address whose path segments start with characters
+// outside the address's path set, followed by a blank and a word, so that every
+// pattern has to give up on it late.
+void BM_ClassifyLongPaste(benchmark::State& state) {
+    CQueryHandler handler;
+    std::wstring pasted = L"example.com";
+    while (pasted.size() < static_cast<std::size_t>(state.range(0)) - 6) pasted += L"/!a";
+    pasted += L" notes";
+    for (auto _ : state) {
+        user_in record;
+        ClassifyInput(pasted.c_str(), record, handler);
+        benchmark::DoNotOptimize(record.kind);
+    }
+    state.SetLabel(std::to_string(pasted.size()) + " characters");
+}
+BENCHMARK(BM_ClassifyLongPaste)->Arg(8 * 1024)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
+
 // From Enter to the browser worker's shell call: classification, channel choice,
 // the URL filled in the channel's charset, the worker started and registered.
 void BM_EnterToBrowserSpawn(benchmark::State& state) {

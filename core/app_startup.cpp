@@ -1,13 +1,17 @@
 #include "core/app_startup.h"
 
+#include <cstdio>
+
 #include "core/app.h"
 #include "core/app_requests.h"
+#include "core/log.h"
 #include "core/local_db.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/thread_registry.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/text.h"
@@ -50,6 +54,21 @@ std::wstring QuoteCommandLineArgument(const std::wstring& argument) {
     quoted.append(backslashes * 2, L'\\');
     quoted.push_back(L'"');
     return quoted;
+}
+
+void LogEarlyStartError(const std::wstring& message) {
+    std::fprintf(stderr, "kelo: %s\n", WideToUtf8(message).c_str());
+    wchar_t appData[win::MAX_PATH] = {};
+    if (!win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE)) return;
+    // Lower-cased, as the placeholder expansion gives it to the box later.
+    std::wstring folder = ToLowerCopy(appData);
+    for (const wchar_t* sub : {L"\\tarnel", L"\\log"}) {
+        folder += sub;
+        if (win::_waccess_s(folder.c_str(), 0) != 0) win::_wmkdir(folder.c_str());
+    }
+    SetLogThreshold(0);
+    SetLogPath(folder + L"\\zq.log");
+    LogError(message.c_str());
 }
 
 win::DWORD StartupThreadProc(void* parameter) {

@@ -30,6 +30,11 @@ void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message);
 // unchanged (blanks and quotes grouped, backslashes before a quote doubled).
 std::wstring QuoteCommandLineArgument(const std::wstring& argument);
 
+// Writes an error line to the per-user log (and to standard error) before the
+// application object exists, for a start that ends before it: the log folder is
+// made, and the log is pointed at the file the box later logs to.
+void LogEarlyStartError(const std::wstring& message);
+
 // Starts the start-up worker the registry's way.
 void StartStartupThread(CApp& app);
 // The start-up worker: invitation code, setup report, first update check.

@@ -37,19 +37,21 @@ namespace {
 // The path part of the two address patterns, "(/[^/][C]*)*" with a class C that
 // holds "/", can split a path of n slashes in 2^n ways; on a text that fails late
 // (an address followed by a blank and a word) the matcher tries them all, which
-// stalls the box for seconds on a pasted path of a few dozen slashes. The form
-// that is matched instead takes every path in one way only: after the first "/"
-// and its one free character, a run of characters in C, then any number of runs
-// that each start with a character outside C right after a "/" (the free
-// character of a segment that starts there). The runs of C are single-character
-// repeats, which the matcher walks back in linear time; a repeat of a group of
-// one character each costs it quadratic time and, on a pasted path of some
-// thousand segments, its state limit. It accepts the same texts and leaves
-// groups 1 to 9 as the stored form does.
+// stalls the box for seconds on a pasted path of a few dozen slashes. Even a form
+// that splits it one way only, as long as it repeats a group, costs the matcher
+// time that grows with the square of the repeats when it gives up (half a second
+// for a pasted 64 KB path whose segments start outside C), so the form matched
+// instead repeats single characters only. The texts it accepts: a path is "/",
+// a character other than "/", then anything up to the query's first "?" in which
+// every character outside C comes right after a "/" (it is the first character of
+// a segment starting there); a look-ahead over that stretch refuses a character
+// outside C after anything else. Followed by the pattern's optional "/" and
+// query, that is exactly what the stored form accepts (a path whose second
+// character is "?" is the empty path, the "/" and a query), and groups 1 to 9 are
+// left as the stored form leaves them.
 const wchar_t* const kAmbiguousPathPart = L"(/[^/][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*)*";
 const wchar_t* const kSingleWayPathPart =
-    L"(/[^/][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*"
-    L"(?:(?<=/)[^a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@][a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@]*)*)?";
+    L"(/(?![^?]*?[^/?][^a-zA-Z0-9\\.\\,\\?'\\/\\+&amp;%\\$#\\=~_\\-@])[^/?][^?]*)?";
 
 std::wstring MatchingForm(const std::wstring& stored) {
     std::wstring form = stored;

@@ -1,6 +1,10 @@
 #include "query/shell_folders.h"
 
+#include <cstdint>
+
+#include "core/log.h"
 #include "platform/win32/shell.h"
+#include "query/log_text.h"
 
 namespace {
 
@@ -30,6 +34,12 @@ const wchar_t* ShellFolderItem(const std::wstring& loweredName) {
 bool OpenShellFolder(const std::wstring& loweredName) {
     const wchar_t* item = ShellFolderItem(loweredName);
     if (!item) return false;
-    win::ShellExecuteW(nullptr, nullptr, item, nullptr, nullptr, win::SW_SHOWNORMAL);
+    const auto result = reinterpret_cast<std::intptr_t>(
+        win::ShellExecuteW(nullptr, nullptr, item, nullptr, nullptr, win::SW_SHOWNORMAL));
+    // The user sees nothing open; the log says why.
+    if (result <= 32)
+        LogWarn(FormatLogText(L"Nothing on this system opens the shell folder " + loweredName + L" (code " +
+                              std::to_wstring(result) + L")")
+                    .c_str());
     return true;
 }

@@ -1,5 +1,9 @@
 #include "query/win_ctype.h"
 
+#include <algorithm>
+
+#include "query/word_char_table.h"
+
 namespace {
 
 using M = std::ctype_base;
@@ -20,19 +24,6 @@ bool InRanges(wchar_t c, const Range* ranges, std::size_t n) {
 const Range kSpaces[] = {
     {0x0085, 0x0085}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200A},
     {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
-};
-
-// Letters without case: the scripts of East Asia first, then the letters of other
-// scripts that a user of the box may type.
-const Range kCaselessLetters[] = {
-    {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA}, {0x0100, 0x02AF},
-    {0x0370, 0x0373}, {0x0376, 0x0377}, {0x037B, 0x037D}, {0x0386, 0x0386},
-    {0x0388, 0x03FF}, {0x0400, 0x0481}, {0x048A, 0x052F}, {0x05D0, 0x05EA},
-    {0x0620, 0x064A}, {0x0E01, 0x0E30}, {0x1100, 0x11FF}, {0x3005, 0x3007},
-    {0x3041, 0x3096}, {0x309D, 0x309F}, {0x30A1, 0x30FA}, {0x30FC, 0x30FF},
-    {0x3105, 0x312F}, {0x3131, 0x318E}, {0x31A0, 0x31BF}, {0x31F0, 0x31FF},
-    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA48C}, {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF}, {0xFF66, 0xFF9F}, {0xFFA0, 0xFFDC}, {0x20000, 0x3FFFF},
 };
 
 M::mask Letter(M::mask caseBit) {
@@ -65,14 +56,18 @@ std::ctype_base::mask ClassifyWideChar(wchar_t c) {
         return static_cast<M::mask>(M::space | M::blank | M::print);
     }
     if (c < 0xA0) return M::cntrl;
-    // Full-width digits and letters.
-    if (c >= 0xFF10 && c <= 0xFF19) return static_cast<M::mask>(M::digit | M::print);
-    if (c >= 0xFF21 && c <= 0xFF3A) return Letter(M::upper);
-    if (c >= 0xFF41 && c <= 0xFF5A) return Letter(M::lower);
-    // Latin-1 letters have case; the multiplication and division signs are not letters.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return Letter(M::upper);
-    if (c >= 0xDF && c <= 0xFF && c != 0xF7) return Letter(M::lower);
-    if (InRanges(c, kCaselessLetters, sizeof kCaselessLetters / sizeof kCaselessLetters[0])) return Letter(0);
+    // Letters, the marks on them and digits of every script, by their Unicode categories.
+    const WordCharRun* end = kWordCharRuns + kWordCharRunCount;
+    const WordCharRun* run = std::upper_bound(kWordCharRuns, end, static_cast<char32_t>(c),
+                                              [](char32_t v, const WordCharRun& r) { return v < r.lo; });
+    if (run != kWordCharRuns && static_cast<char32_t>(c) <= (run - 1)->hi) {
+        switch ((run - 1)->kind) {
+            case WORD_CHAR_UPPER: return Letter(M::upper);
+            case WORD_CHAR_LOWER: return Letter(M::lower);
+            case WORD_CHAR_LETTER: return Letter(0);
+            case WORD_CHAR_DIGIT: return static_cast<M::mask>(M::digit | M::print);
+        }
+    }
     // Anything else that is printable counts as punctuation, as in the Windows tables.
     if (c >= 0xD800 && c <= 0xDFFF) return 0;
     return static_cast<M::mask>(M::punct | M::print);

@@ -1,9 +1,10 @@
 #pragma once
 // Character classification of wide text as the Windows character tables give it:
-// ideographs, kana, hangul and the letters of other scripts are letters (so they
-// are word characters in a regular expression), full-width digits are digits and
-// the ideographic space U+3000 is a blank. The C run time's "C" locale knows only
-// ASCII, which would make a Chinese keyword a non-word.
+// the letters of every script (ideographs, kana and hangul among them) and the
+// marks written on them are letters, so they are word characters in a regular
+// expression, the decimal digits of every script are digits (both taken from the
+// Unicode categories), and the ideographic space U+3000 is a blank. The C run
+// time's "C" locale knows only ASCII, which would make a Chinese keyword a non-word.
 
 #include <locale>
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/error.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/window_model.h"
@@ -33,6 +35,42 @@ std::string RuntimeFolder() {
     if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return "";
     return folder;
 }
+
+namespace {
+
+thread_local std::wstring t_lockFailure;
+
+// Records why a lock could not be made (for NamedMutexFailure) and answers null.
+std::nullptr_t LockFailure(const std::string& path, int err) {
+    t_lockFailure = Utf8ToWideLenient(path + ": " + std::strerror(err));
+    SetLastError(ErrorFromErrno(err));
+    return nullptr;
+}
+
+// The folder of the named mutexes' lock files (made on first use); empty when it
+// cannot be made safely, with the path that failed and the errno value.
+std::string LockFolder(std::string& failedPath, int& failedErrno) {
+    auto fail = [&](const std::string& path, int err) {
+        failedPath = path;
+        failedErrno = err;
+        return std::string();
+    };
+    const std::string appData = SpecialFolderLinuxPath(CSIDL_APPDATA);
+    wchar_t made[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, made, CSIDL_APPDATA, TRUE)) return fail(appData, errno ? errno : ENOENT);
+    const std::string folder = appData + "/kelo-locks";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder, errno);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return fail(folder, errno);
+    if (!S_ISDIR(st.st_mode)) return fail(folder, ENOTDIR);
+    if (st.st_uid != getuid()) return fail(folder, EPERM);
+    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return fail(folder, errno);
+    return folder;
+}
+
+}  // namespace
+
+std::wstring NamedMutexFailure() { return t_lockFailure; }
 
 namespace {
 
@@ -66,18 +104,21 @@ private:
 
 std::unique_ptr<NamedMutexHold> HoldNamedMutex(const std::wstring& name, bool* existed) {
     if (existed) *existed = false;
-    std::string folder = RuntimeFolder();
-    if (folder.empty()) return nullptr;
+    std::string failedPath;
+    int failedErrno = 0;
+    std::string folder = LockFolder(failedPath, failedErrno);
+    if (folder.empty()) return LockFailure(failedPath, failedErrno);
     std::string base = folder + "/mutex-" + NameKey(name);
     // The guard makes "is anyone holding it" and "hold it" one step for every process.
     int guard = OpenLockFile(base + ".guard");
-    if (guard < 0) return nullptr;
+    if (guard < 0) return LockFailure(base + ".guard", errno);
     while (flock(guard, LOCK_EX) != 0 && errno == EINTR) {
     }
     int fd = OpenLockFile(base + ".lock");
     if (fd < 0) {
+        const int err = errno;
         close(guard);
-        return nullptr;
+        return LockFailure(base + ".lock", err);
     }
     bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (existed) *existed = !alone;

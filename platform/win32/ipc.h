@@ -1,8 +1,11 @@
 // Between processes of this user: named mutexes as flock'd lock files, window
-// look-up and WM_COPYDATA over Unix sockets. Everything lives in the runtime
-// folder: $XDG_RUNTIME_DIR/kelo (or /tmp/kelo-<uid> when the variable is unset),
-// made with mode 0700 and refused when it belongs to another user. A receiver
-// answers only peers whose socket credentials name this user.
+// look-up and WM_COPYDATA over Unix sockets. A named mutex guards what the user
+// keeps in the application-data folder, so its lock file lives there, in
+// kelo-locks: every process that uses the same settings and database sees the
+// same mutex, whatever its runtime folder. Sockets live in the runtime folder:
+// $XDG_RUNTIME_DIR/kelo (or /tmp/kelo-<uid> when the variable is unset). Both
+// folders are made with mode 0700 and refused when they belong to another user.
+// A receiver answers only peers whose socket credentials name this user.
 #pragma once
 
 #include <memory>
@@ -24,6 +27,9 @@ public:
 // existed: another hold (in any process) was there already. Null when the lock
 // file cannot be made.
 std::unique_ptr<NamedMutexHold> HoldNamedMutex(const std::wstring& name, bool* existed);
+// Why the last HoldNamedMutex (or CreateMutexW of a name) of this thread failed:
+// the path and the system's reason.
+std::wstring NamedMutexFailure();
 
 namespace ipc {
 

@@ -17,6 +17,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/shell_items.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
@@ -120,23 +121,6 @@ bool IsUrl(const std::wstring& s) {
     return true;
 }
 
-std::string FindInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty()) {
-            std::string full = dir + "/" + name;
-            if (access(full.c_str(), X_OK) == 0) return full;
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "";
-}
-
 // Starts the program detached from us; its end is collected so no zombie stays.
 // 0 when started, otherwise why not (an errno value).
 int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
@@ -160,6 +144,40 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
         }
     }).detach();
     return 0;
+}
+
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+// The Windows path that a file URL with a drive letter ("file:///c:/dir/a%20b.txt")
+// names, its escapes decoded as UTF-8 (kept as written when they do not decode);
+// empty for any other text.
+std::wstring DrivePathOfFileUrl(const std::wstring& s) {
+    static const wchar_t kScheme[] = L"file:///";
+    const size_t n = sizeof kScheme / sizeof kScheme[0] - 1;
+    if (s.size() < n + 2) return std::wstring();
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<wchar_t>(std::towlower(s[i])) != kScheme[i]) return std::wstring();
+    const wchar_t letter = s[n];
+    const bool drive = ((letter >= L'a' && letter <= L'z') || (letter >= L'A' && letter <= L'Z')) && s[n + 1] == L':' &&
+                       (s.size() == n + 2 || s[n + 2] == L'/' || s[n + 2] == L'\\');
+    if (!drive) return std::wstring();
+    const std::wstring path = s.substr(n);
+    std::string bytes;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == L'%' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 0 && HexDigit(path[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2])));
+            i += 2;
+        } else {
+            bytes += Utf8(std::wstring(1, path[i]));
+        }
+    }
+    std::wstring decoded;
+    return MultiByteToWide(CP_UTF8, bytes, decoded) ? decoded : path;
 }
 
 // A relative document name starting with "-" would read as an option of the opener.
@@ -201,21 +219,28 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         return answer(Finish(call, false, ""));
     }
     std::string dir = call.directory.empty() ? "" : ToLinuxPath(call.directory);
-    std::string opener = FindInPath("xdg-open");
-    if (IsUrl(call.file) || call.file.compare(0, 3, L"::{") == 0) {
-        std::string target = call.file.compare(0, 3, L"::{") == 0 ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")
-                                                                 : Utf8(call.file);
-        call.argv = {opener.empty() ? "xdg-open" : opener, target};
+    std::string opener = xdg::FindInPath("xdg-open");
+    // A file URL with a drive letter names a path on that drive, as the system's
+    // shell takes it; it goes through the drive table like any other path.
+    const std::wstring drivePath = DrivePathOfFileUrl(call.file);
+    const std::wstring& named = drivePath.empty() ? call.file : drivePath;
+    if (named.compare(0, 3, L"::{") == 0) {
+        call.argv = detail::ShellItemCommand(named, opener);
+        call.result = call.argv.empty() ? SE_ERR_NOASSOC : 42;
+        return answer(Finish(call, !call.argv.empty(), dir));
+    }
+    if (IsUrl(named)) {
+        call.argv = {opener.empty() ? "xdg-open" : opener, Utf8(named)};
         call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
         return answer(Finish(call, !opener.empty(), dir));
     }
-    std::string path = ToLinuxPath(call.file);
+    std::string path = ToLinuxPath(named);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {
         // A bare program name is looked up as the system would, along PATH.
-        std::string found = call.file.find_first_of(L"\\/:") == std::wstring::npos ? FindInPath(Utf8(call.file)) : "";
+        std::string found = named.find_first_of(L"\\/:") == std::wstring::npos ? xdg::FindInPath(Utf8(named)) : "";
         if (found.empty()) {
-            call.argv = {path.empty() ? Utf8(call.file) : path};
+            call.argv = {path.empty() ? Utf8(named) : path};
             call.result = SE_ERR_FNF;
             return answer(Finish(call, false, dir));
         }

@@ -30,9 +30,13 @@ constexpr int SE_ERR_OOM = 8;
 constexpr int SE_ERR_NOASSOC = 31;
 // A program (an executable file) is started with its parameters split as a
 // command line; a document, folder or URL goes to the platform's opener
-// (xdg-open); "::{CLSID}" shell items open the user's home folder. Answers 42
-// when started, SE_ERR_FNF when the file is missing, SE_ERR_NOASSOC when nothing
-// can open it.
+// (xdg-open); a file URL with a drive letter is that drive's path. The shell
+// folders' "::{CLSID}" items open their nearest counterparts: My Computer the
+// file system's root in the file manager, My Documents the documents folder of
+// xdg-user-dirs, the Control Panel the desktop's settings program, the Device
+// Manager a hardware view (kinfocenter, hardinfo2, hardinfo, lshw-gtk) when one
+// is installed. Answers 42 when started, SE_ERR_FNF when the file is missing,
+// SE_ERR_NOASSOC when nothing can open it.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int showCmd);
 

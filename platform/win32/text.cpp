@@ -18,8 +18,10 @@ bool IsGbk(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_A
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool DecodeUtf8(const char* s, size_t n, std::wstring& out) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. When
+// lenient, a byte that starts no valid sequence becomes U+FFFD and decoding goes on
+// after it.
+bool DecodeUtf8(const char* s, size_t n, std::wstring& out, bool lenient = false) {
     out.clear();
     out.reserve(n);
     size_t i = 0;
@@ -30,20 +32,25 @@ bool DecodeUtf8(const char* s, size_t n, std::wstring& out) {
             ++i;
             continue;
         }
-        int len;
-        char32_t cp;
-        char32_t min;
+        int len = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
         if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
         else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
         else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-        else return false;
-        if (i + len > n) return false;
-        for (int k = 1; k < len; ++k) {
+        bool valid = len > 0 && i + len <= n;
+        for (int k = 1; valid && k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
+            valid = (cc & 0xC0) == 0x80;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (cp < min || cp > 0x10FFFF || IsSurrogate(cp)) return false;
+        valid = valid && cp >= min && cp <= 0x10FFFF && !IsSurrogate(cp);
+        if (!valid) {
+            if (!lenient) return false;
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
         out.push_back(static_cast<wchar_t>(cp));
         i += len;
     }
@@ -207,6 +214,12 @@ bool MultiByteToWide(UINT codePage, const std::string& in, std::wstring& out) {
     if (!Decode(codePage, in.data(), in.size(), w)) return false;
     out.swap(w);
     return true;
+}
+
+std::wstring Utf8ToWideLenient(const std::string& in) {
+    std::wstring out;
+    DecodeUtf8(in.data(), in.size(), out, true);
+    return out;
 }
 
 bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out) {

@@ -37,6 +37,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchW
 // The same for whole strings. Return false (and leave out unchanged) on failure.
 bool MultiByteToWide(UINT codePage, const std::string& in, std::wstring& out);
 bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out);
+// UTF-8 decoded as the system does without MB_ERR_INVALID_CHARS: a byte that
+// starts no valid sequence becomes U+FFFD, and the rest of the text stays.
+std::wstring Utf8ToWideLenient(const std::string& in);
 
 // The C run time's locale. setlocale("Chinese_china.936") (or any name ending in
 // ".936") selects code page 936; "C" and "" keep it too, because this system only

@@ -252,10 +252,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
             obj = std::make_shared<MutexObject>();
             obj->name = name;
             obj->hold = HoldNamedMutex(name, &existed);
-            if (!obj->hold) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return nullptr;
-            }
+            // The last error tells why (HoldNamedMutex set it).
+            if (!obj->hold) return nullptr;
             g_named[name] = obj;
         }
     } else {

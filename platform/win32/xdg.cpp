@@ -76,6 +76,44 @@ std::string DataHome() {
     return v.empty() ? Home() + "/.local/share" : v;
 }
 
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            std::string full = dir + "/" + name;
+            if (access(full.c_str(), X_OK) == 0) return full;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string UserDir(const std::string& key, const std::string& fallback) {
+    const std::string home = Home();
+    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string value = Trim(line.substr(key.size() + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        struct stat st;
+        // The home folder itself means the folder is not in use.
+        if (!value.empty() && value[0] == '/' && value != home && stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return value;
+        break;
+    }
+    struct stat st;
+    const std::string named = home + "/" + fallback;
+    return stat(named.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? named : home;
+}
+
 std::string QuoteExec(const std::vector<std::string>& argv) {
     std::string out;
     for (const std::string& a : argv) {

@@ -12,6 +12,14 @@ namespace xdg {
 std::string ConfigHome();  // $XDG_CONFIG_HOME or ~/.config
 std::string DataHome();    // $XDG_DATA_HOME or ~/.local/share
 
+// The program of that name along PATH (/usr/bin:/bin when unset); empty when none.
+std::string FindInPath(const std::string& name);
+
+// A folder of the user's xdg-user-dirs (key such as "XDG_DOCUMENTS_DIR"): its
+// value in user-dirs.dirs when that folder exists, else ~/<fallback> when it
+// exists, else the home folder.
+std::string UserDir(const std::string& key, const std::string& fallback);
+
 // An Exec= value that runs exactly this argument vector (each argument quoted).
 std::string QuoteExec(const std::vector<std::string>& argv);
 // The argument vector of an Exec= value; field codes (%u, %f, ...) are dropped.

@@ -18,6 +18,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
+#include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
 #include "platform/win32/text.h"
@@ -53,6 +54,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     BuildCommandLineMessage(commandLine, message);
 
     const win::HANDLE instanceMutex = win::CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    if (instanceMutex == nullptr)
+        LogEarlyStartError(L"The instance lock cannot be made, so this start ends: " + win::NamedMutexFailure());
     if (instanceMutex == nullptr || win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
         if (instanceMutex != nullptr) win::CloseHandle(instanceMutex);
         return HandToRunningInstance(runningBox, message);
@@ -108,8 +111,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
 int main(int argc, char** argv) {
     std::wstring commandLine;
     for (int i = 1; i < argc; ++i) {
-        std::wstring argument;
-        if (!win::MultiByteToWide(win::CP_UTF8, argv[i], argument)) continue;
+        // An argument that is not valid UTF-8 still counts (a quit request stays one).
+        const std::wstring argument = win::Utf8ToWideLenient(argv[i]);
         if (!commandLine.empty()) commandLine.push_back(L' ');
         commandLine += QuoteCommandLineArgument(argument);
     }

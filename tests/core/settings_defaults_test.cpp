@@ -89,6 +89,11 @@ TEST_F(ShippedDefaults, CarrySitesApplicationsAndIndexFolders) {
         EXPECT_EQ(0u, entry.second.locate.rfind(L"C:\\usr\\bin\\", 0)) << WideToUtf8(entry.second.locate);
         EXPECT_EQ(entry.first, settings.appPromptIndex.at(entry.second.prompt));
     }
+    // A program is started without arguments: each item names one that opens the
+    // right thing by itself.
+    for (const auto& entry : settings.appDefault) EXPECT_EQ(entry.second.args, L"") << WideToUtf8(entry.first);
+    EXPECT_EQ(settings.appDefault.at(settings.appPromptIndex.at(L"wd")).locate, L"C:\\usr\\bin\\lowriter");
+    EXPECT_EQ(settings.appDefault.at(settings.appPromptIndex.at(L"bg")).locate, L"C:\\usr\\bin\\localc");
     ASSERT_FALSE(settings.indexDirs.empty());
     EXPECT_EQ(static_cast<int>(settings.indexDirs.size()), settings.indexDirSeq);
     EXPECT_TRUE(settings.webShortUser.empty());

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,6 +117,19 @@ TEST_F(KeloInstanceTest, AStartWithAWordMakesTheFirstQuitAndOnlyTheQuotedPartIsS
     EXPECT_TRUE(MutexIsFree());
 }
 
+TEST_F(KeloInstanceTest, AnArgumentThatIsNotUtf8StillCountsAsAQuitRequest) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    EXPECT_EQ(KeloProcess({"\xffquit"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Count("Show request from another instance"), 0u);
+    EXPECT_TRUE(MutexIsFree());
+    // Without another instance it starts and ends at once.
+    EXPECT_EQ(KeloProcess({"\xfe\xff"}).Wait(), 0);
+    EXPECT_EQ(Count("[INFO ] Started"), 2u);
+    EXPECT_TRUE(MutexIsFree());
+}
+
 TEST_F(KeloInstanceTest, AFirstStartWithAWordStartsAndEndsAtOnce) {
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(Count("[INFO ] Started"), 1u);
@@ -133,6 +148,44 @@ TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance
     ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(next.Wait(), 0);
+}
+
+// The lock guards the settings and the database: a start that shares them is a
+// second instance, whatever runtime folder it was given.
+TEST_F(KeloInstanceTest, AStartWithAnotherRuntimeFolderOnTheSameDataIsASecondInstance) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    {
+        const std::string otherRuntime = home.root() + "/run2";
+        ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
+        kelo_test::ScopedEnv runtime("XDG_RUNTIME_DIR", otherRuntime);
+        EXPECT_EQ(KeloProcess({}).Wait(), 0);
+    }
+    EXPECT_EQ(Count("[INFO ] Started"), 1u);
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(KeloInstanceTest, AStartWhoseLockCannotBeMadeLogsWhyAndEnds) {
+    // Something that is not a folder stands where the lock files go.
+    ASSERT_TRUE(kelo_test::WriteFileBytes(home.ConfigHome() + "/kelo-locks", "not a folder"));
+    EXPECT_EQ(KeloProcess({}).Wait(), 0);
+    EXPECT_EQ(Count("[ERROR] The instance lock cannot be made, so this start ends: "), 1u);
+    EXPECT_EQ(Count("kelo-locks"), 1u);
+    EXPECT_EQ(Count("[INFO ] Started"), 0u);
+}
+
+// A runtime folder that another user made first no longer stops the start: it
+// only holds the sockets, not the lock.
+TEST_F(KeloInstanceTest, ARuntimeFolderOfAnotherUserDoesNotStopTheStart) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to make a folder as another user";
+    const std::string taken = home.RuntimeDir() + "/kelo";
+    mkdir(taken.c_str(), 0700);
+    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+    KeloProcess first({});
+    EXPECT_TRUE(WaitForLog("[INFO ] Started"));
+    first.Kill();
+    ASSERT_EQ(chown(taken.c_str(), getuid(), getgid()), 0);
 }
 
 }  // namespace

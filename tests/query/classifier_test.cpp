@@ -4,6 +4,9 @@
 
 #include <boost/regex.hpp>
 
+#include <cwchar>
+#include <vector>
+
 #include "core/log.h"
 #include "query/query_handler.h"
 #include "query/win_ctype.h"
@@ -144,6 +147,40 @@ TEST(ClassifierTest, CharacterClassesCountIdeographsAsWordsAndIdeographicSpaceAs
     EXPECT_FALSE(boost::regex_match(std::wstring(L"一"), digits));
 }
 
+// A keyword in any script is a keyword: letters, the marks written on them and
+// digits come from the Unicode categories; symbols and punctuation are no word.
+TEST(ClassifierTest, KeywordsOfEveryScriptAreWords) {
+    CQueryHandler handler;
+    const wchar_t* const keywords[] = {
+        L"tiếng",       // Vietnamese (Latin Extended Additional)
+        L"ἀρχή",        // Greek Extended
+        L"հայերեն",     // Armenian
+        L"ქართული",     // Georgian
+        L"پارسی",       // Persian letters past U+064A
+        L"हिंदी",        // Devanagari, with its vowel signs
+        L"ภาษาไทย",     // Thai, with its marks
+        L"ǅemal",       // a title-case letter
+        L"٣٤",          // Arabic-Indic digits
+        L"𠀀",          // an ideograph beyond the first plane
+    };
+    for (const wchar_t* keyword : keywords) {
+        user_in record;
+        ClassifyInput((std::wstring(keyword) + L" foo").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_KEYWORD_QUERY) << keyword;
+        EXPECT_EQ(record.prompt, keyword);
+        ClassifyInput((std::wstring(keyword) + L" ").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_KEYWORD) << keyword;
+    }
+    for (const wchar_t* notWord : {L"€", L"→", L"«", L"©", L"·", L"­", L"​"}) {
+        user_in record;
+        ClassifyInput((std::wstring(notWord) + L" foo").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_TEXT) << notWord;
+    }
+    EXPECT_EQ(ClassifyWideChar(L'Ǆ') & std::ctype_base::upper, std::ctype_base::upper);
+    EXPECT_EQ(ClassifyWideChar(L'ǆ') & std::ctype_base::lower, std::ctype_base::lower);
+    EXPECT_EQ(ClassifyWideChar(L'×') & std::ctype_base::alpha, 0);  // the multiplication sign
+}
+
 }  // namespace
 
 namespace {
@@ -195,6 +232,32 @@ TEST(ClassifierTest, AddressPatternsAnswerAsTheStoredForms) {
     }
 }
 
+// Every short path over the characters that decide a path (inside and outside the
+// path set, "/", "?", a blank) gets the stored form's answer.
+TEST(ClassifierTest, AddressPatternsAnswerAsTheStoredFormsForEveryShortPath) {
+    const wchar_t alphabet[] = L"/?a! 中";
+    const std::size_t letters = std::wcslen(alphabet);
+    for (const wchar_t* pattern : {kUrlPattern, kLocalHostPattern}) {
+        boost::wregex stored;
+        stored.imbue(WinLocale());
+        stored.assign(pattern, boost::regex_constants::perl);
+        const std::wstring host = pattern == kUrlPattern ? L"a.com" : L"localhost";
+        for (std::size_t length = 0; length <= 5; ++length) {
+            std::vector<std::size_t> digits(length, 0);
+            for (;;) {
+                std::wstring text = host;
+                for (std::size_t d : digits) text += alphabet[d];
+                boost::wsmatch m;
+                MatchGroups groups;
+                ASSERT_EQ(MatchWhole(pattern, groups, text), boost::regex_match(text, m, stored)) << text;
+                std::size_t i = 0;
+                while (i < length && ++digits[i] == letters) digits[i++] = 0;
+                if (i == length) break;
+            }
+        }
+    }
+}
+
 // A pasted address with many path segments followed by a blank and a word is
 // answered without exhausting the matcher (which would log that the input could
 // not be classified, after seconds on the UI thread).
@@ -220,6 +283,18 @@ TEST(ClassifierTest, LongPathFollowedByTextIsClassifiedDirectly) {
     EXPECT_EQ(record.kind, INPUT_KIND_TEXT);
     ClassifyInput((longPath + L"/中").c_str(), record, handler);
     EXPECT_EQ(record.kind, INPUT_KIND_URL);
+    // 64 KB of segments that start outside the path set: given up in one pass too,
+    // also when a query earlier in the text lets the address match after all.
+    for (const wchar_t* segment : {L"/!", L"/ a", L"/中"}) {
+        std::wstring pasted64 = L"example.com";
+        while (pasted64.size() < 64 * 1024) pasted64 += segment;
+        ClassifyInput((pasted64 + L" notes").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_TEXT) << segment;
+        ClassifyInput(pasted64.c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_URL) << segment;
+        ClassifyInput((L"example.com/x?" + pasted64.substr(11) + L" notes").c_str(), record, handler);
+        EXPECT_EQ(record.kind, INPUT_KIND_URL) << segment;
+    }
     SetLogPath(L"");
     CloseLogFile();
     EXPECT_EQ(kelo_test::ReadFileBytes(dir.Sub("classify.log")).find("could not be classified"), std::string::npos);

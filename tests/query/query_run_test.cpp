@@ -12,6 +12,7 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/memo_opener.h"
 #include "query/query_handler.h"
@@ -284,6 +285,15 @@ TEST(QueryRunTest, ShiftEnterStartsProgramsAndLocalRowsOnly) {
     for (const ShellCall& call : calls) EXPECT_EQ(call.parameters, L"");
 }
 
+TEST(QueryRunTest, AShellFolderWithNoCounterpartHereIsLogged) {
+    QueryTestEnv env;
+    kelo_test::TempDir emptyBin;
+    kelo_test::ScopedEnv path("PATH", emptyBin.path());
+    EXPECT_EQ(RunText(env, L"设备管理器", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    EXPECT_NE(env.LogText().find(WideToNarrow(L"Nothing on this system opens the shell folder 设备管理器 (code 31)")),
+              std::string::npos);
+}
+
 TEST(QueryRunTest, ProgramStarterReportsWhatTheUserRan) {
     QueryTestEnv env;
     RunText(env, L"NotePad", RUN_MODE_SHIFT_ENTER);
@@ -349,6 +359,18 @@ TEST(QueryRunTest, LocalPathsOpenAsTheyWereTyped) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, L"C:\\Program Files\\App.exe");
     EXPECT_TRUE(env.Requests().empty());
+}
+
+// A path typed as a file URL opens the file that the drive letter names.
+TEST(QueryRunTest, TypedFileUrlOpensThroughTheDriveTable) {
+    QueryTestEnv env;
+    ASSERT_EQ(mkdir((env.DriveC() + "/docs").c_str(), 0755), 0);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(env.DriveC() + "/docs/notes.txt", "notes"));
+    EXPECT_EQ(RunText(env, L"file:///C:/Docs/Notes.txt"), RUN_RESULT_DONE);
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_FALSE(calls[0].argv.empty());
+    EXPECT_EQ(calls[0].argv.back(), win::PathFromUtf8(env.DriveC() + "/docs/notes.txt"));
 }
 
 // A typed path opens through the shell: a selected row from a web service must

@@ -108,6 +108,99 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     EXPECT_EQ(got, "[x y]\n[`z`]\n");
 }
 
+TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {
+    kelo_test::TestHome home;
+    const std::string d = home.AddDrive(L'D', DRIVE_FIXED);
+    ASSERT_EQ(mkdir((d + "/my docs").c_str(), 0755), 0);
+    std::ofstream(d + "/my docs/a.txt") << "a";
+    std::ofstream(d + "/my docs/柯.txt") << "b";
+    const std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    WriteScript(bin + "/xdg-open", "true");
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    struct Case {
+        const wchar_t* file;
+        std::string argument;  // what the opener gets
+    };
+    const Case cases[] = {
+        {L"file:///d:/my%20docs/a.txt", d + "/my docs/a.txt"},
+        {L"FILE:///D:\\My Docs\\A.txt", d + "/my docs/a.txt"},
+        {L"file:///d:/my%20docs/%E6%9F%AF.txt", d + "/my docs/柯.txt"},
+        {L"file:///d:/", d + "/"},
+        {L"file:///d:", d},
+        // Not a drive path: the opener gets the URL as it is.
+        {L"file:///tmp/x", "file:///tmp/x"},
+        {L"file://d:/x", "file://d:/x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", c.file, nullptr, nullptr, SW_SHOWNORMAL)), 42) << c.file;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().argv.back(), c.argument) << c.file;
+        EXPECT_EQ(calls.back().file, c.file);
+    }
+    // A path whose escapes do not decode stays as written; a missing file is reported missing.
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///d:/my%20docs/%ff.txt", nullptr, nullptr, SW_SHOWNORMAL)),
+              SE_ERR_FNF);
+    EXPECT_EQ(calls.back().argv.back(), d + "/my%20docs/%ff.txt");
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///q:/x", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
+    SetShellExecuteRecorder(nullptr);
+}
+
+TEST(ShellTest, ShellFoldersOpenTheirNearestCounterparts) {
+    kelo_test::TestHome home;
+    const std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    kelo_test::ScopedEnv desktop("XDG_CURRENT_DESKTOP");
+    for (const char* program : {"xdg-open", "gnome-control-center", "systemsettings"}) WriteScript(bin + "/" + program, "true");
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    auto open = [](const wchar_t* item) { return Code(ShellExecuteW(nullptr, nullptr, item, nullptr, nullptr, SW_SHOWNORMAL)); };
+    const wchar_t kComputer[] = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+    const wchar_t kDocuments[] = L"::{450D8FBA-AD25-11D0-98A8-0800361B1103}";
+    const wchar_t kControlPanel[] = L"::{40419485-C444-4567-851A-2DD7BFA1684D}";
+    const wchar_t kDeviceManager[] = L"::{74246bfc-4c96-11d0-abef-0020af6b0b7a}";
+
+    EXPECT_EQ(open(kComputer), 42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", "/"}));
+    // The documents folder: the user's own name for it, else ~/Documents, else the home folder.
+    EXPECT_EQ(open(kDocuments), 42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", home.Home()}));
+    ASSERT_EQ(mkdir((home.Home() + "/Documents").c_str(), 0755), 0);
+    EXPECT_EQ(open(kDocuments), 42);
+    EXPECT_EQ(calls.back().argv.back(), home.Home() + "/Documents");
+    ASSERT_EQ(mkdir((home.Home() + "/Dokumente").c_str(), 0755), 0);
+    std::ofstream(home.ConfigHome() + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                         << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                         << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    EXPECT_EQ(open(kDocuments), 42);
+    EXPECT_EQ(calls.back().argv.back(), home.Home() + "/Dokumente");
+    // The settings program of the desktop in use, else the first one installed.
+    EXPECT_EQ(open(kControlPanel), 42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/gnome-control-center"}));
+    {
+        kelo_test::ScopedEnv kde("XDG_CURRENT_DESKTOP", "KDE");
+        EXPECT_EQ(open(kControlPanel), 42);
+        EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/systemsettings"}));
+    }
+    // A hardware view only when one is installed; nothing else stands for it.
+    EXPECT_EQ(open(kDeviceManager), SE_ERR_NOASSOC);
+    EXPECT_TRUE(calls.back().argv.empty());
+    WriteScript(bin + "/hardinfo", "true");
+    EXPECT_EQ(open(kDeviceManager), 42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/hardinfo"}));
+    EXPECT_EQ(open(L"::{00000000-0000-0000-0000-000000000000}"), SE_ERR_NOASSOC);
+    SetShellExecuteRecorder(nullptr);
+}
+
 TEST(ShellTest, AnExecutableFileThatIsNoProgramOpensAsADocument) {
     kelo_test::TestHome home;
     std::string bin = home.Home() + "/bin";

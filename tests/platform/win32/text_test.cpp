@@ -56,6 +56,23 @@ TEST(CodePages, InvalidInputFailsWholeAndLeavesOutputAlone) {
     EXPECT_FALSE(WideToMultiByte(CP_UTF8, std::wstring(1, static_cast<wchar_t>(0xD800)), out));
 }
 
+TEST(CodePages, LenientUtf8TurnsEachBadByteIntoAReplacementAndKeepsTheRest) {
+    struct Case {
+        std::string in;
+        std::wstring out;
+    };
+    const Case cases[] = {
+        {"quit", L"quit"},
+        {"\xffquit", L"\uFFFDquit"},
+        {"a\xc0\xaf" "b", L"a\uFFFD\uFFFDb"},          // overlong
+        {"\xe6\x9f", L"\uFFFD\uFFFD"},              // cut short
+        {"\xed\xa0\x80x", L"\uFFFD\uFFFD\uFFFDx"},  // a surrogate
+        {"\xe6\x9f\xaf\x80\xe6\x9f\xaf", L"\u67EF\uFFFD\u67EF"},
+        {"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToWideLenient(c.in), c.out) << c.in;
+}
+
 TEST(CodePages, Win32CallsReportSizesAndErrors) {
     // -1 converts the terminating NUL as well.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xe6\x9f\xaf", -1, nullptr, 0), 2);
