@@ -1,5 +1,7 @@
 #include "query/favorites_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +17,7 @@
 #include "core/string_utils.h"
 #include "core/text_file.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 #include "query/favorites.h"
 #include "query/log_text.h"
@@ -79,6 +82,10 @@ std::int64_t MemberNumber(const Json::Value& element, const std::string& member)
 
 bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& out) {
     out.clear();
+    // A pipe or device among the favourites would block the scan on its first read.
+    struct stat st;
+    const std::string native = win::ToLinuxPath(path);
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     FILE* file = nullptr;
     if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
     std::string bytes(limit + 1, '\0');

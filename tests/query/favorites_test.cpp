@@ -1,6 +1,7 @@
 // The favourites importers on real browser files (tests/fixtures/browsers),
 // copied into a home of the test's own and imported into its user database.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -309,6 +310,15 @@ TEST(FavoritesTest, DamagedFilesImportNothingAndAreLogged) {
     reader.ReadJsonBookmarks(dir.Win("Bookmarks"), read);
     EXPECT_TRUE(read.empty());
     EXPECT_NE(env.LogText().find("Bookmarks file not read"), std::string::npos);
+
+    // A pipe among the favourites is passed over instead of waited on.
+    ASSERT_EQ(mkfifo(dir.Sub("pipe.url").c_str(), 0600), 0);
+    WriteFileBytes(dir.Sub("ok.url"), "[InternetShortcut]\r\nURL=https://ok.example.com/\r\n");
+    read.clear();
+    reader.ReadUrlFolder(dir.Win(), read);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].title, L"ok");
+    read.clear();
 
     CFavorites* firefox = MakeImporter(env, L"CFirefoxFav", L"");
     firefox->GetReader()->ReadSqlite(win::ToWindowsPath(kFixtures + "/damaged/cut-places.sqlite"), read);
