@@ -27,11 +27,11 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
 }
 
 std::wstring EscapeRowMarkup(const std::wstring& text) {
-    std::wstring escaped;
-    escaped.reserve(text.size());
+    std::wstring out;
+    out.reserve(text.size());
     for (wchar_t c : text) {
-        escaped.push_back(c);
-        if (c == L'{') escaped.push_back(c);
+        out.push_back(c);
+        if (c == L'{') out.push_back(c);
     }
-    return escaped;
+    return out;
 }

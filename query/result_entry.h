@@ -24,9 +24,9 @@ using ResultList = std::vector<ResultEntry>;
 
 // The shown text without its markup spans: "{" opens a span closed by the first
 // "}", "<" one closed by the first ">"; spans do not nest and their brackets go too.
-// "{{" stands for one "{".
+// "{{" outside a span is the escaped brace the toolkit draws as one "{".
 std::wstring RemoveRowMarkup(const std::wstring& text);
 
-// Outside text (a file name, a bookmark title) as a row's shown text: its braces
-// read as text, never as markup.
+// A text from outside (a web answer) as row markup: each "{" doubled, so the
+// toolkit draws it instead of reading a span from it.
 std::wstring EscapeRowMarkup(const std::wstring& text);

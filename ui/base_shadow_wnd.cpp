@@ -55,6 +55,16 @@ void CBaseShadowWnd::CloseShadow() {
     if (CShadowWnd* shadow = GetShadow()) shadow->Close(1);
 }
 
+void CBaseShadowWnd::DropShadow() {
+    if (CShadowWnd* shadow = GetShadow()) {
+        win::ShowWindow(shadow->GetHWND(), win::SW_HIDE);
+        shadow->Close(1);
+    }
+    // The shadow object deletes itself with its window.
+    shadow_ = nullptr;
+    shadowHwnd_ = nullptr;
+}
+
 void CBaseShadowWnd::ShowWindow(bool show, bool takeFocus) {
     if (CShadowWnd* shadow = GetShadow()) {
         dui::RECT rc{};

@@ -44,6 +44,9 @@ public:
     dui::CDuiString GetSkinFolder() override { return dui::CDuiString(); }
     void SetLayout(const std::wstring& layout) { layout_ = layout; }
 
+    // Closes the shadow and lets go of it at once: a form embedded into another window has
+    // none, and nothing draws or places one while the posted close is on its way.
+    void DropShadow();
     // The shadow while its native window exists, else null.
     CShadowWnd* GetShadow() const;
     const std::wstring& GetShadowImage() const { return shadowImage_; }

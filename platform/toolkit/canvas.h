@@ -27,6 +27,9 @@ enum : unsigned {
     kTextEndEllipsis = 0x8000,
 };
 
+// The background of selected text in the text fields.
+constexpr uint32_t kTextSelectionColour = 0xFF99C9EF;
+
 // A font as the toolkit draws it: a family (resolved through fontconfig) and
 // a pixel height.
 struct FontSpec {

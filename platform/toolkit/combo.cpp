@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/layouts.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/toolkit/window_wnd.h"
@@ -21,17 +22,18 @@ public:
         RECT rc = owner_->GetPos();
         POINT pt{rc.left, rc.bottom};
         win::ClientToScreen(parent, &pt);
-        int rows = 0, height = 0;
+        // The items show at their own heights: a fixed one, else what they ask for.
+        int height = 0;
         for (int i = 0; i < owner_->GetCount(); ++i) {
             CControlUI* c = owner_->GetItemAt(i);
             if (!c || !c->IsVisible()) continue;
-            ++rows;
             SIZE sz = c->EstimateSize(SIZE{rc.right - rc.left, 0});
             height += sz.cy > 0 ? sz.cy : 24;
         }
         SIZE drop = owner_->GetDropBoxSize();
         int width = drop.cx > 0 ? drop.cx : rc.right - rc.left;
         if (drop.cy > 0) height = std::min(height, static_cast<int>(drop.cy));
+        // The frame's inset and border.
         Create(parent, L"", win::WS_POPUP, win::WS_EX_TOOLWINDOW, pt.x, pt.y, width, std::max(height + 2, 4));
         ShowWindow(true, true);
     }
@@ -46,26 +48,18 @@ public:
             }
             FontSpec d = from->GetFontSpec(-1);
             manager_.SetDefaultFont(d.name, d.size, d.bold, d.underline, d.italic);
-            list_ = new CListUI;
+            // The combo's own items are shown, lent to the popup while it is open: the colour
+            // combo's rows are plain controls with a background, not texts.
+            list_ = new CVerticalLayoutUI;
             list_->SetBkColor(0xFFFFFFFF);
             list_->SetBorderSize(1);
             list_->SetBorderColor(0xFF9C9C9C);
             list_->SetInset(RECT{1, 1, 1, 1});
-            *list_->GetListInfo() = *owner_->GetListInfo();
+            list_->SetAutoDestroy(false);
             list_->EnableScrollBar(true, false);
-            for (int i = 0; i < owner_->GetCount(); ++i) {
-                auto* row = new CListLabelElementUI;
-                CControlUI* item = owner_->GetItemAt(i);
-                row->SetText(item ? item->GetText() : CDuiString());
-                row->SetVisible(item && item->IsVisible());
-                list_->Add(row);
-            }
             manager_.AttachDialog(list_);
+            for (int i = 0; i < owner_->GetCount(); ++i) list_->Add(owner_->GetItemAt(i));
             manager_.AddNotifier(this);
-            if (owner_->GetCurSel() >= 0) {
-                auto* row = static_cast<CListLabelElementUI*>(list_->GetItemAt(owner_->GetCurSel()));
-                if (row) row->Select(true);
-            }
             return 0;
         }
         if (msg == win::WM_KILLFOCUS) {
@@ -74,7 +68,11 @@ public:
             PostMessage(win::WM_CLOSE);
             return 0;
         } else if (msg == win::WM_KEYDOWN && wParam == win::VK_RETURN) {
-            Choose(list_ ? list_->GetCurSel() : -1);
+            Choose(owner_ ? owner_->GetCurSel() : -1);
+            return 0;
+        } else if (msg == win::WM_KEYDOWN && (wParam == win::VK_UP || wParam == win::VK_DOWN) && owner_) {
+            int next = owner_->GetCurSel() + (wParam == win::VK_UP ? -1 : 1);
+            if (next >= 0 && next < owner_->GetCount()) owner_->SelectItem(next);
             return 0;
         }
         LRESULT lRes = 0;
@@ -95,7 +93,17 @@ public:
         if (owner && index >= 0) owner->SelectItem(index, false);
     }
 
+    // Gives the items back to the combo (its manager, its parenthood).
+    void GiveBack() {
+        if (!list_ || !owner_) return;
+        list_->RemoveAll();
+        for (int i = 0; i < owner_->GetCount(); ++i)
+            if (CControlUI* c = owner_->GetItemAt(i)) c->SetManager(owner_->GetManager(), owner_, false);
+        list_ = nullptr;
+    }
+
     void OnFinalMessage(HWND) override {
+        GiveBack();
         if (owner_) {
             owner_->window_ = nullptr;
             owner_->state_ &= ~UISTATE_PUSHED;
@@ -104,12 +112,15 @@ public:
         delete this;
     }
 
-    void Detach() { owner_ = nullptr; }
+    void Detach() {
+        GiveBack();
+        owner_ = nullptr;
+    }
 
 private:
     CComboUI* owner_;
     CPaintManagerUI manager_;
-    CListUI* list_ = nullptr;
+    CVerticalLayoutUI* list_ = nullptr;
 };
 
 CComboUI::CComboUI() = default;
@@ -240,6 +251,12 @@ void CComboUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     } else CContainerUI::SetAttribute(name, value);
 }
 
+CControlUI* CComboUI::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {
+    // Its items show in the drop-down, not here: a point on the combo is the combo.
+    if (flags & UIFIND_HITTEST) return CControlUI::FindControl(proc, data, flags);
+    return CContainerUI::FindControl(proc, data, flags);
+}
+
 void CComboUI::SetPosInternal(RECT rc, bool needInvalidate) {
     // The rows live in the drop-down; here only the combo itself is placed.
     CControlUI::SetPosInternal(rc, needInvalidate);
@@ -256,8 +273,9 @@ void CComboUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) {
     if (c) {
         RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
                 rcItem_.bottom - textPadding_.bottom};
-        CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont,
-                                kTextVCenter | kTextSingleLine);
+        // Shown as the drop-down shows it: across by the items' alignment, always centred down.
+        UINT style = (info_.uTextStyle & (kTextCenter | kTextRight)) | kTextVCenter | kTextSingleLine;
+        CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont, style);
     }
     PaintBorder(canvas);
 }

@@ -37,6 +37,7 @@ public:
     void SetTextPadding(RECT rc) { textPadding_ = rc; Invalidate(); }
 
     void SetAttribute(const CDuiString& name, const CDuiString& value) override;
+    CControlUI* FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) override;
     void SetPosInternal(RECT rc, bool needInvalidate) override;
     void DoPaint(CCanvas& canvas, const RECT& rcPaint) override;
 

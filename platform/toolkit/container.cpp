@@ -70,7 +70,7 @@ bool CContainerUI::RemoveAt(int index, bool doNotDestroy) {
     items_.erase(items_.begin() + index);
     if (manager_) manager_->ReapObjects(c);
     if (!doNotDestroy && autoDestroy_) {
-        delete c;
+        Discard(c);
     } else {
         c->parent_ = nullptr;
     }
@@ -83,11 +83,16 @@ void CContainerUI::RemoveAll() {
     items.swap(items_);
     for (CControlUI* c : items) {
         if (manager_) manager_->ReapObjects(c);
-        if (autoDestroy_) delete c;
+        if (autoDestroy_) Discard(c);
         else c->parent_ = nullptr;
     }
     scrollY_ = 0;
     NeedUpdate();
+}
+
+void CContainerUI::Discard(CControlUI* c) {
+    if (manager_ && manager_->AddDelayedCleanup(c)) return;
+    delete c;
 }
 
 bool CContainerUI::SwitchItems(int first, int second) {

@@ -32,6 +32,9 @@ public:
     virtual bool SwitchItems(int first, int second);
 
     RECT GetInset() const { return inset_; }
+    // The inner rectangle: the item minus the inset and a shown scroll bar; what the
+    // children that do not float are clipped to.
+    RECT InnerRect() const;
     void SetInset(RECT inset);
     int GetChildPadding() const { return childPadding_; }
     void SetChildPadding(int padding);
@@ -66,10 +69,10 @@ public:
     void SetPosInternal(RECT rc, bool needInvalidate) override;
 
 protected:
+    // Frees a removed child: after the current message when the window is there to post to.
+    void Discard(CControlUI* c);
     // Places floating children from their relative rectangles.
     void SetFloatPos(int index);
-    // The inner rectangle: the item minus the inset and a shown scroll bar.
-    RECT InnerRect() const;
     // Shows or hides the vertical bar for content of the given height; true when it changed.
     bool ProcessScrollBar(RECT rc, int contentHeight);
     void StyleScrollBar();

@@ -73,6 +73,23 @@ int ParseIntAttr(const CDuiString& value) { return static_cast<int>(std::wcstol(
 
 DWORD ParseColourAttr(const CDuiString& value) { return ColourFromText(value); }
 
+UINT ParseAlignAttr(UINT style, const CDuiString& value) {
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t end = value.find_first_of(L" ,\t", i);
+        if (end == CDuiString::npos) end = value.size();
+        CDuiString word = value.substr(i, end - i);
+        i = end + 1;
+        if (word == L"left") style &= ~(kTextCenter | kTextRight);
+        else if (word == L"center") style = (style & ~kTextRight) | kTextCenter;
+        else if (word == L"right") style = (style & ~kTextCenter) | kTextRight;
+        else if (word == L"top") style &= ~(kTextBottom | kTextVCenter);
+        else if (word == L"vcenter") style = (style & ~kTextBottom) | kTextVCenter;
+        else if (word == L"bottom") style = (style & ~kTextVCenter) | kTextBottom;
+    }
+    return style;
+}
+
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {

@@ -185,6 +185,9 @@ RECT ParseRectAttr(const CDuiString& value);
 SIZE ParseSizeAttr(const CDuiString& value);
 int ParseIntAttr(const CDuiString& value);
 DWORD ParseColourAttr(const CDuiString& value);
+// A text style with an alignment applied: the words "left", "center", "right", "top",
+// "vcenter", "bottom" (blank or comma separated; "vcenter" is no "center").
+UINT ParseAlignAttr(UINT style, const CDuiString& value);
 
 // The lock that workers and the painting thread share while they touch control state.
 class CUiLock {

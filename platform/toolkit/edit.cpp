@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "platform/toolkit/clipboard_text.h"
+#include "platform/toolkit/container.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/input.h"
@@ -145,9 +147,27 @@ void CEditUI::SetInternVisible(bool visible) {
 
 void CEditUI::SetPosInternal(RECT rc, bool needInvalidate) {
     CControlUI::SetPosInternal(rc, needInvalidate);
-    if (native_)
-        win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                          win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (native_) PlaceNative();
+}
+
+RECT CEditUI::VisibleRect() const {
+    // What the layout lets show of the field: each container clips the children that do not
+    // float to its inner rectangle, floating ones to its whole rectangle.
+    RECT shown = rcItem_;
+    const CControlUI* child = this;
+    for (CControlUI* p = parent_; p; child = p, p = p->GetParent()) {
+        auto* container = static_cast<CContainerUI*>(p->GetInterface(L"Container"));
+        RECT clip = (container && !child->IsFloat()) ? container->InnerRect() : p->GetPos();
+        if (!IntersectRectUI(&shown, shown, clip)) return RECT{rcItem_.left, rcItem_.top, rcItem_.left, rcItem_.top};
+    }
+    return shown;
+}
+
+void CEditUI::PlaceNative() {
+    RECT rc = VisibleRect();
+    nativeOrigin_ = POINT{rc.left, rc.top};
+    win::SetWindowPos(native_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 void CEditUI::SetReadOnly(bool readOnly) {
@@ -192,8 +212,11 @@ void CEditUI::SetReplaceSel(const CDuiString& text) {
 
 SIZE CEditUI::EstimateSize(SIZE available) {
     if (cxyFixed_.cy == 0) {
+        // A line of text and some room, but never more than the row it sits in.
         SIZE sz = CRenderEngine::GetTextSize(manager_, L"A", font_, kTextSingleLine, 0);
-        return SIZE{cxyFixed_.cx, sz.cy + 8};
+        int cy = sz.cy + 8;
+        if (available.cy > 0) cy = std::min(cy, static_cast<int>(available.cy));
+        return SIZE{cxyFixed_.cx, cy};
     }
     return CLabelUI::EstimateSize(available);
 }
@@ -203,9 +226,18 @@ std::wstring CEditUI::Shown() const {
     return password_ ? std::wstring(t.size(), passwordChar_) : t;
 }
 
+int CEditUI::AlignOffset(const std::wstring& shown, const FontSpec& font) const {
+    if (!(textStyle_ & (kTextCenter | kTextRight))) return 0;
+    int width = GetWidth() - textPadding_.left - textPadding_.right;
+    // The caret after the last character takes a pixel too.
+    int room = width - CCanvas::CaretX(shown, font, shown.size()) - 1;
+    if (room <= 0) return 0;  // wider than the field: it scrolls from the left
+    return (textStyle_ & kTextCenter) ? room / 2 : room;
+}
+
 size_t CEditUI::CharAt(POINT clientPt) const {
     FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
-    int x = clientPt.x - (rcItem_.left + textPadding_.left) + scrollX_;
+    int x = clientPt.x - (rcItem_.left + textPadding_.left + AlignOffset(Shown(), font)) + scrollX_;
     return CCanvas::HitTest(Shown(), font, x);
 }
 
@@ -231,50 +263,43 @@ void CEditUI::Changed() {
 void CEditUI::StartEdit() {
     if (native_ || !manager_ || !manager_->GetPaintWindow() || !IsEnabled() || !IsVisible()) return;
     RegisterEditClass();
-    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, rcItem_.left, rcItem_.top,
-                                   GetWidth(), GetHeight(), manager_->GetPaintWindow(), nullptr,
-                                   CPaintManagerUI::GetInstance(), this);
+    RECT shown = VisibleRect();
+    nativeOrigin_ = POINT{shown.left, shown.top};
+    native_ = win::CreateWindowExW(0, kEditClass, L"", win::WS_CHILD | win::WS_VISIBLE, shown.left, shown.top,
+                                   shown.right - shown.left, shown.bottom - shown.top, manager_->GetPaintWindow(),
+                                   nullptr, CPaintManagerUI::GetInstance(), this);
     if (!native_) return;
     win::SetFocus(native_);
     Refresh();
     if (native_ && manager_) manager_->SendNotify(this, L"editsetfocus");
 }
 
-void CEditUI::EndEdit() {
-    if (!native_ || ending_) return;
+bool CEditUI::EndEdit() {
+    if (!native_ || ending_) return true;
     ending_ = true;
     HWND h = native_;
     native_ = nullptr;
     dragging_ = false;
-    // Kept where the destructor finds it: a handler of either note may delete the field.
+    // Kept where the destructor finds it: a handler of the note may delete the field.
     closing_.push_back(h);
     std::weak_ptr<void> alive = GetLifeToken();
     if (manager_) manager_->SendNotify(this, L"editkillfocus");
-    if (alive.expired()) return;
+    if (alive.expired()) return false;
     if (win::IsWindow(h)) {
         if (win::GetFocus() == h && manager_) win::SetFocus(manager_->GetPaintWindow());
-        win::DestroyWindow(h);
-        if (alive.expired()) return;
+        // The window (and its "windowdestroy") ends after the current message: a click that took
+        // the focus away reaches its control first, even when that note empties the control's list.
+        win::ShowWindow(h, win::SW_HIDE);
+        win::PostMessageW(h, win::WM_CLOSE, 0, 0);
     }
-    closing_.erase(std::remove(closing_.begin(), closing_.end(), h), closing_.end());
     ending_ = false;
     Invalidate();
+    return true;
 }
 
 void CEditUI::OnNativeFocusLost() {
     if (ending_ || !native_) return;
-    ending_ = true;
-    HWND h = native_;
-    closing_.push_back(h);
-    native_ = nullptr;
-    dragging_ = false;
-    std::weak_ptr<void> alive = GetLifeToken();
-    if (manager_) manager_->SendNotify(this, L"editkillfocus");
-    if (alive.expired()) return;
-    // The window is in the middle of its own message: it ends once that is done.
-    win::PostMessageW(h, win::WM_CLOSE, 0, 0);
-    ending_ = false;
-    Invalidate();
+    if (!EndEdit()) return;
     // A field that is not edited holds no focus either, else the next click or SetFocus
     // would find it focused already and not start editing again.
     if (manager_ && manager_->GetFocus() == this) manager_->SetFocus(nullptr);
@@ -290,6 +315,19 @@ void CEditUI::OnNativeDestroyed(HWND hwnd) {
 void CEditUI::OnNativeKey(UINT vk) {
     bool shift = KeyDown(win::VK_SHIFT);
     bool ctrl = KeyDown(win::VK_CONTROL);
+    switch (ClipboardKey(vk, shift, ctrl)) {
+        case ClipboardAction::Copy:
+            Copy();
+            return;
+        case ClipboardAction::Cut:
+            Cut();
+            return;
+        case ClipboardAction::Paste:
+            Paste();
+            return;
+        case ClipboardAction::None:
+            break;
+    }
     switch (vk) {
         case win::VK_RETURN:
             if (manager_) manager_->SendNotify(this, L"return");
@@ -340,6 +378,39 @@ void CEditUI::OnNativeKey(UINT vk) {
     }
 }
 
+HWND CEditUI::ClipboardOwner() const {
+    return native_ ? native_ : (manager_ ? manager_->GetPaintWindow() : nullptr);
+}
+
+void CEditUI::Copy() {
+    // A password never leaves its field.
+    if (password_ || !buffer_.HasSelection()) return;
+    PutClipboardText(ClipboardOwner(), buffer_.SelectedText());
+}
+
+void CEditUI::Cut() {
+    if (password_ || readOnly_ || !buffer_.HasSelection()) return;
+    if (!PutClipboardText(ClipboardOwner(), buffer_.SelectedText())) return;
+    {
+        CUiLock lock;
+        buffer_.Backspace();
+        text_ = buffer_.Text();
+    }
+    Changed();
+}
+
+void CEditUI::Paste() {
+    std::wstring text;
+    if (readOnly_ || !GetClipboardText(ClipboardOwner(), &text)) return;
+    bool changed;
+    {
+        CUiLock lock;
+        changed = buffer_.Paste(text);
+        text_ = buffer_.Text();
+    }
+    if (changed) Changed();
+}
+
 void CEditUI::OnNativeChar(wchar_t c) {
     if (readOnly_ || KeyDown(win::VK_CONTROL)) return;
     if (c < 0x20 || c == 0x7F) return;  // Enter, Tab, Backspace and Escape are keys, not text
@@ -353,7 +424,7 @@ void CEditUI::OnNativeChar(wchar_t c) {
 }
 
 void CEditUI::OnNativeMouse(UINT msg, POINT clientPt) {
-    POINT pt{clientPt.x + rcItem_.left, clientPt.y + rcItem_.top};
+    POINT pt{clientPt.x + nativeOrigin_.x, clientPt.y + nativeOrigin_.y};
     if (msg == win::WM_LBUTTONDOWN) {
         buffer_.MoveTo(CharAt(pt), KeyDown(win::VK_SHIFT));
         dragging_ = true;
@@ -465,14 +536,15 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
     CCanvas::MeasureText(L"A", font, kTextSingleLine, 0, nullptr, &lineH);
     int top = text.top + (text.Height() - lineH) / 2;
     canvas.PushClip(text);
+    int left = text.left + AlignOffset(shown, font) - scrollX_;
     if (caret && selStart != selEnd) {
         int x1 = CCanvas::CaretX(shown, font, selStart), x2 = CCanvas::CaretX(shown, font, selEnd);
-        canvas.FillRect({text.left + x1 - scrollX_, top, text.left + x2 - scrollX_, top + lineH}, 0xFF99C9EF);
+        canvas.FillRect({left + x1, top, left + x2, top + lineH}, kTextSelectionColour);
     }
-    canvas.DrawText({text.left - scrollX_, text.top, text.right + 100000, text.bottom}, shown, colour, font,
+    canvas.DrawText({left, text.top, text.right + 100000, text.bottom}, shown, colour, font,
                     kTextVCenter | kTextSingleLine);
     if (caret) {
-        int x = text.left + CCanvas::CaretX(shown, font, caretPos) - scrollX_;
+        int x = left + CCanvas::CaretX(shown, font, caretPos);
         canvas.FillRect({x, top, x + 1, top + lineH}, colour);
     }
     canvas.Pop();
@@ -507,7 +579,7 @@ void CEditUI::PaintNative(win::HDC dc) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_translate(cr, -rcItem_.left, -rcItem_.top);
+    cairo_translate(cr, -nativeOrigin_.x, -nativeOrigin_.y);
     PaintContent(canvas, bk, colour, true);
     if (borderSize_ > 0) PaintBorder(canvas);
 }

@@ -74,12 +74,22 @@ public:
     void PaintNative(win::HDC dc);
 
 private:
+    void Copy();
+    void Cut();
+    void Paste();
+    HWND ClipboardOwner() const;
+    // The part of the field the layout shows, where the native window lies.
+    RECT VisibleRect() const;
+    void PlaceNative();
     void StartEdit();
-    void EndEdit();
+    // False when a handler of its note deleted the field.
+    bool EndEdit();
     void Changed();
     void Refresh();
     std::wstring Shown() const;
     size_t CharAt(POINT clientPt) const;
+    // How far the layout's alignment moves a text that fits into the field.
+    int AlignOffset(const std::wstring& shown, const FontSpec& font) const;
     void PaintContent(CCanvas& canvas, DWORD bk, DWORD text, bool caret);
 
     CTextBuffer buffer_;
@@ -89,6 +99,7 @@ private:
     DWORD nativeBkColour_ = 0xFFFFFFFF;
     UINT state_ = 0;
     HWND native_ = nullptr;
+    POINT nativeOrigin_{0, 0};
     // Native windows whose editing ended and that are on their way out.
     std::vector<HWND> closing_;
     bool ending_ = false;

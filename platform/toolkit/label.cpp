@@ -12,7 +12,6 @@ CLabelUI::CLabelUI() : textStyle_(kTextVCenter | kTextSingleLine) {}
 
 CLabelUI::~CLabelUI() {
     if (bkIconSurface_) cairo_surface_destroy(bkIconSurface_);
-    if (bkIcon_) win::DestroyIcon(bkIcon_);
 }
 
 const wchar_t* CLabelUI::GetClass() const { return L"LabelUI"; }
@@ -54,7 +53,6 @@ void CLabelUI::SetShowHtml(bool show) {
 
 void CLabelUI::SetBkIcon(HICON icon) {
     cairo_surface_t* surface = nullptr;
-    HICON copy = nullptr;
     if (icon) {
         int w = 0, h = 0;
         std::basic_string<std::uint32_t> pixels;
@@ -69,16 +67,14 @@ void CLabelUI::SetBkIcon(HICON icon) {
                           reinterpret_cast<std::uint32_t*>(data + y * stride));
             cairo_surface_mark_dirty(surface);
         }
-        copy = win::CopyIcon(icon);
     }
     {
         // The settings window's icon worker sets this from its own thread.
         CUiLock lock;
         std::swap(surface, bkIconSurface_);
-        std::swap(copy, bkIcon_);
+        bkIcon_ = icon;
     }
     if (surface) cairo_surface_destroy(surface);
-    if (copy) win::DestroyIcon(copy);
     Invalidate();
 }
 
@@ -103,27 +99,13 @@ void CLabelUI::DoEvent(TEventUI& event) {
     CControlUI::DoEvent(event);
 }
 
-namespace {
-
-UINT ApplyAlign(UINT style, const CDuiString& value) {
-    if (value.find(L"left") != CDuiString::npos) style = (style & ~(kTextCenter | kTextRight)) | kTextLeft;
-    if (value.find(L"center") != CDuiString::npos) style = (style & ~(kTextLeft | kTextRight)) | kTextCenter;
-    if (value.find(L"right") != CDuiString::npos) style = (style & ~(kTextLeft | kTextCenter)) | kTextRight;
-    if (value.find(L"top") != CDuiString::npos) style &= ~(kTextBottom | kTextVCenter);
-    if (value.find(L"vcenter") != CDuiString::npos) style = (style & ~kTextBottom) | kTextVCenter;
-    if (value.find(L"bottom") != CDuiString::npos) style = (style & ~kTextVCenter) | kTextBottom;
-    return style;
-}
-
-}  // namespace
-
 void CLabelUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     if (name == L"align") {
-        textStyle_ = ApplyAlign(textStyle_, value);
-        if (value.find(L"center") != CDuiString::npos && value.find(L"vcenter") == CDuiString::npos)
-            textStyle_ |= kTextVCenter;
+        textStyle_ = ParseAlignAttr(textStyle_, value);
+        // A text centred across is centred from top to bottom as well.
+        if (value == L"center") textStyle_ |= kTextVCenter;
     } else if (name == L"valign") {
-        textStyle_ = ApplyAlign(textStyle_, value == L"center" ? CDuiString(L"vcenter") : value);
+        textStyle_ = ParseAlignAttr(textStyle_, value == L"center" ? CDuiString(L"vcenter") : value);
     } else if (name == L"endellipsis") {
         if (ParseBoolAttr(value)) textStyle_ |= kTextEndEllipsis;
         else textStyle_ &= ~kTextEndEllipsis;
@@ -170,8 +152,11 @@ void CLabelUI::PaintTextIn(CCanvas& canvas, DWORD colour) {
     if (text.empty()) return;
     RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
             rcItem_.bottom - textPadding_.bottom};
+    // A control that colours its text (text, hot, pushed colours) colours its links too;
+    // only one that leaves the colour to the window shows them in the window's link colour.
+    DWORD link = colour;
     if (colour == 0) colour = manager_ ? manager_->GetDefaultFontColor() : 0xFF000000;
-    if (showHtml_) CRenderEngine::DrawHtmlText(canvas, manager_, rc, text, colour, font_, textStyle_);
+    if (showHtml_) CRenderEngine::DrawHtmlText(canvas, manager_, rc, text, colour, font_, textStyle_, link);
     else CRenderEngine::DrawText(canvas, manager_, rc, text, colour, font_, textStyle_);
 }
 

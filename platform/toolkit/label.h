@@ -27,7 +27,8 @@ public:
     void SetShowHtml(bool show = true);
     bool GetEnabledEffect() const { return false; }
 
-    // The background icon (drawn centred, scaled down to fit); the label keeps a copy.
+    // The background icon (drawn centred, scaled down to fit). The caller keeps owning it:
+    // the label draws its pixels, hands the same handle back and never destroys it.
     void SetBkIcon(HICON icon);
     HICON GetBkIcon() const;
 

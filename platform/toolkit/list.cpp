@@ -194,12 +194,8 @@ void CListUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
 
 bool ApplyListInfoAttribute(TListInfoUI& info, const CDuiString& name, const CDuiString& value) {
     if (name == L"itemfont") info.nFont = ParseIntAttr(value);
-    else if (name == L"itemalign") {
-        UINT s = info.uTextStyle & ~(kTextCenter | kTextRight);
-        if (value.find(L"center") != CDuiString::npos) s |= kTextCenter;
-        if (value.find(L"right") != CDuiString::npos) s |= kTextRight;
-        info.uTextStyle = s;
-    } else if (name == L"itemendellipsis") {
+    else if (name == L"itemalign") info.uTextStyle = ParseAlignAttr(info.uTextStyle, value);
+    else if (name == L"itemendellipsis") {
         if (ParseBoolAttr(value)) info.uTextStyle |= kTextEndEllipsis;
         else info.uTextStyle &= ~kTextEndEllipsis;
     } else if (name == L"itemtextpadding") info.rcTextPadding = ParseRectAttr(value);

@@ -50,6 +50,7 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    FreeDelayed();
     RemoveAllTimers();
     if (toolTip_) {
         if (toolTip_->GetHWND() && win::IsWindow(toolTip_->GetHWND())) win::DestroyWindow(toolTip_->GetHWND());
@@ -276,6 +277,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         focus_ = nullptr;
         (void)f;
     }
+    if (inSubtree(moveTarget_)) moveTarget_ = nullptr;
     if (inSubtree(hot_)) hot_ = nullptr;
     if (inSubtree(click_)) click_ = nullptr;
     if (inSubtree(rclick_)) rclick_ = nullptr;
@@ -295,6 +297,23 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         if (inSubtree(it->pSender)) it = asyncNotify_.erase(it);
         else ++it;
     }
+}
+
+bool CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
+    if (!control || !hwnd_ || !win::IsWindow(hwnd_)) return false;
+    if (!cleanupPosted_) cleanupPosted_ = win::PostMessageW(hwnd_, WM_DUI_CLEANUP, 0, 0) != 0;
+    if (!cleanupPosted_) return false;
+    control->SetManager(this, nullptr, false);
+    delayed_.push_back(control);
+    return true;
+}
+
+void CPaintManagerUI::FreeDelayed() {
+    cleanupPosted_ = false;
+    // A destructor may remove more controls: those wait for the next round.
+    std::vector<CControlUI*> list;
+    list.swap(delayed_);
+    for (CControlUI* c : list) delete c;
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
@@ -387,10 +406,22 @@ void CPaintManagerUI::PaintWindow() {
 
 void CPaintManagerUI::SetFocus(CControlUI* control) {
     if (control == focus_) return;
+    // A disabled control takes neither the focus nor, so, the keys.
+    if (control && !control->IsEnabled()) return;
     if (control && hwnd_ && win::GetFocus() != hwnd_ && !win::IsChild(hwnd_, win::GetFocus())) win::SetFocus(hwnd_);
+    if (moving_) {
+        // A handler of the old control's notes: a control it focuses takes the place of the one the
+        // move was for; clearing the focus is what the move does to the old control anyway.
+        if (control) moveTarget_ = control;
+        return;
+    }
     CControlUI* old = focus_;
-    focus_ = control;
     if (old) {
+        // The new focus is set once the old control's notes ran, so that handlers that clear the
+        // focus on "editkillfocus" (as forms do) leave the move alone.
+        focus_ = nullptr;
+        moving_ = true;
+        moveTarget_ = control;
         TEventUI ev;
         ev.Type = UIEVENT_KILLFOCUS;
         ev.pSender = control;
@@ -399,14 +430,22 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         std::weak_ptr<void> alive = old->GetLifeToken();
         old->Event(ev);
         if (!alive.expired() && (IsInTree(root_, old) || !root_)) SendNotify(old, L"killfocus");
+        moving_ = false;
+        control = moveTarget_;
+        moveTarget_ = nullptr;
+        // A handler may also have taken the target out of the tree, hidden or disabled it.
+        if (control && ((root_ && !IsInTree(root_, control)) || !control->IsVisible() || !control->IsEnabled()))
+            control = nullptr;
+        if (control == focus_) return;
     }
-    // A notification handler may have moved the focus already.
-    if (focus_ != control || !control) return;
+    focus_ = control;
+    if (!control) return;
     TEventUI ev;
     ev.Type = UIEVENT_SETFOCUS;
     ev.pSender = control;
     ev.dwTimestamp = win::GetTickCount();
     control->Event(ev);
+    // A notification handler may have moved the focus already.
     if (focus_ == control) SendNotify(control, L"setfocus");
 }
 
@@ -617,6 +656,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     switch (uMsg) {
         case WM_DUI_ASYNCNOTIFY:
             FlushAsyncNotify();
+            lRes = 0;
+            return true;
+        case WM_DUI_CLEANUP:
+            FreeDelayed();
             lRes = 0;
             return true;
         case win::WM_PAINT:

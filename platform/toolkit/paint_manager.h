@@ -97,6 +97,10 @@ public:
     bool InitControls(CControlUI* control, CControlUI* parent = nullptr);
     // Forgets a control that leaves the tree (names, focus, hot, timers, pending notes).
     void ReapObjects(CControlUI* control);
+    // Takes a control removed from the tree and frees it after the current message, so that
+    // the handler that removed it, and the control whose event led there, may still read it.
+    // False when the manager has no window to post to: the caller frees it then.
+    bool AddDelayedCleanup(CControlUI* control);
     CControlUI* GetRoot() const { return root_; }
     CControlUI* FindControl(POINT pt) const;
     CControlUI* FindControl(const CDuiString& name) const;
@@ -171,6 +175,7 @@ private:
     void ApplyRoundRegion();
     void HideToolTip();
     void FlushAsyncNotify();
+    void FreeDelayed();
     void Deliver(TNotifyUI& msg);
     void PaintWindow();
     void UpdateHot(POINT pt, WORD keyState);
@@ -182,6 +187,9 @@ private:
     CControlUI* root_ = nullptr;
     CControlUI* focus_ = nullptr;
     CControlUI* hot_ = nullptr;
+    // While the old focus hears that it lost the focus: where the focus goes next.
+    bool moving_ = false;
+    CControlUI* moveTarget_ = nullptr;
     CControlUI* click_ = nullptr;
     CControlUI* rclick_ = nullptr;
     bool captured_ = false;
@@ -215,10 +223,14 @@ private:
     std::vector<IMessageFilterUI*> filters_;
     std::deque<TNotifyUI> asyncNotify_;
     bool asyncPosted_ = false;
+    std::vector<CControlUI*> delayed_;
+    bool cleanupPosted_ = false;
     CToolTipWnd* toolTip_ = nullptr;
 };
 
 // The message the manager posts to itself to deliver asynchronous notifications.
 constexpr UINT WM_DUI_ASYNCNOTIFY = win::WM_APP + 0x0321;
+// The message the manager posts to itself to free removed controls.
+constexpr UINT WM_DUI_CLEANUP = win::WM_APP + 0x0322;
 
 }  // namespace dui

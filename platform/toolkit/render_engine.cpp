@@ -74,9 +74,9 @@ void CRenderEngine::DrawText(CCanvas& canvas, CPaintManagerUI* manager, const RE
 }
 
 void CRenderEngine::DrawHtmlText(CCanvas& canvas, CPaintManagerUI* manager, const RECT& rc,
-                                 const CDuiString& text, DWORD colour, int font, UINT style) {
+                                 const CDuiString& text, DWORD colour, int font, UINT style, DWORD linkColour) {
     FontSpec f = manager ? manager->GetFontSpec(font) : FontSpec{};
-    DWORD link = manager ? manager->GetDefaultLinkFontColor() : 0xFF0000FF;
+    DWORD link = linkColour ? linkColour : (manager ? manager->GetDefaultLinkFontColor() : 0xFF0000FF);
     canvas.DrawMarkup(ToCanvas(rc), ParseMarkup(text), colour, f, style, FontAt, manager, link);
 }
 

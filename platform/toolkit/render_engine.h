@@ -24,9 +24,9 @@ public:
     // Plain text in font index `font` of the manager (-1: its default font).
     static void DrawText(CCanvas& canvas, CPaintManagerUI* manager, const RECT& rc, const CDuiString& text,
                          DWORD colour, int font, UINT style);
-    // "{…}" markup text.
+    // "{…}" markup text. Links show in linkColour, 0 meaning the manager's link colour.
     static void DrawHtmlText(CCanvas& canvas, CPaintManagerUI* manager, const RECT& rc, const CDuiString& text,
-                             DWORD colour, int font, UINT style);
+                             DWORD colour, int font, UINT style, DWORD linkColour = 0);
     // Size of the text laid out within width (<= 0: one unbounded line).
     static SIZE GetTextSize(CPaintManagerUI* manager, const CDuiString& text, int font, UINT style, int width,
                             bool html = false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/clipboard_text.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/input.h"
@@ -160,6 +161,32 @@ void CRichEditUI::DoEvent(TEventUI& event) {
         case UIEVENT_KEYDOWN: {
             bool shift = KeyDown(win::VK_SHIFT);
             bool changed = false;
+            HWND owner = manager_ ? manager_->GetPaintWindow() : nullptr;
+            switch (ClipboardKey(static_cast<UINT>(event.wParam), shift, KeyDown(win::VK_CONTROL))) {
+                case ClipboardAction::Copy:
+                    if (buffer_.HasSelection()) PutClipboardText(owner, buffer_.SelectedText());
+                    return;
+                case ClipboardAction::Cut:
+                    if (readOnly_ || !buffer_.HasSelection() || !PutClipboardText(owner, buffer_.SelectedText())) return;
+                    {
+                        CUiLock lock;
+                        changed = buffer_.Backspace();
+                    }
+                    Changed(changed);
+                    return;
+                case ClipboardAction::Paste: {
+                    std::wstring text;
+                    if (readOnly_ || !GetClipboardText(owner, &text)) return;
+                    {
+                        CUiLock lock;
+                        changed = buffer_.Paste(text);
+                    }
+                    if (changed) Changed(true);
+                    return;
+                }
+                case ClipboardAction::None:
+                    break;
+            }
             switch (event.wParam) {
                 case win::VK_RETURN:
                     if (!wantReturn_ || readOnly_) {
@@ -245,6 +272,7 @@ void CRichEditUI::PaintText(CCanvas& canvas) {
     if (!IsEnabled() && disabledTextColour_) colour = disabledTextColour_;
     int left = inner.left + textPadding_.left, top = inner.top + textPadding_.top - scrollY_;
     canvas.PushClip(clip);
+    if (focused_ && buffer_.HasSelection()) PaintSelection(canvas, text, font, left, top);
     canvas.DrawText({left, top, left + TextWidth(), top + std::max(contentHeight_, 1) + 1000}, text, colour, font, kStyle);
     if (focused_ && !readOnly_) {
         int x = 0, y = 0, h = 0;
@@ -252,6 +280,22 @@ void CRichEditUI::PaintText(CCanvas& canvas) {
         canvas.FillRect({left + x, top + y, left + x + 1, top + y + h}, colour);
     }
     canvas.Pop();
+}
+
+void CRichEditUI::PaintSelection(CCanvas& canvas, const std::wstring& text, const FontSpec& font, int left, int top) {
+    int x1 = 0, y1 = 0, h1 = 0, x2 = 0, y2 = 0, h2 = 0;
+    CCanvas::CaretPos(text, font, kStyle, TextWidth(), buffer_.SelStart(), &x1, &y1, &h1);
+    CCanvas::CaretPos(text, font, kStyle, TextWidth(), buffer_.SelEnd(), &x2, &y2, &h2);
+    const DWORD colour = kTextSelectionColour;
+    if (y1 == y2) {
+        canvas.FillRect({left + x1, top + y1, left + x2, top + y1 + h1}, colour);
+        return;
+    }
+    // The first line from the start on, the lines between whole, the last up to the end.
+    int right = left + TextWidth();
+    canvas.FillRect({left + x1, top + y1, right, top + y1 + h1}, colour);
+    if (y2 > y1 + h1) canvas.FillRect({left, top + y1 + h1, right, top + y2}, colour);
+    canvas.FillRect({left, top + y2, left + x2, top + y2 + h2}, colour);
 }
 
 void CRichEditUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) { CContainerUI::DoPaint(canvas, rcPaint); }

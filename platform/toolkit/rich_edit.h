@@ -45,6 +45,7 @@ private:
     void Relayout();
     int TextWidth() const;
     void EnsureCaretVisible();
+    void PaintSelection(CCanvas& canvas, const std::wstring& text, const FontSpec& font, int left, int top);
 
     CTextBuffer buffer_;
     bool readOnly_ = false;

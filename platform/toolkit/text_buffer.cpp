@@ -53,6 +53,25 @@ bool CTextBuffer::Insert(const std::wstring& text) {
     return true;
 }
 
+bool CTextBuffer::Paste(const std::wstring& text) {
+    std::wstring t = text;
+    if (!multiLine_) t = t.substr(0, t.find_first_of(L"\r\n"));
+    if (!numberOnly_) return Insert(t);
+    size_t first = t.find_first_not_of(L" \t"), last = t.find_last_not_of(L" \t");
+    if (first == std::wstring::npos) return false;
+    t = t.substr(first, last - first + 1);
+    size_t digits = (t[0] == L'-' || t[0] == L'+') ? 1 : 0;
+    if (digits == t.size()) return false;
+    for (size_t i = digits; i < t.size(); ++i)
+        if (t[i] < L'0' || t[i] > L'9') return false;
+    size_t after = text_.size() - (SelEnd() - SelStart());
+    if (maxChar_ > 0 && after + t.size() > maxChar_) return false;
+    numberOnly_ = false;
+    bool changed = Insert(t);
+    numberOnly_ = true;
+    return changed;
+}
+
 bool CTextBuffer::Backspace() {
     if (EraseSelection()) return true;
     if (caret_ == 0) return false;

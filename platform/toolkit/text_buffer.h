@@ -27,6 +27,10 @@ public:
 
     // Each returns true when the text changed.
     bool Insert(const std::wstring& text);  // replaces the selection; filtered by the rules
+    // A pasted text: a one-line field takes its first line. A number-only field takes it
+    // whole when the whole is a number (a sign allowed, so that a form can judge "-5"),
+    // else not at all; a number that does not fit is not cut short either.
+    bool Paste(const std::wstring& text);
     bool Backspace();
     bool Delete();
     // Caret moves; extend keeps the anchor (Shift).

@@ -205,8 +205,10 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     InputState& s = State();
     HWND target;
     WPARAM keys;
+    bool heldBefore;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        heldBefore = DownLocked(s, VK_LBUTTON) || DownLocked(s, VK_RBUTTON) || DownLocked(s, VK_MBUTTON);
         s.cursor = pt;
         switch (message) {
         case WM_LBUTTONDOWN: s.keys[VK_LBUTTON] |= 0x80; break;
@@ -224,6 +226,15 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     {
         std::lock_guard<std::mutex> lock(WindowsLock());
         under = WindowAtLocked(pt);
+    }
+    // The capture holds the mouse while a button pressed with it is down; with none down it
+    // has only what is over the capturing window, as on Windows. A press elsewhere ends it,
+    // so a capture that no release came for (a posted button-down) takes no later click.
+    bool overCapture = target && (under == target || IsChild(target, under));
+    if (target && !heldBefore && !overCapture) {
+        bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        target = nullptr;
+        if (isDown) ReleaseCapture();
     }
     HWND left = nullptr;
     {

@@ -987,13 +987,27 @@ HWND DeepestChildLocked(HWND hwnd, POINT screen) {
 }  // namespace
 
 // Top-level window under a screen point that takes the mouse. Lock held.
+bool LayeredTransparentAtLocked(const Window& w, POINT pt) {
+    if (w.constantAlpha == 0) return true;
+    if (!w.layeredPerPixel) return false;
+    RECT r = ScreenRectLocked(w);
+    int x = pt.x - r.left, y = pt.y - r.top;
+    if (x < 0 || y < 0 || x >= w.surfaceWidth || y >= w.surfaceHeight) return true;
+    size_t i = static_cast<size_t>(y) * static_cast<size_t>(w.surfaceWidth) + static_cast<size_t>(x);
+    return i >= w.surface.size() || (w.surface[i] >> 24) == 0;
+}
+
 HWND WindowAtLocked(POINT pt) {
     for (HWND h : Table().topLevel) {
         Window* w = FindWindowLocked(h);
         if (!w || !w->visible || w->destroying || w->iconic) continue;
         if (w->exStyle & WS_EX_TRANSPARENT) continue;
         if ((w->exStyle & WS_EX_LAYERED) && !w->layeredShown) continue;
-        if (InRegionLocked(*w, pt)) return DeepestChildLocked(h, pt);
+        if (!InRegionLocked(*w, pt)) continue;
+        // A layered window takes clicks only where it shows something: a fully transparent
+        // pixel (an empty band of a shadow) lets the click through to what lies below.
+        if ((w->exStyle & WS_EX_LAYERED) && LayeredTransparentAtLocked(*w, pt)) continue;
+        return DeepestChildLocked(h, pt);
     }
     return nullptr;
 }
@@ -1335,6 +1349,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (cursor) SetCursor(cursor);
         return FALSE;
+    }
+    case WM_MOUSEWHEEL: {
+        // The wheel goes to the focus; what a child leaves unhandled its parent gets.
+        if (!(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
+        HWND parent = GetAncestor(hwnd, GA_PARENT);
+        return parent ? SendMessageW(parent, msg, wParam, lParam) : 0;
     }
     case WM_NCACTIVATE: return TRUE;
     case WM_ERASEBKGND: return 1;

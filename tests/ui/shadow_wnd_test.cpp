@@ -48,6 +48,14 @@ public:
     bool shadowAliveAtDestroy = false;
 };
 
+// The sign-in form and the item editor embedded into the user panel: they drop their shadow
+// as they start.
+class EmbeddedWnd : public SampleWnd {
+public:
+    using SampleWnd::SampleWnd;
+    void InitWindow() override { DropShadow(); }
+};
+
 class ShadowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -142,6 +150,23 @@ TEST_F(ShadowTest, DrawsTheFrameAndTheWindowOverIt) {
     HWND sh = w->GetShadow()->GetHWND();
     EXPECT_GT(win::headless::WindowPixel(sh, 5, 60) >> 24, 0u);
     EXPECT_EQ(win::headless::WindowPixel(sh, 150, 60) >> 24, 0u);
+    Destroy(w);
+}
+
+TEST_F(ShadowTest, AnEmbeddedFormDropsItsShadowAtOnce) {
+    auto* w = new EmbeddedWnd(ShadowProgram::Kelo);
+    ASSERT_NE(w->Create(nullptr, L"用户登录", 0x96C80000, 0x80, 100, 100, 300, 120), nullptr);
+    // Before the posted close has run: no shadow to draw around the form.
+    EXPECT_EQ(w->GetShadow(), nullptr);
+    w->ShowWindow(true, false);
+    w->ShowShadow(nullptr);
+    ::win::SetWindowPos(w->GetHWND(), nullptr, 110, 100, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    uint32_t desktop = win::headless::CapturePixel(20, 20);
+    EXPECT_EQ(win::headless::CapturePixel(107, 160), desktop);  // where the shadow's band would lie
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(std::string(KELO_TEST_BIN_DIR) + "/shadow_dropped.png"));
+    EXPECT_EQ(win::FindWindowW(L"UISHADOW", nullptr), nullptr);
+    EXPECT_EQ(win::headless::CapturePixel(107, 160), desktop);
     Destroy(w);
 }
 

@@ -187,8 +187,8 @@ TEST_F(ControlsTest, ProgressFromAWorkerAndABackgroundIcon) {
     ASSERT_NE(icon, nullptr);
     auto* label = static_cast<CLabelUI*>(wnd->Find(L"icon"));
     label->SetBkIcon(icon);
-    win::DestroyIcon(icon);  // the label keeps its own copy
-    EXPECT_NE(label->GetBkIcon(), nullptr);
+    EXPECT_EQ(label->GetBkIcon(), icon);
+    win::DestroyIcon(icon);  // the label drew it already and keeps its pixels
     Pump();
     RECT rc = label->GetPos();
     EXPECT_EQ(win::headless::WindowPixel(wnd->GetHWND(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2),

@@ -166,8 +166,9 @@ TEST_F(FormTest, LeavingTheEditEndsItsNativeWindow) {
     ASSERT_NE(native, nullptr);
     wnd->Clear();
     ClickOn(L"hint");
+    // The native window ends after the click's message, once the clicked control has it.
     EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy", L"killfocus", L"setfocus"}),
-              (Strings{L"editkillfocus:box", L"windowdestroy:box", L"killfocus:box", L"setfocus:hint"}));
+              (Strings{L"editkillfocus:box", L"killfocus:box", L"setfocus:hint", L"windowdestroy:box"}));
     EXPECT_FALSE(box->IsEditing());
     EXPECT_FALSE(win::IsWindow(native));
 
@@ -179,7 +180,7 @@ TEST_F(FormTest, LeavingTheEditEndsItsNativeWindow) {
     Pump();
     EXPECT_FALSE(box->IsEditing());
     EXPECT_EQ(wnd->Types({L"editkillfocus", L"windowdestroy", L"killfocus"}),
-              (Strings{L"editkillfocus:box", L"windowdestroy:box", L"killfocus:box"}));
+              (Strings{L"editkillfocus:box", L"killfocus:box", L"windowdestroy:box"}));
 }
 
 TEST_F(FormTest, FocusLostToAnotherWindowEndsEditingAfterTheMessage) {

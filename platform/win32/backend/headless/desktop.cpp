@@ -91,6 +91,7 @@ struct Picture {
     double alpha = 1.0;
     bool opaque = true;
     std::vector<RECT> region;  // window coordinates; empty: the whole window shows
+    bool topLevel = false;     // the pictures after it up to the next top-level one are its children
 };
 
 // Visible windows from the bottom of the z-order up, children after their parents.
@@ -99,7 +100,7 @@ std::vector<Picture> Snapshot() {
     std::lock_guard<std::mutex> lock(detail::WindowsLock());
     std::vector<HWND> order = detail::TopLevelOrderLocked();
     std::vector<HWND> stack(order.begin(), order.end());  // last = bottom
-    std::function<void(HWND)> add = [&](HWND h) {
+    std::function<void(HWND, bool)> add = [&](HWND h, bool topLevel) {
         detail::Window* w = detail::FindWindowLocked(h);
         if (!w || !w->visible || w->iconic || w->destroying) return;
         if ((w->exStyle & WS_EX_LAYERED) && !w->layeredShown) return;
@@ -111,10 +112,11 @@ std::vector<Picture> Snapshot() {
         p.alpha = (w->exStyle & WS_EX_LAYERED) ? w->constantAlpha / 255.0 : 1.0;
         p.opaque = !((w->exStyle & WS_EX_LAYERED) && w->layeredPerPixel);
         p.region = w->region;
+        p.topLevel = topLevel;
         out.push_back(std::move(p));
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) add(*it);
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) add(*it, false);
     };
-    for (auto it = order.rbegin(); it != order.rend(); ++it) add(*it);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) add(*it, true);
     return out;
 }
 
@@ -136,24 +138,50 @@ cairo_surface_t* Compose() {
     cairo_t* cr = cairo_create(screen);
     cairo_set_source_rgb(cr, 0.23, 0.43, 0.65);  // the desktop
     cairo_paint(cr);
+    // A top-level window is composed with its children first and then shown through its
+    // constant alpha and its region as one picture, as the display does: a child of a
+    // half-transparent window is as transparent as the window, not opaque over it.
+    struct Group {
+        bool open = false;
+        double alpha = 1.0;
+        double x = 0, y = 0;
+        std::vector<RECT> region;
+    } group;
+    auto clipTo = [&](const std::vector<RECT>& region, double x, double y) {
+        if (region.empty()) return;
+        for (const RECT& r : region) cairo_rectangle(cr, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+    };
+    auto closeGroup = [&] {
+        if (!group.open) return;
+        cairo_pop_group_to_source(cr);
+        cairo_save(cr);
+        clipTo(group.region, group.x, group.y);
+        cairo_paint_with_alpha(cr, group.alpha);
+        cairo_restore(cr);
+        group.open = false;
+    };
     for (Picture& p : Snapshot()) {
+        const double x = p.rect.left - v.left, y = p.rect.top - v.top;
+        if (p.topLevel) {
+            closeGroup();
+            cairo_push_group(cr);
+            group = Group{true, p.alpha, x, y, p.region};
+        }
         if (p.width <= 0 || p.height <= 0) continue;
         if (p.opaque)
             for (auto& px : p.pixels) px |= 0xFF000000u;
         cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.pixels.data()),
                                                                  CAIRO_FORMAT_ARGB32, p.width, p.height, p.width * 4);
-        const double x = p.rect.left - v.left, y = p.rect.top - v.top;
         cairo_save(cr);
         // A window region clips what shows, as the display would (round corners).
-        if (!p.region.empty()) {
-            for (const RECT& r : p.region) cairo_rectangle(cr, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top);
-            cairo_clip(cr);
-        }
+        if (!p.topLevel) clipTo(p.region, x, y);
         cairo_set_source_surface(cr, s, x, y);
-        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_paint_with_alpha(cr, p.topLevel ? 1.0 : p.alpha);
         cairo_restore(cr);
         cairo_surface_destroy(s);
     }
+    closeGroup();
     cairo_destroy(cr);
     cairo_surface_flush(screen);
     return screen;
