@@ -2,8 +2,10 @@
 kelo_program(kelo
   SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/kelo/main.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/kelo/links.cpp"
   LIBS kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http kelo_sysinfo kelo_win32)
-# The program's data beside it: default.zq and data\kelolocal.sqlite.
-foreach(data_target kelo_default_settings kelo_seed_database)
+# The layouts are resources of the program; its pictures lie beside it in skin\.
+kelo_embed_resources(kelo "${CMAKE_SOURCE_DIR}/skin/kelo/kelo.manifest")
+# The program's data beside it: default.zq, data\kelolocal.sqlite and the skin pictures.
+foreach(data_target kelo_default_settings kelo_seed_database kelo_skin)
   if(TARGET ${data_target})
     add_dependencies(kelo ${data_target})
   endif()
@@ -19,7 +21,8 @@ kelo_folder_tests(kelo_programs programs ${kelo_program_test_libs})
 file(GLOB kelo_program_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/programs/*_test.cpp")
 foreach(t IN LISTS kelo_program_tests)
   get_filename_component(base "${t}" NAME_WE)
-  add_dependencies(kelo_programs_${base} kelo)
+  add_dependencies(kelo_programs_${base} kelo kelo_skin)
+  kelo_embed_resources(kelo_programs_${base} "${CMAKE_SOURCE_DIR}/skin/kelo/kelo.manifest")
   target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>")
 endforeach()
 

@@ -7,20 +7,22 @@ ResultEntry::ResultEntry(const std::wstring& text_, const std::wstring& value_, 
 std::wstring RemoveRowMarkup(const std::wstring& text) {
     std::wstring plain;
     plain.reserve(text.size());
-    wchar_t closer = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t i = 0;
+    while (i < text.size()) {
         const wchar_t c = text[i];
-        if (closer) {
-            if (c == closer) closer = 0;
-        } else if (c == L'{' && i + 1 < text.size() && text[i + 1] == L'{') {
+        if (c == L'{' && i + 1 < text.size() && text[i + 1] == L'{') {
+            plain.push_back(c);
+            i += 2;
+            continue;
+        }
+        const wchar_t closer = c == L'{' ? L'}' : c == L'<' ? L'>' : 0;
+        const size_t end = closer ? text.find(closer, i + 1) : std::wstring::npos;
+        if (end == std::wstring::npos) {
+            // A bracket that no span closes is text (a file name, a web suggestion).
             plain.push_back(c);
             ++i;
-        } else if (c == L'{') {
-            closer = L'}';
-        } else if (c == L'<') {
-            closer = L'>';
         } else {
-            plain.push_back(c);
+            i = end + 1;
         }
     }
     return plain;

@@ -1,102 +1,123 @@
 #include "ui/box_wnd.h"
 
+#include <cstdlib>
 #include <cwchar>
+#include <map>
 
 #include "core/app.h"
+#include "core/app_links.h"
 #include "core/app_startup.h"
+#include "core/info.h"
 #include "core/local_db.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "core/app_links.h"
 #include "core/window_messages.h"
-#include "core/window_utils.h"
+#include "platform/toolkit/container.h"
+#include "platform/toolkit/edit.h"
+#include "platform/toolkit/label.h"
+#include "platform/toolkit/list.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
-#include "platform/win32/text.h"
+#include "platform/win32/monitors.h"
 
 namespace {
 
-constexpr win::DWORD kBoxStyle = 0x10CF0000;    // WS_VISIBLE | WS_OVERLAPPEDWINDOW
-constexpr win::DWORD kBoxExStyle = 0x180;       // WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE
-constexpr win::DWORD kDoubleAltInterval = 300;  // two Alt presses closer than this toggle the box
+constexpr win::DWORD kBoxStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
+constexpr win::DWORD kBoxExStyle = 0x180;     // WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE
 constexpr win::UINT kTrayIconId = 128;
 constexpr int kTrayIconResource = 131;
+constexpr int kCollapsedHeight = 38;
 const wchar_t kBoxTitle[] = L"柯洛";
-constexpr win::LPARAM kConfirmIdUpdate = 1214;  // the question of UM_UPDATE_READY
+const wchar_t kFrameFormat[] = L"file='%s' corner='12,12,12,12'";
+const wchar_t* const kPlaceholders[] = {L"输入网址或搜索内容...", L"回车打开默认浏览器...", L"双击ALT打开/隐藏柯洛..."};
+const wchar_t kRefusedModeIcon[] = L"skin\\img\\default_s.png";
+
+std::wstring Fill(const wchar_t* format, const std::wstring& a, const std::wstring& b = std::wstring()) {
+    std::wstring out = format;
+    size_t at = out.find(L"%s");
+    if (at != std::wstring::npos) out.replace(at, 2, a);
+    at = out.find(L"%s", at == std::wstring::npos ? 0 : at + a.size());
+    if (at != std::wstring::npos) out.replace(at, 2, b);
+    return out;
+}
 
 }  // namespace
 
-CBoxWnd::CBoxWnd(CApp* app) : app_(app) {}
+int CBoxWnd::EditFontFor(int height) { return height < 30 ? 0 : 2 + static_cast<int>((height - 30) / 4.5); }
+
+int CBoxWnd::RowFontFor(int rowHeight) { return rowHeight > 47 ? 5 : 1 + static_cast<int>((rowHeight - 27) / 4.5); }
+
+CBoxWnd::CBoxWnd(CApp* app) : CBaseShadowWnd(ShadowProgram::Kelo), app_(app) {}
 
 CBoxWnd::~CBoxWnd() {
     if (app_ != nullptr) app_->SaveSettingsLocally();
-    if (hwnd_ != nullptr && win::IsWindow(hwnd_)) {
-        win::SetWindowLongPtrW(hwnd_, win::GWLP_USERDATA, 0);
-        win::DestroyWindow(hwnd_);
+    rows_.clear();
+    if (hwnd_ != nullptr && win::IsWindow(hwnd_)) win::DestroyWindow(hwnd_);
+    // The box goes after the message loop: the close posted to its shadow would never
+    // be handled, so the shadow ends here, and its object with it.
+    if (CShadowWnd* shadow = GetShadow()) win::DestroyWindow(shadow->GetHWND());
+}
+
+bool CBoxWnd::Create(win::HINSTANCE) {
+    return CBaseShadowWnd::Create(nullptr, kBoxTitle, kBoxStyle, kBoxExStyle, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                                  win::CW_USEDEFAULT, win::CW_USEDEFAULT) != nullptr;
+}
+
+// ---- controls and start --------------------------------------------------------
+
+void CBoxWnd::FindControls() {
+    auto label = [this](const wchar_t* name) {
+        dui::CControlUI* c = m_PaintManager.FindControl(name);
+        return c ? static_cast<dui::CLabelUI*>(c->GetInterface(L"Label")) : nullptr;
+    };
+    if (edit_ == nullptr) {
+        dui::CControlUI* c = m_PaintManager.FindControl(L"box");
+        edit_ = c ? static_cast<dui::CEditUI*>(c->GetInterface(L"Edit")) : nullptr;
     }
-}
-
-bool CBoxWnd::Create(win::HINSTANCE instance) {
-    win::WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = win::CS_HREDRAW | win::CS_VREDRAW;
-    wc.lpfnWndProc = &CBoxWnd::WindowProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = GetWindowClassName();
-    win::RegisterClassExW(&wc);
-    hwnd_ = win::CreateWindowExW(kBoxExStyle, GetWindowClassName(), kBoxTitle, kBoxStyle, win::CW_USEDEFAULT,
-                                 win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT, nullptr, nullptr,
-                                 instance, this);
-    return hwnd_ != nullptr;
-}
-
-void CBoxWnd::PlaceBox() {
-    if (hwnd_ == nullptr || app_ == nullptr) return;
-    CSettings& settings = app_->GetSettings();
-    const int width = settings.GetInt(L"BOX_SIZE_WIDTH");
-    const int height = settings.GetInt(L"BOX_SIZE_HEIGHT");
-    if (width > 0 && height > 0)
-        win::SetWindowPos(hwnd_, nullptr, settings.GetInt(L"BOX_SIZE_LEFT"), settings.GetInt(L"BOX_SIZE_TOP"),
-                          width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-}
-
-void CBoxWnd::ShowWindow(bool show, bool focus) {
-    if (hwnd_ == nullptr) return;
-    win::ShowWindow(hwnd_, show ? (focus ? win::SW_SHOWNORMAL : win::SW_SHOWNOACTIVATE) : win::SW_HIDE);
-    if (!show) state_ = BOX_STATE_HIDDEN;
-    else if (state_ == BOX_STATE_HIDDEN) state_ = BOX_STATE_INACTIVE;
-}
-
-void CBoxWnd::ShowBox() {
-    if (hwnd_ == nullptr) return;
-    win::ShowWindow(hwnd_, win::SW_SHOW);
-    win::SetForegroundWindow(hwnd_);
-    win::SetFocus(hwnd_);
-    state_ = BOX_STATE_ACTIVE;
-}
-
-void CBoxWnd::HideBox() {
-    if (hwnd_ == nullptr) return;
-    win::ShowWindow(hwnd_, win::SW_HIDE);
-    state_ = BOX_STATE_HIDDEN;
-}
-
-win::NOTIFYICONDATAW* CBoxWnd::GetTrayIconData(win::HINSTANCE instance) {
-    if (trayData_.hWnd != hwnd_) {
-        trayData_.cbSize = sizeof trayData_;
-        trayData_.hWnd = hwnd_;
-        trayData_.uID = kTrayIconId;
-        trayData_.uFlags = win::NIF_MESSAGE | win::NIF_ICON | win::NIF_TIP;
-        trayData_.uCallbackMessage = UM_TRAY_NOTIFY;
-        trayData_.hIcon = win::LoadIconW(instance, win::MAKEINTRESOURCEW(kTrayIconResource));
-        std::wcsncpy(trayData_.szTip, kBoxTitle, sizeof trayData_.szTip / sizeof trayData_.szTip[0] - 1);
+    if (preBox_ == nullptr) preBox_ = label(L"preBox");
+    if (postBox_ == nullptr) postBox_ = label(L"postBox");
+    if (firstLbl_ == nullptr) firstLbl_ = label(L"firstLbl");
+    if (downList_ == nullptr) {
+        dui::CControlUI* c = m_PaintManager.FindControl(L"downList");
+        downList_ = c ? static_cast<dui::CListUI*>(c->GetInterface(L"List")) : nullptr;
     }
-    return &trayData_;
+    if (boxCtr_ == nullptr) boxCtr_ = m_PaintManager.FindControl(L"boxCtr");
+    if (boxFrame_ == nullptr) {
+        dui::CControlUI* c = m_PaintManager.FindControl(L"boxFrame");
+        boxFrame_ = c ? static_cast<dui::CContainerUI*>(c->GetInterface(L"Container")) : nullptr;
+    }
+    if (ulineCtr_ == nullptr) ulineCtr_ = m_PaintManager.FindControl(L"ulineCtr");
+    if (dlineCtr_ == nullptr) dlineCtr_ = m_PaintManager.FindControl(L"dlineCtr");
+}
+
+void CBoxWnd::InitWindow() {
+    FindControls();
+    // Set up again after a login or logout: the box is in the window list once already,
+    // and a second entry would bring it every broadcast twice.
+    if (app_ != nullptr && !initialised_) app_->RegisterWindow(hwnd_, this);
+    initialised_ = true;
+    frameImages_ = {L"skin\\box\\zq_box_bk.png",           L"skin\\box\\zq_box_bk_red.png",
+                    L"skin\\box\\zq_box_bk_yellow.png",    L"skin\\box\\zq_box_bk_blue.png",
+                    L"skin\\box\\zq_box_bk_green.png",     L"skin\\box\\zq_box_bk_hit.png",
+                    L"skin\\box\\zq_box_bk_hit_red.png",   L"skin\\box\\zq_box_bk_hit_yellow.png",
+                    L"skin\\box\\zq_box_bk_hit_blue.png",  L"skin\\box\\zq_box_bk_hit_green.png"};
+    if (app_ != nullptr) SetModeIcon(app_->GetCurrentWebChannel());
+    win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    if (edit_ != nullptr) m_PaintManager.SetTimer(edit_, TIMER_TRAY_REFRESH, 5000);
+    ShowPlaceholder(nullptr);
+    stamp_ = 0;
+    if (downList_ != nullptr) {
+        downList_->SetHotItemBkColor(std::wcstoul(L"FFEBEBEB", nullptr, 16));
+        downList_->SetSelectedItemBkColor(std::wcstoul(L"FFDBDBDB", nullptr, 16));
+    }
+    // Shift+Enter is held only while the box is active (SetState), so other programs
+    // keep the combination the rest of the time.
+    if (state_ == BOX_STATE_ACTIVE) HoldShiftEnter(true);
 }
 
 bool CBoxWnd::StartTray(win::HINSTANCE instance) {
-    win::NOTIFYICONDATAW* data = instance != nullptr ? GetTrayIconData(instance) : &trayData_;
+    win::NOTIFYICONDATAW* data = GetTrayIconData(instance);
     trayAdded_ = win::Shell_NotifyIconW(win::NIM_ADD, data) != FALSE;
     if (app_ != nullptr) {
         StartStartupThread(*app_);
@@ -111,13 +132,26 @@ bool CBoxWnd::StartTray(win::HINSTANCE instance) {
     return true;
 }
 
+win::NOTIFYICONDATAW* CBoxWnd::GetTrayIconData(win::HINSTANCE instance) {
+    if (trayData_.hWnd != hwnd_ || trayData_.hIcon == nullptr) {
+        trayData_.cbSize = sizeof trayData_;
+        trayData_.hWnd = hwnd_;
+        trayData_.uID = kTrayIconId;
+        trayData_.uFlags = win::NIF_MESSAGE | win::NIF_ICON | win::NIF_TIP;
+        trayData_.uCallbackMessage = UM_TRAY_NOTIFY;
+        trayData_.hIcon = win::LoadIconW(instance, win::MAKEINTRESOURCEW(kTrayIconResource));
+        std::wcsncpy(trayData_.szTip, kBoxTitle, sizeof trayData_.szTip / sizeof trayData_.szTip[0] - 1);
+    }
+    return &trayData_;
+}
+
 void CBoxWnd::RemoveTrayIcon() {
     win::Shell_NotifyIconW(win::NIM_DELETE, &trayData_);
     trayAdded_ = false;
 }
 
 void CBoxWnd::Close() {
-    if (hwnd_ != nullptr) win::PostMessageW(hwnd_, win::WM_CLOSE, 1, 0);
+    if (hwnd_ != nullptr) dui::CWindowWnd::Close(1);
 }
 
 void CBoxWnd::SaveRect() {
@@ -131,128 +165,302 @@ void CBoxWnd::SaveRect() {
     settings.SetInt(L"BOX_SIZE_HEIGHT", rect.bottom - rect.top);
 }
 
-void CBoxWnd::ShowConfirm(int confirmId, const std::wstring& caption, unsigned, const std::wstring& text) {
-    // The confirmation window comes with the window layer; until then the notice is logged.
-    LogInfo((L"Notice " + std::to_wstring(confirmId) + L" " + caption + L": " + text).c_str());
+// ---- placement and size ---------------------------------------------------------
+
+win::RECT CBoxWnd::WorkAreaOfBox() const {
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    win::GetMonitorInfoW(win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTOPRIMARY), &mi);
+    return mi.rcWork;
 }
 
-void CBoxWnd::SetBorderSkin(int index) { colourIndex_ = index < 0 || index > 4 ? 0 : index; }
+void CBoxWnd::PlaceBox() {
+    if (hwnd_ == nullptr || app_ == nullptr) return;
+    CSettings& settings = app_->GetSettings();
+    const int height = settings.GetInt(L"BOX_SIZE_HEIGHT");
+    const int width = settings.GetInt(L"BOX_SIZE_WIDTH");
+    const int savedLeft = settings.GetInt(L"BOX_SIZE_LEFT");
+    const int savedTop = settings.GetInt(L"BOX_SIZE_TOP");
+    // A saved place is kept on the monitor it lies on; the default one is the box's monitor.
+    const bool saved = savedLeft != 0 || savedTop != 0;
+    const win::RECT savedRect{savedLeft, savedTop, savedLeft + width, savedTop + height};
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    win::GetMonitorInfoW(saved ? win::MonitorFromRect(&savedRect, win::MONITOR_DEFAULTTONEAREST)
+                               : win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTONEAREST),
+                         &mi);
+    const win::RECT area = mi.rcWork;
+    // Every rule works from the work area's own edges, so that a monitor that does
+    // not start at 0 (left of or above the primary one) places the box on itself.
+    const long areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    long left, top, right, bottom;
+    if (!saved) {
+        right = (area.left + area.right) / 2 + width / 2;
+        bottom = area.top + areaHeight * 125 / 1000;
+        left = right - width;
+        top = bottom - height;
+    } else {
+        left = savedLeft;
+        top = savedTop;
+        right = savedLeft + width;
+        bottom = savedTop + height;
+    }
+    if (bottom > area.bottom) {
+        bottom = area.top + areaHeight * 80 / 100;
+        top = bottom - height;
+    }
+    if (right > area.right) {
+        right = area.left + areaWidth * 85 / 100;
+        left = right - width;
+    }
+    // A place saved left of or above the work area comes back onto it as well.
+    if (left < area.left) {
+        left = area.left;
+        right = left + width;
+    }
+    if (top < area.top) {
+        top = area.top;
+        bottom = top + height;
+    }
+    win::SetWindowPos(hwnd_, nullptr, left, top, right - left, bottom - top, win::SWP_NOACTIVATE | win::SWP_NOZORDER);
+    if (placeholder_ && firstLbl_ != nullptr && !firstLbl_->GetText().empty()) {
+        firstLbl_->SetFixedWidth(160);
+        firstLbl_->SetVisible(true);
+    }
+}
 
-void CBoxWnd::ApplyBorder(int width) { borderWidth_ = width; }
+win::SIZE CBoxWnd::GetBoxSize() const {
+    if (boxCtr_ == nullptr) return {0, 0};
+    const win::RECT& pos = boxCtr_->GetPos();
+    return {boxCtr_->GetFixedWidth() > 0 ? boxCtr_->GetFixedWidth() : pos.right - pos.left,
+            boxCtr_->GetFixedHeight() > 0 ? boxCtr_->GetFixedHeight() : pos.bottom - pos.top};
+}
+
+dui::LRESULT CBoxWnd::OnGetMinMaxInfo(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    CBaseShadowWnd::OnGetMinMaxInfo(msg, wParam, lParam, bHandled);
+    auto* mmi = reinterpret_cast<win::MINMAXINFO*>(lParam);
+    if (listState_ == LIST_STATE_OPEN) {
+        win::RECT r{};
+        win::GetWindowRect(hwnd_, &r);
+        mmi->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        mmi->ptMaxTrackSize = mmi->ptMinTrackSize;
+    } else {
+        mmi->ptMinTrackSize.x = 80;
+        mmi->ptMaxTrackSize.x = 480;
+        if (listState_ == LIST_STATE_OPENING) {
+            mmi->ptMinTrackSize.y = 54;
+        } else {
+            mmi->ptMinTrackSize.y = kCollapsedHeight;
+            mmi->ptMaxTrackSize.y = kCollapsedHeight;
+        }
+    }
+    bHandled = FALSE;
+    return 0;
+}
+
+dui::LRESULT CBoxWnd::OnSize(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    const int w = win::LOWORD(lParam), h = win::HIWORD(lParam);
+    if (edit_ != nullptr && boxCtr_ != nullptr && listState_ != LIST_STATE_OPENING) {
+        boxCtr_->SetFixedWidth(w);
+        boxCtr_->SetFixedHeight(h);
+        edit_->SetFixedHeight(h);
+        edit_->SetFont(EditFontFor(h));
+    }
+    if (listState_ == LIST_STATE_OPENING) listState_ = LIST_STATE_OPEN;
+    return CBaseShadowWnd::OnSize(msg, wParam, lParam, bHandled);
+}
+
+win::LRESULT CBoxWnd::HitTest(win::POINT screen) {
+    // The layout's size box first, as every window of the toolkit answers it.
+    dui::BOOL handled = FALSE;
+    const win::LRESULT edge = dui::WindowImplBase::OnNcHitTest(win::WM_NCHITTEST, 0,
+                                                               win::MAKELPARAM(screen.x, screen.y), handled);
+    if (edge >= win::HTLEFT && edge <= win::HTBOTTOMRIGHT) return edge;
+    win::POINT pt = screen;
+    win::ScreenToClient(hwnd_, &pt);
+    win::RECT client{};
+    win::GetClientRect(hwnd_, &client);
+    int b = GetBoxSize().cy;
+    if (b <= 0) b = m_PaintManager.GetInitSize().cy > 0 ? m_PaintManager.GetInitSize().cy : client.bottom;
+    const int winHeight = client.bottom - client.top;
+    if (pt.y < winHeight - b || pt.y > b) return win::HTCLIENT;
+    return win::HTCAPTION;
+}
+
+dui::LRESULT CBoxWnd::OnNcHitTest(dui::UINT, dui::WPARAM, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    bHandled = TRUE;
+    return HitTest({win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)});
+}
+
+dui::LRESULT CBoxWnd::OnClose(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    // The shadow is closed here, once; the destruction that follows does not close it again.
+    shadowClosed_ = true;
+    return CBaseShadowWnd::OnClose(msg, wParam, lParam, bHandled);
+}
+
+// ---- frame, border, opacity ---------------------------------------------------------
+
+std::wstring CBoxWnd::FrameText(bool focused) const {
+    const int index = colourIndex_ < 0 || colourIndex_ > 4 ? 0 : colourIndex_;
+    if (frameImages_.size() < 10) return std::wstring();
+    return Fill(kFrameFormat, frameImages_[index + (focused ? 5 : 0)]);
+}
+
+void CBoxWnd::ShowFocusFrame(bool focused) {
+    if (colourIndex_ < 0 || colourIndex_ > 4) colourIndex_ = 0;
+    const std::wstring frame = FrameText(focused);
+    if (focused) {
+        ShowShadow(frame.c_str());
+        SetState(BOX_STATE_ACTIVE);
+        return;
+    }
+    win::RECT r{};
+    win::GetWindowRect(hwnd_, &r);
+    if (r.bottom - r.top > kCollapsedHeight) frameOnFocusLoss_ = false;
+    if (frameOnFocusLoss_) SetShadowImage(frame.c_str());
+    else frameOnFocusLoss_ = true;
+}
+
+void CBoxWnd::SetBorderSkin(int index) {
+    // A value from a file or a server push outside 0..4 would pick no frame (or the
+    // one before the list); every such value is colour 0.
+    colourIndex_ = index < 0 || index > 4 ? 0 : index;
+    if (frameImages_.size() < 10) return;
+    ShowShadow(FrameText(false).c_str());
+}
+
+void CBoxWnd::ApplyBorder(int width) {
+    borderWidth_ = width;
+    if (borderWidth_ > 0 && edit_ != nullptr) edit_->SetBorderSize(borderWidth_);
+}
 
 void CBoxWnd::ApplyTransparency(int alpha) {
     alpha_ = alpha;
-    if (hwnd_ != nullptr) win::SetLayeredWindowAttributes(hwnd_, 0, static_cast<win::BYTE>(alpha), win::LWA_ALPHA);
-}
-
-void CBoxWnd::InitWindow() {}
-
-void CBoxWnd::ShowUserPanel(int, bool, bool) {}
-
-void CBoxWnd::ToggleBox(bool hideOnlyWhenUncovered) {
-    if (state_ == BOX_STATE_ACTIVE && !(hideOnlyWhenUncovered && IsWindowCovered(hwnd_, false))) {
-        HideBox();
-    } else {
-        ShowWindow(true, false);
-        ShowBox();
+    if (CShadowWnd* shadow = GetShadow()) {
+        shadow->SetAlpha(alpha);
+        shadow->Redraw();
+        shadow->GetPaintManager().SetTransparent(alpha);
     }
+    m_PaintManager.SetTransparent(alpha);
 }
 
-void CBoxWnd::OnHotKey(win::WPARAM id) {
-    if (id == static_cast<win::WPARAM>(HOTKEY_DOUBLE_ALT)) {
-        const win::DWORD now = win::timeGetTime();
-        if (altPresses_ == 0 || now - altTime_ >= kDoubleAltInterval) {
-            altPresses_ = 1;
-            altTime_ = now;
+// ---- mode icon and placeholder ---------------------------------------------------
+
+bool CBoxWnd::IsSafeImageName(const std::wstring& name) {
+    if (name.find(L'\'') != std::wstring::npos) return false;
+    // No component may lead out of the folder the name is taken from.
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = name.size();
+        if (name.compare(start, end - start, L"..") == 0) return false;
+        start = end + 1;
+    }
+    if (!name.empty() && (name[0] == L'\\' || name[0] == L'/' || name.find(L':') != std::wstring::npos)) return false;
+    return true;
+}
+
+void CBoxWnd::SetModeIcon(const std::wstring& text) {
+    if (postBox_ == nullptr) return;
+    auto clear = [this] {
+        modeIconKind_ = 0;
+        postBox_->SetBkImage(L"");
+        postBox_->SetBkColor(0xFFFFFFFF);
+    };
+    channel_info* channel = nullptr;
+    if (app_ != nullptr && !text.empty()) channel = app_->GetSettings().FindWebShortById(text.c_str());
+    if (channel != nullptr && app_->GetSettings().GetBool(L"BOX_IMG_SHOW")) {
+        std::wstring name = channel->img;
+        if (name.empty()) {
+            clear();
             return;
         }
-        altPresses_ = 0;
-        ToggleBox(true);
-    } else if (id == static_cast<win::WPARAM>(HOTKEY_TOGGLE_BOX)) {
-        ToggleBox(false);
-    }
-}
-
-void CBoxWnd::OnTrayNotify(win::LPARAM mouseMessage) {
-    if (mouseMessage == static_cast<win::LPARAM>(win::WM_LBUTTONDOWN) && win::IsWindowVisible(hwnd_)) {
-        HideBox();
-    } else if (mouseMessage == static_cast<win::LPARAM>(win::WM_LBUTTONDOWN) ||
-               mouseMessage == static_cast<win::LPARAM>(win::WM_LBUTTONDBLCLK)) {
-        ShowWindow(true, false);
-        ShowBox();
-    }
-}
-
-void CBoxWnd::OnCopyData(const win::COPYDATASTRUCT* data) {
-    if (data == nullptr) return;
-    if (data->dwData == COPYDATA_SHOW) {
-        LogInfo(L"Show request from another instance");
-        ShowWindow(true, false);
-        ShowBox();
+        if (!IsSafeImageName(name)) {
+            LogWarn((L"Channel " + text + L" names an image that is refused: " + name).c_str());
+            postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", kRefusedModeIcon));
+            return;
+        }
+        const size_t dot = name.rfind(L'.');
+        if (dot != std::wstring::npos) name.insert(dot, L"_s");
+        const std::wstring prefix = name.find(L"plugin\\") != std::wstring::npos ? L"" : L"skin\\img\\";
+        postBox_->SetBkImage(Fill(L"file='%s%s' dest='0,3,30,33'", prefix, name));
         return;
     }
-    std::wstring text;
-    if (data->lpData != nullptr && data->cbData >= sizeof(char16_t))
-        text = win::Utf16ToWide(std::u16string(static_cast<const char16_t*>(data->lpData),
-                                               data->cbData / sizeof(char16_t)));
-    LogInfo((L"Quit request " + std::to_wstring(data->dwData) + L" [" + text + L"]").c_str());
-    if (app_ != nullptr) app_->ExitProgram();
+    if (!text.empty()) {
+        if (!IsSafeImageName(text)) {
+            LogWarn((L"Mode icon refused: " + text).c_str());
+            postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", kRefusedModeIcon));
+            return;
+        }
+        postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", text));
+        return;
+    }
+    clear();
 }
 
-win::LRESULT CBoxWnd::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    switch (message) {
-        case win::WM_COPYDATA:
-            OnCopyData(reinterpret_cast<const win::COPYDATASTRUCT*>(lParam));
-            return 0;
-        case win::WM_HOTKEY:
-            OnHotKey(wParam);
-            return 0;
-        case UM_TRAY_NOTIFY:
-            OnTrayNotify(lParam);
-            return 0;
-        case UM_APP_TASK:
-            CApp::RunPostedTask(lParam);
-            return 0;
-        case UM_CONFIRM_OK:
-            if (lParam == kConfirmIdUpdate && app_ != nullptr) {
-                app_->updateSettled = true;
-                CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_START_UPDATE, 0, 0);
-            }
-            return 0;
-        case UM_START_UPDATE:
-            if (app_ != nullptr) app_->StartUpdate(app_->GetUpdatePackagePath());
-            return 0;
-        case win::WM_QUERYENDSESSION:
-            SaveRect();
-            if (app_ != nullptr) {
-                app_->SaveSettings();
-                app_->SendQuitReports();
-                if (GetUiHooks().saveMemoWindows) GetUiHooks().saveMemoWindows(app_);
-            }
-            break;
-        case win::WM_DESTROY:
-            SaveRect();
-            if (app_ != nullptr && GetUiHooks().saveMemoWindows) GetUiHooks().saveMemoWindows(app_);
-            if (app_ != nullptr) app_->UnregisterWindow(hwnd_);
-            break;
-        case win::WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == win::SC_KEYMENU) return 0;
-            break;
-        default:
-            break;
+void CBoxWnd::ShowPlaceholder(const wchar_t* text) {
+    if (firstLbl_ == nullptr) return;
+    firstLbl_->SetAttribute(L"textcolor", L"#FFB7B7B7");
+    if (text != nullptr) {
+        if (*text == L'\0') {
+            firstLbl_->SetVisible(false);
+        } else {
+            firstLbl_->SetText(text);
+            firstLbl_->SetVisible(true);
+        }
+        return;
     }
-    return win::DefWindowProcW(hwnd_, message, wParam, lParam);
+    firstLbl_->SetVisible(true);
+    std::srand(static_cast<unsigned>(win::_time64(nullptr)));
+    firstLbl_->SetText(kPlaceholders[std::rand() % 3]);
 }
 
-win::LRESULT CBoxWnd::WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_NCCREATE) {
-        auto* create = reinterpret_cast<win::CREATESTRUCTW*>(lParam);
-        auto* box = static_cast<CBoxWnd*>(create->lpCreateParams);
-        box->hwnd_ = hwnd;
-        win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(box));
-        if (box->app_ != nullptr) box->app_->RegisterWindow(hwnd, nullptr);
+// ---- showing and hiding ------------------------------------------------------------
+
+void CBoxWnd::SetState(int state) {
+    state_ = state;
+    HoldShiftEnter(state == BOX_STATE_ACTIVE);
+}
+
+void CBoxWnd::HoldShiftEnter(bool hold) {
+    if (hwnd_ == nullptr || hold == shiftEnterHeld_) return;
+    if (!hold) {
+        win::UnregisterHotKey(hwnd_, HOTKEY_SHIFT_ENTER);
+        shiftEnterHeld_ = false;
+        return;
     }
-    auto* box = reinterpret_cast<CBoxWnd*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-    if (box == nullptr) return win::DefWindowProcW(hwnd, message, wParam, lParam);
-    return box->HandleMessage(message, wParam, lParam);
+    if (!initialised_) return;
+    if (win::RegisterHotKey(hwnd_, HOTKEY_SHIFT_ENTER, win::MOD_SHIFT, win::VK_RETURN)) shiftEnterHeld_ = true;
+    else LogWarn(L"应用热键已经被注册");
+}
+
+void CBoxWnd::ShowBox() {
+    if (hwnd_ == nullptr) return;
+    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    win::SetForegroundWindow(hwnd_);
+    win::SetFocus(hwnd_);
+    SetState(BOX_STATE_ACTIVE);
+    m_PaintManager.SetFocus(nullptr);
+    if (edit_ == nullptr) return;
+    edit_->SetFocus();
+    dui::TEventUI event;
+    event.Type = dui::UIEVENT_SETFOCUS;
+    event.pSender = edit_;
+    event.dwTimestamp = win::GetTickCount();
+    edit_->Event(event);
+    edit_->SetSelAll();
+}
+
+void CBoxWnd::HideBox() {
+    // The edit's end of editing (focus cleared) reports the box inactive; hidden comes after it.
+    m_PaintManager.SetFocus(nullptr);
+    SetState(BOX_STATE_HIDDEN);
+    ShowWindow(false, false);
+}
+
+void CBoxWnd::FinishQuery(bool hide) {
+    if (downList_ != nullptr && downList_->IsVisible()) CollapseList(true);
+    if (edit_ != nullptr) edit_->SetText(L"");
+    if (hide && app_ != nullptr && app_->GetSettings().GetBool(L"HIDE_PER_TIME")) HideBox();
 }

@@ -49,7 +49,7 @@ void RestoreMemos(CApp& app) {
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int) {
     RegisterKeloClasses();
-    const win::HWND runningBox = win::FindWindowW(CBoxWnd::GetWindowClassName(), nullptr);
+    const win::HWND runningBox = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
     CommandLineMessage message;
     BuildCommandLineMessage(commandLine, message);
 

@@ -11,7 +11,9 @@
 #include "core/settings.h"
 #include "core/thread_registry.h"
 #include "core/window_messages.h"
+#include "platform/toolkit/paint_manager.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
 #include "platform/win32/tray.h"
@@ -24,6 +26,7 @@ using kelo_test::AppEnvironment;
 class BoxWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        dui::CPaintManagerUI::SetResourcePath(win::ToWindowsPath(KELO_BINARY_DIR "/bin/"));
         app = std::make_unique<CApp>();
         box = new CBoxWnd(app.get());
         app->mainWindow = box;
@@ -34,6 +37,7 @@ protected:
         delete box;
         app->mainWindow = nullptr;
         app.reset();
+        dui::CPaintManagerUI::SetResourcePath(L"");
     }
     win::LRESULT SendCopyData(std::uintptr_t code) {
         win::COPYDATASTRUCT data{};
@@ -102,7 +106,12 @@ TEST_F(BoxWndTest, QuitCodesIncludeTheCommandLineAndUnknownOnes) {
 
 TEST_F(BoxWndTest, AnEndOfSessionSavesAndReportsButTheProgramRunsOn) {
     app->GetSettings().SetInt(L"BOX_TRANSPARENT", 90);
+    // The question alone, and an end that was called off, report nothing: the session goes on.
     win::SendMessageW(box->GetHWND(), win::WM_QUERYENDSESSION, 0, 0);
+    win::SendMessageW(box->GetHWND(), win::WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(env.SentNames().empty());
+    EXPECT_FALSE(app->quitting);
+    win::SendMessageW(box->GetHWND(), win::WM_ENDSESSION, TRUE, 0);
     EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"QuitComm"});
     EXPECT_TRUE(app->quitting);
     EXPECT_EQ(AppEnvironment::ReadZq(env.TarnelFolder() + "/user/default.zq")[L"BOX_TRANSPARENT"], L"90");

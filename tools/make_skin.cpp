@@ -1,0 +1,345 @@
+// Draws the pictures of kelo's windows into the program folder's skin folder:
+//     make_skin <default settings source> <shadow frame png> <skin folder>
+// The box frames in five colours (plain and focused), the mode icons, one icon
+// (and its small variant) for every "img" that the shipped settings name, the
+// tray menu's icons and the buttons of the confirmation window. Every picture is
+// drawn here from shapes and the channel's own name and colour; nothing is copied.
+#include <cairo.h>
+#include <json/json.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+// The font libraries keep their caches until the process ends; in the sanitizer
+// build that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int g_errors = 0;
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb FromHex(unsigned v) { return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0}; }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void Write(const fs::path& path, int w, int h, const std::function<void(cairo_t*)>& draw) {
+    fs::create_directories(path.parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (cairo_surface_write_to_png(s, path.string().c_str()) != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "make_skin: cannot write %s\n", path.string().c_str());
+        ++g_errors;
+    }
+    cairo_surface_destroy(s);
+}
+
+// Text centred in the rectangle, in the given pixel size.
+void CentredText(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, double px,
+                 bool bold) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(font, px * PANGO_SCALE);
+    if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, utf8.c_str(), -1);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    cairo_move_to(cr, x + (w - ink.width) / 2.0 - ink.x, y + (h - ink.height) / 2.0 - ink.y);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+// The box frame: the shadow window is 8 pixels larger than the box on every side
+// and stretches this nine-slice picture (corners 12) over itself. A soft shade
+// outside, a line of the frame colour where the box's edge lies.
+void BoxFrame(const fs::path& path, Rgb line, bool focused) {
+    const int size = 40, margin = 8;
+    Write(path, size, size, [&](cairo_t* cr) {
+        const int shade = focused ? 8 : 6;
+        for (int i = shade; i >= 1; --i) {
+            double a = (focused ? 0.11 : 0.07) * (shade - i + 1) / shade;
+            RoundedRect(cr, margin - i, margin - i, size - 2 * (margin - i), size - 2 * (margin - i), 10 + i);
+            if (focused) cairo_set_source_rgba(cr, line.r, line.g, line.b, a);
+            else cairo_set_source_rgba(cr, 0, 0, 0, a);
+            cairo_fill(cr);
+        }
+        // The box itself covers the inside; the line sits on its edge.
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        RoundedRect(cr, margin, margin, size - 2 * margin, size - 2 * margin, 10);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        const double width = focused ? 2.0 : 1.0;
+        RoundedRect(cr, margin - width / 2, margin - width / 2, size - 2 * margin + width, size - 2 * margin + width,
+                    10 + width / 2);
+        cairo_set_source_rgba(cr, line.r, line.g, line.b, 1.0);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    });
+}
+
+// A channel or program icon: a rounded square in the item's colour with the first
+// character of its name.
+void ItemIcon(const fs::path& path, int size, Rgb colour, const std::string& glyph) {
+    Write(path, size, size, [&](cairo_t* cr) {
+        double inset = size / 12.0;
+        RoundedRect(cr, inset, inset, size - 2 * inset, size - 2 * inset, size / 5.0);
+        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        CentredText(cr, glyph, 0, 0, size, size, size * 0.5, true);
+    });
+}
+
+// The first character of a UTF-8 text.
+std::string FirstCharacter(const std::string& text) {
+    if (text.empty()) return "?";
+    size_t n = 1;
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    return text.substr(0, std::min(n, text.size()));
+}
+
+// A colour for items that name none: stable per name.
+Rgb ColourOf(const std::string& name, const std::string& colour) {
+    if (colour.size() == 9 && colour[0] == '#') return FromHex(std::stoul(colour.substr(3), nullptr, 16));
+    static const unsigned kPalette[] = {0x3B89DC, 0x2E9E5B, 0xE07B39, 0x8A5CC7, 0xD0463C, 0x1E9FA8, 0x6B7A8F};
+    unsigned h = 0;
+    for (unsigned char c : name) h = h * 31 + c;
+    return FromHex(kPalette[h % (sizeof kPalette / sizeof kPalette[0])]);
+}
+
+std::string SmallName(const std::string& img) {
+    size_t dot = img.rfind('.');
+    return dot == std::string::npos ? img + "_s" : img.substr(0, dot) + "_s" + img.substr(dot);
+}
+
+void Globe(cairo_t* cr, double cx, double cy, double r, Rgb c) {
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_set_line_width(cr, 1.6);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 0.45, 1.0);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - r, cy);
+    cairo_line_to(cr, cx + r, cy);
+    cairo_move_to(cr, cx - r * 0.85, cy - r * 0.5);
+    cairo_line_to(cr, cx + r * 0.85, cy - r * 0.5);
+    cairo_move_to(cr, cx - r * 0.85, cy + r * 0.5);
+    cairo_line_to(cr, cx + r * 0.85, cy + r * 0.5);
+    cairo_stroke(cr);
+}
+
+void ModeIcons(const fs::path& skin) {
+    // The web address mode: a globe.
+    Write(skin / "box" / "zq_web.png", 30, 30, [](cairo_t* cr) { Globe(cr, 15, 15, 10.5, FromHex(0x3B89DC)); });
+    // Local search: a folder.
+    Write(skin / "img" / "bendi.png", 30, 30, [](cairo_t* cr) {
+        Rgb c = FromHex(0xE8A33C);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        RoundedRect(cr, 4, 7, 10, 6, 1.5);
+        cairo_fill(cr);
+        RoundedRect(cr, 4, 9, 22, 15, 2);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+        cairo_rectangle(cr, 5, 12, 20, 1.5);
+        cairo_fill(cr);
+    });
+    // The calculator: a body with a display and keys. The calculator channel names
+    // the same picture, so it also gets its small variant below.
+    auto calculator = [](cairo_t* cr, double s) {
+        cairo_scale(cr, s / 30.0, s / 30.0);
+        Rgb c = FromHex(0x5B6B7F);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        RoundedRect(cr, 7, 3, 16, 24, 2.5);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.85, 0.95, 0.85);
+        cairo_rectangle(cr, 9.5, 5.5, 11, 5);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                cairo_rectangle(cr, 9.5 + col * 4, 13 + row * 4.5, 3, 3);
+                cairo_fill(cr);
+            }
+    };
+    Write(skin / "img" / "calc.png", 48, 48, [&](cairo_t* cr) { calculator(cr, 48); });
+    Write(skin / "img" / "calc_s.png", 30, 30, [&](cairo_t* cr) { calculator(cr, 30); });
+    // Shown in place of a picture whose name was refused.
+    Write(skin / "img" / "default_s.png", 30, 30, [](cairo_t* cr) {
+        Rgb c = FromHex(0x9AA4B1);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_set_line_width(cr, 2.2);
+        cairo_arc(cr, 13, 13, 7, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 18, 18);
+        cairo_line_to(cr, 25, 25);
+        cairo_stroke(cr);
+    });
+}
+
+void MenuIcons(const fs::path& skin) {
+    Write(skin / "zq_menu_user.png", 16, 16, [](cairo_t* cr) {
+        Rgb c = FromHex(0x3B89DC);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_arc(cr, 8, 5.5, 3.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 8, 16, 6.5, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    Write(skin / "zq_menu_setting.png", 16, 16, [](cairo_t* cr) {
+        Rgb c = FromHex(0x6B7A8F);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        for (int i = 0; i < 8; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 8, 8);
+            cairo_rotate(cr, i * M_PI / 4);
+            cairo_rectangle(cr, -1.5, -7.5, 3, 3);
+            cairo_restore(cr);
+            cairo_fill(cr);
+        }
+        cairo_arc(cr, 8, 8, 5, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_arc(cr, 8, 8, 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+}
+
+void ConfirmPictures(const fs::path& skin) {
+    auto button = [&](const char* name, unsigned colour) {
+        Write(skin / name, 160, 36, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            RoundedRect(cr, 0.5, 0.5, 159, 35, 5);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_fill(cr);
+        });
+    };
+    button("zq_confirm_enter.png", 0x3B89DC);
+    button("zq_confirm_enter_hot.png", 0x2F74BF);
+    button("zq_confirm_enter_hit.png", 0x2862A3);
+    button("zq_confirm_cancel.png", 0xB7B7B7);
+    button("zq_confirm_cancel_hot.png", 0xA3A3A3);
+    button("zq_confirm_cancel_hit.png", 0x8F8F8F);
+    auto close = [&](const char* name, unsigned colour, bool disc) {
+        Write(skin / "user_settings" / name, 20, 20, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            if (disc) {
+                cairo_set_source_rgb(cr, c.r, c.g, c.b);
+                cairo_arc(cr, 10, 10, 9, 0, 2 * M_PI);
+                cairo_fill(cr);
+                c = FromHex(0xFFFFFF);
+            }
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1.8);
+            cairo_move_to(cr, 6, 6);
+            cairo_line_to(cr, 14, 14);
+            cairo_move_to(cr, 14, 6);
+            cairo_line_to(cr, 6, 14);
+            cairo_stroke(cr);
+        });
+    };
+    close("zq_close_btn.png", 0x9F9F9F, false);
+    close("zq_close_btn_hover.png", 0xE05A4F, true);
+    close("zq_close_btn_hit.png", 0xB8433A, true);
+}
+
+// One icon and its small variant for every item of the settings source that names a picture.
+void ItemIcons(const std::string& source, const fs::path& skin) {
+    std::ifstream in(source);
+    if (!in) {
+        std::fprintf(stderr, "make_skin: cannot read %s\n", source.c_str());
+        ++g_errors;
+        return;
+    }
+    std::map<std::string, std::pair<std::string, std::string>> images;  // img -> name, colour
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] != '{') continue;
+        Json::Value item;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        std::istringstream text(line);
+        if (!Json::parseFromStream(builder, text, &item, &errors) || !item.isObject()) {
+            std::fprintf(stderr, "%s:%d: not a JSON object\n", source.c_str(), number);
+            ++g_errors;
+            continue;
+        }
+        const std::string img = item.get("img", "").asString();
+        if (img.empty() || images.count(img)) continue;
+        images[img] = {item.get("name", img).asString(), item.get("color", "").asString()};
+    }
+    for (const auto& [img, info] : images) {
+        if (img == "calc.png") continue;  // drawn with the mode icons
+        Rgb colour = ColourOf(info.first, info.second);
+        std::string glyph = FirstCharacter(info.first);
+        ItemIcon(skin / "img" / img, 48, colour, glyph);
+        ItemIcon(skin / "img" / SmallName(img), 30, colour, glyph);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_skin <default settings source> <shadow frame png> <skin folder>\n");
+        return 2;
+    }
+    const fs::path skin = argv[3];
+    fs::create_directories(skin);
+    std::error_code ec;
+    fs::copy_file(argv[2], skin / "zq_wnd_bk.png", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "make_skin: cannot copy %s: %s\n", argv[2], ec.message().c_str());
+        ++g_errors;
+    }
+    const struct {
+        const char* suffix;
+        unsigned plain;
+        unsigned focused;
+    } frames[] = {{"", 0xC4C4C4, 0x3B89DC},
+                  {"_red", 0xE08A84, 0xD9443A},
+                  {"_yellow", 0xE6C36A, 0xE0A800},
+                  {"_blue", 0x8DB8E8, 0x2F7FD8},
+                  {"_green", 0x8ACB9A, 0x2EA34F}};
+    for (const auto& f : frames) {
+        BoxFrame(skin / "box" / (std::string("zq_box_bk") + f.suffix + ".png"), FromHex(f.plain), false);
+        BoxFrame(skin / "box" / (std::string("zq_box_bk_hit") + f.suffix + ".png"), FromHex(f.focused), true);
+    }
+    ModeIcons(skin);
+    MenuIcons(skin);
+    ConfirmPictures(skin);
+    ItemIcons(argv[1], skin);
+    return g_errors == 0 ? 0 : 1;
+}

@@ -1,0 +1,115 @@
+#include "ui/confirm_wnd.h"
+
+#include "core/window_messages.h"
+#include "core/window_utils.h"
+#include "platform/toolkit/label.h"
+#include "platform/toolkit/rich_edit.h"
+#include "platform/win32/monitors.h"
+#include "ui/box_wnd.h"
+
+namespace {
+
+bool IsCaptionClickClass(const dui::CControlUI* c) {
+    const std::wstring cls = c->GetClass();
+    return cls == L"ButtonUI" || cls == L"OptionUI" || cls == L"TextUI";
+}
+
+}  // namespace
+
+ConfirmWnd::ConfirmWnd(win::HWND owner, unsigned short mode) : owner_(owner), mode_(mode) {}
+
+void ConfirmWnd::InitWindow() {
+    textArea_ = static_cast<dui::CRichEditUI*>(m_PaintManager.FindControl(L"textArea"));
+    confirm_ = m_PaintManager.FindControl(L"confirm");
+    cancel_ = m_PaintManager.FindControl(L"cancel");
+    if (dui::CControlUI* c = m_PaintManager.FindControl(L"captionLbl"))
+        captionLbl_ = static_cast<dui::CLabelUI*>(c->GetInterface(L"Label"));
+    if ((mode_ == 1 || mode_ == 4) && confirm_ != nullptr) {
+        dui::CControlUI* band = confirm_->GetParent();
+        const int pw = GetControlWidth(band), cw = GetControlWidth(confirm_), ch = GetControlHeight(confirm_);
+        confirm_->SetPos({(pw - cw) / 2, 0, (pw + cw) / 2, ch});
+        if (cancel_ != nullptr) cancel_->SetVisible(false);
+    }
+    // Above all normal windows, without taking the focus from the active one.
+    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
+void ConfirmWnd::SetTexts(const wchar_t* caption, const wchar_t* text) {
+    if (text != nullptr && textArea_ != nullptr) textArea_->SetText(text);
+    if (caption != nullptr && captionLbl_ != nullptr) captionLbl_->SetText(caption);
+}
+
+void ConfirmWnd::CenterOnScreen() {
+    win::RECT r{};
+    win::GetWindowRect(hwnd_, &r);
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    win::GetMonitorInfoW(win::MonitorFromWindow(nullptr, win::MONITOR_DEFAULTTONEAREST), &mi);
+    const long x = mi.rcWork.right * 50 / 100 - (r.right - r.left) / 2;
+    const long y = mi.rcWork.bottom * 50 / 100 - (r.bottom - r.top) / 2;
+    win::SetWindowPos(hwnd_, nullptr, x, y, -1, -1, win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_NOSIZE);
+}
+
+void ConfirmWnd::Notify(dui::TNotifyUI& msg) {
+    if (msg.sType != L"click" || msg.pSender == nullptr) return;
+    if (msg.pSender == confirm_) {
+        // The owner may have ended while the question was open (a settings window or
+        // panel that closed): the answer goes only to a window that is still there,
+        // and only once however often the button is pressed before the close.
+        if (!answered_ && owner_ != nullptr && win::IsWindow(owner_))
+            win::PostMessageW(owner_, UM_CONFIRM_OK, 0, static_cast<win::LPARAM>(confirmId_));
+        answered_ = true;
+        Close(1);
+    } else if (msg.pSender == cancel_ || msg.pSender->GetName() == L"clsBtn") {
+        answered_ = true;
+        Close(1);
+    }
+}
+
+dui::LRESULT ConfirmWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_ACTIVATE || msg == win::WM_ACTIVATEAPP || msg == win::WM_NCACTIVATE ||
+        msg == win::WM_LBUTTONDOWN)
+        win::PostMessageW(hwnd_, win::WM_MOVE, 0, 0);
+    return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+dui::LRESULT ConfirmWnd::OnNcHitTest(dui::UINT, dui::WPARAM, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    bHandled = TRUE;
+    win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
+    win::ScreenToClient(hwnd_, &pt);
+    win::RECT caption = m_PaintManager.GetCaptionRect();
+    if (caption.top == caption.bottom) {
+        dui::CControlUI* ctn = m_PaintManager.FindControl(L"captionCtn");
+        if (ctn == nullptr) return win::HTCLIENT;
+        caption = ctn->GetPos();
+    }
+    if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
+        dui::CControlUI* c = m_PaintManager.FindControl(pt);
+        if (c != nullptr && !IsCaptionClickClass(c)) return win::HTCAPTION;
+    }
+    return win::HTCLIENT;
+}
+
+void ConfirmWnd::OnFinalMessage(dui::HWND hwnd) {
+    CBaseShadowWnd::OnFinalMessage(hwnd);
+    delete this;
+}
+
+// ---- the box's notices and questions ------------------------------------------------
+
+void CBoxWnd::ShowConfirm(win::HWND owner, int confirmId, const wchar_t* caption, unsigned mode,
+                          const wchar_t* text) {
+    auto* confirm = new ConfirmWnd(owner, static_cast<unsigned short>(mode));
+    // Made hidden (the dialog style without WS_VISIBLE), so that only the showing below,
+    // which does not activate, brings it up: a visible new window would take the focus.
+    // A window that ended while it was made has deleted itself in its final step.
+    if (confirm->Create(nullptr, L"确认", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0) == nullptr) return;
+    confirm->SetConfirmId(confirmId);
+    confirm->SetTexts(caption, text);
+    confirm->CenterOnScreen();
+    confirm->ShowWindow(true, false);
+}
+
+void CBoxWnd::ShowConfirm(int confirmId, const std::wstring& caption, unsigned mode, const std::wstring& text) {
+    ShowConfirm(hwnd_, confirmId, caption.c_str(), mode, text.c_str());
+}

@@ -1,0 +1,49 @@
+// ConfirmWnd: the small window of the program's notices (one button) and
+// yes-or-no questions (two), of class "ConfirmDlg", layout "133". It blocks
+// nothing; a click on its confirm button posts UM_CONFIRM_OK with its confirm id
+// to the window that owns the question, once, and only while that window exists.
+// It deletes itself when its native window has ended.
+#pragma once
+
+#include "ui/base_shadow_wnd.h"
+
+namespace dui {
+class CButtonUI;
+class CLabelUI;
+class CRichEditUI;
+}  // namespace dui
+
+class ConfirmWnd : public CBaseShadowWnd {
+public:
+    // mode: 1 or 4 a notice, anything else a question.
+    ConfirmWnd(win::HWND owner, unsigned short mode);
+
+    const wchar_t* GetWindowClassName() const override { return L"ConfirmDlg"; }
+    dui::CDuiString GetSkinFile() override { return layout_; }
+    dui::CDuiString GetSkinFolder() override { return dui::CDuiString(); }
+
+    void InitWindow() override;
+    void Notify(dui::TNotifyUI& msg) override;
+    dui::LRESULT HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) override;
+    dui::LRESULT OnNcHitTest(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) override;
+    void OnFinalMessage(dui::HWND hwnd) override;
+
+    void SetConfirmId(int id) { confirmId_ = id; }
+    int GetConfirmId() const { return confirmId_; }
+    void SetTexts(const wchar_t* caption, const wchar_t* text);
+    // Centred on the work area of the nearest monitor.
+    void CenterOnScreen();
+
+private:
+    ~ConfirmWnd() override = default;
+
+    std::wstring layout_ = L"133";
+    win::HWND owner_;
+    unsigned short mode_;
+    int confirmId_ = 0;
+    bool answered_ = false;
+    dui::CRichEditUI* textArea_ = nullptr;
+    dui::CLabelUI* captionLbl_ = nullptr;
+    dui::CControlUI* confirm_ = nullptr;
+    dui::CControlUI* cancel_ = nullptr;
+};
