@@ -104,3 +104,9 @@ std::wstring DesktopEntryName(const std::wstring& path) {
     if (win::FAILED(entry.Load(path.c_str())) || entry.HiddenFromMenus()) return std::wstring();
     return entry.Name();
 }
+
+std::wstring DesktopEntryCommand(const std::wstring& path) {
+    win::ShellLink entry;
+    if (win::FAILED(entry.Load(path.c_str()))) return std::wstring();
+    return entry.CommandLine();
+}

@@ -30,3 +30,5 @@ float ScoreLoweredName(const std::wstring& lowered, size_t folderLength, const F
 // The name a menu shows for the desktop entry at path (its "Name"), empty when
 // the entry is not one a menu shows or cannot be read.
 std::wstring DesktopEntryName(const std::wstring& path);
+// The command line a desktop entry starts (empty when none).
+std::wstring DesktopEntryCommand(const std::wstring& path);

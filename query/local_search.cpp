@@ -128,13 +128,17 @@ win::DWORD LocalSearchThread(void* param) {
         win::HICON icon = nullptr;
         wchar_t resolved[win::MAX_PATH] = {};
         GetFileIcon(app, path.c_str(), &icon, resolved);
-        if (!listed.insert(resolved).second) {
+        const bool entry = EndsWithNoCase(path, L".desktop");
+        // Menu entries that start one program with other arguments (a word
+        // processor and a spreadsheet of one suite) are different programs.
+        const std::wstring key = entry ? std::wstring(resolved) + L"\n" + DesktopEntryCommand(path) : resolved;
+        if (!listed.insert(key).second) {
             if (icon) win::DestroyIcon(icon);
             continue;
         }
         std::wstring shown = base;
         std::wstring value = resolved;
-        if (EndsWithNoCase(path, L".desktop")) {
+        if (entry) {
             // A menu entry shows its own name and picture, and is started as the
             // menu starts it (its command line, with its arguments).
             auto name = entryNames.find(path);

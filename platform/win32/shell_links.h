@@ -36,10 +36,12 @@ public:
     // The entry's "Name" (what menus show), and whether menus leave it out
     // (NoDisplay or Hidden set to true).
     const std::wstring& Name() const { return name_; }
+    // The entry's whole command line ("Exec"), empty when it has none.
+    const std::wstring& CommandLine() const { return exec_; }
     bool HiddenFromMenus() const { return hidden_; }
 
 private:
-    std::wstring target_, arguments_, description_, workingDir_, icon_, name_;
+    std::wstring target_, arguments_, description_, workingDir_, icon_, name_, exec_;
     bool hidden_ = false;
     int iconIndex_ = 0;
     int showCmd_ = SW_SHOWNORMAL;
