@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -86,14 +87,17 @@ bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& o
     struct stat st;
     const std::string native = win::ToLinuxPath(path);
     if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return false;
     FILE* file = nullptr;
     if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
-    std::string bytes(limit + 1, '\0');
-    const size_t got = std::fread(&bytes[0], 1, bytes.size(), file);
+    // Read as it comes, so a file that grew since it was measured still stops at the bound.
+    std::string bytes;
+    char chunk[64 * 1024];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= limit) bytes.append(chunk, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed || got > limit) return false;
-    bytes.resize(got);
+    if (failed || bytes.size() > limit) return false;
     out.swap(bytes);
     return true;
 }
