@@ -1,7 +1,6 @@
 #include "platform/win32/known_folders.h"
 
 #include <pwd.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,35 +56,6 @@ bool MakeTree(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The menu that the system's packages fill: the applications folder of the
-// first of $XDG_DATA_DIRS that holds any entry.
-std::string SystemMenuFolder() {
-    std::string dirs = Env("XDG_DATA_DIRS");
-    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && dir[0] == '/') {
-            const std::string menu = StripSlash(dir) + "/applications";
-            if (DIR* d = opendir(menu.c_str())) {
-                bool any = false;
-                while (dirent* e = readdir(d)) {
-                    if (e->d_name[0] != '.') {
-                        any = true;
-                        break;
-                    }
-                }
-                closedir(d);
-                if (any) return menu;
-            }
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "/usr/share/applications";
-}
-
 }  // namespace
 
 std::string SpecialFolderLinuxPath(int csidl) {
@@ -103,9 +73,9 @@ std::string SpecialFolderLinuxPath(int csidl) {
     case CSIDL_DESKTOPDIRECTORY: return home + "/Desktop";
     case CSIDL_PERSONAL: return home;
     case CSIDL_PROGRAMS:
-    case CSIDL_STARTMENU: return data + "/applications";
+    case CSIDL_STARTMENU:
     case CSIDL_COMMON_PROGRAMS:
-    case CSIDL_COMMON_STARTMENU: return SystemMenuFolder();
+    case CSIDL_COMMON_STARTMENU: return data + "/applications";
     case CSIDL_STARTUP: return config + "/autostart";
     case CSIDL_FAVORITES: return home + "/Favorites";
     case CSIDL_APPDATA: return config;

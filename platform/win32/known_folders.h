@@ -2,10 +2,8 @@
 //   CSIDL_APPDATA             $XDG_CONFIG_HOME (default ~/.config)
 //   CSIDL_LOCAL_APPDATA       $XDG_DATA_HOME (default ~/.local/share)
 //   CSIDL_DESKTOP(DIRECTORY)  ~/Desktop
-//   CSIDL_PROGRAMS, CSIDL_STARTMENU  $XDG_DATA_HOME/applications (the menu of this user)
-//   CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTMENU
-//                             the applications folder of the first $XDG_DATA_DIRS entry
-//                             that holds any (default /usr/share/applications)
+//   CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTMENU
+//                             $XDG_DATA_HOME/applications (the menu of this user)
 //   CSIDL_STARTUP             $XDG_CONFIG_HOME/autostart
 //   CSIDL_FAVORITES           ~/Favorites
 //   CSIDL_PROGRAM_FILES(X86)  ~/.local/opt

@@ -10,8 +10,6 @@
 #include "platform/win32/error.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/known_folders.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -106,18 +104,6 @@ TEST(SpecialFolders, MapToTheXdgFoldersOfTheHome) {
     EXPECT_EQ(ToLinuxPath(buf), home.Home() + "/Favorites");
     EXPECT_FALSE(FileExists(home.Home() + "/Favorites"));
     EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, buf, 0x7777, FALSE));
-}
-
-TEST(SpecialFolders, TheCommonMenuIsTheFirstSystemMenuThatHoldsEntries) {
-    TestHome home;
-    const std::string empty = home.root() + "/share-empty", filled = home.root() + "/share-filled";
-    MakeDirs(empty + "/applications");
-    MakeDirs(filled + "/applications");
-    WriteFileBytes(filled + "/applications/a.desktop", "[Desktop Entry]\n");
-    kelo_test::ScopedEnv dirs("XDG_DATA_DIRS", empty + ":" + filled);
-    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_COMMON_STARTMENU), filled + "/applications");
-    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_COMMON_PROGRAMS), filled + "/applications");
-    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_STARTMENU), home.DataHome() + "/applications");
 }
 
 TEST(CrtFiles, OpenModesAccessAndReadOnly) {
