@@ -113,11 +113,12 @@ std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::
 
 std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
                                                   const wchar_t* const* names, size_t count, int depth,
-                                                  bool partial) {
+                                                  bool partial, const std::function<bool()>& stop) {
     std::vector<std::wstring> level{root};
     for (int d = 1; d <= depth && !level.empty(); ++d) {
         std::vector<std::wstring> next;
         for (const std::wstring& entry : level) {
+            if (stop && stop()) return out;
             ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
                 if (!(attrib & win::_A_SUBDIR) || (attrib & win::FILE_ATTRIBUTE_REPARSE_POINT) || IsDots(name))
                     return true;

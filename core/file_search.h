@@ -29,9 +29,10 @@ std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::
 // Folders (not reparse points) 1 to depth levels below root, appended to out: all
 // of them when count is 0, else those whose name equals (partial: contains) one of
 // names, once per matching name; names compare with case.
+// A stop that answers true ends the walk early (checked once per folder).
 std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
                                                   const wchar_t* const* names, size_t count, int depth,
-                                                  bool partial);
+                                                  bool partial, const std::function<bool()>& stop = {});
 
 // FindFoldersByNameUnder with depth 3 for each root in turn.
 std::vector<std::wstring>& FindFoldersByName(std::vector<std::wstring>& out, const std::vector<std::wstring>& roots,

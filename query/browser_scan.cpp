@@ -79,7 +79,8 @@ void FindBrowsers(CApp* app, FoundBrowsers& found) {
     for (const std::wstring& root : roots) {
         if (Quitting(app)) return;
         std::vector<std::wstring> folders;
-        FindFoldersByNameUnder(root, folders, names.data(), names.size(), 3, true);
+        // A whole drive is a long walk: it ends as soon as the program quits.
+        FindFoldersByNameUnder(root, folders, names.data(), names.size(), 3, true, [app] { return Quitting(app); });
         for (const std::wstring& folder : folders) {
             if (Quitting(app)) return;
             for (size_t row = 0; row < table.size(); ++row) {
