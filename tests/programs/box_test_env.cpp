@@ -200,7 +200,7 @@ std::vector<std::wstring> BoxTestEnv::ShownRows() const {
     return out;
 }
 
-std::string BoxTestEnv::Capture(const std::string& name) const {
+std::string BoxTestEnv::Capture(const std::string& name, win::HWND around) const {
     const std::string path = std::string(KELO_TEST_BIN_DIR) + "/" + name;
     win::headless::CaptureToPng(path);
     // The part of the desktop around the box's windows, so that the picture shows them at full size.
@@ -210,6 +210,7 @@ std::string BoxTestEnv::Capture(const std::string& name) const {
         return path;
     }
     win::RECT r = Rect();
+    if (around != nullptr) win::GetWindowRect(around, &r);
     if (win::HWND confirm = win::FindWindowW(L"ConfirmDlg", nullptr)) {
         win::RECT c{};
         win::GetWindowRect(confirm, &c);
