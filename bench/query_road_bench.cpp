@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_home.h"
 #include "core/app.h"
 #include "core/app_links.h"
 #include "core/factory.h"
@@ -25,29 +26,6 @@
 #include "query/worker.h"
 
 namespace {
-
-// A home of its own for the application object, so the benchmark touches no
-// real settings or database.
-class BenchHome {
-public:
-    BenchHome() {
-        char pattern[] = "/tmp/kelo-query-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        root_ = made ? made : "/tmp";
-        for (const char* sub : {"/.config", "/.local", "/.local/share", "/run"}) mkdir((root_ + sub).c_str(), 0700);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/.local/share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    }
-    ~BenchHome() {
-        std::string command = "rm -rf '" + root_ + "'";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root_.c_str());
-    }
-
-private:
-    std::string root_;
-};
 
 void AddChannel(CSettings& settings, const wchar_t* id, const wchar_t* prompt, const wchar_t* className,
                 const wchar_t* args) {
@@ -63,12 +41,7 @@ void AddChannel(CSettings& settings, const wchar_t* id, const wchar_t* prompt, c
 }
 
 std::unique_ptr<CApp> MakeApp() {
-    static bool registered = [] {
-        RegisterQueryClasses();
-        InstallQueryLinks(GetAppLinks());
-        return true;
-    }();
-    (void)registered;
+    LinkQueryLayerOnce();
     auto app = std::make_unique<CApp>();
     CSettings& settings = *app->settings;
     AddChannel(settings, L"WS_D_1", L"bd", L"Baidu", L"");

@@ -79,13 +79,16 @@ win::DWORD StartupThreadProc(void* parameter) {
     std::wstring code = app.ReadProxyFile();
     programDb->SyncProxyCode(code);
     if (!code.empty()) app.SetProxyCode(code);
-    if (programDb->IsFirstSetup()) {
+    // A start-up that the user already ended (the browser scan may hold the user
+    // database meanwhile) sends no report after the quit report; the setup report
+    // then goes at the next start.
+    if (!app.quitting && programDb->IsFirstSetup()) {
         const std::wstring machine = app.GetMachineId();
         const std::wstring proxy = app.GetProxyCode();
         const std::wstring comm = app.GetCommCode();
-        SendTexts(app, L"SetupComm", {machine, proxy, comm}, false);
+        if (!app.quitting) SendTexts(app, L"SetupComm", {machine, proxy, comm}, false);
     }
-    if (app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
+    if (!app.quitting && app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
     app.GetThreadRegistry().RemoveTask(self);
     return 0;
 }

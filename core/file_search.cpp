@@ -59,7 +59,8 @@ std::wstring LastComponent(const std::wstring& path) {
 }  // namespace
 
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
-                                       const std::vector<std::wstring>& roots, size_t limit) {
+                                       const std::vector<std::wstring>& roots, size_t limit,
+                                       const std::function<bool()>& stop) {
     out.clear();
     std::list<std::pair<std::wstring, float>> scored;
     std::set<std::wstring> scoredNames;  // names held by scored, one path each
@@ -68,6 +69,10 @@ std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, s
     for (int depth = 1; depth <= kMaxFileLevels && !level.empty() && !stopped; ++depth) {
         std::vector<std::wstring> next;
         for (const std::wstring& entry : level) {
+            if (stop && stop()) {
+                stopped = true;
+                break;
+            }
             bool go = ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
                 if (attrib & win::_A_SUBDIR) {
                     if (!IsDots(name)) next.push_back(path);
@@ -108,11 +113,12 @@ std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::
 
 std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
                                                   const wchar_t* const* names, size_t count, int depth,
-                                                  bool partial) {
+                                                  bool partial, const std::function<bool()>& stop) {
     std::vector<std::wstring> level{root};
     for (int d = 1; d <= depth && !level.empty(); ++d) {
         std::vector<std::wstring> next;
         for (const std::wstring& entry : level) {
+            if (stop && stop()) return out;
             ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
                 if (!(attrib & win::_A_SUBDIR) || (attrib & win::FILE_ATTRIBUTE_REPARSE_POINT) || IsDots(name))
                     return true;

@@ -2,6 +2,7 @@
 // for folders), on Windows paths with "\" and "*" patterns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ constexpr float FILE_SCORE_REJECT = 9999.0f;
 // entry without "*" is searched as entry\*; an entry with one as it is. Without a
 // callback the files are listed in the order found, stopping at limit (0: none);
 // with one, the best limit files by score, one per file name, ties in favour of
-// the later file. out is replaced and returned.
+// the later file. out is replaced and returned. A stop that answers true ends
+// the walk early (checked once per folder), with what was found so far.
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
-                                       const std::vector<std::wstring>& roots, size_t limit);
+                                       const std::vector<std::wstring>& roots, size_t limit,
+                                       const std::function<bool()>& stop = {});
 
 // Every file under root up to level 10.
 std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::wstring& root);
@@ -26,9 +29,10 @@ std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::
 // Folders (not reparse points) 1 to depth levels below root, appended to out: all
 // of them when count is 0, else those whose name equals (partial: contains) one of
 // names, once per matching name; names compare with case.
+// A stop that answers true ends the walk early (checked once per folder).
 std::vector<std::wstring>& FindFoldersByNameUnder(const std::wstring& root, std::vector<std::wstring>& out,
                                                   const wchar_t* const* names, size_t count, int depth,
-                                                  bool partial);
+                                                  bool partial, const std::function<bool()>& stop = {});
 
 // FindFoldersByNameUnder with depth 3 for each root in turn.
 std::vector<std::wstring>& FindFoldersByName(std::vector<std::wstring>& out, const std::vector<std::wstring>& roots,

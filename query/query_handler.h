@@ -3,6 +3,7 @@
 // types, answers arithmetic at once, picks the channel for type-ahead lookups,
 // and runs the text by its kind when the user presses Enter.
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ public:
     void OnInputChanged(const wchar_t* text, int stamp, int extra, ResultList* rows);
     // The calculator row for record (kind INPUT_KIND_CALC, text = the typed text).
     int Calculate(const user_in& record);
+
+    // ---- browser and favourites scan --------------------------------------------
+    // Starts BrowserScanThread for the handler's app with favorMap (importer class
+    // name -> location), which the worker owns from then on (freed when the
+    // scan cannot start).
+    static void StartBrowserScan(CQueryHandler* handler, std::map<std::wstring, std::wstring>* favorMap);
 
     // ---- running -------------------------------------------------------------------
     // Enter, a row click or a confirmed question: classifies text, takes the chosen

@@ -5,6 +5,7 @@
 #include "core/factory.h"
 #include "query/builtin_engines.h"
 #include "query/comm_sender.h"
+#include "query/favorites.h"
 #include "query/query_handler.h"
 #include "query/search_service.h"
 
@@ -41,6 +42,7 @@ void RegisterQueryClasses() {
     RegisterCreator(L"Xinlang", Create<Xinlang>);
     RegisterCreator(L"Zhihu", Create<Zhihu>);
     RegisterCreator(L"AppChannel", Create<AppChannel>);
+    RegisterFavoritesClasses();
 }
 
 void InstallQueryLinks(AppLinks& links) {
@@ -52,6 +54,12 @@ void InstallQueryLinks(AppLinks& links) {
     };
     links.bindSearchService = [](CApp* app) {
         if (app->searchService) app->searchService->Bind(app, app->settings.get(), app->localDb.get());
+    };
+    links.loadSearchPaths = [](CApp* app) {
+        if (app->searchService) app->searchService->LoadSearchPaths(app);
+    };
+    links.startBrowserScan = [](CApp* app, std::map<std::wstring, std::wstring>* favorMap) {
+        CQueryHandler::StartBrowserScan(app->GetQueryHandler(), favorMap);
     };
     links.isPromptFree = [](CApp* app, const std::wstring& prompt) {
         return !app->searchService || app->searchService->IsPromptFree(prompt.c_str(), nullptr, 0x100);

@@ -5,11 +5,13 @@
 // names, whether a prompt is still free, whether an address is a site shortcut,
 // and it switches items on and off.
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/info.h"
+#include "platform/win32/types.h"
 #include "query/result_entry.h"
 
 class CApp;
@@ -66,6 +68,17 @@ public:
     // Online suggestions of channel (none: the current web channel) for query.
     void RequestSuggestions(const std::wstring& query, const channel_info* channel, int stamp, int extra);
 
+    // Reads the search folders and the wanted extensions from the INDEX_DIRS items
+    // (once: nothing happens when the folders are already there).
+    void LoadSearchPaths(CApp* app);
+    // The number of the latest local search: a file search whose number is no
+    // longer the latest stops early and sends nothing.
+    unsigned LatestSearch() const { return searchCount_.load(); }
+
+    // The stored browsers as rows for the settings window: the default browser
+    // first (empty text), then each found browser by its display name.
+    void GetBrowserResults(ResultList& rows);
+
     // The search folders and the wanted-extension text of the local file search.
     std::vector<std::wstring> searchFolders;
     std::wstring wantedExtensions;
@@ -74,7 +87,11 @@ private:
     CApp* app_ = nullptr;
     CSettings* settings_ = nullptr;
     CLocalDb* localDb_ = nullptr;
+    std::atomic<unsigned> searchCount_{0};
 };
+
+// The worker of the file search (kind 0x200).
+win::DWORD LocalSearchThread(void* param);
 
 // Item filters for CSettings::EnumItems.
 bool IsNotAbandoned(Iinfo* item);  // args without "-abandon"

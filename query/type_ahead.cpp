@@ -5,11 +5,13 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "query/handover.h"
+#include "query/local_search.h"
 #include "query/search_service.h"
 
 void CSearchService::StartSearch(const std::wstring& text, int kind, ResultList* rows, int stamp, int extra) {
-    (void)stamp;
     (void)extra;
+    // Every change of the text makes the file searches still running obsolete.
+    const unsigned number = ++searchCount_;
     std::wstring trimmed = text;
     TrimSpaces(trimmed);
     if (trimmed.empty()) {
@@ -17,12 +19,12 @@ void CSearchService::StartSearch(const std::wstring& text, int kind, ResultList*
         SendToBox(app_, UM_SEARCH_RESULTS, 0, 0);
         return;
     }
-    if (kind == 0x101) {
+    if (kind == 0x200) {
+        StartLocalSearch(app_, *this, trimmed, stamp, number);
+    } else if (kind == 0x101) {
         if (!localDb_ || !rows) return;
         for (const FavoriteRecord& favorite : localDb_->FindFavorites(text)) {
-            rows->emplace_back(favorite.title, favorite.url, L"", 0);
+            rows->emplace_back(EscapeRowMarkup(favorite.title), favorite.url, L"", 0);
         }
     }
-    // Programs and files (kind 0x200) are found by the local file search, which
-    // this library does not hold yet: the list keeps what it shows.
 }

@@ -248,6 +248,18 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         path = found;
         stat(path.c_str(), &st);
     }
+    if (S_ISREG(st.st_mode) && path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
+        // A desktop entry is started as menus start it, as a shortcut is on Windows.
+        auto keys = xdg::ReadDesktopEntry(path);
+        if (keys["Type"] == "Application" && keys.count("Exec")) {
+            call.argv = xdg::EntryArgv(keys);
+            if (!call.argv.empty()) {
+                call.result = 42;
+                std::string entryDir = keys.count("Path") && !keys["Path"].empty() ? keys["Path"] : dir;
+                return answer(Finish(call, true, entryDir));
+            }
+        }
+    }
     bool program = S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
     if (program) {
         call.argv.push_back(path);
@@ -350,7 +362,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flag
     if (S_ISREG(st.st_mode) && endsWith(".png")) icon = fromPng(p);
     if (!icon && S_ISREG(st.st_mode) && endsWith(".desktop")) {
         auto keys = xdg::ReadDesktopEntry(p);
-        if (keys.count("Icon") && !keys["Icon"].empty() && keys["Icon"][0] == '/') icon = fromPng(keys["Icon"]);
+        std::string picture = xdg::FindThemeIcon(keys["Icon"]);
+        if (!picture.empty()) icon = fromPng(picture);
     }
     if (!icon) icon = CreateGenericFileIcon(S_ISDIR(st.st_mode));
     info->hIcon = icon;

@@ -117,6 +117,9 @@ HRESULT ShellLink::Load(LPCWSTR linkPath) {
     }
     arguments_ = keys.count("X-Kelo-Arguments") ? Wide(keys["X-Kelo-Arguments"]) : L"";
     description_ = keys.count("Comment") ? Wide(keys["Comment"]) : L"";
+    name_ = keys.count("Name") ? Wide(keys["Name"]) : L"";
+    exec_ = keys.count("Exec") ? Wide(keys["Exec"]) : L"";
+    hidden_ = keys["NoDisplay"] == "true" || keys["Hidden"] == "true";
     loaded_ = true;
     return S_OK;
 }

@@ -33,9 +33,16 @@ public:
     const std::wstring& Target() const { return target_; }
     const std::wstring& Arguments() const { return arguments_; }
     const std::wstring& Description() const { return description_; }
+    // The entry's "Name" (what menus show), and whether menus leave it out
+    // (NoDisplay or Hidden set to true).
+    const std::wstring& Name() const { return name_; }
+    // The entry's whole command line ("Exec"), empty when it has none.
+    const std::wstring& CommandLine() const { return exec_; }
+    bool HiddenFromMenus() const { return hidden_; }
 
 private:
-    std::wstring target_, arguments_, description_, workingDir_, icon_;
+    std::wstring target_, arguments_, description_, workingDir_, icon_, name_, exec_;
+    bool hidden_ = false;
     int iconIndex_ = 0;
     int showCmd_ = SW_SHOWNORMAL;
     bool loaded_ = false;

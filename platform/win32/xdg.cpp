@@ -287,23 +287,55 @@ std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
     }
     if (desktopId.empty() && (scheme == "http" || scheme == "https")) desktopId = ReportedBrowser();
     if (desktopId.empty() || desktopId.find('/') != std::string::npos) return {};
+    for (const std::string& d : DataDirs()) {
+        auto keys = ReadDesktopEntry(d + "/applications/" + desktopId);
+        if (!keys.count("Exec")) continue;
+        return EntryArgv(keys);
+    }
+    return {};
+}
+
+std::vector<std::string> DataDirs() {
     std::vector<std::string> dataDirs{DataHome()};
     std::string dirs = Env("XDG_DATA_DIRS");
     for (const std::string& d : SplitList(dirs.empty() ? "/usr/local/share:/usr/share" : dirs, ':')) dataDirs.push_back(d);
-    for (const std::string& d : dataDirs) {
-        auto keys = ReadDesktopEntry(d + "/applications/" + desktopId);
-        if (!keys.count("Exec")) continue;
-        std::vector<std::string> argv = SplitExec(keys["Exec"]);
-        if (argv.empty()) return {};
-        if (argv[0].find('/') == std::string::npos) {
-            for (const std::string& p : SplitList(Env("PATH"), ':')) {
-                if (IsExecutable(p + "/" + argv[0])) {
-                    argv[0] = p + "/" + argv[0];
-                    break;
-                }
+    return dataDirs;
+}
+
+std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys) {
+    std::vector<std::string> argv = SplitExec(keys["Exec"]);
+    if (argv.empty()) return {};
+    if (argv[0].find('/') == std::string::npos) {
+        for (const std::string& p : SplitList(Env("PATH"), ':')) {
+            if (IsExecutable(p + "/" + argv[0])) {
+                argv[0] = p + "/" + argv[0];
+                break;
             }
         }
-        return argv;
+    }
+    return argv;
+}
+
+std::string FindThemeIcon(const std::string& name) {
+    if (name.empty()) return {};
+    if (name[0] == '/') return name;
+    // Names with a path part or of another kind are not theme icons.
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return {};
+    static const char* const kSizes[] = {"48x48", "64x64", "32x32", "128x128", "256x256", "24x24", "16x16"};
+    std::vector<std::string> roots;
+    const char* home = std::getenv("HOME");
+    if (home && *home) roots.push_back(std::string(home) + "/.icons");
+    for (const std::string& d : DataDirs()) roots.push_back(d + "/icons");
+    struct stat st;
+    for (const std::string& root : roots) {
+        for (const char* size : kSizes) {
+            std::string file = root + "/hicolor/" + size + "/apps/" + name + ".png";
+            if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
+        }
+    }
+    for (const std::string& d : {std::string("/usr/share/pixmaps")}) {
+        std::string file = d + "/" + name + ".png";
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
     }
     return {};
 }

@@ -38,5 +38,14 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, un
 // program resolved through PATH; empty when there is none.
 std::vector<std::string> DefaultSchemeHandler(const std::string& scheme);
 
+// The user's data folder, then those of $XDG_DATA_DIRS (default /usr/local/share
+// and /usr/share).
+std::vector<std::string> DataDirs();
+// The argument vector of an entry's Exec, its program resolved through PATH.
+std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys);
+// The picture file of an entry's Icon value: an absolute path as it is, a theme
+// name as the PNG of the hicolor theme (or /usr/share/pixmaps); empty when none.
+std::string FindThemeIcon(const std::string& name);
+
 }  // namespace xdg
 }  // namespace win

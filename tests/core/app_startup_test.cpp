@@ -115,6 +115,15 @@ TEST_F(StartupWorkerTest, TheSetupReportGoesOnlyWhileTheSetupIsNotDone) {
     EXPECT_TRUE(env.Sent().empty());
 }
 
+TEST_F(StartupWorkerTest, AStartUpAlreadyQuitSendsNoReportAfterTheQuitReport) {
+    CApp app;
+    app.GetSettings().SetBool(L"AUTO_START", true);
+    app.quitting = true;
+    RunWorker(app);
+    EXPECT_TRUE(env.Sent().empty());
+    EXPECT_TRUE(app.GetProgramDb()->IsFirstSetup());  // the setup report goes at the next start
+}
+
 TEST(MessageLoop, TheEnterCharacterReachesNoWindowAndTheDailyTimerChecksForUpdates) {
     AppEnvironment env;
     kelo_test::TestBox box;

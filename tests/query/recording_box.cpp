@@ -5,6 +5,7 @@
 
 #include "core/app.h"
 #include "core/window_messages.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 #include "query/handover.h"
 
@@ -76,6 +77,11 @@ void RecordingBox::Record(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
         if (auto rows = FindHandedRows(app_, static_cast<win::LPARAM>(wParam))) {
             m.hadRows = true;
             for (const ResultEntry& row : *rows) m.rows.push_back(row.text);
+            m.entries = *rows;
+            // The box owns the icons of the rows it is given.
+            for (const ResultEntry& row : *rows) {
+                if (row.icon) win::DestroyIcon(reinterpret_cast<win::HICON>(static_cast<std::uintptr_t>(row.icon)));
+            }
         }
     }
     messages_.push_back(m);

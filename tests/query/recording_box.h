@@ -18,6 +18,7 @@ struct RecordedMessage {
     win::LPARAM lParam = 0;
     std::wstring text;          // the handed-over text (mode icons, file not found) or lParam text
     std::vector<std::wstring> rows;  // shown texts of handed-over rows
+    std::vector<ResultEntry> entries;  // the handed-over rows themselves
     bool hadRows = false;
 };
 

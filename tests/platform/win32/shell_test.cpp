@@ -345,6 +345,12 @@ TEST(ShellTest, FileIconsComeFromIconSizedPicturesOnly) {
     // A few kilobytes on disk, but far more pixels than any icon once decoded.
     writePng(huge, 2000, 1100);
     std::ofstream(home.Home() + "/app.desktop") << "[Desktop Entry]\nType=Application\nIcon=" << small << "\n";
+    // A theme name is the picture the icon theme holds under it.
+    const std::string themed = home.DataHome() + "/icons/hicolor/48x48/apps";
+    kelo_test::MakeDirs(themed);
+    writePng(themed + "/kelo-themed.png", 48, 44);
+    std::ofstream(home.Home() + "/themed.desktop") << "[Desktop Entry]\nType=Application\nIcon=kelo-themed\n";
+    std::ofstream(home.Home() + "/unknown.desktop") << "[Desktop Entry]\nType=Application\nIcon=../kelo-themed\n";
     struct Case {
         std::string path;
         int width, height;
@@ -352,6 +358,8 @@ TEST(ShellTest, FileIconsComeFromIconSizedPicturesOnly) {
         {small, 48, 40},
         {home.Home() + "/app.desktop", 48, 40},
         {huge, 32, 32},  // the generic icon
+        {home.Home() + "/themed.desktop", 48, 44},
+        {home.Home() + "/unknown.desktop", 32, 32},
     };
     for (const Case& c : cases) {
         int w = 0, h = 0;

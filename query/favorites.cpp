@@ -1,0 +1,153 @@
+#include "query/favorites.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "core/app.h"
+#include "core/file_search.h"
+#include "core/local_db.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "query/favorites_reader.h"
+
+namespace {
+
+// The folders searched for a browser's own folder, one list for the process.
+std::mutex baseFoldersLock;
+std::vector<std::wstring> baseFolders;
+
+std::vector<std::wstring> BaseFolders(CApp* app) {
+    std::lock_guard<std::mutex> guard(baseFoldersLock);
+    if (baseFolders.empty() && app) {
+        for (const wchar_t* placeholder : {L"%appdata%", L"%appdatalocal%"}) {
+            std::wstring folder = placeholder;
+            app->ExpandPathPlaceholders(folder);
+            baseFolders.push_back(folder);
+        }
+    }
+    return baseFolders;
+}
+
+bool PathExists(const std::wstring& path) {
+    return !path.empty() && win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
+template <class T>
+CNamedObject* Create() {
+    return new T;
+}
+
+}  // namespace
+
+CFavorites::CFavorites() = default;
+CFavorites::~CFavorites() = default;
+
+void CFavorites::Init(CApp* app, const std::wstring& location) {
+    app_ = app;
+    BaseFolders(app);
+    // Several places a browser keeps its store in on this system may be named
+    // at once, separated by ";".
+    size_t start = 0;
+    do {
+        const size_t end = location.find(L';', start);
+        std::wstring piece = location.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (app && piece.find(L'%') != std::wstring::npos) app->ExpandPathPlaceholders(piece);
+        locations_.push_back(piece);
+        start = end == std::wstring::npos ? std::wstring::npos : end + 1;
+    } while (start != std::wstring::npos);
+    localDb_ = app ? app->GetLocalDb() : nullptr;
+    reader_ = std::make_unique<CFavoritesReader>(this, app);
+    reader_->LoadPattern();
+}
+
+void CFavorites::AddLocation(const std::wstring& path, std::vector<std::wstring>& list) { list.push_back(path); }
+
+void CFavorites::AddWildcardLocation(const std::wstring& path, std::vector<std::wstring>& list) {
+    if (path.find(L'*') == std::wstring::npos) return;
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return;
+    const std::wstring pattern = path.substr(0, slash);
+    const std::wstring file = path.substr(slash + 1);
+    std::vector<std::wstring> folders;
+    FindFoldersByNameUnder(pattern, folders, nullptr, 0, 1, false);
+    for (const std::wstring& folder : folders) {
+        const std::wstring candidate = folder + L"\\" + file;
+        if (PathExists(candidate)) list.push_back(candidate);
+    }
+}
+
+void CFirefoxFav::AddLocation(const std::wstring& path, std::vector<std::wstring>& list) {
+    AddWildcardLocation(path, list);
+}
+
+void C360seFav::AddLocation(const std::wstring& path, std::vector<std::wstring>& list) {
+    AddWildcardLocation(path, list);
+}
+
+void CIEFav::Init(CApp* app, const std::wstring& location) {
+    CFavorites::Init(app, location.empty() ? std::wstring(L"%favorites%") : location);
+}
+
+void CFavorites::ResolveLocations() {
+    if (locations_.size() == 1 && locations_[0].find(L'*') == std::wstring::npos && PathExists(locations_[0])) return;
+    std::vector<std::wstring> given;
+    given.swap(locations_);
+    std::vector<std::wstring> found;
+    for (const std::wstring& location : given) {
+        if (location.find(L'*') != std::wstring::npos) AddLocation(location, found);
+        else if (PathExists(location)) found.push_back(location);
+    }
+    const std::wstring folderName = GetFolderName();
+    if (!folderName.empty()) {
+        std::vector<std::wstring> folders;
+        const wchar_t* names[] = {folderName.c_str()};
+        FindFoldersByName(folders, BaseFolders(app_), names, 1, false);
+        for (const std::wstring& folder : folders) AddLocation(folder + L"\\" + GetRelativePath(), found);
+    }
+    // A store reached by two of the given paths is read once.
+    std::set<std::string> seen;
+    for (const std::wstring& location : found) {
+        if (seen.insert(win::ToLinuxPath(location)).second) locations_.push_back(location);
+    }
+}
+
+bool CFavorites::Import() {
+    if (!reader_ || !localDb_) return false;
+    std::vector<FavoriteRecord> records;
+    reader_->ReadAll(records);
+    return localDb_->InsertFavorites(records);
+}
+
+int GetLocationKind(const std::wstring& path) {
+    if (path.empty()) return 0;
+    const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES) return 0;
+    if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) return 4;
+    FILE* file = nullptr;
+    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return 0;
+    char head[15] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got == 0) return 0;
+    if (head[0] == '{') return 1;
+    if (head[0] == '<') return 2;
+    if (got == sizeof head && std::memcmp(head, "SQLite format 3", sizeof head) == 0) return 3;
+    return 0;
+}
+
+std::wstring GetUrlHost(const std::wstring& url) {
+    const size_t mark = url.find_first_of(L":/");
+    if (mark == std::wstring::npos || mark + 3 >= url.size()) return std::wstring();
+    const size_t start = mark + 3;
+    const size_t end = url.find(L'/', start);
+    return url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+void RegisterFavoritesClasses() {
+    RegisterCreator(L"CIEFav", Create<CIEFav>);
+    RegisterCreator(L"C360seFav", Create<C360seFav>);
+    RegisterCreator(L"CFirefoxFav", Create<CFirefoxFav>);
+    RegisterCreator(L"CChromeFav", Create<CChromeFav>);
+}

@@ -1,0 +1,226 @@
+#include "query/favorites_reader.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <json/value.h>
+
+#include "core/app.h"
+#include "core/file_search.h"
+#include "core/json_text.h"
+#include "core/key_value_file.h"
+#include "core/log.h"
+#include "core/string_utils.h"
+#include "core/text_file.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/text.h"
+#include "query/favorites.h"
+#include "query/log_text.h"
+
+namespace {
+
+const char* const kFieldNames[] = {"posForm",      "ATTR_URL",     "ATTR_NAME",       "ATTR_ICOPOS",
+                                   "ATTR_FAVINDEX", "ATTR_LOVEFAV", "ATTR_ADDDATE",    "ATTR_LASTMODIFY",
+                                   "ATTR_LASTVISIT", "detail"};
+constexpr std::int64_t kFileTimeTicksPerSecond = 10000000;
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+
+void LogSkipped(const wchar_t* why, const std::wstring& path) { LogWarn(FormatLogText(why + path).c_str()); }
+
+std::int64_t SecondsOf(const win::FILETIME& time) {
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | static_cast<std::int64_t>(time.dwLowDateTime);
+    return ticks / kFileTimeTicksPerSecond;
+}
+
+// The text of an Internet Shortcut file, whatever it was saved in: UTF-16 with
+// its mark, UTF-8, or else the ANSI code page.
+std::wstring DecodeShortcutText(const std::string& bytes) {
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+                unsigned low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                    i += 2;
+                    continue;
+                }
+            }
+            text.push_back(static_cast<wchar_t>(unit));
+        }
+        return text;
+    }
+    const bool marked = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string body = marked ? bytes.substr(3) : bytes;
+    if (win::MultiByteToWide(win::CP_UTF8, body, text)) return text;
+    text.clear();
+    win::MultiByteToWide(win::CP_ACP, body, text);
+    return text;
+}
+
+// A text member; any other kind reads as empty.
+std::wstring MemberText(const Json::Value& element, const std::string& member) {
+    const Json::Value* value = member.empty() ? nullptr : JsonFindMember(element, member.c_str());
+    if (!value || !value->isString()) return std::wstring();
+    return Utf8ToWide(value->asString());
+}
+
+std::int64_t MemberNumber(const Json::Value& element, const std::string& member) {
+    std::string text;
+    if (member.empty() || !JsonMemberText(element, member.c_str(), text)) return 0;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& out) {
+    out.clear();
+    // A pipe or device among the favourites would block the scan on its first read.
+    struct stat st;
+    const std::string native = win::ToLinuxPath(path);
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return false;
+    FILE* file = nullptr;
+    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
+    // Read as it comes, so a file that grew since it was measured still stops at the bound.
+    std::string bytes;
+    char chunk[64 * 1024];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= limit) bytes.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || bytes.size() > limit) return false;
+    out.swap(bytes);
+    return true;
+}
+
+CFavoritesReader::CFavoritesReader(CFavorites* owner, CApp* app) : owner_(owner), app_(app) {
+    for (const char* name : kFieldNames) fields_[name];
+    if (owner_) browser_ = owner_->GetBrowserName();
+    iconFolder_ = BuildPath(app_, L"%appdata%\\Tarnel\\data\\ico\\");
+}
+
+const std::string& CFavoritesReader::Field(const std::string& name) const {
+    static const std::string none;
+    auto it = fields_.find(name);
+    return it == fields_.end() ? none : it->second;
+}
+
+void CFavoritesReader::SetField(const std::string& name, const std::string& value) {
+    auto it = fields_.find(name);
+    if (it != fields_.end()) it->second = value;
+}
+
+void CFavoritesReader::LoadPattern() {
+    fields_["ATTR_NAME"] = WideToNarrow(browser_);
+    if (app_ && app_->GetLocalDb()) app_->GetLocalDb()->LoadPatternFields(fields_, browser_);
+}
+
+std::wstring CFavoritesReader::IconPathFor(const std::wstring& url) { return iconFolder_ + GetUrlHost(url) + L".ico"; }
+
+void CFavoritesReader::ReadAll(std::vector<FavoriteRecord>& records) {
+    if (!owner_) return;
+    for (const std::wstring& location : owner_->Locations()) {
+        switch (GetLocationKind(location)) {
+            case 1: ReadJsonBookmarks(location, records); break;
+            case 3: ReadSqlite(location, records); break;
+            case 4: ReadUrlFolder(location, records); break;
+            default: break;  // nothing usable, or an XML file, which no browser here writes
+        }
+    }
+}
+
+void CFavoritesReader::ReadUrlFolder(const std::wstring& folder, std::vector<FavoriteRecord>& records) {
+    std::vector<std::wstring> files;
+    ListFiles(files, folder);
+    for (const std::wstring& path : files) {
+        std::string bytes;
+        if (!ReadBoundedFile(path, kMaxFavoritesFileBytes, bytes)) {
+            LogSkipped(L"Favorites file not read: ", path);
+            continue;
+        }
+        CKeyValueFile shortcut;
+        shortcut.ParseLines(SplitLines(DecodeShortcutText(bytes)));
+        FavoriteRecord record;
+        record.url = shortcut.Get(L"URL");
+        if (record.url.empty()) continue;
+        const size_t slash = path.find_last_of(L'\\');
+        const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+        const size_t dot = path.find_last_of(L'.');
+        record.title = path.substr(start, (dot == std::wstring::npos || dot < start ? path.size() : dot) - start);
+        record.browser = browser_;
+        record.iconPath = IconPathFor(record.url);
+        win::WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (win::GetFileAttributesExW(path.c_str(), win::GetFileExInfoStandard, &info)) {
+            record.addDate = SecondsOf(info.ftCreationTime);
+            record.lastModifyDate = SecondsOf(info.ftLastWriteTime);
+            record.lastVisitDate = SecondsOf(info.ftLastAccessTime);
+        }
+        records.push_back(std::move(record));
+    }
+}
+
+void CFavoritesReader::ReadJsonBookmarks(const std::wstring& file, std::vector<FavoriteRecord>& records) {
+    std::string bytes;
+    if (!ReadBoundedFile(file, kMaxFavoritesFileBytes, bytes)) {
+        LogSkipped(L"Bookmarks file not read: ", file);
+        return;
+    }
+    // The file is UTF-8 and stays so until each text becomes wide: every
+    // character of a title survives.
+    Json::Value root;
+    if (!ParseJson(bytes, root) || !root.isObject()) {
+        LogSkipped(L"Bookmarks file damaged: ", file);
+        return;
+    }
+    std::vector<std::string> path;
+    const std::string& form = Field("posForm");
+    boost::algorithm::split(path, form, boost::algorithm::is_any_of("."));
+    const Json::Value* node = &root;
+    for (const std::string& member : path) {
+        node = JsonFindMember(*node, member.c_str());
+        if (!node) return;  // the file has no such list: nothing to read
+    }
+    if (!node->isArray()) {
+        LogSkipped(L"Bookmarks file damaged: ", file);
+        return;
+    }
+    const std::string& urlKey = Field("ATTR_URL");
+    const std::string& nameKey = Field("ATTR_NAME");
+    const std::string& indexKey = Field("ATTR_FAVINDEX");
+    const std::string& loveKey = Field("ATTR_LOVEFAV");
+    const std::string& addKey = Field("ATTR_ADDDATE");
+    const std::string& modifyKey = Field("ATTR_LASTMODIFY");
+    const std::string& visitKey = Field("ATTR_LASTVISIT");
+    bool damaged = false;
+    std::vector<FavoriteRecord> read;
+    for (Json::ArrayIndex i = 0; i < node->size(); ++i) {
+        const Json::Value& element = (*node)[i];
+        if (!element.isObject()) {
+            damaged = true;
+            continue;
+        }
+        FavoriteRecord record;
+        record.url = MemberText(element, urlKey);
+        if (record.url.empty()) continue;  // a folder, or an entry without an address
+        record.title = MemberText(element, nameKey);
+        record.browser = browser_;
+        record.iconPath = IconPathFor(record.url);
+        if (!indexKey.empty()) record.position = static_cast<std::int32_t>(MemberNumber(element, indexKey));
+        if (!loveKey.empty()) record.loveMark = static_cast<std::int32_t>(MemberNumber(element, loveKey));
+        if (!addKey.empty()) record.addDate = MemberNumber(element, addKey) / kMicrosecondsPerSecond;
+        if (!modifyKey.empty()) record.lastModifyDate = MemberNumber(element, modifyKey) / kMicrosecondsPerSecond;
+        if (!visitKey.empty()) record.lastVisitDate = MemberNumber(element, visitKey) / kMicrosecondsPerSecond;
+        read.push_back(std::move(record));
+    }
+    if (damaged) LogSkipped(L"Bookmarks file with entries of an unexpected kind: ", file);
+    records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+}

@@ -1,0 +1,159 @@
+// The local program and file search: the index folders read at start, one
+// worker per typed change that walks them and sends the best ten files.
+#include <algorithm>
+#include <set>
+
+#include "core/app.h"
+#include "core/file_search.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/thread_registry.h"
+#include "core/window_messages.h"
+#include "core/window_utils.h"
+#include "platform/toolkit/ptr_array.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/module.h"
+#include "platform/win32/monitors.h"
+#include "platform/win32/shell.h"
+#include "query/file_score.h"
+#include "query/handover.h"
+#include "query/local_search.h"
+#include "query/search_service.h"
+
+namespace {
+
+constexpr size_t kResultLimit = 10;
+constexpr int kDefaultIconResource = 128;
+// The one entry of the list of names never shown.
+const wchar_t kNeverShown[] = L"Internet Explorer (No Add-ons)";
+
+std::wstring BaseNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'\\');
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of(L'.');
+    const size_t end = dot == std::wstring::npos || dot < start ? path.size() : dot;
+    return path.substr(start, end - start);
+}
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* tail) {
+    const std::wstring lowered = ToLowerCopy(text), t(tail);
+    return lowered.size() >= t.size() && lowered.compare(lowered.size() - t.size(), t.size(), t) == 0;
+}
+
+}  // namespace
+
+win::HICON LoadDefaultRowIcon() {
+    return static_cast<win::HICON>(win::LoadImageW(win::GetModuleHandleW(nullptr),
+                                                   win::MAKEINTRESOURCEW(kDefaultIconResource), win::IMAGE_ICON,
+                                                   win::GetSystemMetrics(win::SM_CXICON),
+                                                   win::GetSystemMetrics(win::SM_CYICON), win::LR_DEFAULTCOLOR));
+}
+
+void CSearchService::LoadSearchPaths(CApp* app) {
+    if (!searchFolders.empty() || !settings_ || !app) return;
+    dui::CStdPtrArray items;
+    settings_->EnumItems(0x1000 | 1 | 2, &items, nullptr);
+    for (int i = 0; i < items.GetSize(); ++i) {
+        const auto* item = dynamic_cast<const cata_info*>(static_cast<Iinfo*>(items.GetAt(i)));
+        if (!item) continue;
+        std::wstring path = item->path;
+        app->ExpandPathPlaceholders(path);
+        searchFolders.push_back(path);
+        std::wstring piece;
+        for (size_t k = 0; k <= item->extype.size(); ++k) {
+            const wchar_t c = k < item->extype.size() ? item->extype[k] : L' ';
+            if (c == L' ' || c == L'\t') {
+                if (!piece.empty()) AddWantedExtension(wantedExtensions, piece);
+                piece.clear();
+            } else {
+                piece.push_back(c);
+            }
+        }
+    }
+}
+
+void StartLocalSearch(CApp* app, CSearchService& service, const std::wstring& word, int stamp, unsigned number) {
+    if (!app || !app->threadRegistry) return;
+    CThreadRegistry& registry = *app->threadRegistry;
+    auto* record = new ThreadRecord;
+    record->app = app;
+    registry.StartWorker(record, LocalSearchThread, [&](win::DWORD id) {
+        registry.SetParam(PARAMS_BORROWED, id, L"path", &service.searchFolders, TYPED_BORROWED);
+        registry.SetParam(PARAMS_BORROWED, id, L"pathtype", &service.wantedExtensions, TYPED_BORROWED);
+        registry.SetParam(PARAMS_OWNED, id, L"word", new std::wstring(word), TYPED_WIDE);
+        registry.SetParam(PARAMS_OWNED, id, L"time", new int(stamp), TYPED_INT);
+        registry.SetParam(PARAMS_OWNED, id, L"number", new int(static_cast<int>(number)), TYPED_INT);
+    });
+}
+
+win::DWORD LocalSearchThread(void* param) {
+    auto* record = static_cast<ThreadRecord*>(param);
+    CApp* app = record ? record->app : nullptr;
+    if (!app || !app->threadRegistry) return 0;
+    CThreadRegistry& registry = *app->threadRegistry;
+    const win::DWORD self = record->threadId;
+    const auto* folders = static_cast<const std::vector<std::wstring>*>(registry.GetParam(PARAMS_BORROWED, self, L"path"));
+    const auto* wanted = static_cast<const std::wstring*>(registry.GetParam(PARAMS_BORROWED, self, L"pathtype"));
+    const auto* word = static_cast<const std::wstring*>(registry.GetParam(PARAMS_OWNED, self, L"word"));
+    const auto* stamp = static_cast<const int*>(registry.GetParam(PARAMS_OWNED, self, L"time"));
+    const auto* number = static_cast<const int*>(registry.GetParam(PARAMS_OWNED, self, L"number"));
+    CSearchService* service = app->GetSearchService();
+    if (!folders || !wanted || !word || !stamp || !number || !service) {
+        registry.RemoveTask(self);
+        return 0;
+    }
+    // A newer keystroke makes this search's rows worthless: the box would drop
+    // them by their stamp, so the walk stops instead of finishing for nothing.
+    const unsigned mine = static_cast<unsigned>(*number);
+    auto superseded = [&] { return service->LatestSearch() != mine || app->quitting || win::ThreadStopRequested(); };
+
+    std::map<std::wstring, std::wstring> entryNames;
+    FileScoreContext context;
+    context.word = ToLowerCopy(*word);
+    context.wanted = wanted;
+    context.entryNames = &entryNames;
+    std::vector<std::wstring> found;
+    SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded);
+    if (superseded()) {
+        registry.RemoveTask(self);
+        return 0;
+    }
+
+    auto* rows = new ResultList;
+    std::set<std::wstring> listed;
+    for (const std::wstring& path : found) {
+        const std::wstring base = BaseNameOf(path);
+        if (base == kNeverShown) continue;
+        win::HICON icon = nullptr;
+        wchar_t resolved[win::MAX_PATH] = {};
+        GetFileIcon(app, path.c_str(), &icon, resolved);
+        const bool entry = EndsWithNoCase(path, L".desktop");
+        // Menu entries that start one program with other arguments (a word
+        // processor and a spreadsheet of one suite) are different programs.
+        const std::wstring key = entry ? std::wstring(resolved) + L"\n" + DesktopEntryCommand(path) : resolved;
+        if (!listed.insert(key).second) {
+            if (icon) win::DestroyIcon(icon);
+            continue;
+        }
+        std::wstring shown = base;
+        std::wstring value = resolved;
+        if (entry) {
+            // A menu entry shows its own name and picture, and is started as the
+            // menu starts it (its command line, with its arguments).
+            auto name = entryNames.find(path);
+            if (name != entryNames.end() && !name->second.empty()) shown = name->second;
+            win::SHFILEINFOW info{};
+            if (win::SHGetFileInfoW(path.c_str(), 0xFFFFFFFF, &info, sizeof info, win::SHGFI_ICON)) {
+                if (icon) win::DestroyIcon(icon);
+                icon = info.hIcon;
+            }
+            value = path;
+        }
+        if (!icon) icon = LoadDefaultRowIcon();
+        rows->emplace_back(EscapeRowMarkup(shown), value, L"", static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(icon)));
+    }
+    SendToBox(app, UM_SEARCH_RESULTS, HandOverRows(app, rows), static_cast<win::LPARAM>(*stamp));
+    registry.RemoveTask(self);
+    return 0;
+}

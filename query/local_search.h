@@ -1,0 +1,17 @@
+#pragma once
+// The local program and file search's worker start, and the picture of a row
+// found on this machine that has none of its own.
+
+#include <string>
+
+#include "platform/win32/windows.h"
+
+class CApp;
+class CSearchService;
+
+// Starts LocalSearchThread for word with the box's stamp; number is the search's
+// place in the order of searches (CSearchService::LatestSearch).
+void StartLocalSearch(CApp* app, CSearchService& service, const std::wstring& word, int stamp, unsigned number);
+
+// The program's own icon (resource 128) at the system's large-icon size.
+win::HICON LoadDefaultRowIcon();

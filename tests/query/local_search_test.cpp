@@ -1,0 +1,239 @@
+// The local program and file search: the scoring table, the index folders, and
+// searches over a real folder tree reaching the box.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/file_search.h"
+#include "core/settings.h"
+#include "core/window_messages.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/shell.h"
+#include "query/file_score.h"
+#include "query/local_search.h"
+#include "query/search_service.h"
+#include "query/worker.h"
+#include "query_test_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kelo_test::MakeDirs;
+using kelo_test::WriteFileBytes;
+
+float Score(const std::wstring& name, const std::wstring& word, const std::wstring& wanted,
+            const std::wstring& folder = L"c:\\menu") {
+    FileScoreContext context;
+    context.word = word;
+    context.wanted = &wanted;
+    return ScoreFileName(name, folder, &context);
+}
+
+TEST(ScoreFileNameTest, ScoresByExtensionSlotInitialsPositionVetoAndDepth) {
+    std::wstring exeLnk;
+    AddWantedExtension(exeLnk, L"exe");
+    AddWantedExtension(exeLnk, L"lnk");
+    AddWantedExtension(exeLnk, L"exe");  // already there: not added twice
+    ASSERT_EQ(exeLnk, L"exe  lnk  ");
+    std::wstring eight;
+    AddWantedExtension(eight, L"abcdefgh");
+    ASSERT_EQ(eight, L"abcdefgh  ");
+    std::wstring five;
+    AddWantedExtension(five, L"abcde");
+    ASSERT_EQ(five, L"abcde     ");
+
+    const float depth = static_cast<float>(std::wstring(L"c:\\menu").size()) / 100.0f;
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* word;
+        const std::wstring* wanted;
+        float expected;  // < 0: rejected
+    } cases[] = {
+        {L"setup.exe", L"setup", &exeLnk, 0 + depth},
+        {L"readme.txt", L"readme", &exeLnk, -1},
+        {L"a.ex", L"a", &exeLnk, 0 + depth},           // "ex" found at slot 0
+        {L"a.b.exe", L"a", &exeLnk, -1},               // extension "b.exe"
+        {L"x.nk", L"x", &exeLnk, -1},                  // found inside a slot, not at its start
+        {L"qq.exe", L"qq", &exeLnk, 0 + depth},
+        {L"google chrome.lnk", L"gc", &exeLnk, 0 + depth},   // initials
+        {L"google chrome.lnk", L"chrome", &exeLnk, 7 + depth},
+        {L"Google Chrome.LNK", L"chrome", &exeLnk, 7 + depth},  // names compare lower-cased
+        {L"my google chrome.lnk", L"gc", &exeLnk, 1 + depth},   // initials "mgc"
+        {L"google chrome.lnk", L"", &exeLnk, 0 + depth},        // the empty word
+        {L"uninstall.exe", L"un", &exeLnk, -1},
+        {L"uninstall.exe", L"uninstall", &exeLnk, 0 + depth},
+        {L"卸载程序.exe", L"程序", &exeLnk, -1},
+        {L"卸载程序.exe", L"卸载", &exeLnk, 0 + depth},
+        {L"腾讯 视频.exe", L"视频", &exeLnk, 3 + depth},   // a Chinese word skips the initials
+        {L"qq.exe", L"x", &exeLnk, -1},
+    };
+    for (const Case& c : cases) {
+        const float score = Score(c.name, c.word, *c.wanted);
+        if (c.expected < 0) {
+            EXPECT_GE(score, FILE_SCORE_REJECT) << c.name << " / " << c.word;
+        } else {
+            EXPECT_FLOAT_EQ(score, c.expected) << c.name << " / " << c.word;
+        }
+    }
+    // An eight-letter extension passes for its tail in the second slot.
+    EXPECT_LT(Score(L"tool.fgh", L"tool", eight), FILE_SCORE_REJECT);
+    // The folder's depth breaks ties, in fractions: a shallow folder wins, and a
+    // deep one never outweighs an earlier match.
+    const float shallow = Score(L"qq.exe", L"qq", exeLnk, L"c:\\a");
+    const float deep = Score(L"qq.exe", L"qq", exeLnk, L"c:\\a\\much\\deeper\\folder\\than\\the\\other");
+    EXPECT_LT(shallow, deep);
+    EXPECT_LT(deep, 1.0f);
+}
+
+TEST(LocalSearchTest, IndexFoldersAndExtensionsAreReadOnce) {
+    QueryTestEnv env;
+    CSettings& settings = *env.app().settings;
+    settings.indexDirs.clear();
+    cata_info first;
+    first.id = L"ID_1";
+    first.flag = L"1";
+    first.path = L"%desktop%";
+    first.extype = L"exe\tlnk  exe";
+    cata_info second = first;
+    second.id = L"ID_2";
+    second.flag = L"0";  // switched off: still searched
+    second.extype = L"desktop";
+    settings.indexDirs[first.id] = first;
+    settings.indexDirs[second.id] = second;
+    CSearchService& service = *env.app().GetSearchService();
+    service.searchFolders.clear();
+    service.wantedExtensions.clear();
+    service.LoadSearchPaths(&env.app());
+    std::wstring desktop = L"%desktop%";
+    env.app().ExpandPathPlaceholders(desktop);
+    EXPECT_EQ(service.searchFolders, (std::vector<std::wstring>{desktop, desktop}));
+    EXPECT_EQ(service.wantedExtensions, L"exe  lnk  desktop   ");
+    service.LoadSearchPaths(&env.app());
+    EXPECT_EQ(service.searchFolders.size(), 2u);
+}
+
+class FileSearchTreeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        menu_ = env_.DriveC() + "/menu";
+        MakeDirs(menu_ + "/deep/er");
+        for (int i = 1; i <= 15; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/tool%02d.exe", i);
+            WriteFileBytes(menu_ + name, "x");
+        }
+        WriteFileBytes(menu_ + "/Internet Explorer (No Add-ons).exe", "x");
+        WriteFileBytes(menu_ + "/internet radio.exe", "x");
+        program_ = env_.DriveC() + "/opt/editor/editor";
+        MakeDirs(env_.DriveC() + "/opt/editor");
+        WriteFileBytes(program_, "#!/bin/sh\n");
+        chmod(program_.c_str(), 0755);
+        // Two menu entries for one program, one the menus hide, one a program
+        // with arguments.
+        const std::string entry = "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=" + program_ + " %F\n";
+        WriteFileBytes(menu_ + "/org.example.Editor.desktop", entry);
+        WriteFileBytes(menu_ + "/deep/er/editor-again.desktop", entry);
+        WriteFileBytes(menu_ + "/helper.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Text Helper\nNoDisplay=true\nExec=" + program_ + "\n");
+        WriteFileBytes(menu_ + "/writer.desktop", "[Desktop Entry]\nType=Application\nName=Office 7.4 Writer {b}\nExec=" +
+                                                      program_ + " --writer %U\n");
+        CSearchService& service = *env_.app().GetSearchService();
+        service.searchFolders = {win::ToWindowsPath(menu_)};
+        service.wantedExtensions.clear();
+        AddWantedExtension(service.wantedExtensions, L"exe");
+        AddWantedExtension(service.wantedExtensions, L"desktop");
+    }
+
+    // The rows of the one search result sent for text.
+    RecordedMessage Search(const std::wstring& text, int stamp) {
+        env_.box().Clear();
+        env_.app().GetSearchService()->StartSearch(text, 0x200, nullptr, stamp, 0);
+        EXPECT_TRUE(env_.WaitForWorkers());
+        std::vector<RecordedMessage> sent = env_.box().Messages(UM_SEARCH_RESULTS);
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? RecordedMessage() : sent.front();
+    }
+
+    QueryTestEnv env_;
+    std::string menu_;
+    std::string program_;
+};
+
+TEST_F(FileSearchTreeTest, ListsTheBestTenOnceEachWithTheStamp) {
+    RecordedMessage tools = Search(L"  tool ", 41);
+    EXPECT_EQ(tools.lParam, 41);
+    ASSERT_TRUE(tools.hadRows);
+    ASSERT_EQ(tools.rows.size(), 10u);
+    for (const ResultEntry& row : tools.entries) {
+        EXPECT_EQ(row.text.compare(0, 4, L"tool"), 0);
+        EXPECT_NE(row.icon, 0u);
+        EXPECT_EQ(row.value.find(L"\\tool"), row.value.size() - 11);
+    }
+    // The name never shown stays out; the other match is listed.
+    RecordedMessage internet = Search(L"internet", 42);
+    EXPECT_EQ(internet.rows, (std::vector<std::wstring>{L"internet radio"}));
+    RecordedMessage none = Search(L"nothing-like-it", 43);
+    EXPECT_TRUE(none.hadRows);
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_EQ(none.lParam, 43);
+}
+
+TEST_F(FileSearchTreeTest, BlankTextHidesTheListWithoutASearch) {
+    env_.box().Clear();
+    env_.app().GetSearchService()->StartSearch(L"   ", 0x200, nullptr, 7, 0);
+    std::vector<RecordedMessage> sent = env_.box().Messages(UM_SEARCH_RESULTS);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].wParam, 0u);
+    EXPECT_EQ(sent[0].lParam, 0);
+    EXPECT_EQ(CountWorkers(&env_.app()), 0);
+}
+
+TEST_F(FileSearchTreeTest, MenuEntriesShowTheirNamesOnceAndStartWithTheirArguments) {
+    RecordedMessage editor = Search(L"text", 5);
+    // Two entries of one program give one row; the hidden one none.
+    ASSERT_EQ(editor.entries.size(), 1u);
+    EXPECT_EQ(editor.entries[0].text, L"Text Editor");
+    EXPECT_NE(editor.entries[0].icon, 0u);
+    const std::wstring value = editor.entries[0].value;
+    EXPECT_EQ(value, win::ToWindowsPath(menu_ + "/org.example.Editor.desktop"));
+
+    // Found by a word of its shown name that its file name lacks; braces of the
+    // name are text, not markup.
+    RecordedMessage writer = Search(L"office 7", 6);
+    ASSERT_EQ(writer.entries.size(), 1u);
+    EXPECT_EQ(writer.entries[0].text, L"Office 7.4 Writer {{b}");
+    EXPECT_EQ(RemoveRowMarkup(writer.entries[0].text), L"Office 7.4 Writer {b}");
+
+    // Enter hands the entry to the shell, which starts its command line.
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& call) {
+        calls.push_back(call);
+        return true;
+    });
+    win::ShellExecuteW(nullptr, L"open", writer.entries[0].value.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL);
+    win::SetShellExecuteRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].argv, (std::vector<std::string>{program_, "--writer"}));
+    EXPECT_GT(calls[0].result, 32);
+}
+
+TEST_F(FileSearchTreeTest, ASupersededSearchStopsAndSendsNothing) {
+    CSearchService& service = *env_.app().GetSearchService();
+    env_.box().Clear();
+    // A search whose number a later keystroke has passed.
+    StartLocalSearch(&env_.app(), service, L"tool", 9, service.LatestSearch() + 1);
+    ASSERT_TRUE(env_.WaitForWorkers());
+    EXPECT_TRUE(env_.box().Messages(UM_SEARCH_RESULTS).empty());
+
+    // The walk itself ends at the first folder once the stop answers true.
+    std::vector<std::wstring> found;
+    FileScoreContext context;
+    context.word = L"tool";
+    context.wanted = &service.wantedExtensions;
+    int asked = 0;
+    SearchFiles(ScoreFileName, &context, found, {win::ToWindowsPath(menu_)}, 10, [&] { return ++asked > 1; });
+    EXPECT_EQ(found.size(), 10u);  // the top folder was read whole
+    EXPECT_EQ(asked, 2);           // and nothing below it
+}
+
+}  // namespace
