@@ -29,7 +29,7 @@ const wchar_t* const kPageOptions[] = {L"normalOpt", L"customOpt", L"individuati
 
 void DefaultBrowserRow(CApp* app, ResultList& rows) {
     if (app == nullptr) return;
-    rows.emplace_back(L"", L"", app->GetDefaultBrowser(), 0);
+    rows.emplace_back(L"", app->GetDefaultBrowser(), L"", 0);
 }
 
 BrowserRowsSource& RowsSource() {
@@ -203,9 +203,9 @@ void CSettingsWnd::SelectTab(int index) {
 void CSettingsWnd::OnBrowserChosen(int row) {
     if (row <= 0 || row >= static_cast<int>(browserRows_.size())) return;
     const ResultEntry& chosen = browserRows_[static_cast<size_t>(row)];
-    if (chosen.note.empty() || app_ == nullptr) return;
+    if (chosen.value.empty() || app_ == nullptr) return;
     if (auto* label = static_cast<dui::CLabelUI*>(Find(L"defBrowserLbl"))) label->SetBkIcon(IconOf(chosen));
-    app_->SetDefaultBrowser(chosen.note.c_str());
+    app_->SetDefaultBrowser(chosen.value.c_str());
 }
 
 void CSettingsWnd::Notify(dui::TNotifyUI& msg) {

@@ -1,5 +1,6 @@
 #include "programs/kelo/links.h"
 
+#include "core/app.h"
 #include "core/app_links.h"
 #include "core/log.h"
 #include "core/factory.h"
@@ -8,7 +9,9 @@
 #include "platform/toolkit/toolkit_log.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
+#include "query/search_service.h"
 #include "ui/dialog_openers.h"
+#include "ui/settings_wnd.h"
 
 void RegisterKeloClasses() { RegisterClasses({&RegisterQueryClasses, &RegisterNetClasses}); }
 
@@ -32,4 +35,8 @@ void LinkKeloLayers() {
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
     InstallDialogOpeners();
+    // The settings window lists the browsers the start-up scan stored.
+    SetBrowserRowsSource([](CApp* app, ResultList& rows) {
+        if (app != nullptr && app->GetSearchService() != nullptr) app->GetSearchService()->GetBrowserResults(rows);
+    });
 }
