@@ -44,7 +44,7 @@ public:
         const int before = peer.RequestCount();
         t->Type(text);
         EXPECT_TRUE(peer.WaitForRequests(before + 1));
-        EXPECT_TRUE(t->PumpUntil([&] { return t->ShownRows().size() >= rows; })) << "rows for " << text.size();
+        EXPECT_TRUE(t->PumpUntil([&] { return t->ShownRows().size() >= rows; }));
         return t->ShownRows();
     }
 
@@ -52,43 +52,30 @@ public:
     std::unique_ptr<BoxTestEnv> t;
 };
 
-TEST(BoxServicePictures, SuggestionRowsFromTheWebChannel) {
-    ServiceBox s;
-    const auto rows = s.TypeAndWait(L"foo", 2);
-    EXPECT_EQ(rows.size(), 2u);
-    s.t->Capture("box_service_suggestions.png");
-}
+struct PictureCase {
+    const wchar_t* typed;
+    size_t rows;             // rows the answer gives
+    const wchar_t* shown;    // a piece of the first row's text as the box holds it
+    const char* picture;
+};
 
-TEST(BoxServicePictures, MarkupInASuggestionIsShownAsItsText) {
-    ServiceBox s;
-    const auto rows = s.TypeAndWait(L"{b}x{/b}", 2);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], L"{{b}x{{/b} 教程");
-    s.t->Capture("box_service_suggestion_markup.png");
-}
-
-TEST(BoxServicePictures, ATranslation) {
-    ServiceBox s;
-    const auto rows = s.TypeAndWait(L"fy hello", 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_NE(rows[0].find(L"美 {f 微软雅黑 14}[həˈloʊ]{/f}"), std::wstring::npos);
-    s.t->Capture("box_service_translation.png");
-}
-
-TEST(BoxServicePictures, AThreeDayWeather) {
-    ServiceBox s;
-    const auto rows = s.TypeAndWait(L"tq beijing", 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_NE(rows[0].find(L"03-10"), std::wstring::npos);
-    s.t->Capture("box_service_weather.png");
-}
-
-TEST(BoxServicePictures, AStockQuote) {
-    ServiceBox s;
-    const auto rows = s.TypeAndWait(L"gp 600000", 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_NE(rows[0].find(L"{c #00B700}9.90"), std::wstring::npos);
-    s.t->Capture("box_service_stock.png");
+TEST(BoxServicePictures, EachServiceAnswerAsTheBoxShowsIt) {
+    const PictureCase cases[] = {
+        {L"foo", 2, L"foo 教程", "box_service_suggestions.png"},
+        // Markup sent by a service is shown as the text it is.
+        {L"{b}x{/b}", 2, L"{{b}x{{/b} 教程", "box_service_suggestion_markup.png"},
+        {L"fy hello", 1, L"美 {f 微软雅黑 14}[həˈloʊ]{/f}", "box_service_translation.png"},
+        {L"tq beijing", 1, L"03-10", "box_service_weather.png"},
+        {L"gp 600000", 1, L"{c #00B700}9.90", "box_service_stock.png"},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ServiceBox s;
+        const auto rows = s.TypeAndWait(c.typed, c.rows);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_NE(rows[0].find(c.shown), std::wstring::npos);
+        s.t->Capture(c.picture);
+    }
 }
 
 }  // namespace
