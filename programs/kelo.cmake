@@ -13,7 +13,7 @@ endforeach()
 
 # Tests of the program and its box (tests/programs/), with the application object's
 # test environment of tests/core/.
-set(kelo_program_test_libs kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http kelo_sysinfo kelo_win32)
+set(kelo_program_test_libs kelo_ui kelo_query kelo_net kelo_core kelo_toolkit kelo_http kelo_sysinfo kelo_win32 kelo_peer)
 if(TARGET kelo_core_testlib)
   list(PREPEND kelo_program_test_libs kelo_core_testlib)
 endif()

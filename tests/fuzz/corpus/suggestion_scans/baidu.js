@@ -1,0 +1,1 @@
+window.bdsug.sug({q:"foo",p:false,s:["foo 教程","foo 中文"]});

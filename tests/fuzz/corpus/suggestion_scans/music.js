@@ -1,0 +1,1 @@
+window.baidu.sug({"data":{"song":[{"songname":"foo \u4e4b\u6b4c","artistname":"a"},{"songname":"foo \"live\"","artistname":"b"}]}});
