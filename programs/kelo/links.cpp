@@ -8,6 +8,7 @@
 #include "platform/toolkit/toolkit_log.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
+#include "ui/kelo_windows.h"
 
 void RegisterKeloClasses() { RegisterClasses({&RegisterQueryClasses, &RegisterNetClasses}); }
 
@@ -30,4 +31,5 @@ void LinkKeloLayers() {
     SetCommSender(&SendCommByName);
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
+    InstallKeloWindows();
 }
