@@ -228,8 +228,10 @@ void CTrayMenuWnd::Place(int index, const win::RECT* parent, win::POINT cursor) 
     mi.cbSize = sizeof mi;
     win::GetMonitorInfoW(win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTOPRIMARY), &mi);
     const win::RECT r = PlaceRect(parent_ != nullptr, index, parent, cursor, items_.size(), mi.rcMonitor);
-    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                      win::SWP_SHOWWINDOW);
+    // A submenu is shown without taking the focus from its top menu, which closes the
+    // chain when the focus goes elsewhere.
+    const win::UINT flags = win::SWP_SHOWWINDOW | (parent_ != nullptr ? win::SWP_NOACTIVATE : 0);
+    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
 }
 
 void CTrayMenuWnd::OpenSubmenu(int index) {
@@ -245,19 +247,30 @@ void CTrayMenuWnd::OpenSubmenu(int index) {
     win::GetCursorPos(&cursor);
     sub->Place(hotIndex_, &mine, cursor);
     sub->ShowWindow(true, false);
+    // Visible windows made now (the submenu, its shadow) are activated as they are made;
+    // the focus goes back to this menu, whose focus loss closes the chain.
+    if (win::GetFocus() != hwnd_) win::SetFocus(hwnd_);
 }
 
 void CTrayMenuWnd::CloseSubmenu() {
     if (submenu_ != nullptr) submenu_->Close(1);
 }
 
+bool CTrayMenuWnd::OwnsWindow(win::HWND hwnd) const {
+    if (hwnd == nullptr) return false;
+    const CShadowWnd* shadow = GetShadow();
+    if (hwnd == hwnd_ || (shadow != nullptr && hwnd == shadow->GetHWND())) return true;
+    return submenu_ != nullptr && submenu_->OwnsWindow(hwnd);
+}
+
 bool CTrayMenuWnd::IsCursorInChain() const {
     win::POINT cursor{};
     win::GetCursorPos(&cursor);
+    // The shadow's rectangle: 8 pixels beyond the menu on every side.
     win::RECT r{};
-    if (CShadowWnd* shadow = GetShadow()) win::GetWindowRect(shadow->GetHWND(), &r);
-    else win::GetWindowRect(hwnd_, &r);
-    if (PointIn(r, cursor)) return true;
+    win::GetWindowRect(hwnd_, &r);
+    r = {r.left - 8, r.top - 8, r.right + 8, r.bottom + 8};
+    if (win::IsWindowVisible(hwnd_) && PointIn(r, cursor)) return true;
     return submenu_ != nullptr && submenu_->IsCursorInChain();
 }
 
@@ -287,7 +300,11 @@ void CTrayMenuWnd::Notify(dui::TNotifyUI& msg) {
 
 dui::LRESULT CTrayMenuWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     if (msg == win::WM_KILLFOCUS) {
-        if (!IsCursorInChain()) Close(1);
+        // The chain closes from its top menu, unless the focus only moves within the
+        // chain or the pointer is over it.
+        CTrayMenuWnd* top = this;
+        while (top->parent_ != nullptr) top = top->parent_;
+        if (!top->OwnsWindow(reinterpret_cast<win::HWND>(wParam)) && !top->IsCursorInChain()) top->Close(1);
     } else if (msg == win::WM_CLOSE) {
         CloseSubmenu();
         if (parent_ != nullptr && parent_->submenu_ == this) parent_->submenu_ = nullptr;

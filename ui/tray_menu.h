@@ -84,6 +84,8 @@ public:
     void OpenSubmenu(int index);
     void CloseSubmenu();
     bool IsCursorInChain() const;
+    // hwnd is a window (or a shadow) of this menu or of its open submenus.
+    bool OwnsWindow(win::HWND hwnd) const;
 
     // The top menu owns the listener the opener gives it.
     void SetListener(std::unique_ptr<OnMenuItemClickListener> listener) { listener_ = std::move(listener); }

@@ -1,0 +1,84 @@
+// The box's test environment with this layer's windows plugged in (tray menu, guide,
+// memos), a memo manager as the start makes it, and pictures cropped around windows.
+#pragma once
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/ui_hooks.h"
+#include "platform/win32/backend/headless/desktop.h"
+#include "tests/programs/box_test_env.h"
+#include "ui/guide_prompt.h"
+#include "ui/kelo_windows.h"
+#include "ui/memo_wnd.h"
+
+// The window object behind a handle of this process (null when it is not of type T).
+template <class T>
+T* ObjectOf(win::HWND h) {
+    auto* object = reinterpret_cast<dui::CWindowWnd*>(win::GetWindowLongPtrW(h, win::GWLP_USERDATA));
+    return dynamic_cast<T*>(object);
+}
+
+class WindowsTestEnv {
+public:
+    explicit WindowsTestEnv(const std::map<std::wstring, std::wstring>& settings = {}) {
+        InstallKeloWindows();
+        t_ = std::make_unique<BoxTestEnv>(settings);
+        t_->app().memoManager = GetUiHooks().makeMemoManager(&t_->app());
+    }
+    ~WindowsTestEnv() {
+        t_->Pump();
+        // The application object's slots are taken apart by the box's environment; the
+        // steps made by this layer end here.
+        for (GuidePromptSlot* slot : t_->app().guidePrompts)
+            if (slot != nullptr) {
+                delete slot->prompt;
+                slot->prompt = nullptr;
+            }
+        t_->Pump();
+        t_.reset();
+    }
+    BoxTestEnv& t() { return *t_; }
+    CApp& app() { return t_->app(); }
+    CBoxWnd& box() { return t_->box(); }
+    CMemoManager& memos() { return *app().memoManager; }
+
+    // A picture of the desktop cropped to r with a margin of 30 pixels.
+    static std::string Capture(const std::string& name, win::RECT r) {
+        const std::string path = std::string(KELO_TEST_BIN_DIR) + "/" + name;
+        win::headless::CaptureToPng(path);
+        cairo_surface_t* whole = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(whole) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(whole);
+            return path;
+        }
+        const int width = cairo_image_surface_get_width(whole), height = cairo_image_surface_get_height(whole);
+        const int left = std::max(0, static_cast<int>(r.left) - 30), top = std::max(0, static_cast<int>(r.top) - 30);
+        const int right = std::min(width, static_cast<int>(r.right) + 30);
+        const int bottom = std::min(height, static_cast<int>(r.bottom) + 30);
+        cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+        cairo_t* cr = cairo_create(part);
+        cairo_set_source_surface(cr, whole, -left, -top);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(part, path.c_str());
+        cairo_surface_destroy(part);
+        cairo_surface_destroy(whole);
+        return path;
+    }
+    static win::RECT RectOf(win::HWND h) {
+        win::RECT r{};
+        win::GetWindowRect(h, &r);
+        return r;
+    }
+    static win::RECT Union(win::RECT a, win::RECT b) {
+        return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+    }
+
+private:
+    std::unique_ptr<BoxTestEnv> t_;
+};
