@@ -85,11 +85,18 @@ void CMenuWnd::Notify(dui::TNotifyUI& msg) {
     Close(1);
 }
 
-// WM_KILLFOCUS reaches this through the base's message table; it stays unhandled.
 dui::LRESULT CMenuWnd::OnKillFocus(dui::UINT, dui::WPARAM, dui::LPARAM, dui::BOOL& bHandled) {
     Close(1);
     bHandled = FALSE;
     return 0;
+}
+
+dui::LRESULT CMenuWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_KILLFOCUS) {
+        dui::BOOL handled = FALSE;
+        OnKillFocus(msg, wParam, lParam, handled);
+    }
+    return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
 }
 
 void CMenuWnd::OnFinalMessage(dui::HWND hwnd) {

@@ -16,6 +16,7 @@ public:
     dui::CDuiString GetSkinFolder() override { return dui::CDuiString(); }
     void InitWindow() override;
     void Notify(dui::TNotifyUI& msg) override;
+    dui::LRESULT HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) override;
     dui::LRESULT OnKillFocus(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) override;
     void OnFinalMessage(dui::HWND hwnd) override;
 
