@@ -11,6 +11,7 @@
 #include "core/user_history.h"
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/temp_files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/threads.h"
 
@@ -44,6 +45,28 @@ const wchar_t* const kUserFolders[] = {
     L"%appdata%\\Tarnel\\log\\",   L"%appdata%\\Tarnel\\temp\\",
 };
 
+// Saves killed before their rename leave temporary files beside the settings
+// files, the remembered users and the plug-ins: removed at start.
+void RemoveLeftoverSaves(CApp* app) {
+    const std::wstring defaults = BuildPath(app, L"default.zq");
+    std::vector<std::wstring> folders = {defaults.substr(0, defaults.rfind(L'\\') + 1),
+                                         BuildPath(app, L"%appdata%\\Tarnel\\"),
+                                         BuildPath(app, L"%appdata%\\Tarnel\\plugin\\")};
+    const std::wstring users = BuildPath(app, L"%appdata%\\Tarnel\\user\\");
+    folders.push_back(users);
+    win::WIN32_FIND_DATAW found{};
+    win::HANDLE find = win::FindFirstFileW((users + L"*").c_str(), &found);
+    if (find != win::INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+                folders.push_back(users + name + L"\\");
+        } while (win::FindNextFileW(find, &found));
+        win::FindClose(find);
+    }
+    for (const std::wstring& folder : folders) win::RemoveLeftoverTemporaryFiles(folder);
+}
+
 }  // namespace
 
 CApp* GetApp() { return FirstApp(); }
@@ -64,6 +87,7 @@ CApp::CApp()
 
     InitFolderPlaceholders();
     MakeUserFolders();
+    RemoveLeftoverSaves(this);
     CopyFirstRunDatabase();
     // The database is open before anything can ask for the proxy code (the reduced
     // logout below builds its report from it).
@@ -78,6 +102,12 @@ CApp::CApp()
     const std::wstring path = ChooseSettingsPath();
 
     settings->Load(path, this);
+    const std::wstring defaults = BuildPath(this, L"default.zq");
+    if (settings->file.Undecodable() && path != defaults) {
+        // The merge keeps the damaged file aside and makes it again from the defaults.
+        CSettings::MergeFiles(this, defaults, path, path);
+        settings->Reload(path);
+    }
     updaterVersion = L"0.4.0.1051";
     programVersion = L"0.8.1.1051";
     if (links.bindSearchService) links.bindSearchService(this);

@@ -130,7 +130,10 @@ public:
     std::wstring defaultBrowser;
     std::wstring staticMainPage;                   // main page pushed by the server during this run
     std::wstring mainPage;                         // BOX_MAIN_PAGE
-    std::map<std::wstring, int> featureCounters;   // usage count per feature name
+    std::map<std::wstring, int> featureCounters;   // usage count per feature name (featureLock)
+    // Guards featureCounters: the web-service workers count while the UI thread
+    // counts and the quit reports take the counters.
+    std::mutex featureLock;
     std::map<int, win::DWORD> ticks;               // tick of the last manual update check (0x2001)
     std::recursive_mutex identityLock;             // guards the lazy fill of the identity texts
     CurrentInput currentInput;

@@ -59,5 +59,6 @@ std::vector<std::wstring> CApp::MatchHistoryKeys(const std::wstring& typed) {
 
 void CApp::CountFeature(const std::wstring& name) {
     if (name.empty()) return;
+    std::lock_guard<std::mutex> guard(featureLock);
     ++featureCounters[name];
 }

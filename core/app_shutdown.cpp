@@ -16,11 +16,18 @@ void CApp::SendQuitReports() {
         // The user stays remembered locally for the next start.
         SendTexts(*this, L"LogoutComm", {userName}, true);
     }
+    // The counters are taken whole (the report empties them); a web-service worker
+    // that counts meanwhile starts them again.
+    std::map<std::wstring, int> counters;
+    {
+        std::lock_guard<std::mutex> guard(featureLock);
+        counters.swap(featureCounters);
+    }
     long long total = 0;
-    for (const auto& counter : featureCounters) total += counter.second;
-    if (!featureCounters.empty() && total != 0) {
+    for (const auto& counter : counters) total += counter.second;
+    if (!counters.empty() && total != 0) {
         dui::CStdPtrArray params;
-        params.Add(&featureCounters);
+        params.Add(&counters);
         SendRequest(*this, L"StatsComm", &params, true);
     }
     quitting = true;

@@ -9,12 +9,12 @@ namespace {
 const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 }  // namespace
 
-void SetAutoStart() {
+bool SetAutoStart() {
     wchar_t path[win::MAX_PATH] = {};
     win::DWORD n = win::GetModuleFileNameW(nullptr, path, win::MAX_PATH);
-    if (n == 0 || n >= static_cast<win::DWORD>(win::MAX_PATH)) return;
+    if (n == 0 || n >= static_cast<win::DWORD>(win::MAX_PATH)) return false;
     CRegistryKey key(kRunKey);
-    key.WriteRunValue(path, n);
+    return key.WriteRunValue(path, n);
 }
 
 void RemoveAutoStart() {

@@ -11,6 +11,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "core/string_utils.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -237,6 +238,15 @@ std::wstring EscapeForCodePage(const std::wstring& json) {
     return out;
 }
 
+std::wstring StoredJsonText(const Json::Value& value, bool* lossy) {
+    const std::string styled = WriteStyledJson(value);
+    std::wstring wide;
+    const bool valid = win::MultiByteToWide(win::CP_UTF8, styled, wide);
+    if (!valid) wide = Utf8ToWideLenient(styled);
+    if (lossy) *lossy = !valid;
+    return EscapeForCodePage(wide);
+}
+
 bool ParseJson(const std::string& text, Json::Value& root, std::string* error, int maxDepth) {
     root = Json::Value();
     Json::CharReaderBuilder builder;
@@ -305,6 +315,17 @@ bool JsonMemberText(const Json::Value& obj, const char* name, std::string& out) 
         return true;
     }
     return JsonScalarText(*member, out);
+}
+
+bool JsonMemberWide(const Json::Value& obj, const char* name, std::wstring& out, bool* lossy) {
+    std::string text;
+    if (!JsonMemberText(obj, name, text)) return false;
+    std::wstring wide;
+    const bool valid = win::MultiByteToWide(win::CP_UTF8, text, wide);
+    if (!valid) wide = Utf8ToWideLenient(text);
+    if (lossy) *lossy = !valid;
+    out.swap(wide);
+    return true;
 }
 
 bool JsonMemberInt(const Json::Value& obj, const char* name, int& out) {

@@ -33,6 +33,12 @@ std::string QuoteJsonString(const std::string& bytes);
 // strings, where an escape means the same character.
 std::wstring EscapeForCodePage(const std::wstring& json);
 
+// The text a settings file stores for a value: its styled text, widened, with
+// EscapeForCodePage applied. Bytes of strings that are not valid UTF-8 (what a
+// lone surrogate escape decodes to) become U+FFFD and *lossy is set, so the text
+// is never empty for a value that has one.
+std::wstring StoredJsonText(const Json::Value& value, bool* lossy = nullptr);
+
 // Parses a JSON text (comments allowed, as the stored files may carry them). On
 // failure returns false, leaves root null and puts the reader's first error
 // message into *error when given. Nesting deeper than maxDepth fails the parse.
@@ -55,6 +61,10 @@ bool JsonScalarText(const Json::Value& value, std::string& out);
 // reads as the empty text. False when obj is not an object (null counts as an
 // object without members) or the member is not a scalar.
 bool JsonMemberText(const Json::Value& obj, const char* name, std::string& out);
+
+// The same as wide text: bytes that are not valid UTF-8 become U+FFFD and set
+// *lossy (an absent member or an empty text is no loss).
+bool JsonMemberWide(const Json::Value& obj, const char* name, std::wstring& out, bool* lossy);
 
 // The integer of member name: an integral number within the range of int (a real
 // is cut to its integer part); an absent or null member reads as 0. False for

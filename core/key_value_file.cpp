@@ -1,5 +1,6 @@
 #include "core/key_value_file.h"
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 
@@ -68,6 +69,7 @@ bool CKeyValueFile::Load(const std::wstring& path) {
     path_ = path;
     std::wstring text;
     CTextFile::ReadStatus status = file.ReadText(text);
+    undecodable_ = status == CTextFile::ReadStatus::DecodeError;
     if (status == CTextFile::ReadStatus::ReadError || status == CTextFile::ReadStatus::DecodeError) {
         MarkDamaged(path, true);
         LogError((std::wstring(status == CTextFile::ReadStatus::ReadError ? L"Settings file read error: "
@@ -89,14 +91,20 @@ void CKeyValueFile::ParseLines(const std::vector<std::wstring>& lines) {
             if (!line.empty() && line[0] != L'#') value += line;
             continue;
         }
-        if (!key.empty()) {
-            size_t quote = line.find(L'"');
-            if (quote != std::wstring::npos && quote < eq) {
+        const size_t quote = line.find(L'"');
+        if (quote != std::wstring::npos && quote < eq) {
+            if (!key.empty()) {
                 value += line;
                 continue;
             }
-            entries_.emplace(key, value);
+            // Such a line would continue the value before it wherever it stood
+            // after an entry: as the first entry it is no key either, so a save
+            // and a load agree on it.
+            LogError((L"Settings line with a double quote before its \"=\" ignored: " + path_).c_str());
+            value.clear();
+            continue;
         }
+        if (!key.empty()) entries_.emplace(key, value);
         key = line.substr(0, eq);
         value = line.substr(eq + 1);
     }
@@ -132,6 +140,26 @@ std::wstring CKeyValueFile::BuildText() const {
     return text;
 }
 
+bool CKeyValueFile::ReadsBack(const std::wstring& key, const std::wstring& value) {
+    // The key: what stands before the first "=" of a line that starts an entry.
+    if (key.empty() || static_cast<std::uint32_t>(key[0]) < 0x21) return false;
+    for (const wchar_t c : key) {
+        if (c == L'=' || c == L'"' || c == L'\n' || (static_cast<std::uint32_t>(c) < 0x20 && c != L'\t'))
+            return false;
+    }
+    // Lines of the value after its first: each must continue it (a JSON text's
+    // lines hold "=" only after a quote).
+    for (size_t at = value.find(L'\n'); at != std::wstring::npos; at = value.find(L'\n', at + 1)) {
+        const size_t end = value.find(L'\n', at + 1);
+        const std::wstring line = value.substr(at + 1, end == std::wstring::npos ? std::wstring::npos : end - at - 1);
+        const size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) continue;
+        const size_t quote = line.find(L'"');
+        if (quote == std::wstring::npos || quote > eq) return false;
+    }
+    return true;
+}
+
 bool CKeyValueFile::Save(const std::wstring& path) const {
     if (IsDamaged(path)) {
         LogError((L"Settings file not saved, it could not be read: " + path).c_str());
@@ -139,6 +167,10 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
     }
     std::string narrow;
     for (const auto& [k, v] : entries_) {
+        if (!ReadsBack(k, v)) {
+            LogError((L"Settings file not saved, an entry would not read back as written: " + k).c_str());
+            return false;
+        }
         std::string tmp;
         if (!win::WideToCrt(k + L"=" + v + L"\r\n", tmp)) {
             LogError((L"Settings file not saved, the entry cannot be stored in code page 936: " + k).c_str());
@@ -151,4 +183,17 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
         return false;
     }
     return true;
+}
+
+std::wstring KeepDamagedFileAside(const std::wstring& path) {
+    for (int n = 0; n < 100; ++n) {
+        const std::wstring aside = path + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
+        if (win::_waccess_s(aside.c_str(), 0) == 0) continue;
+        if (!win::MoveFileExW(path.c_str(), aside.c_str(), 0)) break;
+        MarkDamaged(path, false);
+        LogError((L"Settings file is not valid text; kept as " + aside + L" and made again: " + path).c_str());
+        return aside;
+    }
+    LogError((L"Settings file is not valid text and could not be moved aside: " + path).c_str());
+    return std::wstring();
 }

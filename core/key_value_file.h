@@ -48,9 +48,18 @@ public:
     // temporary file, so a failed write leaves the old content. Returns success.
     bool Save(const std::wstring& path) const;
 
+    // The last Load found the file but its bytes are not valid code page 936.
+    bool Undecodable() const { return undecodable_; }
+
     std::wstring GetPath() const { return path_; }
     bool IsScrambled() const { return scrambled_; }
     const EntryMap& Entries() const { return entries_; }
+
+    // Whether an entry written as key "=" value comes back as that key when read
+    // (the value may lose line breaks, as JSON texts do). Save refuses others: a
+    // key with a double quote or a line break, or a value line that would start
+    // an entry of its own.
+    static bool ReadsBack(const std::wstring& key, const std::wstring& value);
 
     // Applies the parse rules to lines, adding entries as Load does.
     void ParseLines(const std::vector<std::wstring>& lines);
@@ -61,4 +70,11 @@ private:
     EntryMap entries_;
     std::wstring path_;
     bool scrambled_ = true;
+    bool undecodable_ = false;
 };
+
+// Moves a settings file that could not be decoded out of the way, to its name
+// with ".damaged" (and a number when that is taken) added, so its bytes are kept
+// for the user while a good file takes its place; logged. Saves to path are then
+// allowed again. Returns the new name, or empty when the file could not be moved.
+std::wstring KeepDamagedFileAside(const std::wstring& path);

@@ -49,13 +49,14 @@ bool CRegistryKey::ReadValue(DWORD bufferSize, const wchar_t* name, void* buffer
     return rc == ERROR_SUCCESS;
 }
 
-void CRegistryKey::WriteRunValue(const wchar_t* programPath, size_t length) {
+bool CRegistryKey::WriteRunValue(const wchar_t* programPath, size_t length) {
     HKEY k = OpenBelow(KEY_WRITE);
-    if (!k) return;
+    if (!k) return false;
     std::wstring quoted = L"\"" + std::wstring(programPath ? programPath : L"", programPath ? length : 0) + L"\"";
-    RegSetValueExW(k, L"kelo", 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
-                   static_cast<DWORD>((quoted.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS rc = RegSetValueExW(k, L"kelo", 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
+                                      static_cast<DWORD>((quoted.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);
+    return rc == ERROR_SUCCESS;
 }
 
 bool CRegistryKey::DeleteValue(const wchar_t* name) {

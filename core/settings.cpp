@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/string_utils.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
@@ -39,6 +40,10 @@ std::wstring ResolveServerAddress(ISettingsHost* host) {
 // its id: one that it cannot (a pushed id) would stop the whole file from being
 // saved. The file then keeps the channel it had.
 void StoreCurrentChannel(CKeyValueFile& file, const std::wstring& id) {
+    if (HasControlCharacters(id)) {
+        LogError(L"Current web channel not stored: its id holds control characters");
+        return;
+    }
     std::string narrow;
     if (!id.empty() && !win::WideToCrt(id, narrow)) {
         LogError((L"Current web channel not stored: its id cannot be stored in code page 936: " + id).c_str());

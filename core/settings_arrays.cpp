@@ -67,14 +67,17 @@ void LoadArray(int& counter, const std::wstring& key, const CKeyValueFile& from,
             bool usable = true;
             for (int j = 0; j < fieldCount; ++j) {
                 const std::string& name = names.GetFieldName(j);
-                std::string value;
-                if (!JsonMemberText(element, name.c_str(), value)) {
+                bool lossy = false;
+                if (!JsonMemberWide(element, name.c_str(), fields[static_cast<size_t>(j)], &lossy)) {
                     LogArrayError(L"Item " + std::to_wstring(i) + L" of setting " + key + L" has a field \"" +
                                   WideFromAscii(name) + L"\" that is not text; skipped");
                     usable = false;
                     break;
                 }
-                fields[static_cast<size_t>(j)] = Utf8ToWide(value);
+                // The field is kept: only what cannot be a character is lost.
+                if (lossy)
+                    LogArrayError(L"Item " + std::to_wstring(i) + L" of setting " + key + L" has a field \"" +
+                                  WideFromAscii(name) + L"\" that is not valid text; kept with U+FFFD in its place");
             }
             if (!usable) continue;
             try {
@@ -115,7 +118,7 @@ void SaveArray(const Map& list, int counter, const std::wstring& key, CKeyValueF
     Json::Value root(Json::objectValue);
     root["seq"] = counter;
     root["items"] = items;
-    to.Set(key, EscapeForCodePage(Utf8ToWide(WriteStyledJson(root))));
+    to.Set(key, StoredJsonText(root));
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ const std::vector<SettingKeyInfo>& ScalarSettingKeys() {
         // Settings of the installation: addresses and keys of outside services.
         {L"PUBLIC_ADDRESS_PAGE", SettingType::Text, false},
         {L"SERVER_ADDRESS", SettingType::Text, false},
+        {L"SUGGEST_TAOBAO_HOST", SettingType::Text, false},
+        {L"SUGGEST_BAIDU_HOST", SettingType::Text, false},
+        {L"SUGGEST_ZHIHU_HOST", SettingType::Text, false},
+        {L"SUGGEST_MUSIC_HOST", SettingType::Text, false},
+        {L"TRANSLATE_HOST", SettingType::Text, false},
+        {L"TRANSLATE_CLIENT_ID", SettingType::Text, false},
+        {L"API_STORE_HOST", SettingType::Text, false},
+        {L"API_STORE_KEY", SettingType::Text, false},
     };
     return keys;
 }

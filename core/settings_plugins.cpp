@@ -17,6 +17,18 @@ namespace {
 
 const wchar_t kPluginFolderName[] = L"%appdata%\\Tarnel\\plugin\\";
 
+// Bytes that code page 936 cannot decode stand in the text as this marker plus
+// their value: characters of the last private use plane, which no text of that
+// code page decodes to. So one bad member does not lose the whole file.
+constexpr wchar_t kUndecodedMarker = static_cast<wchar_t>(0x10FF00);
+
+bool HasUndecodedBytes(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        if (c >= kUndecodedMarker && c <= kUndecodedMarker + 0xFF) return true;
+    }
+    return false;
+}
+
 // The file's text as a JSON object; false when it is not one in this reading.
 bool ReadPluginJson(const std::wstring& path, bool scrambled, Json::Value& root) {
     std::string bytes;
@@ -24,7 +36,7 @@ bool ReadPluginJson(const std::wstring& path, bool scrambled, Json::Value& root)
         CTextFile in(path.c_str(), CTextFile::kReadMode, scrambled);
         if (!in.ReadAll(bytes) || bytes.empty()) return false;
     }
-    const std::wstring text = NarrowToWide(bytes);
+    const std::wstring text = NarrowToWideMarking(bytes, kUndecodedMarker);
     if (text.empty()) return false;
     return ParseJson(WideToUtf8(text), root) && root.isObject();
 }
@@ -58,12 +70,25 @@ void CSettings::LoadPlugins() {
         std::vector<std::wstring> fields;
         bool usable = true;
         for (int j = 0; j < names.GetFieldCount(); ++j) {
-            std::string value;
-            if (!JsonMemberText(root, names.GetFieldName(j).c_str(), value)) {
+            const std::string& name = names.GetFieldName(j);
+            std::wstring value;
+            bool lossy = false;
+            if (!JsonMemberWide(root, name.c_str(), value, &lossy)) {
                 usable = false;
                 break;
             }
-            fields.push_back(Utf8ToWide(value));
+            const std::wstring member(name.begin(), name.end());
+            if (HasUndecodedBytes(value)) {
+                LogError((L"Plug-in file member \"" + member + L"\" is not valid text in code page 936; left empty: " +
+                          path)
+                             .c_str());
+                value.clear();
+            } else if (lossy) {
+                LogError((L"Plug-in file member \"" + member + L"\" is not valid text; kept with U+FFFD in its place: " +
+                          path)
+                             .c_str());
+            }
+            fields.push_back(value);
         }
         if (!usable) {
             LogError((L"Plug-in file with a field that is not text skipped: " + path).c_str());
@@ -71,6 +96,11 @@ void CSettings::LoadPlugins() {
         }
         channel_info record(fields);
         const std::wstring& id = record.id;
+        if (HasControlCharacters(id)) {
+            // It would split its line of the settings file as the current channel.
+            LogError((L"Plug-in file with an id that holds control characters skipped: " + path).c_str());
+            continue;
+        }
         if (id.empty() || webShortDefault.count(id) || webShortUser.count(id) || pluginChannels.count(id) ||
             StartsWith(id, L"WS_S_") || StartsWith(id, L"WS_U_"))
             continue;
@@ -100,7 +130,7 @@ void CSettings::SavePlugins() {
             const std::string& name = record.GetFieldName(j);
             object[name] = WideToUtf8(record.GetField(name));
         }
-        const std::wstring text = EscapeForCodePage(Utf8ToWide(WriteStyledJson(object)));
+        const std::wstring text = StoredJsonText(object);
         // Converted first and written beside the old file, which it replaces only
         // once it is whole: a channel that cannot be written keeps its old file.
         std::string bytes;

@@ -35,6 +35,18 @@ void StoreVersionIn(const std::wstring& path, int version) {
 
 enum class PatchKind { Insert, Delete, Modify };
 
+// An id with a line break would split its line of a settings file once it is the
+// current channel, and the second half would become a setting of its own.
+bool UsableId(const Json::Value& data, const std::wstring& key) {
+    std::wstring id;
+    bool lossy = false;
+    if (!JsonMemberWide(data, "id", id, &lossy) || HasControlCharacters(id)) {
+        LogPushError(L"Pushed item of " + key + L" with an id that is no plain text; skipped");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CSettings::FetchPushedIcons(Json::Value& data) {
@@ -82,6 +94,10 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
         const wchar_t letter = static_cast<wchar_t>(towlower(static_cast<wint_t>(option.name[0])));
         if (letter == L'u') {
             if (option.value.empty()) continue;
+            if (HasControlCharacters(option.value)) {
+                LogPushError(L"Pushed main page with control characters refused");
+                continue;
+            }
             changed = true;
             if (option.value[0] == L'K' && option.value.size() >= 2) {
                 mainPage = option.value.substr(2);
@@ -112,6 +128,14 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
         // Only settings that hold an item list (a JSON object) are patched.
         if (!ParseJson(WideToUtf8(defaults.Get(key)), setting) || !setting.isObject()) continue;
         if (!ParsePushedJson(WideToUtf8(option.value.substr(eq + 1)), patch) || !patch.isObject()) continue;
+        bool lossy = false;
+        StoredJsonText(patch, &lossy);
+        if (lossy) {
+            // A lone surrogate escape: no text could stand for it, and an empty
+            // value would remove the whole list.
+            LogPushError(L"Pushed change of " + key + L" holds text that is not valid; skipped");
+            continue;
+        }
 
         const Json::Value pos = patch.get("pos", Json::Value());
         // What one change may copy into the setting: as much as a pushed text may hold.
@@ -123,6 +147,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
                 LogPushError(L"Pushed item of " + key + L" is not an object; skipped");
                 continue;
             }
+            if (!UsableId(data, key)) continue;
             FetchPushedIcons(data);
             InsertAtPos(setting, pos, data, &budget);
         } else {
@@ -139,6 +164,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
                     LogPushError(L"Pushed change of " + key + L" without usable data; skipped");
                     continue;
                 }
+                if (!UsableId(data, key)) continue;
                 ModifyAtPos(setting, identify, pos, data, &budget);
             }
         }
@@ -147,7 +173,9 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
             LogPushError(L"Pushed change of " + key + L" would copy its data to too many places; skipped");
             continue;
         }
-        defaults.Set(key, EscapeForCodePage(Utf8ToWide(WriteStyledJson(setting))));
+        const std::wstring stored = StoredJsonText(setting, &lossy);
+        if (lossy) LogPushError(L"Setting " + key + L" held text that is not valid; kept with U+FFFD in its place");
+        defaults.Set(key, stored);
         if (kind == PatchKind::Insert) defaults.Set(L"CURSETTINGVER", std::to_wstring(version));
         if (!defaults.Save(defaultsPath)) {
             LogPushError(L"Pushed settings change could not be saved to " + defaultsPath);

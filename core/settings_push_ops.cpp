@@ -59,6 +59,19 @@ bool PayForCopy(PatchBudget* budget, const Json::Value& data) {
     return true;
 }
 
+// A string, number or bool: the only values a patch replaces. A null is the hole
+// of a deleted item or an empty list and stays what it is.
+bool IsPlainValue(const Json::Value& node) {
+    switch (node.type()) {
+    case Json::stringValue:
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+    case Json::booleanValue: return true;
+    default: return false;
+    }
+}
+
 bool IsIconNameChar(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
            c == L'_' || c == L'-';
@@ -106,7 +119,7 @@ void InsertAtPos(Json::Value& node, const Json::Value& pos, const Json::Value& d
         for (Json::Value& element : node) InsertAtPos(element, pos, data, budget);
     } else if (node.isObject()) {
         Descend(node, pos, [&data, budget](Json::Value& n, const Json::Value& p) { InsertAtPos(n, p, data, budget); });
-    } else if (PayForCopy(budget, data)) {
+    } else if (IsPlainValue(node) && PayForCopy(budget, data)) {
         node = data;
     }
 }
@@ -148,7 +161,7 @@ void ModifyAtPos(Json::Value& node, const Json::Value& identify, const Json::Val
         Descend(node, pos, [&identify, &data, budget](Json::Value& n, const Json::Value& p) {
             ModifyAtPos(n, identify, p, data, budget);
         });
-    } else if (PayForCopy(budget, data)) {
+    } else if (IsPlainValue(node) && PayForCopy(budget, data)) {
         node = data;
     }
 }

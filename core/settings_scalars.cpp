@@ -39,6 +39,12 @@ void CSettings::SetInt(const std::wstring& key, int value) { SetString(key, std:
 void CSettings::SetString(const std::wstring& key, const std::wstring& value) {
     dirty |= DIRTY_SCALARS;
     if (!file.Has(key)) return;
+    if (HasControlCharacters(value)) {
+        // A line break would split the entry, and the second half would become a
+        // setting of its own.
+        LogError((L"Setting " + key + L" not changed: its value holds control characters").c_str());
+        return;
+    }
     std::string narrow;
     if (!value.empty() && !win::WideToCrt(value, narrow)) {
         // The settings file could not be written at all with such a value in it.

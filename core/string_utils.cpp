@@ -1,5 +1,6 @@
 #include "core/string_utils.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/text.h"
@@ -43,6 +44,93 @@ std::wstring Utf8ToWide(const std::string& text) {
     std::wstring out;
     if (!win::MultiByteToWide(win::CP_UTF8, text, out)) return std::wstring();
     return out;
+}
+
+namespace {
+
+// Decodes text character by character (for text the strict conversion refused):
+// a byte below 0x80 stands for itself; at any other byte, step(i, out) appends
+// one character and gives the bytes it took, or 0 when none starts there, and
+// bad(byte) then stands for that byte alone.
+template <class Step, class Bad>
+std::wstring DecodeEachCharacter(const std::string& text, Step step, Bad bad) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        const size_t taken = step(i, out);
+        if (taken == 0) out.push_back(bad(b));
+        i += taken == 0 ? 1 : taken;
+    }
+    return out;
+}
+
+// One UTF-8 sequence at text[i] (its first byte 0x80 or above): an encoded
+// surrogate gives one U+FFFD for its three bytes.
+size_t Utf8Character(const std::string& text, size_t i, std::wstring& out) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        code = b & 0x1F;
+        least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        code = b & 0x0F;
+        least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        code = b & 0x07;
+        least = 0x10000;
+    }
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF) return 0;
+    // A lone surrogate escape of JSON decodes to such a sequence: one character lost.
+    out.push_back(code >= 0xD800 && code <= 0xDFFF ? L'\xFFFD' : static_cast<wchar_t>(code));
+    return length;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWideLenient(const std::string& text) {
+    std::wstring out;
+    if (win::MultiByteToWide(win::CP_UTF8, text, out)) return out;
+    return DecodeEachCharacter(
+        text, [&text](size_t i, std::wstring& o) { return Utf8Character(text, i, o); },
+        [](unsigned char) { return L'\xFFFD'; });
+}
+
+std::wstring NarrowToWideMarking(const std::string& text, wchar_t marker) {
+    std::wstring out;
+    if (win::CrtToWide(text, out)) return out;
+    return DecodeEachCharacter(
+        text,
+        [&text](size_t i, std::wstring& o) -> size_t {
+            // A lead byte and its trail byte make one character, or neither decodes.
+            std::wstring one;
+            if (i + 1 >= text.size() || !win::CrtToWide(text.substr(i, 2), one) || one.size() != 1) return 0;
+            o += one;
+            return 2;
+        },
+        [marker](unsigned char b) { return static_cast<wchar_t>(marker + b); });
+}
+
+bool HasControlCharacters(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        if (static_cast<std::uint32_t>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
 }
 
 std::wstring AnsiToWide(const std::string& text) {

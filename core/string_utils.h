@@ -22,6 +22,20 @@ std::wstring AnsiToWide(const std::string& text);
 // (WideToNarrow or WideToAnsi).
 std::string ConvertMarkingMissing(const std::wstring& text,
                                   std::string (*convert)(const std::wstring&) = WideToNarrow);
+// UTF-8 to wide text where every byte that starts no valid sequence becomes
+// U+FFFD and the rest stays; an encoded surrogate (what a lone surrogate escape
+// of JSON decodes to) becomes one U+FFFD.
+std::wstring Utf8ToWideLenient(const std::string& text);
+// Code page 936 to wide text, character by character: each byte that starts no
+// character of the code page becomes marker + the byte's value, so a caller can
+// tell where the text could not be decoded. marker must leave room for 256
+// values outside what the code page decodes to.
+std::wstring NarrowToWideMarking(const std::string& text, wchar_t marker);
+
+// True when text holds a character below U+0020 or U+007F: in an id or a setting
+// it would break its line of a settings file, or be dropped from it when read.
+bool HasControlCharacters(const std::wstring& text);
+
 // ANSI <-> UTF-8 (through wide text)
 std::string AnsiToUtf8(const std::string& text);
 std::string Utf8ToAnsi(const std::string& text);

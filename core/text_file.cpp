@@ -1,14 +1,13 @@
 #include "core/text_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 
 #include "core/log.h"
 #include "platform/win32/files.h"
+#include "platform/win32/temp_files.h"
 #include "platform/win32/text.h"
-#include "platform/win32/threads.h"
 
 void ScrambleBuffer(unsigned char* data, size_t length) {
     if (!data) return;
@@ -39,14 +38,11 @@ namespace {
 
 bool IsReadOnlyMode(const wchar_t* mode) { return mode && mode[0] == L'r' && !std::wcschr(mode, L'+'); }
 
-std::atomic<unsigned> g_tempCounter{0};
-
 }  // namespace
 
 bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled) {
     if (path.empty()) return false;
-    const std::wstring temp =
-        path + L".tmp" + std::to_wstring(win::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
+    const std::wstring temp = win::TemporaryFileNameFor(path);
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);
         if (!file.IsOpen()) return false;  // "File open error" is logged

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/log.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -99,7 +100,14 @@ void CUserHistory::Save()
         file_.Set(key, std::wstring());
     }
     for (const auto& [name, time] : users_) {
-        file_.Insert(name, FormatLoginTime(time));
+        const std::wstring value = FormatLoginTime(time);
+        // A name the file would read back as another key (one with "=" or a
+        // quote) is not stored, so the other users still are.
+        if (!CKeyValueFile::ReadsBack(name, value)) {
+            LogError((L"Remembered user not stored, the name cannot be a key of the file: " + name).c_str());
+            continue;
+        }
+        file_.Insert(name, value);
     }
     if (!file_.GetPath().empty()) {
         file_.Save(file_.GetPath());

@@ -4,6 +4,7 @@
 #include "net/account_comm.h"
 #include "net/comm.h"
 #include "net/report_comm.h"
+#include "net/search_api_comm.h"
 #include "net/update_comm.h"
 
 namespace {
@@ -27,6 +28,14 @@ void RegisterNetClasses() {
     RegisterCreator(L"StatsComm", &Make<StatsComm>);
     RegisterCreator(L"QuitComm", &Make<QuitComm>);
     RegisterCreator(L"IPRequestComm", &Make<IPRequestComm>);
+    RegisterCreator(L"SearchAPIComm", &Make<SearchAPIComm>);
+    RegisterCreator(L"TaobaoAPIComm", &Make<TaobaoAPIComm>);
+    RegisterCreator(L"BaiduAPIComm", &Make<BaiduAPIComm>);
+    RegisterCreator(L"ZhihuAPIComm", &Make<ZhihuAPIComm>);
+    RegisterCreator(L"BaiduMusicAPIComm", &Make<BaiduMusicAPIComm>);
+    RegisterCreator(L"TranslateComm", &Make<TranslateComm>);
+    RegisterCreator(L"WeatherComm", &Make<WeatherComm>);
+    RegisterCreator(L"StockComm", &Make<StockComm>);
 }
 
 ICommunication* CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host) {

@@ -10,6 +10,11 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
     size_t i = 0;
     while (i < text.size()) {
         const wchar_t c = text[i];
+        if (c == L'{' && i + 1 < text.size() && text[i + 1] == L'{') {
+            plain.push_back(c);
+            i += 2;
+            continue;
+        }
         const wchar_t closer = c == L'{' ? L'}' : c == L'<' ? L'>' : 0;
         const size_t end = closer ? text.find(closer, i + 1) : std::wstring::npos;
         if (end == std::wstring::npos) {
@@ -21,4 +26,14 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
         }
     }
     return plain;
+}
+
+std::wstring EscapeRowMarkup(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        out.push_back(c);
+        if (c == L'{') out.push_back(c);
+    }
+    return out;
 }

@@ -24,5 +24,10 @@ using ResultList = std::vector<ResultEntry>;
 
 // The shown text without its markup spans: "{" opens a span closed by the first
 // "}", "<" one closed by the first ">"; spans do not nest and their brackets go too.
+// "{{" outside a span is the escaped brace the toolkit draws as one "{".
 // An opening bracket that nothing closes stays in the text.
 std::wstring RemoveRowMarkup(const std::wstring& text);
+
+// A text from outside (a web answer) as row markup: each "{" doubled, so the
+// toolkit draws it instead of reading a span from it.
+std::wstring EscapeRowMarkup(const std::wstring& text);

@@ -16,6 +16,25 @@ class CApp;
 class CSettings;
 class CLocalDb;
 
+// What the suggestion dispatch asks for a channel and query: the request class
+// (empty: nothing is asked), the setting that holds the service's host, the
+// endpoint path, the query template, the service tag and the arguments. The
+// translation template gets the configured client id, the weather and stock
+// requests the configured service key.
+struct SuggestionRequest {
+    std::wstring className;
+    std::wstring hostKey;
+    std::wstring path;
+    std::wstring templateText;
+    std::wstring tag;
+    std::vector<std::wstring> arguments;
+    bool usesClientId = false;
+    bool usesServiceKey = false;
+};
+
+// The table of the channel's stype (and, for translation, its args).
+SuggestionRequest ChooseSuggestionRequest(const std::wstring& query, const channel_info& channel);
+
 class CSearchService {
 public:
     CSearchService() = default;

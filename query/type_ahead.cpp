@@ -1,4 +1,4 @@
-// The lookups started while the user types: local results and online suggestions.
+// The local lookups started while the user types.
 #include "core/app.h"
 #include "core/local_db.h"
 #include "core/settings.h"
@@ -25,20 +25,4 @@ void CSearchService::StartSearch(const std::wstring& text, int kind, ResultList*
     }
     // Programs and files (kind 0x200) are found by the local file search, which
     // this library does not hold yet: the list keeps what it shows.
-}
-
-void CSearchService::RequestSuggestions(const std::wstring& query, const channel_info* channel, int stamp,
-                                        int extra) {
-    (void)stamp;
-    (void)extra;
-    if (!channel && app_ && settings_) {
-        const std::wstring current = app_->GetCurrentWebChannel();
-        channel = settings_->FindWebShortById(current.c_str());
-    }
-    if (!channel || query.empty()) {
-        SendToBox(app_, UM_SEARCH_RESULTS, 0, 0);
-        return;
-    }
-    // The suggestion services are requests of the network layer, which this
-    // library does not reach yet: the list keeps what it shows.
 }

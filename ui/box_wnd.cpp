@@ -93,7 +93,9 @@ void CBoxWnd::FindControls() {
 
 void CBoxWnd::InitWindow() {
     FindControls();
-    if (app_ != nullptr) app_->RegisterWindow(hwnd_, this);
+    // Set up again after a login or logout: the box is in the window list once already,
+    // and a second entry would bring it every broadcast twice.
+    if (app_ != nullptr && !initialised_) app_->RegisterWindow(hwnd_, this);
     initialised_ = true;
     frameImages_ = {L"skin\\box\\zq_box_bk.png",           L"skin\\box\\zq_box_bk_red.png",
                     L"skin\\box\\zq_box_bk_yellow.png",    L"skin\\box\\zq_box_bk_blue.png",

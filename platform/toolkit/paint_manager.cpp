@@ -433,8 +433,9 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         moving_ = false;
         control = moveTarget_;
         moveTarget_ = nullptr;
-        // A handler may also have taken the target out of the tree or disabled it.
-        if (control && ((root_ && !IsInTree(root_, control)) || !control->IsEnabled())) control = nullptr;
+        // A handler may also have taken the target out of the tree, hidden or disabled it.
+        if (control && ((root_ && !IsInTree(root_, control)) || !control->IsVisible() || !control->IsEnabled()))
+            control = nullptr;
         if (control == focus_) return;
     }
     focus_ = control;

@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cwctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/temp_files.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
 
@@ -193,56 +196,90 @@ bool Seed(Store& store) {
             changed = true;
         }
     }
-    Key& http = store[Fold(kHttpCommandKey)];
-    if (!http.values.count(L"")) {
-        std::wstring cmd = PlatformBrowserCommand();
-        if (!cmd.empty()) {
-            Value v;
-            v.type = REG_SZ;
-            v.data = WideData(cmd);
-            http.values[L""] = v;
-            changed = true;
-        }
-    }
     return changed;
 }
 
-std::string AutostartFile(const std::wstring& valueName) {
+std::string AutostartFolder() { return xdg::ConfigHome() + "/autostart"; }
+
+const char kEntryPrefix[] = "kelo-run-";
+const char kEntrySuffix[] = ".desktop";
+
+std::string AutostartFileName(const std::wstring& valueName) {
     std::string utf8 = ToUtf8(valueName), name;
     bool plain = !utf8.empty();
     for (unsigned char c : utf8)
         if (!std::isalnum(c) && c != '-' && c != '_') plain = false;
     name = plain ? utf8 : Hex(utf8);
-    return xdg::ConfigHome() + "/autostart/kelo-run-" + name + ".desktop";
+    return kEntryPrefix + name + kEntrySuffix;
 }
 
-// Keeps the autostart entry of one Run value in step with it.
-void MirrorRunValue(const std::wstring& name, const Value* v) {
-    std::string file = AutostartFile(name);
-    if (!v) {
-        unlink(file.c_str());
-        return;
-    }
-    if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) return;
-    size_t n = v->data.size() / sizeof(wchar_t);
-    std::wstring command(reinterpret_cast<const wchar_t*>(v->data.data()), n);
+// The autostart entry that stands for a Run value; false when the value is no
+// command (then no entry stands for it).
+bool EntryContent(const Value& v, std::string* content) {
+    if (v.type != REG_SZ && v.type != REG_EXPAND_SZ) return false;
+    size_t n = v.data.size() / sizeof(wchar_t);
+    std::wstring command(reinterpret_cast<const wchar_t*>(v.data.data()), n);
     while (!command.empty() && command.back() == 0) command.pop_back();
     std::vector<std::wstring> args = SplitCommandLine(command);
-    if (args.empty()) {
-        unlink(file.c_str());
-        return;
-    }
+    if (args.empty()) return false;
     std::vector<std::string> argv;
     argv.push_back(ToLinuxPath(args[0]));
     for (size_t i = 1; i < args.size(); ++i) argv.push_back(ToUtf8(args[i]));
-    std::string dir = xdg::ConfigHome() + "/autostart";
-    mkdir(xdg::ConfigHome().c_str(), 0700);
-    mkdir(dir.c_str(), 0755);
-    std::string content = "[Desktop Entry]\nType=Application\nName=" + xdg::EscapeValue(ToUtf8(name)) +
-                          "\nExec=" + xdg::EscapeValue(xdg::QuoteExec(argv)) + "\nX-Kelo-Run-Value=" +
-                          xdg::EscapeValue(ToUtf8(name)) + "\nX-Kelo-Command=" + xdg::EscapeValue(ToUtf8(command)) +
-                          "\nX-GNOME-Autostart-enabled=true\n";
-    xdg::WriteFileAtomically(file, content);
+    *content = "[Desktop Entry]\nType=Application\nName=" + xdg::EscapeValue(ToUtf8(v.name)) +
+               "\nExec=" + xdg::EscapeValue(xdg::QuoteExec(argv)) + "\nX-Kelo-Run-Value=" +
+               xdg::EscapeValue(ToUtf8(v.name)) + "\nX-Kelo-Command=" + xdg::EscapeValue(ToUtf8(command)) +
+               "\nX-GNOME-Autostart-enabled=true\n";
+    return true;
+}
+
+bool FileHolds(const std::string& path, const std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return have == content;
+}
+
+bool IsOwnEntryName(const std::string& name) {
+    const size_t p = sizeof kEntryPrefix - 1, x = sizeof kEntrySuffix - 1;
+    return name.size() > p + x && name.compare(0, p, kEntryPrefix) == 0 &&
+           name.compare(name.size() - x, x, kEntrySuffix) == 0;
+}
+
+// Makes the autostart folder hold exactly one entry for each command under the
+// Run key, and none of ours for anything else: the registry is what counts, so a
+// crash between the two writes is mended here. Returns false when the entry of
+// the value named (folded) mustHold could not be written.
+bool ReconcileRunMirror(const Key& run, const std::wstring* mustHold) {
+    const std::string dir = AutostartFolder();
+    std::map<std::string, std::string> wanted;  // file name -> content
+    bool ok = true;
+    for (const auto& [folded, v] : run.values) {
+        std::string content;
+        if (EntryContent(v, &content)) wanted[AutostartFileName(v.name)] = content;
+    }
+    if (!wanted.empty()) {
+        mkdir(xdg::ConfigHome().c_str(), 0700);
+        mkdir(dir.c_str(), 0755);
+    }
+    for (const auto& [name, content] : wanted) {
+        const std::string file = dir + "/" + name;
+        if (FileHolds(file, content)) continue;
+        if (!xdg::WriteFileAtomically(file, content)) {
+            for (const auto& [folded, v] : run.values)
+                if (mustHold && folded == *mustHold && AutostartFileName(v.name) == name) ok = false;
+        }
+    }
+    if (mustHold && !ok) return false;
+    if (DIR* d = opendir(dir.c_str())) {
+        std::vector<std::string> stale;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (IsOwnEntryName(name) && !wanted.count(name)) stale.push_back(name);
+        }
+        closedir(d);
+        for (const std::string& name : stale) unlink((dir + "/" + name).c_str());
+    }
+    return ok;
 }
 
 // One registry operation: the file is locked, read, changed and written back.
@@ -254,7 +291,21 @@ public:
         mkdir(dir.c_str(), 0700);
         lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
+        static bool started = false;
+        const bool first = !started;
+        if (first) {
+            // Writes killed before their rename, in this process's first call.
+            started = true;
+            RemoveLeftoverTemporaries(dir);
+            RemoveLeftoverTemporaries(AutostartFolder());
+        }
         ok_ = Load(path_, &store_);
+        if (ok_ && first) {
+            // A process killed between a Run value and its entry: mended at the
+            // next start of any program that uses the registry, whatever key it opens.
+            auto run = store_.find(Fold(kRunKey));
+            if (run != store_.end()) ReconcileRunMirror(run->second, nullptr);
+        }
         if (ok_ && Seed(store_)) dirty_ = true;
     }
     ~Transaction() {
@@ -264,6 +315,8 @@ public:
     bool ok() const { return ok_; }
     Store& store() { return store_; }
     void Changed() { dirty_ = true; }
+    // Nothing of this operation is written.
+    void Discard() { dirty_ = false; }
     // Writes what changed; false when it could not be written. A file that
     // failed to load is never written over.
     bool Commit() {
@@ -335,7 +388,9 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY resu
         std::lock_guard<std::mutex> plock(g_processMutex);
         Transaction t;
         if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        if (!t.store().count(Fold(path))) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        auto it = t.store().find(Fold(path));
+        if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        if (IsRunKey(path)) ReconcileRunMirror(it->second, nullptr);
     }
     std::lock_guard<std::mutex> lock(g_keysMutex);
     std::uintptr_t h = g_nextKey;
@@ -363,9 +418,19 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, BYTE* da
         Transaction t;
         auto it = t.store().find(Fold(k.path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        auto vit = it->second.values.find(Fold(name ? name : L""));
-        if (vit == it->second.values.end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        v = vit->second;
+        const std::wstring folded = Fold(name ? name : L"");
+        auto vit = it->second.values.find(folded);
+        std::wstring browser;
+        // The desktop's choice of browser as it is now: the user may change it at any time.
+        if (folded.empty() && Fold(k.path) == Fold(kHttpCommandKey)) browser = PlatformBrowserCommand();
+        if (!browser.empty()) {
+            v.type = REG_SZ;
+            v.data = WideData(browser);
+        } else if (vit != it->second.values.end()) {
+            v = vit->second;
+        } else {
+            return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        }
     }
     if (type) *type = v.type;
     DWORD need = static_cast<DWORD>(v.data.size());
@@ -404,11 +469,24 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
         if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
         auto it = t.store().find(Fold(k.path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        it->second.values[Fold(v.name)] = v;
+        const Key before = it->second;
+        const std::wstring folded = Fold(v.name);
+        it->second.values[folded] = v;
+        // The entry first: a Run value is only written when it really starts at
+        // login, and a crash before the commit leaves an entry that the next
+        // opening of the key removes.
+        const bool run = IsRunKey(k.path);
+        if (run && !ReconcileRunMirror(it->second, &folded)) {
+            ReconcileRunMirror(before, nullptr);
+            t.Discard();
+            return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        }
         t.Changed();
-        if (!t.Commit()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        if (!t.Commit()) {
+            if (run) ReconcileRunMirror(before, nullptr);
+            return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        }
     }
-    if (IsRunKey(k.path)) MirrorRunValue(v.name, &v);
     return ERROR_SUCCESS;
 }
 
@@ -416,21 +494,22 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
     OpenKey k;
     if (!Resolve(key, &k)) return static_cast<LSTATUS>(ERROR_INVALID_HANDLE);
     if (!(k.access & KEY_SET_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-    std::wstring stored;
-    {
-        std::lock_guard<std::mutex> plock(g_processMutex);
-        Transaction t;
-        if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto it = t.store().find(Fold(k.path));
-        if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        auto vit = it->second.values.find(Fold(name ? name : L""));
-        if (vit == it->second.values.end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        stored = vit->second.name;
-        it->second.values.erase(vit);
-        t.Changed();
-        if (!t.Commit()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+    std::lock_guard<std::mutex> plock(g_processMutex);
+    Transaction t;
+    if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+    auto it = t.store().find(Fold(k.path));
+    if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+    const bool run = IsRunKey(k.path);
+    auto vit = it->second.values.find(Fold(name ? name : L""));
+    if (vit == it->second.values.end()) {
+        // An entry left by a crash goes all the same: a remove always removes it.
+        if (run) ReconcileRunMirror(it->second, nullptr);
+        return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
     }
-    if (IsRunKey(k.path)) MirrorRunValue(stored, nullptr);
+    it->second.values.erase(vit);
+    t.Changed();
+    if (!t.Commit()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+    if (run) ReconcileRunMirror(it->second, nullptr);
     return ERROR_SUCCESS;
 }
 

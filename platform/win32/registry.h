@@ -7,9 +7,13 @@
 // Two keys are mirrored to the platform:
 //   - values under HKCU\Software\Microsoft\Windows\CurrentVersion\Run are also
 //     XDG autostart entries ($XDG_CONFIG_HOME/autostart/kelo-run-<name>.desktop),
-//     so the command really starts at login;
-//   - HKCR\http\shell\open\command is seeded, while it has no value, from the
-//     platform's default browser (x-scheme-handler/http in mimeapps.list).
+//     so the command really starts at login. A value is set only when its entry
+//     could be written (the entry is written first); the entries are made to
+//     agree with the values whenever the key is opened or changed, so a process
+//     killed between the two writes leaves nothing out of step for long;
+//   - the default value of HKCR\http\shell\open\command reads as the platform's
+//     default browser of the moment (x-scheme-handler/http in mimeapps.list);
+//     what is stored there counts only while the platform names none.
 #pragma once
 
 #include <string>

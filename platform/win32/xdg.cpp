@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/temp_files.h"
+
 namespace win {
 namespace xdg {
 
@@ -197,9 +199,7 @@ std::map<std::string, std::string> ReadDesktopEntry(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string tmp = dir + "/.tmp-" + std::to_string(getpid()) + "-" + path.substr(slash + 1);
+    const std::string tmp = TemporaryNameFor(path);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return false;
     const char* p = content.data();

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/app.h"
 #include "core/local_db.h"
 #include "core/settings.h"
@@ -145,6 +148,30 @@ TEST(OldProductFolder, OnlyTheFolderDirectlyUnderTheApplicationDataFolderGoes) {
     EXPECT_TRUE(kelo_test::FileExists(env.TarnelFolder() + "/\xe6\x9f\xaf\xe6\xb4\x9b"));
     RemoveOldProductFolder(app);  // nothing there any more: nothing happens
     EXPECT_TRUE(kelo_test::FileExists(env.TarnelFolder()));
+}
+
+// Saves killed before their rename leave temporary files: the next start removes
+// those of ended processes beside the settings, remembered users and plug-ins.
+TEST(LeftoverSaves, TheNextStartRemovesThem) {
+    AppEnvironment env;
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string tmp = ".kelo-tmp-" + std::to_string(ended) + "-0";
+    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
+    kelo_test::MakeDirs(env.TarnelFolder() + "/plugin");
+    const std::vector<std::string> leftovers = {
+        env.ProgramFolder() + "/default.zq" + tmp, env.TarnelFolder() + "/zestUser.zq" + tmp,
+        env.TarnelFolder() + "/user/default.zq" + tmp, env.TarnelFolder() + "/user/alice/alice.zq" + tmp,
+        env.TarnelFolder() + "/plugin/a.sou" + tmp};
+    const std::vector<std::string> kept = {env.TarnelFolder() + "/user/alice/alice.zq.damaged",
+                                           env.TarnelFolder() + "/plugin/a.sou"};
+    for (const std::string& f : leftovers) kelo_test::WriteFileBytes(f, "x");
+    for (const std::string& f : kept) kelo_test::WriteFileBytes(f, "x");
+    CApp app;
+    for (const std::string& f : leftovers) EXPECT_FALSE(kelo_test::FileExists(f)) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(kelo_test::FileExists(f)) << f;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/local_db.h"
 #include "core/settings.h"
+#include "core/text_file.h"
 #include "core/ui_hooks.h"
 #include "core/user_history.h"
 #include "platform/win32/paths.h"
@@ -91,6 +92,21 @@ TEST(AppConstruction, TheUsersDefaultFileComesBeforeTheProgramsOne) {
     env.WriteUserDefaults({{L"TEST_SOURCE", L"user defaults"}});
     CApp app;
     EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"user defaults");
+}
+
+// A settings file that is no text in the code page could never be saved over:
+// it is kept aside and made again from the defaults, so the run has settings.
+TEST(AppConstruction, ASettingsFileThatIsNoTextIsKeptAsideAndMadeAgain) {
+    AppEnvironment env;
+    env.WriteUserDefaults({{L"TEST_SOURCE", L"user defaults"}});
+    const std::string file = env.TarnelFolder() + "/user/default.zq";
+    std::string bytes = "TEST_SOURCE=\x81\x20\r\n";
+    ScrambleBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+    kelo_test::WriteFileBytes(file, bytes);
+    CApp app;
+    EXPECT_EQ(app.GetSettings().GetString(L"TEST_SOURCE"), L"program");
+    EXPECT_EQ(kelo_test::ReadFileBytes(file + ".damaged"), bytes);
+    EXPECT_EQ(AppEnvironment::ReadZq(file)[L"TEST_SOURCE"], L"program");
 }
 
 TEST(AppConstruction, ARecentlyRememberedUserIsLoggedInWithTheirOwnFile) {

@@ -48,12 +48,40 @@ TEST(KeyValueFile, ParseRules) {
          {{L"J", L"[{\"url\":\"http://x/?a=1&b=2\"}]"}, {L"N", L"3"}}},
         {"line starting with = dropped with its continuation", {L"=x", L"more", L"A=1"}, {{L"A", L"1"}}},
         {"value holds further =", {L"U=a=b"}, {{L"U", L"a=b"}}},
+        // After an entry such a line continues the value: as the first entry it
+        // is no key either, so a save and a load agree on it.
+        {"quote before = is never a key", {L"B\"x=1", L"more", L"A=1", L"Q\"y=2"}, {{L"A", L"1Q\"y=2"}}},
     };
     for (const Case& c : cases) {
         CKeyValueFile f;
         f.ParseLines(c.lines);
         EXPECT_EQ(f.Entries(), c.expected) << c.name;
     }
+}
+
+// The writer refuses what the reader would read as something else: the file
+// stays as it was.
+TEST(KeyValueFile, EntriesThatWouldNotReadBackAreNeverWritten) {
+    TestHome home;
+    const std::wstring path = L"C:\\rb.zq";
+    CKeyValueFile good;
+    good.Set(L"A", L"1");
+    good.Set(L"J", L"{\n   \"url\" : \"http://x/?a=1\"\n}");
+    ASSERT_TRUE(good.Save(path));
+    const std::string before = ReadFileBytes(home.DriveC() + "/rb.zq");
+    CKeyValueFile reread(path, true);
+    EXPECT_EQ(reread.Get(L"J"), L"{   \"url\" : \"http://x/?a=1\"}");
+    const std::pair<std::wstring, std::wstring> refused[] = {
+        {L"B\"x", L"1"}, {L"K\nX", L"1"}, {L" K", L"1"}, {L"K", L"1\nWEB_SHORT_DEFAULT=x"}, {L"K", L"1\r\nX=\"y\""},
+    };
+    for (const auto& [key, value] : refused) {
+        EXPECT_FALSE(CKeyValueFile::ReadsBack(key, value)) << key.size();
+        CKeyValueFile f(path, true);
+        f.Set(key, value);
+        EXPECT_FALSE(f.Save(path));
+        EXPECT_EQ(before, ReadFileBytes(home.DriveC() + "/rb.zq"));
+    }
+    EXPECT_TRUE(CKeyValueFile::ReadsBack(L"#K", L"a\tb"));
 }
 
 TEST(KeyValueFile, SavesSortedScrambledAndReadsBack) {

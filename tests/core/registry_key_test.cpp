@@ -89,3 +89,16 @@ TEST(RegistryKeyTest, DefaultBrowserPathSplitsTheCommandAsTheSystemWould) {
         EXPECT_EQ(GetDefaultBrowserPath(), c.program) << c.command.size();
     }
 }
+
+TEST(RegistryKeyTest, AutostartThatCannotStartAtLoginReportsFailure) {
+    kelo_test::TestHome home;
+    SetModuleFileNameOverride(L"C:\\Program Files\\kelo\\kelo.exe");
+    // A file where the autostart folder should be: no entry can be written.
+    std::ofstream(home.ConfigHome() + "/autostart") << "";
+    EXPECT_FALSE(SetAutoStart());
+    EXPECT_EQ(Read(kRunPath, L"kelo"), L"<none>");
+    ASSERT_EQ(std::remove((home.ConfigHome() + "/autostart").c_str()), 0);
+    EXPECT_TRUE(SetAutoStart());
+    EXPECT_EQ(Read(kRunPath, L"kelo"), L"\"C:\\Program Files\\kelo\\kelo.exe\"");
+    SetModuleFileNameOverride(L"");
+}

@@ -58,6 +58,8 @@ TEST(SettingArrays, LoadingAChannelList) {
         {"wrongly typed items are skipped, the rest loads",
          R"({"seq": 2, "items": ["text", 7, {"id": "D", "name": ["x"]}, {"id": "E", "flag": {"a": 1}}, {"id": "F"}]})", 0, 2,
          "F", true},
+        {"a field that is not valid text keeps its item", R"({"seq": 1, "items": [{"id": "G", "name": "a\udc00b"}]})", 0, 1,
+         "G", true},
     };
     FakeSettingsHost host;
     const std::wstring logPath = host.BuildPath(L"%appdata%\\Tarnel\\arrays.log");
@@ -74,7 +76,12 @@ TEST(SettingArrays, LoadingAChannelList) {
         EXPECT_EQ(c.ids, Ids(settings.webShortUser)) << c.name;
         const std::string log = kelo_test::ReadFileBytes(FakeSettingsHost::Linux(logPath));
         EXPECT_EQ(c.logged, log.find("[ERROR]") != std::string::npos) << c.name << ": " << log;
-        for (const auto& entry : settings.webShortUser) EXPECT_EQ(ITEM_KIND_WEB_USER, entry.second.kind);
+        for (const auto& entry : settings.webShortUser) {
+            EXPECT_EQ(ITEM_KIND_WEB_USER, entry.second.kind);
+            if (entry.first == L"G") {
+                EXPECT_EQ(L"a\xFFFD" L"b", entry.second.name);
+            }
+        }
     }
 }
 

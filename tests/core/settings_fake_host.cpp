@@ -1,6 +1,7 @@
 #include "tests/core/settings_fake_host.h"
 
 #include "core/key_value_file.h"
+#include "core/log.h"
 #include "core/string_utils.h"
 #include "core/text_file.h"
 #include "platform/win32/paths.h"
@@ -41,6 +42,21 @@ int FakeSettingsHost::RunUiTasks() {
 }
 
 std::string FakeSettingsHost::Linux(const std::wstring& windowsPath) { return win::ToLinuxPath(windowsPath); }
+
+CapturedLog::CapturedLog(const FakeSettingsHost& host) : path_(host.BuildPath(L"%appdata%\\Tarnel\\captured.log")) {
+    WriteFileBytes(FakeSettingsHost::Linux(path_), "");
+    SetLogPath(path_);
+}
+
+CapturedLog::~CapturedLog() {
+    CloseLogFile();
+    SetLogPath(L"");
+}
+
+std::wstring CapturedLog::Text() const {
+    CloseLogFile();
+    return NarrowToWide(ReadFileBytes(FakeSettingsHost::Linux(path_)));
+}
 
 void WriteSettingsFile(const std::wstring& path, const std::string& utf8Text) {
     CKeyValueFile file;

@@ -42,6 +42,20 @@ public:
     int reloadNotices = 0;
 };
 
+// Sends the log to a file of the host's home while it lives; Text() gives what
+// was written so far.
+class CapturedLog {
+public:
+    explicit CapturedLog(const FakeSettingsHost& host);
+    ~CapturedLog();
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    std::wstring Text() const;
+
+private:
+    std::wstring path_;
+};
+
 // Writes a plain key=value text (UTF-8 here, as fixtures are) to path as the
 // program writes settings files: in code page 936, scrambled.
 void WriteSettingsFile(const std::wstring& path, const std::string& utf8Text);

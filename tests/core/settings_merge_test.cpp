@@ -5,6 +5,7 @@
 
 #include "core/key_value_file.h"
 #include "core/settings.h"
+#include "core/text_file.h"
 #include "tests/core/settings_fake_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -132,6 +133,33 @@ TEST(SettingsMergeWithoutDefaults, TheUsersFileIsKept) {
     CSettings kept(userPath, &host);
     EXPECT_EQ(1u, kept.appUser.count(L"APP_U_5"));
     EXPECT_EQ(L"http://user-static.example/", kept.GetString(L"BOX_STATIC_MAIN_PAGE"));
+}
+
+// A user file that is no text in the code page: its bytes are kept under another
+// name and the merge makes the file again, so the store has settings to run with.
+TEST(SettingsMergeOfAFileThatIsNoText, TheFileIsKeptAsideAndMadeAgain) {
+    FakeSettingsHost host;
+    WriteSettingsFile(host.ProgramDefaults(), ReadFixture("merge_defaults.txt"));
+    const std::wstring userPath = L"c:\\home\\appdata\\tarnel\\user\\alice.zq";
+    const std::string userLinux = FakeSettingsHost::Linux(userPath);
+    const std::string bad = "AUTO_START=true\r\nBOX_MAIN_PAGE=\x81\x20x\r\n";
+    ASSERT_TRUE(ReplaceFileBytes(userPath, bad, true));
+    kelo_test::CapturedLog log(host);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            ASSERT_TRUE(ReplaceFileBytes(userPath, bad, true));
+        }
+        CSettings::MergeFiles(&host, host.ProgramDefaults(), userPath, userPath);
+        CSettings merged(userPath, &host);
+        EXPECT_EQ(2u, merged.webShortDefault.size());
+        EXPECT_EQ(L"http://defaults.example/", merged.GetString(L"BOX_MAIN_PAGE"));
+    }
+    // Both damaged versions are kept, the second under a name of its own.
+    std::string kept = kelo_test::ReadFileBytes(userLinux + ".damaged");
+    ScrambleBuffer(reinterpret_cast<unsigned char*>(&kept[0]), kept.size());
+    EXPECT_EQ(bad, kept);
+    EXPECT_TRUE(kelo_test::FileExists(userLinux + ".damaged-1"));
+    EXPECT_NE(std::wstring::npos, log.Text().find(L"kept as " + userPath + L".damaged and made again"));
 }
 
 }  // namespace

@@ -87,6 +87,28 @@ TEST_F(PluginChannels, FilesThatMayNotBeChannelsAreSkipped) {
     EXPECT_EQ(nullptr, settings.FindWebShortByPrompt(L"s3"));
 }
 
+// One member that code page 936 cannot decode is left empty (and logged); the
+// rest of the file loads. An id with a line break is no id.
+TEST_F(PluginChannels, MembersAreDecodedOneByOne) {
+    const std::string good = WideToNarrow(L"淘宝");
+    kelo_test::WriteFileBytes(folder + "/mixed.sou", "{\"id\": \"mixed\", \"prompt\": \"tb\", \"name\": \"" + good +
+                                                         "\", \"abstract\": \"bad \x81\" , \"tags\": \"\xff\xfe\"}");
+    WritePlain("split.sou", R"({"id": "x\nWEB_SHORT_DEFAULT=", "prompt": "s9"})");
+    kelo_test::CapturedLog log(host);
+    CSettings settings(host.UserDefaults(), &host);
+    settings.LoadPlugins();
+    ASSERT_EQ(1u, settings.pluginChannels.size());
+    const channel_info& mixed = settings.pluginChannels.at(L"mixed");
+    EXPECT_EQ(L"淘宝", mixed.name);
+    EXPECT_EQ(L"", mixed.abstract);
+    EXPECT_EQ(L"", mixed.tags);
+    EXPECT_EQ(L"mixed", settings.FindWebShortByPrompt(L"tb")->id);
+    const std::wstring text = log.Text();
+    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file member \"abstract\" is not valid text in code page 936"));
+    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file member \"tags\""));
+    EXPECT_NE(std::wstring::npos, text.find(L"id that holds control characters skipped"));
+}
+
 // A write that fails half way (here: the process may write only a few bytes per
 // file, as on a full disk) keeps the plug-in file as it was.
 TEST_F(PluginChannels, AFailedWriteKeepsThePluginFile) {

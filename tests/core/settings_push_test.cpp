@@ -156,6 +156,25 @@ TEST_F(PushPatches, ABudgetBoundsWhatIsCopied) {
     EXPECT_EQ("百度", c["items"][1]["name"].asString());
 }
 
+// A null in a list is the hole a delete left, or the empty list itself: a patch
+// that reaches it leaves it null, so no nameless item appears and an empty list
+// stays a list that later inserts reach.
+TEST_F(PushPatches, NullsInAListStayNull) {
+    Json::Value holes = Json(R"({"seq": 2, "items": [{"id": "A", "name": "a"}, null]})");
+    ModifyAtPos(holes, Json(R"({"id": "A"})"), Json(R"({"items": {}})"), Json(R"({"name": "x"})"));
+    EXPECT_EQ("x", holes["items"][0]["name"].asString());
+    EXPECT_TRUE(holes["items"][1].isNull());
+    InsertAtPos(holes, Json(R"({"items": {"id": {"x": 1}}})"), Json(R"({"id": "B"})"));
+    EXPECT_TRUE(holes["items"][1].isNull());
+
+    Json::Value empty = Json(R"({"seq": 0, "items": null})");
+    ModifyAtPos(empty, Json(R"({"id": "A"})"), Json(R"({"items": {}})"), Json(R"({"name": "x"})"));
+    EXPECT_TRUE(empty["items"].isNull());
+    InsertAtPos(empty, Json(R"({"items": {}})"), Json(R"({"id": "C"})"));
+    ASSERT_TRUE(empty["items"].isArray());
+    EXPECT_EQ("C", empty["items"][0]["id"].asString());
+}
+
 TEST(PushIcons, SafeNamesAndSmallVariants) {
     for (const wchar_t* good : {L"new.png", L"a-b_c.1.jpg", L"noext"}) EXPECT_TRUE(IsSafeIconFileName(good));
     for (const wchar_t* bad : {L"", L"..", L".hidden", L"a?b=c", L"a b.png", L"a\\b.png", L"c:x.png", L"中.png"})
@@ -307,6 +326,53 @@ TEST_F(ApplyUpdate, BadOrUnboundedPatchesChangeNothing) {
         EXPECT_TRUE(host.uiTasks.empty()) << WideToUtf8(o.substr(0, 80));
         EXPECT_TRUE(before == ProgramDefaultsBytes()) << WideToUtf8(o.substr(0, 80));
     }
+}
+
+// A lone surrogate escape decodes to bytes that are no UTF-8: such a pushed
+// option is refused and the list stays; such a stored field keeps the list too.
+TEST_F(ApplyUpdate, TextThatIsNotValidNeverEmptiesAList) {
+    const std::string before = ProgramDefaultsBytes();
+    kelo_test::CapturedLog log(host);
+    const std::wstring options[] = {
+        L"-m 'WEB_SHORT_DEFAULT={\"identify\": {\"id\": \"WS_S_1\"}, \"data\": {\"name\": \"\\uDC00\"}, "
+        L"\"pos\": {\"items\": {}}}'",
+        Insert(R"({"id": "WS_S_7", "name": "x\udc00y"})"),
+    };
+    for (const std::wstring& o : options) {
+        live.ApplyUpdateParam(2, o);
+        EXPECT_TRUE(host.uiTasks.empty()) << WideToUtf8(o);
+        EXPECT_TRUE(before == ProgramDefaultsBytes()) << WideToUtf8(o);
+    }
+    EXPECT_NE(std::wstring::npos, log.Text().find(L"holds text that is not valid; skipped"));
+
+    // The same escape already in the stored list: a good change keeps the list.
+    CKeyValueFile defaults(host.ProgramDefaults(), true);
+    std::wstring list = defaults.Get(L"WEB_SHORT_DEFAULT");
+    const size_t name = list.find(L"\"百度\"");
+    ASSERT_NE(std::wstring::npos, name);
+    list.replace(name, 4, L"\"\\uDC00\"");
+    defaults.Set(L"WEB_SHORT_DEFAULT", list);
+    ASSERT_TRUE(defaults.Save(host.ProgramDefaults()));
+    live.ApplyUpdateParam(3, Insert(R"({"id": "WS_S_7", "name": "n"})"));
+    EXPECT_EQ(1, host.RunUiTasks());
+    ASSERT_NE(nullptr, live.FindWebShortById(L"WS_S_7"));
+    ASSERT_NE(nullptr, live.FindWebShortById(L"WS_S_3"));
+    EXPECT_EQ(L"\xFFFD", live.FindWebShortById(L"WS_S_3")->name);
+    EXPECT_NE(std::wstring::npos, log.Text().find(L"kept with U+FFFD in its place"));
+}
+
+// Outside text with a line break would split its line of a settings file, and
+// the second half would become a setting of its own.
+TEST_F(ApplyUpdate, IdsAndMainPagesWithControlCharactersAreRefused) {
+    const std::string before = ProgramDefaultsBytes();
+    live.ApplyUpdateParam(2, Insert(R"({"id": "WS_S_7\nWEB_SHORT_USER=", "name": "x"})"));
+    live.ApplyUpdateParam(2, L"-m 'WEB_SHORT_DEFAULT={\"identify\": {\"id\": \"WS_S_1\"}, \"data\": {\"id\": \"a\\rb\"}, "
+                             L"\"pos\": {\"items\": {}}}'");
+    EXPECT_TRUE(host.uiTasks.empty());
+    EXPECT_TRUE(before == ProgramDefaultsBytes());
+    live.ApplyUpdateParam(2, L"-u 'Kxhttp://a/\nWEB_SHORT_USER=x'");
+    EXPECT_TRUE(host.uiTasks.empty());
+    EXPECT_EQ(L"", host.staticMainPage);
 }
 
 TEST_F(ApplyUpdate, LoggedInUsersFileIsMergedAndReloaded) {

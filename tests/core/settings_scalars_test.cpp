@@ -77,7 +77,7 @@ TEST(SettingsScalars, KeyTableNamesEveryScalarOnce) {
         EXPECT_TRUE(keys.insert(info.key).second);
         if (info.takenFromUserFile) ++fromUser;
     }
-    EXPECT_EQ(24u, keys.size());
+    EXPECT_EQ(32u, keys.size());
     EXPECT_EQ(20, fromUser);
     EXPECT_EQ(8u, ItemListKeys().size());
 }

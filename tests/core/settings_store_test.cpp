@@ -236,6 +236,29 @@ TEST_F(SettingsStore, TextTheCodePageCannotHoldDoesNotBlockSaving) {
     EXPECT_EQ(pushed.id, settings.webShortCurrent);  // this run still uses it
 }
 
+// A line break in a value or in the current channel's id would split its line,
+// and the second half would replace a whole list at the next load.
+TEST_F(SettingsStore, ControlCharactersNeverReachTheFile) {
+    WriteSettingsFile(path, kSmallFile);
+    {
+        CSettings settings(path, &host);
+        kelo_test::CapturedLog log(host);
+        settings.SetString(L"AUTO_START", L"false\nWEB_SHORT_DEFAULT={\"items\": null}");
+        EXPECT_EQ(L"true", settings.GetString(L"AUTO_START"));
+        channel_info odd;
+        odd.id = L"WS_S_1\nWEB_SHORT_USER={\"items\": null}";
+        settings.webShortDefault.emplace(odd.id, odd);
+        settings.SetCurrentWebShort(odd.id.c_str());
+        EXPECT_TRUE(settings.SaveUser(L""));
+        EXPECT_NE(std::wstring::npos, log.Text().find(L"holds control characters"));
+    }
+    CSettings settings(path, &host);
+    EXPECT_EQ(L"true", settings.GetString(L"AUTO_START"));
+    EXPECT_EQ(L"WS_S_1", settings.GetString(L"WEB_SHORT_CURRENT"));
+    EXPECT_EQ(1u, settings.webShortDefault.count(L"WS_S_1"));
+    EXPECT_EQ(1u, settings.webShortUser.count(L"WS_U_2"));
+}
+
 TEST_F(SettingsStore, ReloadKeepsPluginsCountersAndTheirKeywords) {
     WriteSettingsFile(path, kSmallFile);
     CSettings settings(path, &host);

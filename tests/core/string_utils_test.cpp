@@ -81,3 +81,28 @@ TEST(StringUtils, SmallHelpers) {
     std::unique_ptr<char[]> e(NewNarrowString(nullptr, 0));
     EXPECT_EQ(e[0], '\0');
 }
+
+// The decoders that keep what they can: a bad sequence costs only its bytes.
+TEST(StringUtils, LenientDecodersKeepEverythingThatDecodes) {
+    struct Utf8Case {
+        std::string in;
+        std::wstring out;
+    };
+    const Utf8Case utf8[] = {
+        {"plain \xe4\xb8\xad", L"plain \u4e2d"},
+        {"a\xed\xb0\x80" "b", L"a\xFFFD" L"b"},           // a lone low surrogate escape, as JSON decodes it
+        {"\xed\xa0\x80\xed\xb0\x80", L"\xFFFD\xFFFD"},   // two lone halves, not one character
+        {"x\xff" "y\xc3", L"x\xFFFD" L"y\xFFFD"},         // bytes that start nothing, a sequence cut short
+        {"\xc0\xaf\xf0\x9f\x98\x80", L"\xFFFD\xFFFD\U0001F600"},  // an overlong form, then an emoji
+    };
+    for (const Utf8Case& c : utf8) EXPECT_EQ(Utf8ToWideLenient(c.in), c.out) << c.in;
+
+    const wchar_t mark = static_cast<wchar_t>(0x10FF00);
+    EXPECT_EQ(NarrowToWideMarking(WideToNarrow(L"中文"), mark), L"中文");
+    const std::string mixed = WideToNarrow(L"好") + "\x81\"" + WideToNarrow(L"坏") + "\xff";
+    EXPECT_EQ(NarrowToWideMarking(mixed, mark),
+              std::wstring(L"好") + static_cast<wchar_t>(mark + 0x81) + L"\"坏" + static_cast<wchar_t>(mark + 0xff));
+
+    for (const wchar_t* text : {L"a\nb", L"\r", L"x\x7f", L"\t"}) EXPECT_TRUE(HasControlCharacters(text));
+    for (const wchar_t* text : {L"", L"plain text", L"中文 \u00e9"}) EXPECT_FALSE(HasControlCharacters(text));
+}

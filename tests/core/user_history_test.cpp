@@ -149,6 +149,21 @@ TEST_F(UserHistoryTest, NamesOutsideAsciiAreKept)
     EXPECT_EQ(CUserHistory(Path()).GetLastUser(), L"\x5F20\x4E09");
 }
 
+// A name that would read back as another key is left out; the others are kept.
+TEST_F(UserHistoryTest, ANameThatCannotBeAKeyDoesNotStopTheOthersBeingKept)
+{
+    SetNow(kStart);
+    {
+        CUserHistory history(Path());
+        history.RecordLogin(L"bob");
+        history.RecordLogin(L"a=b");
+        history.RecordLogin(L"q\"x");
+    }
+    const CKeyValueFile::EntryMap stored = Stored();
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.count(L"bob"), 1u);
+}
+
 TEST_F(UserHistoryTest, AFileThatCannotBeOpenedRemembersNobody)
 {
     CUserHistory history(dir.Win("missing\\folder\\zestUser.zq"));

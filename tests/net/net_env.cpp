@@ -13,6 +13,9 @@
 #include "core/thread_registry.h"
 #include "core/window_messages.h"
 #include "net/comm.h"
+#include "query/comm_sender.h"
+#include "query/handover.h"
+#include "query/query_parts.h"
 #include "platform/http/winhttp.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/messages.h"
@@ -43,6 +46,12 @@ win::LRESULT BoxProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win:
         if ((message == UM_SERVER_ERROR || message == UM_LOGIN_OK) && box->app && box->app->threadRegistry) {
             if (auto text = box->app->threadRegistry->GetIdTable().Find<std::string>(static_cast<int>(wParam)))
                 r.text = *text;
+        }
+        if ((message == UM_SEARCH_RESULTS || message == UM_RESULT_TEXT) && box->app) {
+            if (auto rows = FindHandedRows(box->app, static_cast<win::LPARAM>(wParam))) {
+                r.hadRows = true;
+                r.rows = *rows;
+            }
         }
         if (message == UM_UPDATE_READY && wParam) r.text = std::string(
             reinterpret_cast<const wchar_t*>(wParam), reinterpret_cast<const wchar_t*>(wParam) +
@@ -106,7 +115,9 @@ std::vector<Received> RecordingBox::Of(unsigned message) {
     return out;
 }
 
-NetWorld::NetWorld() {
+NetWorld::NetWorld() : NetWorld(NetWorldOptions()) {}
+
+NetWorld::NetWorld(const NetWorldOptions& options) {
     std::string program = home_.DriveC() + "/Program Files/Kelo";
     kelo_test::MakeDirs(program + "/data");
     win::SetModuleFileNameOverride(L"C:\\Program Files\\Kelo\\kelo.exe");
@@ -117,12 +128,24 @@ NetWorld::NetWorld() {
     defaults.Set(L"AUTO_UPDATE", L"true");
     defaults.Set(L"CURSETTINGVER", L"3");
     defaults.Set(L"WEB_SHORT_DEFAULT", L"{\n   \"items\" : [],\n   \"seq\" : 0\n}\n");
+    const std::string peerOrigin = peer_.Origin();
+    for (const auto& [key, value] : options.defaults) {
+        std::wstring text = value;
+        const size_t at = text.find(L"{peer}");
+        if (at != std::wstring::npos) text.replace(at, 6, std::wstring(peerOrigin.begin(), peerOrigin.end()));
+        defaults.Set(key, text);
+    }
     defaults.Save(win::ToWindowsPath(program + "/default.zq"));
 
     std::string origin = peer_.Origin();
     SetServerAddress(std::wstring(origin.begin(), origin.end()));
     RegisterClasses({&RegisterNetClasses});
     AppLinks links;
+    if (options.queryRoad) {
+        RegisterClasses({&RegisterQueryClasses});
+        InstallQueryLinks(links);
+        SetCommSender(&SendCommByName);
+    }
     links.computeMachineId = [] { return std::wstring(L"machine-1"); };
     links.sendComm = [](CApp* app, const std::wstring& className, dui::CStdPtrArray* params, bool wait) {
         SendCommByName(app, className, std::wstring(), params, wait);
@@ -155,6 +178,7 @@ NetWorld::~NetWorld() {
     app_.reset();
     winhttp::SetDefaultTimeouts(winhttp::Timeouts{});
     GetAppLinks() = AppLinks();
+    SetCommSender(CommSender());
     DeleteCreatedObjects();
     SetLogPath(L"");
     CloseLogFile();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "query/result_entry.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/quiet_box_window.h"
 #include "tests/support/test_home.h"
@@ -25,6 +26,18 @@ struct Received {
     unsigned long long wParam = 0;
     long long lParam = 0;
     std::string text;  // UM_SERVER_ERROR, UM_LOGIN_OK: the stored text; UM_UPDATE_READY: the version
+    bool hadRows = false;     // UM_SEARCH_RESULTS, UM_RESULT_TEXT: the id held a row list
+    ResultList rows;          // ... and these were its rows
+};
+
+// What a world is built with besides the basic settings.
+struct NetWorldOptions {
+    // Extra keys of the program's default settings; "{peer}" in a value stands for
+    // the loopback peer's origin.
+    std::map<std::wstring, std::wstring> defaults;
+    // The query road too: the query handler and search service, whose requests
+    // go through the request sender to the real classes.
+    bool queryRoad = false;
 };
 
 // The box: a window of the test thread that records what reaches it (broadcasts
@@ -49,6 +62,7 @@ private:
 class NetWorld {
 public:
     NetWorld();
+    explicit NetWorld(const NetWorldOptions& options);
     ~NetWorld();
     NetWorld(const NetWorld&) = delete;
     NetWorld& operator=(const NetWorld&) = delete;

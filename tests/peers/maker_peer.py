@@ -35,6 +35,17 @@ data a JSON text in which "%" and "&" arrive as %25 and %26):
   others    {"code":"OK"}
 /ic.asp answers an HTML page holding "[127.0.0.1]". /files/NAME serves
 FOLDER/files/NAME.
+
+The web services answer their GET paths in the shapes the clients read, built
+from the query (see service_answer below): suggestions /sug (shopping, JSON),
+/su (web, code page 936 script), /autocomplete (questions), /info/suggestion
+(music); translation /public/2.0/translate/dict/simple (hello, 你好, other
+English words; a Chinese word without an entry answers "data": []) and
+/public/2.0/bmt/translate; weather /heweather/weather/free (three days; city
+"nowhere" is an unknown city; no "apikey" header is an invalid key); stock
+quotes /apistore/stockservice/{stock,hkstock,usastock}. Texts come raw (UTF-8
+or 936) and as backslash-u escapes. The faults are scripted: "silence", "slow", "huge",
+and HTML pages, invalid JSON or members of the wrong type as plain bodies.
 """
 
 import argparse
@@ -107,6 +118,95 @@ def protocol_answer(name, body):
     return {"code": "OK"}
 
 
+def escaped(text):
+    """A JSON string body with every non-ASCII character as a \\u escape."""
+    return json.dumps(text, ensure_ascii=True)[1:-1]
+
+
+WEATHER_DAYS = [("2015-03-08", "晴", "多云", "-2", "10", "3-4", "北风"),
+                ("2015-03-09", "多云", "多云", "0", "12", "微风", "南风"),
+                ("2015-03-10", "小雨", "阴", "3", "9", "4-5", "东北风")]
+
+STOCK_PATHS = ("/apistore/stockservice/stock", "/apistore/stockservice/hkstock",
+               "/apistore/stockservice/usastock")
+
+FULL_TRANSLATIONS = {("good morning", "en", "zh"): "早上好", ("电脑", "zh", "en"): "computer",
+                     ("こんにちは", "jp", "zh"): "你好", ("你好", "zh", "jp"): "こんにちは"}
+
+
+def service_answer(path, query, headers):
+    """The answer of a web-service path, or None for any other path."""
+    args = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+    js = "application/json; charset=utf-8"
+    if path == "/sug":
+        q = args.get("q", "")
+        body = '{"result":[[%s,"123"],["%s","45"]]}' % (json.dumps(q + "手机", ensure_ascii=False),
+                                                        escaped(q + " 保护套"))
+        return {"body": body, "content_type": js}
+    if path == "/su":
+        q = args.get("wd", "")
+        text = 'window.bdsug.sug({q:"%s",p:false,s:["%s","%s 中文"]});' % (q, q + " 教程", q)
+        return {"body_bytes": text.encode("gbk", "replace"), "content_type": "text/javascript; charset=gbk"}
+    if path == "/autocomplete":
+        q = args.get("token", "")
+        body = '[["search_link","%s","/search?q=x"],["question","%s","1"],["question","%s","2"]]' % (
+            escaped(q), escaped(q + " 是什么"), q + " 怎么样")
+        return {"body": body, "content_type": js}
+    if path == "/info/suggestion":
+        q = args.get("word", "")
+        body = 'window.baidu.sug({"data":{"song":[{"songname":"%s","artistname":"a"},' \
+               '{"songname":"%s","artistname":"b"}]}});' % (escaped(q + " 之歌"), escaped(q) + ' \\"live\\"')
+        return {"body": body, "content_type": js}
+    if path == "/public/2.0/translate/dict/simple":
+        q, src = args.get("q", ""), args.get("from", "")
+        if q == "hello":
+            data = {"word_name": "hello", "symbols": [{"ph_en": "həˈləʊ", "ph_am": "həˈloʊ", "parts": [
+                {"part": "int.", "means": ["喂", "哈喽"]}, {"part": "n.", "means": ["表示问候"]}]}]}
+        elif q == "你好":
+            data = {"word_name": "你好", "symbols": [{"ph_zh": "nǐ hǎo", "parts": [
+                {"part": "", "means": ["hello", "hi"]}]}]}
+        elif src == "zh":
+            data = []
+        else:
+            data = {"word_name": q, "symbols": [{"ph_en": "", "ph_am": "", "parts": [
+                {"part": "n.", "means": [q + "的意思"]}]}]}
+        return {"body": json.dumps({"errno": 0, "data": data, "from": src, "to": args.get("to", "")},
+                                   ensure_ascii=False), "content_type": js}
+    if path == "/public/2.0/bmt/translate":
+        q, src, dst = args.get("q", ""), args.get("from", ""), args.get("to", "")
+        out = FULL_TRANSLATIONS.get((q, src, dst), "[%s>%s] %s" % (src, dst, q))
+        return {"body": json.dumps({"from": src, "to": dst, "trans_result": [{"src": q, "dst": out}]}),
+                "content_type": js}
+    if path == "/heweather/weather/free":
+        if not headers.get("apikey"):
+            items = [{"status": "invalid key"}]
+        elif args.get("city") == "nowhere":
+            items = [{"status": "unknown city"}]
+        else:
+            city = args.get("city") or "本机"
+            days = [{"date": d, "cond": {"txt_d": c1, "txt_n": c2}, "tmp": {"min": lo, "max": hi},
+                     "wind": {"sc": sc, "dir": wd}} for d, c1, c2, lo, hi, sc, wd in WEATHER_DAYS]
+            items = [{"status": "ok", "basic": {"city": city, "update": {"loc": "2015-03-08 12:00"}},
+                      "aqi": {"city": {"pm25": "35", "qlty": "优"}}, "daily_forecast": days}]
+        return {"body": json.dumps({"HeWeather data service 3.0": items}, ensure_ascii=False),
+                "content_type": js}
+    if path in STOCK_PATHS:
+        code = args.get("stockid", "")
+        quote = {"name": "股票" + code, "code": code, "date": "2015-03-06", "time": "15:03:06",
+                 "closingPrice": 10.0, "currentPrice": 10.5, "hPrice": 10.6, "lPrice": 9.9}
+        if path.endswith("/stock"):
+            quote.update({"OpenningPrice": 10.1, "totalNumber": 123456})
+        elif path.endswith("/hkstock"):
+            quote.update({"openningPrice": 10.1, "dealnumber": "7654321"})
+        else:
+            quote.update({"openningPrice": 10.1, "totalNumber": 98765, "pe": 15.5, "marketValue": 7000000})
+        if not headers.get("apikey"):
+            return {"body": json.dumps({"errNum": 300205, "errMsg": "apikey missing"}), "content_type": js}
+        return {"body": json.dumps({"errNum": 0, "errMsg": "success", "retData": {"stockinfo": [quote]}},
+                                   ensure_ascii=False), "content_type": js}
+    return None
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -153,6 +253,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_answer(answer)
 
     def default_answer(self, path, body):
+        service = service_answer(path, urllib.parse.urlsplit(self.path).query, self.headers)
+        if service is not None:
+            return service
         if path.startswith("/zq/user/"):
             doc = protocol_answer(path[len("/zq/user/"):], body)
             return {"body": json.dumps(doc, ensure_ascii=False), "content_type": "application/json"}

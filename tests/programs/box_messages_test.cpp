@@ -353,15 +353,30 @@ TEST(BoxMessages, EachRowIconHasOneOwner) {
 
 class HoverRecorder : public IGuideOpener {
 public:
-    explicit HoverRecorder(std::vector<bool>* hovers) : hovers_(hovers) {}
-    void ShowStep(CApp*, int) override {}
+    explicit HoverRecorder(std::vector<bool>* hovers, std::vector<int>* steps = nullptr)
+        : hovers_(hovers), steps_(steps) {}
+    void ShowStep(CApp*, int bit) override {
+        if (steps_ != nullptr) steps_->push_back(bit);
+    }
     void CloseAll(CApp*, bool) override {}
     void HoverModeIcon(CApp*, bool hot) override { hovers_->push_back(hot); }
     void FollowBox(CApp*) override {}
 
 private:
     std::vector<bool>* hovers_;
+    std::vector<int>* steps_;
 };
+
+TEST(BoxMessages, SetUpAgainAfterALoginTheBoxGetsEachBroadcastOnce) {
+    BoxTestEnv t;
+    std::vector<bool> hovers;
+    std::vector<int> steps;
+    GetBoxOpeners().guide = std::make_unique<HoverRecorder>(&hovers, &steps);
+    t.box().InitWindow();
+    CApp::SendToWindows(MSG_TARGET_ALL, &t.app(), UM_GUIDE_STEP, 4, 0);
+    t.Pump();
+    EXPECT_EQ(steps, std::vector<int>{4});
+}
 
 TEST(BoxMessages, TheCollapsedBoxIsDraggedFromItsModeIconWhichStillTakesTheHover) {
     BoxTestEnv t;

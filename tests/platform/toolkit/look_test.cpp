@@ -357,5 +357,91 @@ TEST_F(LookTest, FieldHeightsComboTextAndRichEditSelection) {
     Pump();
 }
 
+
+// The box as its layout builds it, with the list opened on three result rows.
+const wchar_t kBoxLayout[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,38" sizebox="4,4,4,4" roundcorner="10,10">
+  <Font name="微软雅黑" size="12"/><Font name="微软雅黑" size="14"/><Font name="微软雅黑" size="16"/>
+  <Font name="微软雅黑" size="14"/>
+  <VerticalLayout name="boxFrame" bkcolor="#FFFFFFFF">
+    <VerticalLayout>
+      <Control name="ulineCtr" height="1"/>
+      <VerticalLayout inset="5,0,0,0">
+        <HorizontalLayout name="boxCtr">
+          <Label name="preBox" visible="false" width="50" align="center"/>
+          <HorizontalLayout><Edit name="box" tooltip="柯洛" font="3"/></HorizontalLayout>
+          <Label name="firstLbl" tooltip="柯洛" width="300" visible="false" text="输入网址或搜索内容..." textcolor="#FFB7B7B7" align="center"/>
+          <Label name="postBox" tooltip="右键点击" width="38" bkcolor="#FF3B89DC"/>
+        </HorizontalLayout>
+      </VerticalLayout>
+      <Control name="dlineCtr" height="1" bkcolor="#FFFFFFFF"/>
+    </VerticalLayout>
+    <List name="downList" visible="false" header="hidden" bkcolor="#FFFFFFFF" itemshowhtml="false" vscrollbar="false" hscrollbar="false" itemalign="center" menu="true"/>
+  </VerticalLayout>
+</Window>)";
+
+const wchar_t kResultRow[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<VerticalLayout>
+  <HorizontalLayout inset="5,2,2,2">
+    <VerticalLayout width="5" align="center" inset="0,5,0,0"><Label name="headPicLbl"/></VerticalLayout>
+    <HorizontalLayout>
+      <Label name="itemLbl" align="vcenter left" showhtml="true" singleline="false"/>
+      <Label name="affLbl" textcolor="#FF808080" endellipsis="true" align="vcenter left" visible="false"/>
+    </HorizontalLayout>
+  </HorizontalLayout>
+</VerticalLayout>)";
+
+TEST_F(LookTest, TheBoxWithItsResultList) {
+    TestWnd wnd(kBoxLayout);
+    ASSERT_NE(wnd.Create(nullptr, L"柯洛", win::WS_POPUP | win::WS_VISIBLE, 0, 40, 40, 0, 0), nullptr);
+    Pump();
+    CPaintManagerUI* pm = wnd.GetPaintManager();
+    auto* list = static_cast<CListUI*>(wnd.Find(L"downList"));
+    list->GetListInfo()->dwHotBkColor = 0xFFEBEBEB;
+    list->GetListInfo()->dwSelectedBkColor = 0xFFDBDBDB;
+    win::POINT e = wnd.Centre(L"box");
+    win::headless::Click(e.x, e.y);
+    win::headless::TypeText(L"ke");
+    Pump();
+    // Opening the list as the box does: rows from the row layout, 30 pixels each.
+    const wchar_t* texts[] = {L"kelo 柯洛", L"{c #FF7A77C8}keyboard{/c} 键盘", L"ke.example.org"};
+    std::vector<CControlUI*> labels;
+    for (const wchar_t* text : texts) {
+        CDialogBuilder builder;
+        CControlUI* row = builder.Create(kResultRow, L"xml", nullptr, pm);
+        ASSERT_NE(row, nullptr) << std::string(builder.GetLastErrorMessage().begin(), builder.GetLastErrorMessage().end());
+        auto* element = new CListContainerElementUI;
+        element->SetOwner(list);
+        element->Add(row);
+        element->SetFixedHeight(30);
+        list->Add(element);
+        CControlUI* item = pm->FindSubControlByName(row, L"itemLbl");
+        ASSERT_NE(item, nullptr);
+        static_cast<CLabelUI*>(item)->SetFont(3);
+        item->SetText(text);
+        labels.push_back(item);
+    }
+    list->SetVisible(true);
+    list->SetFixedHeight(90);
+    wnd.Find(L"dlineCtr")->SetBkColor(0xFFB7B7B7);
+    RECT r{};
+    win::GetWindowRect(wnd.GetHWND(), &r);
+    win::MoveWindow(wnd.GetHWND(), r.left, r.top, 300, 38 + 90, TRUE);
+    Pump();
+    RECT second = labels[1]->GetPos();
+    win::POINT hot{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+    win::ClientToScreen(wnd.GetHWND(), &hot);
+    win::headless::MouseMove(hot.x, hot.y);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_box_list.png")));
+    // Rows left-aligned; the hovered row shows the hot colour; the edit still has the text.
+    auto ink = InkColumns(wnd.GetHWND(), labels[0]->GetPos(), 0xFFFFFFFF);
+    EXPECT_LT(ink.first, labels[0]->GetPos().left + 6);
+    EXPECT_EQ(win::headless::WindowPixel(wnd.GetHWND(), 290, (second.top + second.bottom) / 2) & 0xFFFFFF, 0xEBEBEBu);
+    EXPECT_EQ(static_cast<CEditUI*>(wnd.Find(L"box"))->GetText(), L"ke");
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
+
 }  // namespace
 }  // namespace dui

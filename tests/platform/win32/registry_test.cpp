@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/win32/paths.h"
+#include "platform/win32/temp_files.h"
 #include "platform/win32/xdg.h"
+#include "tests/platform/win32/peer_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
@@ -36,6 +38,16 @@ std::wstring GetText(HKEY k, const wchar_t* name, LSTATUS* rc = nullptr) {
     LSTATUS r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     if (rc) *rc = r;
     return r == ERROR_SUCCESS ? buf : L"";
+}
+
+// Sets the Run value "kelo"; the bytes of its autostart entry at entry (empty
+// when the value could not be set).
+std::string SetKeloRunValue(const std::string& entry) {
+    HKEY run = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run) != ERROR_SUCCESS) return "";
+    const LSTATUS rc = SetText(run, L"kelo", L"C:\\kelo.exe");
+    RegCloseKey(run);
+    return rc == ERROR_SUCCESS ? kelo_test::ReadFileBytes(entry) : "";
 }
 
 }  // namespace
@@ -171,4 +183,140 @@ TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
     EXPECT_EQ(GetText(cmd, nullptr),
               L"\"" + ToWindowsPath(home.Home() + "/test browser/run") + L"\" \"--new-window\" \"%1\"");
     RegCloseKey(cmd);
+}
+
+// A process killed between the registry's write and its autostart entry's leaves
+// the two out of step: the next opening of the key, or a remove, mends it.
+TEST(RegistryTest, RunValuesAndTheirEntriesAgreeAfterAnyCrash) {
+    kelo_test::TestHome home;
+    const std::string dir = home.ConfigHome() + "/autostart";
+    const std::string entry = dir + "/kelo-run-kelo.desktop";
+    const std::string written = SetKeloRunValue(entry);
+    ASSERT_FALSE(written.empty());
+    HKEY run = nullptr;
+
+    // The value without its entry (killed before the entry was written).
+    ASSERT_EQ(std::remove(entry.c_str()), 0);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, &run), ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_EQ(kelo_test::ReadFileBytes(entry), written);
+    // An entry cut short or changed by hand is written again.
+    kelo_test::WriteFileBytes(entry, "[Desktop Entry]\nType=Applic");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, &run), ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_EQ(kelo_test::ReadFileBytes(entry), written);
+
+    // Entries without their value (killed after the value was removed): a remove
+    // of the value still removes the entry, and opening the key removes the others.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(run, L"kelo"), ERROR_SUCCESS);
+    kelo_test::WriteFileBytes(entry, written);
+    EXPECT_EQ(RegDeleteValueW(run, L"kelo"), static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(kelo_test::FileExists(entry));
+    RegCloseKey(run);
+    kelo_test::WriteFileBytes(dir + "/kelo-run-zest.desktop", written);
+    kelo_test::WriteFileBytes(dir + "/other.desktop", "[Desktop Entry]\n");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_READ, &run), ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_FALSE(kelo_test::FileExists(dir + "/kelo-run-zest.desktop"));
+    EXPECT_TRUE(kelo_test::FileExists(dir + "/other.desktop"));  // not ours
+}
+
+TEST(RegistryTest, ARunValueWhoseEntryCannotBeWrittenIsNotSet) {
+    kelo_test::TestHome home;
+    // A file where the autostart folder should be: no entry can be written.
+    kelo_test::WriteFileBytes(home.ConfigHome() + "/autostart", "");
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRun, 0, KEY_ALL_ACCESS, &run), ERROR_SUCCESS);
+    EXPECT_EQ(SetText(run, L"kelo", L"C:\\kelo.exe"), static_cast<LSTATUS>(ERROR_ACCESS_DENIED));
+    LSTATUS rc = ERROR_SUCCESS;
+    GetText(run, L"kelo", &rc);
+    EXPECT_EQ(rc, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    // A value that starts nothing needs no entry.
+    DWORD number = 1;
+    EXPECT_EQ(RegSetValueExW(run, L"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+              ERROR_SUCCESS);
+    RegCloseKey(run);
+}
+
+TEST(RegistryTest, TheHttpCommandFollowsTheDesktopsCurrentChoice) {
+    kelo_test::TestHome home;
+    const std::string apps = home.DataHome() + "/applications";
+    kelo_test::MakeDirs(apps);
+    for (const char* name : {"one", "two"})
+        std::ofstream(apps + "/" + name + ".desktop")
+            << "[Desktop Entry]\nType=Application\nName=B\nExec=\"" << home.Home() << "/" << name << "\" %u\n";
+    HKEY cmd = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd), ERROR_SUCCESS);
+    for (const char* name : {"one", "two"}) {
+        std::ofstream(home.ConfigHome() + "/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/http=" << name << ".desktop;\n";
+        EXPECT_EQ(GetText(cmd, nullptr), L"\"" + ToWindowsPath(home.Home() + "/" + name) + L"\" \"%1\"") << name;
+    }
+    RegCloseKey(cmd);
+}
+
+// Temporary names never end in the name of the file they replace, so a reader of
+// the folder never takes one; those of a killed process go at the next start.
+TEST(TemporaryFiles, NamesNoReaderTakesAndLeftoversOfEndedProcesses) {
+    const std::string name = TemporaryNameFor("/x/autostart/kelo-run-kelo.desktop");
+    EXPECT_EQ(name.rfind("/x/autostart/kelo-run-kelo.desktop", 0), 0u);
+    EXPECT_NE(name.substr(name.size() - 8), ".desktop");
+    EXPECT_NE(TemporaryNameFor("/x/a.sou"), TemporaryNameFor("/x/a.sou"));
+
+    kelo_test::TempDir dir;
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::vector<std::string> leftovers = {
+        "registry.kelo-tmp-" + dead + "-3", "a.sou.kelo-tmp-" + dead + "-0", "default.zq.tmp" + dead + "-12",
+        ".tmp-" + dead + "-kelo-run-kelo.desktop"};
+    const std::vector<std::string> kept = {"registry", "a.sou", "user.zq.damaged", "x.kelo-tmp-1-0",
+                                           "default.zq.tmp" + std::to_string(getpid()) + "-1", "notes.tmp"};
+    for (const std::string& f : leftovers) kelo_test::WriteFileBytes(dir.Sub(f), "x");
+    for (const std::string& f : kept) kelo_test::WriteFileBytes(dir.Sub(f), "x");
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir.path()), 4);
+    for (const std::string& f : leftovers) EXPECT_FALSE(kelo_test::FileExists(dir.Sub(f))) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(kelo_test::FileExists(dir.Sub(f))) << f;
+}
+
+// A process's first registry call, whatever key it opens, puts the autostart
+// entries in step with the Run values.
+TEST(RegistryTest, TheFirstCallOfAProcessMendsTheAutostartEntries) {
+    kelo_test::TestHome home;
+    const std::string dir = home.ConfigHome() + "/autostart";
+    const std::string written = SetKeloRunValue(dir + "/kelo-run-kelo.desktop");
+    ASSERT_FALSE(written.empty());
+    ASSERT_EQ(std::remove((dir + "/kelo-run-kelo.desktop").c_str()), 0);
+    kelo_test::WriteFileBytes(dir + "/kelo-run-zest.desktop", written);
+    PeerProcess peer("registry_peer", {"config"});
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.ReadLine(30000), "opened 0");
+    EXPECT_EQ(peer.Wait(), 0);
+    // (The peer maps drive C: as a process without a test's drive table does.)
+    EXPECT_NE(kelo_test::ReadFileBytes(dir + "/kelo-run-kelo.desktop").find("X-Kelo-Command=C:\\\\kelo.exe\n"),
+              std::string::npos);
+    EXPECT_FALSE(kelo_test::FileExists(dir + "/kelo-run-zest.desktop"));
+}
+
+// The registry cleans its own folder and the autostart folder in a process's first call.
+TEST(TemporaryFiles, TheRegistryRemovesItsLeftoversInItsFirstCall) {
+    kelo_test::TestHome home;
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string leftovers[] = {
+        home.ConfigHome() + "/kelo/registry.kelo-tmp-" + std::to_string(ended) + "-0",
+        home.ConfigHome() + "/autostart/kelo-run-kelo.desktop.kelo-tmp-" + std::to_string(ended) + "-1"};
+    kelo_test::MakeDirs(home.ConfigHome() + "/kelo");
+    kelo_test::MakeDirs(home.ConfigHome() + "/autostart");
+    for (const std::string& f : leftovers) kelo_test::WriteFileBytes(f, std::string(40000, 'x'));
+    PeerProcess peer("registry_peer", {});
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.ReadLine(30000), "opened 0");
+    EXPECT_EQ(peer.Wait(), 0);
+    for (const std::string& f : leftovers) EXPECT_FALSE(kelo_test::FileExists(f)) << f;
 }
