@@ -15,6 +15,15 @@ if(KELO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The harnesses need every library instrumented for coverage; the harnesses
+# themselves link libFuzzer (tests/fuzz).
+if(KELO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KELO_FUZZ needs clang (the fuzz preset selects it)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Applies the project's include root and warnings to a target of our own.
 function(kelo_target_defaults target)
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")

@@ -31,6 +31,7 @@ bool OpenLocked() {
 
 const char* Tag(int level) {
     switch (level) {
+    case LOG_LEVEL_DEBUG: return " [DEBUG] ";
     case LOG_LEVEL_INFO: return " [INFO ] ";
     case LOG_LEVEL_WARN: return " [WARN ] ";
     default: return " [ERROR] ";
@@ -77,6 +78,7 @@ std::string FormatLogLine(int level, const wchar_t* message) {
     return line;
 }
 
+void LogDebug(const wchar_t* message) { Write(LOG_LEVEL_DEBUG, message); }
 void LogInfo(const wchar_t* message) { Write(LOG_LEVEL_INFO, message); }
 void LogWarn(const wchar_t* message) { Write(LOG_LEVEL_WARN, message); }
 void LogError(const wchar_t* message) { Write(LOG_LEVEL_ERROR, message); }

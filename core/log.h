@@ -1,6 +1,7 @@
 // The program's log: one plain-text file, lines only ever appended.
 //
-// A line is "YYYY-mm-dd HH:MM:SS" (local time), a level tag (" [INFO ] ",
+// A line is "YYYY-mm-dd HH:MM:SS" (local time), a level tag (" [DEBUG] " (the
+// installer's log, whose threshold is 0), " [INFO ] ",
 // " [WARN ] ", " [ERROR] "), the message in the C run time's code page (936; a
 // message that cannot be converted is logged empty) and "\r\n". A line is written
 // when the threshold is at most its level. Until a path is set every line is
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+constexpr int LOG_LEVEL_DEBUG = 0;
 constexpr int LOG_LEVEL_INFO = 1;
 constexpr int LOG_LEVEL_WARN = 2;
 constexpr int LOG_LEVEL_ERROR = 3;
@@ -18,6 +20,7 @@ constexpr int LOG_LEVEL_ERROR = 3;
 // Longest message written, in characters; longer ones are cut to it.
 constexpr size_t LOG_MAX_MESSAGE_CHARS = 8192;
 
+void LogDebug(const wchar_t* message);
 void LogInfo(const wchar_t* message);
 void LogWarn(const wchar_t* message);
 void LogError(const wchar_t* message);
@@ -37,5 +40,5 @@ void CloseLogFile();
 // cannot be computed or does not fit, buffer is left as it was.
 void FormatLocalTime(char* buffer, size_t size);
 
-// The whole line for a level (1 to 3) and message, as it goes to the file.
+// The whole line for a level (0 to 3) and message, as it goes to the file.
 std::string FormatLogLine(int level, const wchar_t* message);

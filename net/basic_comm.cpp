@@ -45,10 +45,11 @@ bool BasicComm::ReadServerAnswer(std::string& body, bool localError, const wchar
         return false;
     }
     if (!body.empty()) {
-        // A character the code page lacks, in a member the class may not even read,
-        // must not lose the whole answer: it stands as "?".
+        // A character the code page lacks, or a byte that is not UTF-8, in a member
+        // the class may not even read, must not lose the whole answer: it stands
+        // as "?".
         std::string ansi = Utf8ToAnsi(body);
-        if (ansi.empty()) ansi = ConvertMarkingMissing(Utf8ToWide(body), WideToAnsi);
+        if (ansi.empty()) ansi = ConvertMarkingMissing(Utf8ToWideLenient(body), WideToAnsi);
         body = ansi;
     }
     root = ParseJsonText(body);

@@ -51,6 +51,13 @@ DownloadRecord* StartDownload(DownloadHolder& holder, const std::wstring& url, c
     std::wstring name = fileName.empty() ? GetUrlFileName(url) : fileName;
     record->target = name.empty() ? std::wstring() : folder + name;
     holder.record = record;
+    // A waiter asked to stop (the program's exit) starts nothing more: with many
+    // pushed images it would otherwise go on fetching them one after another after
+    // the exit stopped waiting for it, and run on while what it uses is freed.
+    if (win::ThreadStopRequested()) {
+        LogInfo((L"Download given up, the program is ending: " + url).c_str());
+        return record;
+    }
     record->thread = win::CreateThread(nullptr, 0, &DownloadThreadProc, record, 0, &record->threadId);
     return record;
 }
@@ -63,6 +70,7 @@ bool FinishDownload(DownloadRecord* record, win::DWORD waitMs) {
         bool ended = false;
         const uint64_t start = win::ClockNowMs();
         for (;;) {
+            if (win::ThreadStopRequested()) break;
             uint64_t elapsed = win::ClockNowMs() - start;
             if (elapsed >= waitMs) break;
             auto slice = static_cast<win::DWORD>(std::min<uint64_t>(waitMs - elapsed, kWaitSliceMs));
@@ -70,7 +78,6 @@ bool FinishDownload(DownloadRecord* record, win::DWORD waitMs) {
                 ended = true;
                 break;
             }
-            if (win::ThreadStopRequested()) break;
         }
         if (!ended) {
             record->transfer.Cancel();

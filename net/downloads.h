@@ -65,6 +65,7 @@ std::wstring GetUrlFileName(const std::wstring& url);
 
 // Starts the download of url into folder under fileName (empty: the URL's file
 // name). The record belongs to the caller, who ends it with FinishDownload.
+// A calling thread that was asked to stop starts nothing: the download fails.
 DownloadRecord* StartDownload(DownloadHolder& holder, const std::wstring& url, const std::wstring& folder,
                               const std::wstring& fileName = std::wstring());
 // Waits up to waitMs for the download, stops it when it is still running,

@@ -37,6 +37,12 @@ void FeedbackComm::Send(dui::CStdPtrArray* params, int) {
         return;
     }
     g_lastFeedbackTick = now;
-    if (!SendServerData(L"feedback", BuildData(params), "client", 0)) return;
+    if (!SendServerData(L"feedback", BuildData(params), "client", 0)) {
+        // Nothing went out: the window hears so, and this attempt does not hold
+        // back the next real feedback.
+        g_lastFeedbackTick.compare_exchange_strong(now, last);
+        PostToAll(UM_FEEDBACK_RESULT, 0, 0);
+        return;
+    }
     PostToAll(UM_FEEDBACK_RESULT, 1, 0);
 }

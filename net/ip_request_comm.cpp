@@ -13,7 +13,8 @@ void IPRequestComm::OnResponse(std::string body, bool localError) {
         ReportError(body);
         return;
     }
-    std::wstring page = Utf8ToWide(body);
+    // A page in another encoding still shows its address: bad bytes stand as U+FFFD.
+    std::wstring page = Utf8ToWideLenient(body);
     size_t open = page.find(L'[');
     size_t close = page.find(L']');
     if (open == std::wstring::npos || close == std::wstring::npos || !app) return;

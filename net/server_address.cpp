@@ -1,7 +1,9 @@
 #include "net/server_address.h"
 
+#include <vector>
+
 #include "core/string_utils.h"
-#include "net/http_request.h"
+#include "platform/http/winhttp.h"
 
 namespace {
 
@@ -29,8 +31,15 @@ bool IsLoopbackHost(const std::wstring& host) {
 }  // namespace
 
 bool IsAcceptedServerUrl(const std::wstring& url) {
-    CHttpRequest parts(url);
-    if (parts.host.empty()) return false;
-    if (parts.scheme == winhttp::INTERNET_SCHEME_HTTPS) return true;
-    return parts.scheme == winhttp::INTERNET_SCHEME_HTTP && IsLoopbackHost(parts.host);
+    // Scheme and host only, without the request's 255-character parts: a signed
+    // download link carries a long query, and downloads have no such bound.
+    std::vector<wchar_t> hostBuf(url.size() + 1, L'\0');
+    winhttp::URL_COMPONENTS parts;
+    parts.lpszHostName = hostBuf.data();
+    parts.dwHostNameLength = static_cast<uint32_t>(hostBuf.size());
+    if (!winhttp::WinHttpCrackUrl(url.c_str(), static_cast<uint32_t>(url.size()), 0, &parts)) return false;
+    std::wstring host = hostBuf.data();
+    if (host.empty()) return false;
+    if (parts.nScheme == winhttp::INTERNET_SCHEME_HTTPS) return true;
+    return parts.nScheme == winhttp::INTERNET_SCHEME_HTTP && IsLoopbackHost(host);
 }

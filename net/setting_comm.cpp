@@ -37,7 +37,10 @@ std::string SettingComm::BuildData(dui::CStdPtrArray* params) {
         std::string text;
         if (!file.IsOpen()) {
             LogError(L"File open error");
-        } else if (file.ReadAll(text)) {
+        } else {
+            // An empty file is uploaded as an empty text; only a file that cannot be
+            // opened leaves the member out.
+            if (!file.ReadAll(text)) text.clear();
             root["settings"] = text;
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/http/download.h"
 
 #include "platform/http/transfer.h"
+#include "platform/http/url_escape.h"
 #include "platform/http/utf8.h"
 #include "platform/http/winhttp.h"
 
@@ -14,7 +15,9 @@ void Download::Cancel() {
 
 HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint64_t maxBytes) {
     if (cancelled_) return DL_E_ABORT;
-    std::string target = ToUtf8(url);
+    // Blanks and characters outside ASCII in the path and query are escaped, as a
+    // request's path is; the transfer refuses them raw.
+    std::string target = ToUtf8(EscapeUrlAfterHost(url));
     // The scheme in any case, as the URL checks before the download read it.
     std::string scheme = target.substr(0, 8);
     for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);

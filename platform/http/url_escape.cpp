@@ -21,4 +21,11 @@ std::wstring EscapeUnsafeUrlCharacters(const std::wstring& text) {
     return out;
 }
 
+std::wstring EscapeUrlAfterHost(const std::wstring& url) {
+    size_t scheme = url.find(L"://");
+    size_t hostEnd = url.find_first_of(L"/?#", scheme == std::wstring::npos ? 0 : scheme + 3);
+    if (hostEnd == std::wstring::npos) return url;
+    return url.substr(0, hostEnd) + EscapeUnsafeUrlCharacters(url.substr(hostEnd));
+}
+
 }  // namespace winhttp

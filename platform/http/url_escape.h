@@ -8,4 +8,8 @@ namespace winhttp {
 
 std::wstring EscapeUnsafeUrlCharacters(const std::wstring& text);
 
+// A whole URL with what follows its host (path, query, fragment) escaped as
+// above; the scheme and host stay as they are.
+std::wstring EscapeUrlAfterHost(const std::wstring& url);
+
 }  // namespace winhttp

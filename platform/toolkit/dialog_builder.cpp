@@ -43,6 +43,37 @@ CDuiString Lower(CDuiString s) {
     return s;
 }
 
+// Elements of a layout that are no control.
+bool IsSettingElement(const CDuiString& lowerName) {
+    return lowerName == L"window" || lowerName == L"font" || lowerName == L"default" || lowerName == L"image";
+}
+
+// The deepest element nesting below node, walked without recursion; stops
+// counting once past limit.
+int ElementDepth(const pugi::xml_node& node, int limit) {
+    int depth = 0, deepest = 0;
+    pugi::xml_node at = node.first_child();
+    while (at && at != node) {
+        if (at.type() == pugi::node_element) {
+            ++depth;
+            if (depth > deepest) deepest = depth;
+            if (deepest > limit) return deepest;
+            if (at.first_child()) {
+                at = at.first_child();
+                continue;
+            }
+            --depth;
+        }
+        // Up to the next sibling of this node or of one of its ancestors.
+        while (at && at != node && !at.next_sibling()) {
+            at = at.parent();
+            if (at && at != node && at.type() == pugi::node_element) --depth;
+        }
+        if (at && at != node) at = at.next_sibling();
+    }
+    return deepest;
+}
+
 }  // namespace
 
 CControlUI* CDialogBuilder::CreateBuiltin(const CDuiString& className) {
@@ -132,6 +163,11 @@ CControlUI* CDialogBuilder::CreateFromText(const std::string& utf8, IDialogBuild
         ToolkitLog(LogLevel::Error, error_);
         return nullptr;
     }
+    if (ElementDepth(doc, kMaxDepth) > kMaxDepth) {
+        error_ = L"layout nests deeper than " + std::to_wstring(kMaxDepth) + L" levels; refused";
+        ToolkitLog(LogLevel::Error, error_);
+        return nullptr;
+    }
     CControlUI* result = nullptr;
     if (Lower(Wide(root.name())) == L"window") {
         if (manager) ParseWindow(root, manager);
@@ -203,43 +239,69 @@ void CDialogBuilder::ParseWindow(const pugi::xml_node& window, CPaintManagerUI* 
 }
 
 CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent, CPaintManagerUI* manager) {
+    CContainerUI* container = parent ? static_cast<CContainerUI*>(parent->GetInterface(L"IContainer")) : nullptr;
     CControlUI* first = nullptr;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         CDuiString className = Wide(child.name());
-        CDuiString lower = Lower(className);
-        if (lower == L"window" || lower == L"font" || lower == L"default" || lower == L"image") continue;
-        CControlUI* control = CreateBuiltin(className);
-        if (!control && callback_) control = callback_->CreateControl(className.c_str());
-        if (!control) {
-            ToolkitLog(LogLevel::Warn, L"unknown control in layout: " + className);
-            continue;
-        }
+        if (IsSettingElement(Lower(className))) continue;
         if (!parent && first) {
             // A window has one root control; another one would belong to nothing.
             ToolkitLog(LogLevel::Warn, L"layout has more than one root control: " + className);
-            delete control;
             continue;
         }
-        if (child.first_child()) Parse(child, control, manager);
-        if (parent) {
-            auto* container = static_cast<CContainerUI*>(parent->GetInterface(L"IContainer"));
-            if (container) container->Add(control);
-            else {
-                ToolkitLog(LogLevel::Warn, L"layout puts a control into a non-container: " + className);
-                delete control;
-                continue;
-            }
+        if (parent && !container) {
+            ToolkitLog(LogLevel::Warn, L"layout puts a control into a non-container: " + className);
+            continue;
         }
-        if (manager) {
-            CDuiString defaults = manager->GetDefaultAttributeList(className);
-            if (!defaults.empty()) control->ApplyAttributeList(defaults);
-        }
-        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
-            control->SetAttribute(Lower(Wide(a.name())), Wide(a.value()));
+        // A top-level control goes into the caller's parent only once it is whole:
+        // that parent may belong to a window already, whose attach initialises it.
+        CControlUI* control = BuildControl(child, className, nullptr, manager);
+        if (!control) continue;
+        if (container) container->Add(control);
+        ApplyAttributes(child, className, control, manager);
         if (!first) first = control;
     }
     return first;
+}
+
+void CDialogBuilder::ApplyAttributes(const pugi::xml_node& element, const CDuiString& className, CControlUI* control,
+                                     CPaintManagerUI* manager) {
+    if (manager) {
+        CDuiString defaults = manager->GetDefaultAttributeList(className);
+        if (!defaults.empty()) control->ApplyAttributeList(defaults);
+    }
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        control->SetAttribute(Lower(Wide(a.name())), Wide(a.value()));
+}
+
+CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& element, const CDuiString& className,
+                                         CContainerUI* attach, CPaintManagerUI* manager) {
+    CControlUI* control = CreateBuiltin(className);
+    if (!control && callback_) control = callback_->CreateControl(className.c_str());
+    if (!control) {
+        ToolkitLog(LogLevel::Warn, L"unknown control in layout: " + className);
+        return nullptr;
+    }
+    if (attach) attach->Add(control);
+    if (element.first_child()) {
+        auto* container = static_cast<CContainerUI*>(control->GetInterface(L"IContainer"));
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            CDuiString childClass = Wide(child.name());
+            if (IsSettingElement(Lower(childClass))) continue;
+            if (!container) {
+                ToolkitLog(LogLevel::Warn, L"layout puts a control into a non-container: " + childClass);
+                continue;
+            }
+            // The depth was checked before building, so this recursion is bounded.
+            BuildControl(child, childClass, container, manager);
+        }
+    }
+    // A top-level control gets its attributes from Parse, once it is in the
+    // caller's parent.
+    if (attach) ApplyAttributes(element, className, control, manager);
+    return control;
 }
 
 }  // namespace dui

@@ -134,7 +134,8 @@ union LARGE_INTEGER {
 };
 
 // Identifiers that are either a small number or a text pointer (resources).
-inline constexpr bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+// Not constexpr: a pointer cannot be looked at as a number in a constant expression.
+inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
 inline LPWSTR MAKEINTRESOURCEW(unsigned id) {
     return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
 }

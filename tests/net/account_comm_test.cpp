@@ -6,6 +6,7 @@
 #include "core/key_value_file.h"
 #include "core/md5.h"
 #include "core/settings.h"
+#include "core/text_file.h"
 #include "core/thread_registry.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
@@ -220,4 +221,55 @@ TEST(SignUpAndLogout, SourcesAndAnswers) {
     EXPECT_EQ(logout, "req_source=client&data={\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"commcode\" : \"" +
                           Commcode(world.app()) + "\",\n   \"time\" : \"" + ReportTime() +
                           "\",\n   \"user\" : \"u1\"\n}\n");
+}
+
+TEST(LoginComm, AByteThatIsNotUtf8LosesOnlyItself) {
+    NetWorld world;
+    auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : bytes) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    };
+    struct Case {
+        std::string answer;
+        unsigned message;
+        unsigned long long wParam;
+        std::string text;
+    } cases[] = {
+        {"{\"code\": \"PUnavailable\", \"nick\": \"\xFF\"}", UM_LOGIN_REFUSED, 2, ""},
+        {"{\"code\": \"Error\", \"error\": \"bad\xC3(byte\"}", UM_SERVER_ERROR, 99, "bad?(byte"},
+        {"{\"code\": \"Busy\xE4\xB8\"}", UM_SERVER_ERROR, 99, "Busy??"},
+    };
+    std::wstring user = L"u", digest = L"d";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        world.peer().Script(R"({"/zq/user/login": {"body_hex": ")" + hex(c.answer) + "\"}}");
+        size_t before = world.box().All().size();
+        world.Send(L"LoginComm", {&user, &digest});
+        ASSERT_TRUE(world.PumpUntil([&] { return world.box().All().size() > before; }));
+        net_test::Received got = world.box().All().back();
+        EXPECT_EQ(got.message, c.message);
+        if (c.wParam != 99) {
+            EXPECT_EQ(got.wParam, c.wParam);
+        }
+        EXPECT_EQ(got.text, c.text);
+    }
+}
+
+TEST(SettingComm, AnEmptySettingsFileIsUploadedAsAnEmptyText) {
+    NetWorld world;
+    LogIn(world, L"u3");
+    std::wstring path = GetUserSettingPath(&world.app(), L"u3");
+    {
+        CTextFile empty(path.c_str(), L"wb", true);
+        ASSERT_TRUE(empty.IsOpen());
+    }
+    world.Send(L"SettingComm", {nullptr});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_EQ(world.peer().RequestCount(), 1);
+    EXPECT_NE(world.SentData(1).find("\"settings\" : \"\""), std::string::npos) << world.SentData(1);
 }

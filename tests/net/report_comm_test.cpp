@@ -12,6 +12,7 @@
 #include "core/window_messages.h"
 #include "net/report_comm.h"
 #include "net/report_fields.h"
+#include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
 #include "query/channel.h"
 #include "query/web_channel.h"
@@ -179,4 +180,38 @@ TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.peer().Request(1).body.find("\"content\" : \"pizza ?\""), std::string::npos)
         << world.peer().Request(1).body;
+}
+
+TEST(FeedbackComm, AFeedbackNotSentSaysSoAndLeavesTheIntervalUnused) {
+    win::ScopedManualClock clock;
+    clock->Advance(3 * FeedbackComm::kIntervalMs);  // past any feedback of an earlier test
+    NetWorld world;
+    std::wstring contact = L"a@b.example", text = L"hello";
+    // A server address the envelope refuses to send to.
+    dui::CStdPtrArray params;
+    params.Add(&contact);
+    params.Add(&text);
+    SendCommByName(&world.app(), L"FeedbackComm", L"http://feedback.example/zq/user/", &params, false);
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 1; }));
+    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[0].wParam, 0u);
+    EXPECT_EQ(world.peer().RequestCount(), 0);
+    // The next real feedback at once is sent.
+    world.Send(L"FeedbackComm", {&contact, &text});
+    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 2; }));
+    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[1].wParam, 1u);
+    EXPECT_EQ(world.peer().RequestCount(), 1);
+}
+
+TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {
+    NetWorld world;
+    // GBK text around the address: not UTF-8.
+    world.peer().Script(R"({"/ic.asp": {"body_hex": ")" + std::string("c4facab5") +
+                        "5b31302e312e322e335d" "c0b4d7d4" R"(", "content_type": "text/html"}})");
+    ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+    ASSERT_NE(comm, nullptr);
+    dui::CStdPtrArray params;
+    comm->Send(&params, 1);
+    ASSERT_TRUE(world.Settle());
+    EXPECT_EQ(world.app().publicAddress, L"10.1.2.3");
 }

@@ -200,3 +200,46 @@ TEST_F(UpdateWorld, TwoPushedChangesAtOnceBothBringTheirImages) {
     for (const char* name : {"x.png", "x_s.png", "y.png", "y_s.png"})
         EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/" + name), name) << name;
 }
+
+TEST_F(UpdateWorld, AStopDuringManyPushedImagesFromASilentPeerGivesUpTheRest) {
+    // One pushed item naming many images, none of which the peer ever answers.
+    const int images = 60;
+    std::string data = "\"id\":\"WS_X\"";
+    std::string script = R"({"/zq/user/update": {"body": ")";
+    for (int i = 0; i < images; ++i) data += ",\"icon" + std::to_string(i) + "\":\"@img " + File("i" + std::to_string(i) + ".png") + "\"";
+    std::string param = "-i 'WEB_SHORT_DEFAULT={\"data\":{" + data + "},\"pos\":{\"items\":{}}}'";
+    script += Escape(R"({"code": "COK", "version-change": 8, "update_param": )" + QuoteJsonString(param) + "}") + "\"}";
+    for (int i = 0; i < images; ++i) {
+        script += ",\"/files/i" + std::to_string(i) + ".png\": {\"fault\": \"silence\"}";
+        script += ",\"/files/i" + std::to_string(i) + "_s.png\": {\"fault\": \"silence\"}";
+    }
+    world.peer().Script(script + "}");
+    UpdateContext context{&world.app(), nullptr};
+    RequestUpdateCheck(&context);
+    ASSERT_TRUE(world.PumpUntil([&] { return FileRequests() >= 1; }, 30000));
+
+    // What the exit does before the application object is freed: every worker must
+    // have ended by then, and no image after the one in flight is asked for. The
+    // exit's own pauses pass at once.
+    clock->SetAutoAdvance(true);
+    world.app().StopWorkers();
+    EXPECT_EQ(world.app().threadRegistry->LiveWorkerCount(), 0u);
+    int asked = FileRequests();
+    EXPECT_LE(asked, 2);
+    ASSERT_TRUE(world.Settle(30000));
+    EXPECT_EQ(FileRequests(), asked);
+    EXPECT_NE(world.LogText().find("Download given up, the program is ending"), std::string::npos);
+}
+
+TEST_F(UpdateWorld, LongSignedAddressesAreTakenAndOnlyTheirHostDecides) {
+    kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    const std::string signature = "?expires=1999999999&sig=" + std::string(400, 'a');
+    Check(Answer("Sync_OK", File("update.exe") + signature, File("patch_0.8.2.zip") + signature));
+    EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+    // A long address elsewhere over plain http is still refused.
+    Check(Answer("Sync_OK", "http://updates.example/update.exe" + signature, File("patch_0.8.2.zip")));
+    EXPECT_NE(world.LogText().find("not secure: http://updates.example/update.exe?expires="), std::string::npos);
+    EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+}

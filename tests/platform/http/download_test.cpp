@@ -94,3 +94,16 @@ TEST(Download, CancelStopsARunningTransfer) {
     // Once cancelled, the object does not start again.
     EXPECT_EQ(d.Run(Url(peer, "/slow"), rec, 0), DL_E_ABORT);
 }
+
+TEST(Download, BlanksAndCharactersOutsideAsciiAreEscaped) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.Script(R"({"/files/a%20b%E5%9B%BE.png": {"body": "image"}})");
+    Recorder rec;
+    Download d;
+    std::string origin = peer.Origin();
+    EXPECT_EQ(d.Run(std::wstring(origin.begin(), origin.end()) + L"/files/a b图.png?n=1 2", rec, 0), DL_S_OK);
+    EXPECT_EQ(rec.data, "image");
+    ASSERT_EQ(peer.RequestCount(), 1);
+    EXPECT_EQ(peer.Request(1).target, "/files/a%20b%E5%9B%BE.png?n=1%202");
+}

@@ -259,3 +259,83 @@ TEST(Builder, BadLayoutsFailCleanly) {
 
 }  // namespace
 }  // namespace dui
+
+namespace dui {
+namespace {
+
+// Nested containers of class name, depth levels below the window.
+std::wstring Nested(const wchar_t* name, int depth) {
+    std::wstring xml = L"<Window>";
+    for (int i = 0; i < depth; ++i) xml += std::wstring(L"<") + name + L">";
+    for (int i = 0; i < depth; ++i) xml += std::wstring(L"</") + name + L">";
+    return xml + L"</Window>";
+}
+
+// A container that counts how often a tree walk sets its manager.
+class CountingContainer : public CContainerUI {
+public:
+    void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) override {
+        ++calls;
+        CContainerUI::SetManager(manager, parent, init);
+    }
+    static int calls;
+};
+int CountingContainer::calls = 0;
+
+class CountingCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(const wchar_t* name) override {
+        return EqualsNoCase(name, L"Counted") ? new CountingContainer : nullptr;
+    }
+};
+
+TEST(Builder, NestingIsBoundedAndRefusedPastTheBound) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    // The window is the first level.
+    CControlUI* root = builder.Create(Nested(L"VerticalLayout", CDialogBuilder::kMaxDepth - 1), L"", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    pm.AttachDialog(root);
+    pm.UpdateLayout();
+    for (int depth : {CDialogBuilder::kMaxDepth, 20000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(builder.Create(Nested(L"VerticalLayout", depth), L"", nullptr, &pm), nullptr);
+        EXPECT_NE(builder.GetLastErrorMessage().find(L"deeper than"), std::wstring::npos);
+    }
+    // A bare tree counts from its own root.
+    std::wstring bare = Nested(L"Container", CDialogBuilder::kMaxDepth);
+    bare = bare.substr(8, bare.size() - 17);
+    CControlUI* row = builder.Create(bare);
+    ASSERT_NE(row, nullptr);
+    delete row;
+    EXPECT_EQ(builder.Create(L"<Container>" + bare + L"</Container>"), nullptr);
+}
+
+TEST(Builder, EachControlIsAttachedOnce) {
+    CountingCallback callback;
+    const int depth = 120;
+    for (bool intoWindow : {false, true}) {
+        SCOPED_TRACE(intoWindow);
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        CControlUI* holder = nullptr;
+        if (intoWindow) {
+            // Built into a container of a window already shown: one attach of the whole tree.
+            holder = builder.Create(L"<Window><VerticalLayout/></Window>", L"", nullptr, &pm);
+            ASSERT_NE(holder, nullptr);
+            pm.AttachDialog(holder);
+        }
+        CountingContainer::calls = 0;
+        std::wstring xml = Nested(L"Counted", depth);
+        CControlUI* tree = intoWindow ? builder.Create(xml.substr(8, xml.size() - 17), L"", &callback, &pm, holder)
+                                      : builder.Create(xml, L"", &callback, &pm);
+        ASSERT_NE(tree, nullptr);
+        // Attaching walks each subtree again at every level when it is done bottom up.
+        EXPECT_LE(CountingContainer::calls, 2 * depth);
+        EXPECT_EQ(tree->GetParent(), holder);
+        if (!intoWindow) delete tree;
+    }
+}
+
+}  // namespace
+}  // namespace dui

@@ -1,0 +1,16 @@
+#pragma once
+// The one rule for the names of the installed programs: on this system programs
+// carry no ".exe", so kelo.exe is "kelo" and uninstall.exe is "uninstall".
+#include <string>
+
+constexpr wchar_t kKeloProgramName[] = L"kelo";
+constexpr wchar_t kUninstallProgramName[] = L"uninstall";
+// The program's icon beside it, which the links show.
+constexpr wchar_t kProgramIconName[] = L"kelo.png";
+// The folder below the chosen install folder (and below the application-data folder).
+constexpr wchar_t kProductFolder[] = L"Tarnel";
+
+// <install folder>\Tarnel
+std::wstring ProgramFolder(const std::wstring& installFolder);
+// <install folder>\Tarnel\<program name>
+std::wstring ProgramPath(const std::wstring& installFolder, const wchar_t* programName);

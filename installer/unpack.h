@@ -1,0 +1,39 @@
+#pragma once
+// Unpacking the payload: the program archive into the install folder, the
+// per-user archive into the application-data folder (only for a user without a
+// database), and the default settings into both.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "installer/install_context.h"
+
+// Results of the archive steps.
+constexpr int UNZIP_OK = 0;
+constexpr int UNZIP_NOT_STARTED = -1;
+constexpr int UNZIP_CANNOT_CREATE = 0x200;
+constexpr int UNZIP_WRITE_FAILED = 0x400;
+constexpr int UNZIP_CORRUPT = 0x700;
+constexpr int UNZIP_UNSAFE_ENTRY = 0x10000;
+
+// Retries of an extracted file that did not appear.
+constexpr int kUnzipRetries = 10;
+
+// Every "/" becomes "\".
+void SlashesToBackslashes(std::wstring& text);
+// true when path exists or its folders were made; false for a path that is not
+// rooted on a drive (or an absolute Linux folder).
+bool EnsureDirectory(const std::wstring& path);
+// Whether an entry name stays inside its target folder: no "..", no rooted path,
+// no drive.
+bool IsSafeEntryName(const std::wstring& name);
+// Unpacks a ZIP archive held in memory below folder (an absolute path). Nothing
+// depends on the current directory. UNZIP_OK after a complete run.
+int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size);
+
+// The unpacking thread's work: every archive and file; the context's state and
+// failure text tell how it ended.
+unsigned InstallThreadProc(InstallContext* context);
+
+// Tests: how an extracted file is found (by default: it exists).
+void SetExtractedFileCheck(std::function<bool(const std::wstring& path)> check);

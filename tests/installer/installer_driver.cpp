@@ -1,0 +1,60 @@
+#include "tests/installer/installer_driver.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/windows.h"
+
+namespace installer_test {
+
+dui::WindowImplBase* FindInstallerWindow(const wchar_t* className) {
+    win::HWND hwnd = win::FindWindowW(className, nullptr);
+    if (!hwnd || !win::IsWindowVisible(hwnd)) return nullptr;
+    auto* wnd = reinterpret_cast<dui::CWindowWnd*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+    return dynamic_cast<dui::WindowImplBase*>(wnd);
+}
+
+bool ControlPoint(dui::WindowImplBase* window, const wchar_t* name, win::POINT* pt, int fromLeft) {
+    if (!window) return false;
+    dui::CControlUI* c = window->GetPaintManager()->FindControl(name);
+    if (!c || !c->IsVisible()) return false;
+    const win::RECT rc = c->GetPos();
+    win::POINT p{fromLeft < 0 ? (rc.left + rc.right) / 2 : rc.left + fromLeft, (rc.top + rc.bottom) / 2};
+    win::ClientToScreen(window->GetHWND(), &p);
+    *pt = p;
+    return true;
+}
+
+bool ClickControl(const wchar_t* className, const wchar_t* name, int fromLeft) {
+    win::POINT pt{};
+    if (!ControlPoint(FindInstallerWindow(className), name, &pt, fromLeft)) return false;
+    win::headless::MouseMove(pt.x, pt.y);
+    win::headless::Click(pt.x, pt.y);
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void Pump() {
+    win::MSG msg{};
+    for (int guard = 0; guard < 10000 && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE); ++guard) {
+        win::TranslateMessage(&msg);
+        win::DispatchMessageW(&msg);
+    }
+}
+
+std::string Capture(const std::string& name) {
+    const std::string path = std::string(KELO_TEST_BIN_DIR) + "/installer_" + name + ".png";
+    return win::headless::CaptureToPng(path) ? path : std::string();
+}
+
+}  // namespace installer_test

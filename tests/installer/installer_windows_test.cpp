@@ -1,0 +1,301 @@
+// The installer's windows on the headless desktop: the group's origin and offsets,
+// re-anchoring by UM_PANEL_MOVED, the hit-test classes, the invitation box, the
+// help page at the end, and the end of a run whose last window was closed.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/text_file.h"
+#include "installer/install_context.h"
+#include "installer/installer_main.h"
+#include "installer/invitation_wnd.h"
+#include "installer/option_wnds.h"
+#include "installer/progress_wnd.h"
+#include "installer/window_group.h"
+#include "installer/window_keeper.h"
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/shell.h"
+#include "tests/installer/installer_driver.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+using installer_test::Pump;
+
+win::RECT Rect(win::HWND h) {
+    win::RECT rc{};
+    win::GetWindowRect(h, &rc);
+    return rc;
+}
+
+void SetWorkArea(int width, int height) {
+    win::headless::SetMonitors({{win::RECT{0, 0, width, height + 40}, win::RECT{0, 0, width, height}}});
+}
+
+// Runs the queue; true when a quit message came.
+bool PumpUntilQuit() {
+    win::MSG msg{};
+    bool quit = false;
+    for (int guard = 0; guard < 10000 && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE); ++guard) {
+        if (msg.message == win::WM_QUIT) quit = true;
+        win::TranslateMessage(&msg);
+        win::DispatchMessageW(&msg);
+    }
+    return quit;
+}
+
+class InstallerWindowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CShadowWnd::SetProgram(ShadowProgram::Installer);
+        context.group = &group;
+        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
+            boxes.push_back(call.text);
+            return win::IDOK;
+        });
+    }
+    void TearDown() override {
+        ReleaseInstallerWindows();
+        PumpUntilQuit();
+        win::SetMessageBoxAnswerer(nullptr);
+        win::headless::ResetMonitors();
+        CShadowWnd::SetProgram(ShadowProgram::Kelo);
+    }
+    // The first stage as the installer makes it.
+    void MakeFirstStage() {
+        ready = ShowFirstStage(context);
+        choice = ready->ChoicePanel();
+        windows = {ready, choice};
+        Pump();
+    }
+
+    kelo_test::TestHome home;
+    WindowGroup group;
+    InstallContext context;
+    CInstallerReadyBar* ready = nullptr;
+    CInstallerChoiceWnd* choice = nullptr;
+    std::vector<CXMLWnd*> windows;
+    std::vector<std::wstring> boxes;
+};
+
+TEST_F(InstallerWindowsTest, TheGroupIsPlacedFromTheWorkArea) {
+    struct Case {
+        int width, height, left, top;
+    } cases[] = {{1920, 1040, 766, 102}, {1366, 728, 489, 60}};
+    for (const Case& c : cases) {
+        SetWorkArea(c.width, c.height);
+        WindowGroup g;
+        ComputeGroupOrigin(g);
+        EXPECT_EQ(g.left, c.left);
+        EXPECT_EQ(g.top, c.top);
+        EXPECT_EQ(g.right, c.left + 388);
+        EXPECT_EQ(g.bottom, c.top + 450);
+        EXPECT_TRUE(g.linked);
+    }
+    SetWorkArea(1920, 1040);
+    MakeFirstStage();
+    EXPECT_EQ(Rect(ready->GetHWND()).left, 766);
+    EXPECT_EQ(Rect(ready->GetHWND()).top, 102);
+    EXPECT_EQ(Rect(choice->GetHWND()).top, 147);
+    choice->ShowPathBar();
+    Pump();
+    ASSERT_NE(choice->PathBar(), nullptr);
+    windows.push_back(choice->PathBar());
+    EXPECT_EQ(Rect(choice->PathBar()->GetHWND()).left, 766);
+    EXPECT_EQ(Rect(choice->PathBar()->GetHWND()).top, 351);
+    // A second "自定义" changes nothing.
+    CInstallerPathBar* bar = choice->PathBar();
+    choice->ShowPathBar();
+    EXPECT_EQ(choice->PathBar(), bar);
+    installer_test::Capture("ready_with_path_bar");
+}
+
+TEST_F(InstallerWindowsTest, AMemberAddedTwiceKeepsItsFirstOffset) {
+    WindowGroup g;
+    const win::HWND h = reinterpret_cast<win::HWND>(0x1234);
+    g.Add(h, 0, 45);
+    g.Add(h, 0, 249);
+    ASSERT_EQ(g.members.size(), 1u);
+    EXPECT_EQ(g.members.at(h), std::make_pair(0, 45));
+}
+
+TEST_F(InstallerWindowsTest, AMovedPanelReAnchorsTheGroup) {
+    SetWorkArea(1920, 1040);
+    MakeFirstStage();
+    // Before the path bar exists, a message from "it" changes nothing.
+    win::SendMessageW(ready->GetHWND(), UM_PANEL_MOVED, 2, reinterpret_cast<win::LPARAM>(choice->GetHWND()));
+    EXPECT_EQ(group.left, 766);
+    EXPECT_EQ(group.top, 102);
+
+    win::SetWindowPos(choice->GetHWND(), nullptr, 100, 300, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ(group.left, 100);
+    EXPECT_EQ(group.top, 255);
+    EXPECT_EQ(Rect(ready->GetHWND()).left, 100);
+    EXPECT_EQ(Rect(ready->GetHWND()).top, 255);
+
+    choice->ShowPathBar();
+    Pump();
+    windows.push_back(choice->PathBar());
+    win::SetWindowPos(choice->PathBar()->GetHWND(), nullptr, 200, 600, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ(group.left, 200);
+    EXPECT_EQ(group.top, 351);
+    EXPECT_EQ(Rect(ready->GetHWND()).top, 351);
+    EXPECT_EQ(Rect(choice->GetHWND()).top, 396);
+}
+
+TEST_F(InstallerWindowsTest, PanelsAreClientEverywhereWhileTheInvitationBoxDragsBetweenItsControls) {
+    SetWorkArea(1920, 1040);
+    MakeFirstStage();
+    auto hit = [](win::HWND h, int x, int y) {
+        const win::RECT rc = Rect(h);
+        return win::SendMessageW(h, win::WM_NCHITTEST, 0, win::MAKELPARAM(rc.left + x, rc.top + y));
+    };
+    for (win::POINT p : {win::POINT{5, 5}, win::POINT{200, 90}, win::POINT{380, 180}})
+        EXPECT_EQ(hit(choice->GetHWND(), p.x, p.y), win::HTCLIENT);
+    EXPECT_EQ(hit(ready->GetHWND(), 10, 10), win::HTCLIENT);
+
+    auto* box = KeepWindow(new CInvatationWnd);
+    box->Create(L"invitationWnd", 0x100);
+    box->ShowWindow(true, false);
+    Pump();
+    EXPECT_EQ(hit(box->GetHWND(), 5, 3), win::HTCAPTION);       // background
+    EXPECT_EQ(hit(box->GetHWND(), 60, 20), win::HTCLIENT);      // the edit
+    EXPECT_EQ(hit(box->GetHWND(), 170, 20), win::HTCLIENT);     // the button
+    win::SendMessageW(box->GetHWND(), win::WM_CLOSE, 1, 0);
+    Pump();
+}
+
+TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceholder) {
+    const std::string pxy = home.ConfigHome() + "/Tarnel/pxy.zq";
+    auto* box = KeepWindow(new CInvatationWnd);
+    box->Create(L"invitationWnd", 0x100);
+    box->ShowWindow(true, false);
+    Pump();
+    dui::CControlUI* edit = box->GetPaintManager()->FindControl(L"codeEdt");
+    ASSERT_NE(edit, nullptr);
+    // Confirmed untouched: the placeholder is no code.
+    EXPECT_FALSE(box->Confirm());
+    EXPECT_FALSE(kelo_test::FileExists(pxy));
+    ASSERT_EQ(boxes.size(), 1u);
+
+    // A click clears the placeholder; a later click keeps what was typed.
+    auto clickEdit = [&] {
+        win::POINT pt{};
+        ASSERT_TRUE(installer_test::ControlPoint(box, L"codeEdt", &pt));
+        win::headless::Click(pt.x, pt.y);
+        Pump();
+    };
+    clickEdit();
+    EXPECT_EQ(edit->GetText(), L"");
+    EXPECT_TRUE(edit->IsEnabled());
+    EXPECT_FALSE(box->Confirm());  // empty
+    edit->SetText(L"ABCDE");
+    clickEdit();
+    EXPECT_EQ(edit->GetText(), L"ABCDE");
+    installer_test::Capture("invitation_box");
+
+    EXPECT_TRUE(box->Confirm());
+    Pump();
+    const std::string bytes = kelo_test::ReadFileBytes(pxy);
+    EXPECT_EQ(bytes.size(), 17u);
+    EXPECT_NE(bytes.substr(0, 12), "The code is:");  // scrambled
+    std::string text;
+    {
+        const std::wstring path = win::PathFromUtf8(pxy);
+        CTextFile in(path.c_str(), L"rb", true);  // kelo's reader
+        ASSERT_TRUE(in.ReadAll(text));
+    }
+    EXPECT_EQ(text, "The code is:ABCDE");
+    EXPECT_FALSE(win::IsWindow(box->GetHWND()));
+}
+
+TEST_F(InstallerWindowsTest, TheHelpPageOpensFiveSecondsAfterTheRunOnlyWhenAskedAndNotCancelled) {
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    struct Case {
+        bool openHelp, cancelled, opened;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        win::ScopedManualClock clock;
+        clock->SetAutoAdvance(true);
+        calls.clear();
+        InstallContext run;
+        run.openHelp = c.openHelp;
+        run.cancelled = c.cancelled;
+        const std::uint64_t start = win::ClockNowMs();
+        EXPECT_EQ(OpenHelpPageIfAsked(run), c.opened);
+        EXPECT_EQ(win::ClockNowMs() - start, c.opened ? 5000u : 0u);
+        ASSERT_EQ(calls.size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(calls[0].parameters, L"https://www.tarnel.com/help.html");
+        }
+    }
+    win::SetShellExecuteRecorder(nullptr);
+}
+
+TEST_F(InstallerWindowsTest, ClosingTheLastWindowOtherwiseThanByItsButtonsEndsTheRunAsCancelled) {
+    SetWorkArea(1920, 1040);
+    MakeFirstStage();
+    win::PostMessageW(ready->GetHWND(), win::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(PumpUntilQuit());
+    win::PostMessageW(choice->GetHWND(), win::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntilQuit());
+    EXPECT_TRUE(context.cancelled);
+}
+
+TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysInTheFirstStage) {
+    SetWorkArea(1920, 1040);
+    MakeFirstStage();
+    choice->agree = false;
+    dui::TNotifyUI enter;
+    enter.sType = L"return";
+    choice->Notify(enter);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"请先同意安装协议");
+    choice->agree = true;
+    // A typed folder must exist.
+    choice->ShowPathBar();
+    Pump();
+    choice->PathBar()->SetFolderText(L"C:\\missing");
+    choice->Notify(enter);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], L"输入安装地址无效，请重新选择输入");
+    EXPECT_EQ(context.unpackState, UnpackState::NotStarted);
+    EXPECT_TRUE(win::IsWindow(choice->GetHWND()));
+}
+
+TEST_F(InstallerWindowsTest, AFailedUnpackingShowsItsLogLineOnTheFinishBarInsteadOfTheOpenButton) {
+    SetWorkArea(1920, 1040);
+    ComputeGroupOrigin(group);
+    context.unpackState = UnpackState::Failed;
+    context.unpackFailure = L"程序文件解压失败, 错误码512, 路径C:\\apps";
+    CInstallerStartWnd progress;
+    progress.SetContext(&context);
+    progress.SetInstallPath(L"C:\\apps");
+    progress.ShowFinishStage();
+    Pump();
+    dui::WindowImplBase* finish = installer_test::FindInstallerWindow(L"Finish");
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->GetPaintManager()->FindControl(L"open"), nullptr);
+    dui::CControlUI* failure = finish->GetPaintManager()->FindControl(L"failure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_NE(failure->GetText().find(context.unpackFailure), std::wstring::npos);
+    installer_test::Capture("finish_failed");
+    // Its button ends the run as cancelled, so nothing is started.
+    ASSERT_TRUE(installer_test::ClickControl(L"Finish", L"closebtn"));
+    EXPECT_TRUE(PumpUntilQuit());
+    EXPECT_TRUE(context.cancelled);
+    win::SendMessageW(finish->GetHWND(), win::WM_CLOSE, 1, 0);
+    Pump();
+}
+
+}  // namespace

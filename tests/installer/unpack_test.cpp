@@ -1,0 +1,196 @@
+// Unpacking archives into temporary folders: folders and files below an absolute
+// target, read-only files replaced, entries that would leave the target refused,
+// the retries of a file that does not appear, and the whole unpacking thread with
+// the real payload in a home of its own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <minizip/zip.h>
+
+#include "core/log.h"
+#include "installer/install_context.h"
+#include "installer/unpack.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// An archive as the build tool writes it: folder entries (names ending in "/")
+// with the attributes 0x90, files with 0x20.
+std::string MakeZip(const Entries& entries) {
+    kelo_test::TempDir dir;
+    const std::string path = dir.Sub("a.zip");
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, bytes] : entries) {
+        zip_fileinfo info{};
+        const bool folder = !name.empty() && name.back() == '/';
+        info.external_fa = folder ? 0x90 : 0x20;
+        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, folder ? 0 : Z_DEFLATED, 6);
+        if (!bytes.empty()) zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return kelo_test::ReadFileBytes(path);
+}
+
+class UnpackTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetLogThreshold(LOG_LEVEL_DEBUG);
+        SetLogPath(logDir.Win("install.log"));
+    }
+    void TearDown() override {
+        SetExtractedFileCheck(nullptr);
+        CloseLogFile();
+        SetLogPath(L"");
+        SetLogThreshold(LOG_LEVEL_INFO);
+    }
+    std::vector<std::string> LogLines() {
+        CloseLogFile();
+        std::vector<std::string> lines;
+        const std::string text = kelo_test::ReadFileBytes(logDir.Sub("install.log"));
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    kelo_test::TempDir logDir;
+    kelo_test::TempDir target;
+};
+
+TEST_F(UnpackTest, FoldersAndFilesLandBelowTheAbsoluteTargetWhateverTheCurrentDirectory) {
+    const std::string zip = MakeZip({{"Tarnel/", ""}, {"Tarnel/kelo", "program"}, {"Tarnel/skin/img/a.png", "png"},
+                                     {"Tarnel/data/", ""}, {"Tarnel/data/kelolocal.sqlite", "db"}});
+    kelo_test::TempDir elsewhere;
+    wchar_t before[win::MAX_PATH] = {};
+    ASSERT_TRUE(win::SetCurrentDirectoryW(elsewhere.Win().c_str()));
+    win::GetCurrentDirectoryW(win::MAX_PATH, before);
+
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win("inst"), zip.size()), UNZIP_OK);
+
+    wchar_t after[win::MAX_PATH] = {};
+    win::GetCurrentDirectoryW(win::MAX_PATH, after);
+    EXPECT_EQ(std::wstring(before), std::wstring(after));
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("inst/Tarnel/kelo")), "program");
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("inst/Tarnel/skin/img/a.png")), "png");
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("inst/Tarnel/data/kelolocal.sqlite")), "db");
+    EXPECT_FALSE(kelo_test::FileExists(elsewhere.Sub("Tarnel")));
+    bool logged = false;
+    for (const std::string& line : LogLines()) logged |= line.find(" [INFO ] ") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(UnpackTest, AReadOnlyFileAtTheTargetIsReplaced) {
+    kelo_test::MakeDirs(target.Sub("Tarnel"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(target.Sub("Tarnel/default.zq"), "old"));
+    ASSERT_EQ(::chmod(target.Sub("Tarnel/default.zq").c_str(), 0444), 0);
+    const std::string zip = MakeZip({{"Tarnel/default.zq", "new"}});
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win(), zip.size()), UNZIP_OK);
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("Tarnel/default.zq")), "new");
+}
+
+TEST_F(UnpackTest, AnEntryThatWouldLeaveTheTargetIsRefused) {
+    const char* const unsafe[] = {"../evil.txt", "Tarnel/../../evil.txt", "Tarnel\\..\\..\\evil.txt", "/evil.txt",
+                                  "\\evil.txt", "C:\\evil.txt", "C:evil.txt"};
+    for (const char* name : unsafe) {
+        SCOPED_TRACE(name);
+        const std::string zip = MakeZip({{name, "x"}});
+        EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win("in/side"), zip.size()), UNZIP_UNSAFE_ENTRY);
+        EXPECT_FALSE(kelo_test::FileExists(target.Sub("evil.txt")));
+        EXPECT_FALSE(kelo_test::FileExists(target.Sub("in/evil.txt")));
+        EXPECT_FALSE(kelo_test::FileExists("/evil.txt"));
+    }
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" [ERROR] "), std::string::npos);
+    // Names that only look alike stay allowed.
+    for (const wchar_t* fine : {L"Tarnel/..a", L"Tarnel/a..", L"Tarnel/.../x"}) EXPECT_TRUE(IsSafeEntryName(fine));
+}
+
+TEST_F(UnpackTest, AFileThatNeverAppearsIsRetriedElevenTimesWithOneErrorAfterTheTenth) {
+    SetExtractedFileCheck([](const std::wstring& path) { return path.find(L"ghost") == std::wstring::npos; });
+    const std::string zip = MakeZip({{"Tarnel/ghost.txt", "x"}, {"Tarnel/next.txt", "y"}});
+    UnzipResourceToFolder(zip.data(), target.Win(), zip.size());
+    std::vector<std::string> tags;
+    for (const std::string& line : LogLines())
+        if (line.find("ghost") != std::string::npos) tags.push_back(line.substr(19, 9));
+    std::vector<std::string> expected(10, " [WARN ] ");
+    expected.push_back(" [ERROR] ");
+    expected.push_back(" [WARN ] ");
+    expected.push_back(" [INFO ] ");
+    EXPECT_EQ(tags, expected);
+    // The next entry is still unpacked.
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("Tarnel/next.txt")), "y");
+}
+
+TEST_F(UnpackTest, AFolderNotRootedOnADriveUnpacksNothing) {
+    const std::string zip = MakeZip({{"Tarnel/a.txt", "x"}});
+    EXPECT_FALSE(EnsureDirectory(L"relative\\folder"));
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), L"relative\\folder", zip.size()), UNZIP_NOT_STARTED);
+    EXPECT_EQ(UnzipResourceToFolder(nullptr, target.Win(), 10), UNZIP_NOT_STARTED);
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), L"", zip.size()), UNZIP_NOT_STARTED);
+    // A damaged archive fails instead of reporting success.
+    std::string broken = zip;
+    broken[broken.size() / 2] ^= 0x55;
+    broken[40] ^= 0x55;
+    EXPECT_NE(UnzipResourceToFolder(broken.data(), target.Win(), broken.size()), UNZIP_OK);
+}
+
+class InstallThreadTest : public UnpackTest {
+protected:
+    kelo_test::TestHome home;
+    win::ScopedManualClock clock;
+    void SetUp() override {
+        UnpackTest::SetUp();
+        clock->SetAutoAdvance(true);
+    }
+};
+
+TEST_F(InstallThreadTest, AUserWithADatabaseKeepsItAndGetsNewDefaults) {
+    const std::string user = home.ConfigHome() + "/Tarnel";
+    kelo_test::MakeDirs(user + "/data");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(user + "/data/kelolocal.sqlite", "mine"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(user + "/zestUser.zq", "users"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(user + "/default.zq", "old defaults"));
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    context.unpackState = UnpackState::Running;
+    InstallThreadProc(&context);
+
+    EXPECT_EQ(context.unpackState, UnpackState::Succeeded) << std::string(context.unpackFailure.begin(), context.unpackFailure.end());
+    EXPECT_EQ(kelo_test::ReadFileBytes(user + "/data/kelolocal.sqlite"), "mine");
+    EXPECT_EQ(kelo_test::ReadFileBytes(user + "/zestUser.zq"), "users");
+    EXPECT_FALSE(kelo_test::FileExists(user + "/plugin/sample.sou"));
+    const std::string defaults = kelo_test::ReadFileBytes(home.DriveC() + "/apps/Tarnel/default.zq");
+    EXPECT_GT(defaults.size(), 100u);
+    EXPECT_EQ(kelo_test::ReadFileBytes(user + "/default.zq"), defaults);
+    struct stat st {};
+    ASSERT_EQ(::stat((home.DriveC() + "/apps/Tarnel/kelo").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(InstallThreadTest, AProgramFolderThatCannotBeMadeIsAFailureWithItsLogLine) {
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(home.DriveC() + "/apps/Tarnel", "a file in the way"));
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    EXPECT_FALSE(context.unpackFailure.empty());
+    // The per-user files are still in place.
+    EXPECT_TRUE(kelo_test::FileExists(home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite"));
+}
+
+}  // namespace
