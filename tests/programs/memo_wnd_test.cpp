@@ -19,8 +19,9 @@ TEST(MemoIds, ThirtyTwoDigitsWithTheThirdGroupInLowerCase) {
     EXPECT_NE(a, b);
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(a[i]))) << a;
-        if (std::isalpha(static_cast<unsigned char>(a[i])))
+        if (std::isalpha(static_cast<unsigned char>(a[i]))) {
             EXPECT_EQ(std::islower(static_cast<unsigned char>(a[i])) != 0, i >= 12 && i < 16) << a << " at " << i;
+        }
     }
 }
 
