@@ -62,3 +62,8 @@ dui::LRESULT CAboutWnd::OnNcHitTest(dui::UINT, dui::WPARAM, dui::LPARAM lParam, 
     bHandled = TRUE;
     return CaptionHitTest(m_PaintManager, hwnd_, {win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)});
 }
+
+void CAboutWnd::OnFinalMessage(dui::HWND hwnd) {
+    CBaseShadowWnd::OnFinalMessage(hwnd);
+    delete this;
+}

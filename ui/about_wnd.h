@@ -25,11 +25,15 @@ public:
     void Notify(dui::TNotifyUI& msg) override;
     dui::LRESULT HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) override;
     dui::LRESULT OnNcHitTest(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) override;
+    // Each use of the tray command makes a new window that nothing refers to later: its
+    // object ends with it.
+    void OnFinalMessage(dui::HWND hwnd) override;
 
     // HTCAPTION over any point outside the buttons and fields, as the settings window.
     static dui::LRESULT CaptionHitTest(dui::CPaintManagerUI& manager, win::HWND hwnd, win::POINT screen);
 
 private:
+    ~CAboutWnd() override = default;
     std::wstring layout_ = L"151";
     CApp* app_ = nullptr;
 };

@@ -79,10 +79,13 @@ void CGuideWnd::OnFinalMessage(dui::HWND hwnd) {
 // ---- the step ------------------------------------------------------------------------
 
 CGuidePrompt::~CGuidePrompt() {
-    // The process is ending: windows still open are not reached any more.
-    if (prompt_ != nullptr) prompt_->ShowWindow(false, false);
-    for (CGuideWnd* w : {static_cast<CGuideWnd*>(prompt_), static_cast<CGuideWnd*>(label_)})
-        if (w != nullptr && Alive(w->GetHWND())) win::DestroyWindow(w->GetHWND());
+    // The application object ends after the message loop: a close posted now would never
+    // be handled, so the windows and their shadows end here, and their objects with them.
+    for (CGuideWnd* w : {static_cast<CGuideWnd*>(prompt_), static_cast<CGuideWnd*>(label_)}) {
+        if (w == nullptr) continue;
+        if (CShadowWnd* shadow = w->GetShadow()) win::DestroyWindow(shadow->GetHWND());
+        if (Alive(w->GetHWND())) win::DestroyWindow(w->GetHWND());
+    }
 }
 
 void CGuidePrompt::OnWindowEnded(CGuideWnd* window) {

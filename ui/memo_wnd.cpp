@@ -48,10 +48,11 @@ constexpr win::DWORD kTypingPause = 2000;
 std::atomic<long> g_moveCounter{0};
 std::atomic<long> g_typingCounter{0};
 
-// The managers of the process; they and their memos live until it ends.
+// The managers of the process; they and every memo they made live until it ends
+// (a closed memo's object stays: the newest-memo pointer may still name it).
 std::vector<CMemoManager*>& Managers() {
-    static std::vector<CMemoManager*> managers;
-    return managers;
+    static auto* managers = new std::vector<CMemoManager*>;
+    return *managers;
 }
 
 long StampOf(CThreadRegistry& registry, win::DWORD id) {
@@ -211,6 +212,7 @@ CMemoWnd* CMemoManager::CreateMemo(CMemoWnd* from) {
         return nullptr;
     }
     auto* memo = new CMemoWnd(this);
+    made_.push_back(memo);
     if (from != nullptr && from->HeadFlag() && !from->SetFlag()) from->MarkSet();
     memo->SetId(MakeGuidText());
     CreateWindowFor(memo);
@@ -263,6 +265,7 @@ void CMemoManager::RemoveMemo(CMemoWnd* memo) {
 
 CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     auto* memo = new CMemoWnd(this);
+    made_.push_back(memo);
     memo->SetId(record.id);
     memo->SetFlags(record.head, record.set);
     CreateWindowFor(memo);

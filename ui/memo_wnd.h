@@ -105,6 +105,7 @@ private:
     CMemoWnd* newest_ = nullptr;
     int count_ = 0;
     std::vector<CMemoWnd*> list_;
+    std::vector<CMemoWnd*> made_;  // every memo of the run, closed ones too
     win::RECT cascade_{};
 };
 

@@ -234,3 +234,36 @@ TEST_F(MemoTest, TheAddButtonMakesAHeadMemoWhoseFirstChildSetsItsFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restored memos come back where they were and count towards the limit, so ten of
+// them leave room for no eleventh.
+TEST_F(MemoTest, TenRestoredMemosComeBackAndLeaveRoomForNone) {
+    w.t().clock().SetAutoAdvance(true);
+    CLocalDb& db = *w.app().localDb;
+    for (int i = 0; i < 10; ++i)
+        db.SaveMemo(L"stored " + std::to_wstring(i), 100 + 10 * i, 200, 281 + 10 * i, 360, "RESTORED" + std::to_string(i),
+                    i == 0, false);
+    UiHooks& hooks = GetUiHooks();
+    const int count = db.CountMemos();
+    ASSERT_EQ(count, 10);
+    for (int row = 1; row <= count; ++row) hooks.restoreMemo(&w.app(), row);
+    hooks.setMemoCount(&w.memos(), count);
+    w.t().Pump();
+    ASSERT_EQ(w.memos().List().size(), 10u);
+    EXPECT_EQ(w.memos().Newest(), nullptr);
+    bool found = false;
+    for (CMemoWnd* memo : w.memos().List()) {
+        if (memo->GetId() != "RESTORED3") continue;
+        found = true;
+        EXPECT_EQ(memo->GetText(), L"stored 3");
+        EXPECT_EQ(WindowsTestEnv::RectOf(memo->GetHWND()).left, 130);
+        EXPECT_EQ(WindowsTestEnv::RectOf(memo->GetHWND()).top, 200);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(w.memos().CreateMemo(nullptr), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace

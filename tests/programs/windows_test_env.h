@@ -2,8 +2,6 @@
 // memos), a memo manager as the start makes it, and pictures cropped around windows.
 #pragma once
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -47,28 +45,7 @@ public:
     CMemoManager& memos() { return *app().memoManager; }
 
     // A picture of the desktop cropped to r with a margin of 30 pixels.
-    static std::string Capture(const std::string& name, win::RECT r) {
-        const std::string path = std::string(KELO_TEST_BIN_DIR) + "/" + name;
-        win::headless::CaptureToPng(path);
-        cairo_surface_t* whole = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(whole) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(whole);
-            return path;
-        }
-        const int width = cairo_image_surface_get_width(whole), height = cairo_image_surface_get_height(whole);
-        const int left = std::max(0, static_cast<int>(r.left) - 30), top = std::max(0, static_cast<int>(r.top) - 30);
-        const int right = std::min(width, static_cast<int>(r.right) + 30);
-        const int bottom = std::min(height, static_cast<int>(r.bottom) + 30);
-        cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
-        cairo_t* cr = cairo_create(part);
-        cairo_set_source_surface(cr, whole, -left, -top);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_write_to_png(part, path.c_str());
-        cairo_surface_destroy(part);
-        cairo_surface_destroy(whole);
-        return path;
-    }
+    static std::string Capture(const std::string& name, win::RECT r) { return CaptureAround(name, r, 30); }
     static win::RECT RectOf(win::HWND h) {
         win::RECT r{};
         win::GetWindowRect(h, &r);
