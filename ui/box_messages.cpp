@@ -89,7 +89,7 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
             }
             break;
         case win::WM_KILLFOCUS:
-            OnKillFocus();
+            OnBoxFocusLost();
             return 0;
         case win::WM_NCLBUTTONDBLCLK:
             return 0;
@@ -257,7 +257,7 @@ void CBoxWnd::OnParentNotify(win::WPARAM wParam) {
     }
 }
 
-void CBoxWnd::OnKillFocus() {
+void CBoxWnd::OnBoxFocusLost() {
     if (!initialised_ || listState_ == LIST_STATE_CLOSED) return;
     if (win::GetTickCount() - lastListTick_ < kListSettleTime) return;
     // The collapse itself checks the state: it runs first, and leaves the state closed.

@@ -180,7 +180,7 @@ private:
     void OnModeIconMessage(win::WPARAM kind, win::LPARAM id);
     void OnDownloadProgress(win::WPARAM done, win::LPARAM expected);
     void OnParentNotify(win::WPARAM wParam);
-    void OnKillFocus();
+    void OnBoxFocusLost();
     void OnClickBox(win::LPARAM lParam);
     void ToggleUserPanel();
     void OnMoving(win::RECT* rect);
