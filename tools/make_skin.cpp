@@ -3,7 +3,7 @@
 // The box frames in five colours (plain and focused), the mode icons, one icon
 // (and its small variant) for every "img" that the shipped settings name, the
 // tray menu's icons, the buttons of the confirmation window, the guide bubbles, the
-// memo buttons and scroll thumbs and the about window's mark. Every picture is
+// memo buttons and the about window's mark. Every picture is
 // drawn here from shapes and the channel's own name and colour; nothing is copied.
 #include <cairo.h>
 #include <json/json.h>
@@ -360,16 +360,7 @@ void WindowPictures(const fs::path& skin) {
     };
     memoButton("zq_memo_add.png", false);
     memoButton("zq_memo_cancel.png", true);
-    auto thumb = [&](const char* name, unsigned colour) {
-        Write(skin / "user_settings" / name, 8, 24, [&](cairo_t* cr) {
-            Rgb c = FromHex(colour);
-            cairo_set_source_rgb(cr, c.r, c.g, c.b);
-            RoundedRect(cr, 1, 0, 6, 24, 3);
-            cairo_fill(cr);
-        });
-    };
-    thumb("zq_scroll_hot.png", 0xC9C28A);
-    thumb("zq_scroll_hit.png", 0xA9A060);
+    // The memo's scroll thumbs are the panel's (PanelPictures).
     // The product's own mark: a rounded blue square with a white magnifier.
     auto logo = [&](const fs::path& path, int size) {
         Write(path, size, size, [&](cairo_t* cr) {
@@ -390,6 +381,189 @@ void WindowPictures(const fs::path& skin) {
     };
     logo(skin / "img" / "default_l.png", 80);
     logo(skin / "img" / "default_ss.png", 15);
+}
+// The settings, sign-in and feedback windows: page options with their names,
+// check boxes, radio buttons, the update button, the enter and cancel buttons,
+// the prompt bubble and the sign-in form's word mark.
+void DialogPictures(const fs::path& skin) {
+    auto plate = [&](const fs::path& path, int w, int h, unsigned fill, unsigned text, const std::string& label,
+                     double px, double radius) {
+        Write(path, w, h, [&](cairo_t* cr) {
+            if (fill != 0) {
+                Rgb c = FromHex(fill);
+                RoundedRect(cr, 0.5, 0.5, w - 1, h - 1, radius);
+                cairo_set_source_rgb(cr, c.r, c.g, c.b);
+                cairo_fill(cr);
+            }
+            Rgb t = FromHex(text);
+            cairo_set_source_rgb(cr, t.r, t.g, t.b);
+            CentredText(cr, label, 0, 0, w, h, px, false);
+        });
+    };
+    const struct {
+        const char* name;
+        const char* label;
+    } pages[] = {{"zq_c", "常规"}, {"zq_user", "帐号"}, {"zq_g", "外观"}, {"zq_b", "浏览器"}};
+    for (const auto& p : pages) {
+        const fs::path folder = skin / "zq_ui_settings";
+        plate(folder / (std::string(p.name) + ".png"), 78, 27, 0, 0x505050, p.label, 13, 5);
+        plate(folder / (std::string(p.name) + "_hover.png"), 78, 27, 0xDDE9F7, 0x2F74BF, p.label, 13, 5);
+        plate(folder / (std::string(p.name) + "_hit.png"), 78, 27, 0x3B89DC, 0xFFFFFF, p.label, 13, 5);
+    }
+    plate(skin / "zq_ui_settings" / "zq_u.png", 90, 27, 0x3B89DC, 0xFFFFFF, "检查更新", 13, 5);
+    plate(skin / "zq_ui_settings" / "zq_u_hover.png", 90, 27, 0x2F74BF, 0xFFFFFF, "检查更新", 13, 5);
+    auto box = [&](const char* name, bool checked) {
+        Write(skin / name, 13, 13, [&](cairo_t* cr) {
+            Rgb c = FromHex(checked ? 0x3B89DC : 0x9A9A9A);
+            cairo_rectangle(cr, 0.5, 0.5, 12, 12);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            if (!checked) return;
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, 3, 6.5);
+            cairo_line_to(cr, 5.5, 9.5);
+            cairo_line_to(cr, 10, 3.5);
+            cairo_stroke(cr);
+        });
+    };
+    box("zq_unchecked.png", false);
+    box("zq_checked.png", true);
+    auto radio = [&](const char* name, bool selected) {
+        Write(skin / name, 13, 13, [&](cairo_t* cr) {
+            Rgb c = FromHex(selected ? 0x3B89DC : 0x9A9A9A);
+            cairo_arc(cr, 6.5, 6.5, 5.8, 0, 2 * M_PI);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            if (!selected) return;
+            cairo_arc(cr, 6.5, 6.5, 3, 0, 2 * M_PI);
+            cairo_fill(cr);
+        });
+    };
+    radio("RadioBtnSel.png", true);
+    radio("RadioBtnNon.png", false);
+    const fs::path user = skin / "user_settings";
+    const struct {
+        const char* suffix;
+        unsigned enter, cancel;
+    } states[] = {{"", 0x3B89DC, 0xB7B7B7}, {"_hot", 0x2F74BF, 0xA3A3A3}, {"_hit", 0x2862A3, 0x8F8F8F}};
+    for (const auto& st : states) {
+        plate(user / (std::string("zq_sign_enter") + st.suffix + ".png"), 165, 22, st.enter, 0xFFFFFF, "确定", 13, 4);
+        plate(user / (std::string("zq_sign_cancel") + st.suffix + ".png"), 165, 22, st.cancel, 0xFFFFFF, "取消", 13,
+              4);
+    }
+    Write(skin / "zq_sign_ebk.png", 60, 50, [](cairo_t* cr) {
+        // A bubble with its point at the top middle, drawn for nine-slice corners 14,12,14,12.
+        Rgb line = FromHex(0xF2B8B9), fill = FromHex(0xFFF3F3);
+        RoundedRect(cr, 1.5, 8.5, 57, 40, 6);
+        cairo_move_to(cr, 24, 9);
+        cairo_line_to(cr, 30, 2);
+        cairo_line_to(cr, 36, 9);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, fill.r, fill.g, fill.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, line.r, line.g, line.b);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+    Write(user / "zq_sign_logo_kelo.png", 217, 53, [](cairo_t* cr) {
+        Rgb c = FromHex(0x3B89DC);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_arc(cr, 26, 26, 20, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        CentredText(cr, "k", 6, 4, 40, 44, 30, true);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        CentredText(cr, "kelo 柯洛", 52, 0, 165, 53, 28, true);
+    });
+}
+
+// The user panel and the item editor: the caption's logo button, the two view
+// options, the "added" mark, the add row's button, the scroll thumb and the
+// framed field of the editor.
+void PanelPictures(const fs::path& skin) {
+    const fs::path user = skin / "user_settings";
+    auto logo = [&](const char* name, unsigned colour) {
+        Write(user / name, 13, 26, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            for (int i = 0; i < 3; ++i) {
+                cairo_arc(cr, 6.5, 6 + i * 7, 2.2, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+        });
+    };
+    logo("zq_logo.png", 0x8A8A8A);
+    logo("zq_logo_hover.png", 0x3B89DC);
+    logo("zq_logo_hit.png", 0x2862A3);
+    auto option = [&](const std::string& base, const std::string& label) {
+        const struct {
+            const char* suffix;
+            unsigned fill, text;
+        } states[] = {{"", 0xF1F3F6, 0x606060}, {"_hover", 0xDDE9F7, 0x2F74BF}, {"_hit", 0x6AB0FD, 0xFFFFFF}};
+        for (const auto& st : states)
+            Write(user / (base + st.suffix + ".png"), 150, 27, [&](cairo_t* cr) {
+                Rgb f = FromHex(st.fill), t = FromHex(st.text);
+                RoundedRect(cr, 0.5, 0.5, 149, 26, 5);
+                cairo_set_source_rgb(cr, f.r, f.g, f.b);
+                cairo_fill(cr);
+                cairo_set_source_rgb(cr, t.r, t.g, t.b);
+                CentredText(cr, label, 0, 0, 150, 27, 13, false);
+            });
+    };
+    option("zq_list_item_opt", "已有列表");
+    option("zq_list_more_opt", "更多推荐");
+    Write(user / "zq_added.png", 20, 20, [](cairo_t* cr) {
+        Rgb c = FromHex(0x3BB64C);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_arc(cr, 10, 10, 8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, 6, 10);
+        cairo_line_to(cr, 9, 13);
+        cairo_line_to(cr, 14, 7);
+        cairo_stroke(cr);
+    });
+    auto add = [&](const char* name, unsigned colour) {
+        Write(user / name, 200, 30, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            RoundedRect(cr, 1, 1, 198, 28, 6);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1.5);
+            const double dash[] = {4, 3};
+            cairo_set_dash(cr, dash, 2, 0);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            CentredText(cr, "+ 添加自定义搜索", 0, 0, 200, 30, 13, false);
+        });
+    };
+    add("zq_add_btn.png", 0x6AB0FD);
+    add("zq_add_btn_hit.png", 0x2F74BF);
+    auto thumb = [&](const char* name, unsigned colour) {
+        Write(user / name, 8, 40, [&](cairo_t* cr) {
+            Rgb c = FromHex(colour);
+            RoundedRect(cr, 1, 0.5, 6, 39, 3);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_fill(cr);
+        });
+    };
+    thumb("zq_scroll_hot.png", 0xC8CDD4);
+    thumb("zq_scroll_hit.png", 0x9AA3AE);
+    Write(skin / "zq_ctn.png", 313, 213, [](cairo_t* cr) {
+        Rgb line = FromHex(0xDADDE2), fill = FromHex(0xF4F4F4);
+        RoundedRect(cr, 0.5, 0.5, 312, 212, 12);
+        cairo_set_source_rgb(cr, fill.r, fill.g, fill.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, line.r, line.g, line.b);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
 }
 
 }  // namespace
@@ -424,6 +598,8 @@ int main(int argc, char** argv) {
     MenuIcons(skin);
     ConfirmPictures(skin);
     WindowPictures(skin);
+    DialogPictures(skin);
+    PanelPictures(skin);
     ItemIcons(argv[1], skin);
     return g_errors == 0 ? 0 : 1;
 }

@@ -6,13 +6,9 @@
 #include "platform/toolkit/rich_edit.h"
 #include "platform/win32/monitors.h"
 #include "ui/box_wnd.h"
+#include "ui/field_looks.h"
 
 namespace {
-
-bool IsCaptionClickClass(const dui::CControlUI* c) {
-    const std::wstring cls = c->GetClass();
-    return cls == L"ButtonUI" || cls == L"OptionUI" || cls == L"TextUI";
-}
 
 }  // namespace
 
@@ -75,19 +71,7 @@ dui::LRESULT ConfirmWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::L
 
 dui::LRESULT ConfirmWnd::OnNcHitTest(dui::UINT, dui::WPARAM, dui::LPARAM lParam, dui::BOOL& bHandled) {
     bHandled = TRUE;
-    win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-    win::ScreenToClient(hwnd_, &pt);
-    win::RECT caption = m_PaintManager.GetCaptionRect();
-    if (caption.top == caption.bottom) {
-        dui::CControlUI* ctn = m_PaintManager.FindControl(L"captionCtn");
-        if (ctn == nullptr) return win::HTCLIENT;
-        caption = ctn->GetPos();
-    }
-    if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
-        dui::CControlUI* c = m_PaintManager.FindControl(pt);
-        if (c != nullptr && !IsCaptionClickClass(c)) return win::HTCAPTION;
-    }
-    return win::HTCLIENT;
+    return CaptionBandHitTest(hwnd_, m_PaintManager, lParam);
 }
 
 void ConfirmWnd::OnFinalMessage(dui::HWND hwnd) {

@@ -445,6 +445,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
         ps->rcPaint = w->invalid ? w->invalidRect : RECT{0, 0, 0, 0};
         erase = w->invalid && w->erase;
         ValidateLocked(*w);
+        w->painting = true;
     }
     ps->hdc = GetDC(hwnd);
     if (erase) ps->fErase = CallProc(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
@@ -453,6 +454,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(WindowsLock());
+        if (Window* w = FindWindowLocked(hwnd)) {
+            w->painting = false;
+            w->painted = true;
+        }
+    }
     ReleaseDC(hwnd, ps->hdc);
     return TRUE;
 }

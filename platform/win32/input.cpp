@@ -95,9 +95,11 @@ bool IsButtonDown(UINT vk) {
 }
 
 wchar_t CharForKey(UINT vk) {
-    bool shift = (t_keys[VK_SHIFT] & 0x80) != 0;
-    bool ctrl = (t_keys[VK_CONTROL] & 0x80) != 0;
-    bool caps = (t_keys[VK_CAPITAL] & 1) != 0;
+    return CharForKeyState(vk, (t_keys[VK_SHIFT] & 0x80) != 0, (t_keys[VK_CONTROL] & 0x80) != 0,
+                           (t_keys[VK_CAPITAL] & 1) != 0);
+}
+
+wchar_t CharForKeyState(UINT vk, bool shift, bool ctrl, bool caps) {
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return static_cast<wchar_t>(vk - 'A' + 1);
         return static_cast<wchar_t>((shift != caps) ? vk : vk + 32);
@@ -128,7 +130,32 @@ wchar_t CharForKey(UINT vk) {
     }
 }
 
-void InjectKey(UINT vk, bool down) {
+void FireHotKey(UINT modifiers, UINT vk, bool repeat) {
+    std::vector<std::pair<HWND, int>> targets;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const HotKey& h : s.hotKeys)
+            if (h.vk == (vk & 0xFF) && h.modifiers == modifiers && !(repeat && h.noRepeat))
+                targets.emplace_back(h.hwnd, h.id);
+    }
+    for (auto& [hwnd, id] : targets)
+        PostMessageW(hwnd, WM_HOTKEY, static_cast<WPARAM>(id),
+                     MAKELPARAM(static_cast<int>(modifiers), static_cast<int>(vk)));
+}
+
+void MouseLeftAll() {
+    HWND left;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        left = s.trackLeave;
+        s.trackLeave = nullptr;
+    }
+    if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
+}
+
+void InjectKey(UINT vk, bool down, bool hotKeys) {
     vk = GenericKey(vk) & 0xFF;
     InputState& s = State();
     bool repeat;
@@ -148,7 +175,7 @@ void InjectKey(UINT vk, bool down) {
         }
         alt = DownLocked(s, VK_MENU);
         ctrl = DownLocked(s, VK_CONTROL);
-        if (down) {
+        if (down && hotKeys) {
             UINT mods = ModifiersLocked(s, vk);
             for (const HotKey& h : s.hotKeys) {
                 bool match;
@@ -432,6 +459,7 @@ HWND SetCapture(HWND hwnd) {
         old = s.capture;
         s.capture = hwnd;
     }
+    if (old != hwnd) backend::Current().CaptureChanged(hwnd);
     if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
@@ -444,6 +472,7 @@ BOOL ReleaseCapture() {
         old = s.capture;
         s.capture = nullptr;
     }
+    if (old) backend::Current().CaptureChanged(nullptr);
     if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
@@ -471,9 +500,13 @@ BOOL SetCursorPos(int x, int y) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     InputState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    HCURSOR old = s.cursorShape;
-    s.cursorShape = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        old = s.cursorShape;
+        s.cursorShape = cursor;
+    }
+    if (old != cursor) backend::Current().CursorChanged(cursor);
     return old;
 }
 

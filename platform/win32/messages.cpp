@@ -215,6 +215,18 @@ void EndThreadState() {
     r.queues.erase(q->threadId);
 }
 
+void QuitQueue(const std::shared_ptr<ThreadQueue>& q, int exitCode) {
+    if (!q) return;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->quitPending = true;
+        q->quitCode = exitCode;
+    }
+    q->Notify();
+}
+
+void PostQuitToThread(DWORD threadId, int exitCode) { QuitQueue(QueueOfThread(threadId, false), exitCode); }
+
 void QueueInput(const InputEvent& ev) {
     DWORD thread;
     {
@@ -391,15 +403,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     return PostTo(QueueOfThread(threadId, false), m);
 }
 
-void PostQuitMessage(int exitCode) {
-    auto q = CurrentQueue();
-    {
-        std::lock_guard<std::mutex> lock(q->mutex);
-        q->quitPending = true;
-        q->quitCode = exitCode;
-    }
-    q->Notify();
-}
+void PostQuitMessage(int exitCode) { QuitQueue(CurrentQueue(), exitCode); }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;

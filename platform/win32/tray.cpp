@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "platform/win32/backend/backend.h"
 #include "platform/win32/messages.h"
 
 namespace win {
@@ -13,8 +14,8 @@ std::mutex g_trayMutex;
 std::vector<TrayIcon> g_icons;
 }  // namespace
 
-BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
-    if (!data) return FALSE;
+namespace {
+BOOL ChangeIcons(DWORD message, NOTIFYICONDATAW* data) {
     std::lock_guard<std::mutex> lock(g_trayMutex);
     auto it = std::find_if(g_icons.begin(), g_icons.end(),
                            [&](const TrayIcon& t) { return t.hwnd == data->hWnd && t.id == data->uID; });
@@ -41,6 +42,15 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         return TRUE;
     default: return FALSE;
     }
+}
+}  // namespace
+
+BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
+    if (!data) return FALSE;
+    const BOOL done = ChangeIcons(message, data);
+    // The display shows the icons as they now are.
+    if (done) backend::Current().TrayChanged();
+    return done;
 }
 
 std::vector<TrayIcon> TrayIcons() {

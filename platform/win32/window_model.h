@@ -56,6 +56,10 @@ struct Window {
     bool invalid = false;
     RECT invalidRect{};
     bool erase = false;
+    // Between BeginPaint and EndPaint; set once the first EndPaint came. A display
+    // shows a window's picture only when it is whole.
+    bool painting = false;
+    bool painted = false;
     // The surface that window DCs draw into: premultiplied BGRA, top row first.
     std::vector<std::uint32_t> surface;
     int surfaceWidth = 0;
@@ -175,11 +179,19 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase);
 void ValidateLocked(Window& w);
 
 // Input state (input.cpp).
-void InjectKey(UINT vk, bool down);
+// hotKeys false: a display that watches hot keys itself delivers the key only.
+void InjectKey(UINT vk, bool down, bool hotKeys = true);
+// A display's grab saw a registered combination: its window gets WM_HOTKEY.
+void FireHotKey(UINT modifiers, UINT vk, bool repeat);
+// The pointer left every window of ours: a tracked window gets WM_MOUSELEAVE.
+void MouseLeftAll();
 void InjectChar(wchar_t ch);
 void InjectMouse(UINT message, POINT pt, int wheelDelta);
 // The character a key gives with the current modifier state; 0 for none.
 wchar_t CharForKey(UINT vk);
+wchar_t CharForKeyState(UINT vk, bool shift, bool ctrl, bool caps);
+// WM_QUIT for another thread, after what was posted to it before.
+void PostQuitToThread(DWORD threadId, int exitCode);
 bool IsButtonDown(UINT vk);
 void ForgetWindowInput(HWND hwnd);
 // The system's move (HTCAPTION) or sizing (HTLEFT..HTBOTTOMRIGHT) loop.

@@ -1,6 +1,8 @@
 #include "platform/win32/xdg.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <sstream>
 
 #include "platform/win32/temp_files.h"
+
+extern char** environ;
 
 namespace win {
 namespace xdg {
@@ -221,6 +225,42 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, un
     return ok;
 }
 
+namespace {
+
+// The desktop's own answer for its default browser (a desktop file id), from
+// xdg-settings run as a program: argument vector, no shell, output bounded.
+std::string ReportedBrowser() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char arg0[] = "xdg-settings", arg1[] = "get", arg2[] = "default-web-browser";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, "xdg-settings", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    if (started) {
+        char buf[256];
+        ssize_t n;
+        while (out.size() < 1024 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    out = Trim(out);
+    // One desktop file id, nothing else.
+    if (out.size() < 9 || out.compare(out.size() - 8, 8, ".desktop") != 0 ||
+        out.find_first_of("/\n ") != std::string::npos)
+        return "";
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
     std::string want = "x-scheme-handler/" + scheme;
     std::vector<std::string> lists{ConfigHome() + "/mimeapps.list"};
@@ -245,6 +285,7 @@ std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
         }
         if (!desktopId.empty()) break;
     }
+    if (desktopId.empty() && (scheme == "http" || scheme == "https")) desktopId = ReportedBrowser();
     if (desktopId.empty() || desktopId.find('/') != std::string::npos) return {};
     std::vector<std::string> dataDirs{DataHome()};
     std::string dirs = Env("XDG_DATA_DIRS");

@@ -8,6 +8,7 @@
 #include "platform/toolkit/toolkit_log.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
+#include "ui/dialog_openers.h"
 #include "ui/kelo_windows.h"
 
 void RegisterKeloClasses() { RegisterClasses({&RegisterQueryClasses, &RegisterNetClasses}); }
@@ -31,5 +32,6 @@ void LinkKeloLayers() {
     SetCommSender(&SendCommByName);
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
+    InstallDialogOpeners();
     InstallKeloWindows();
 }

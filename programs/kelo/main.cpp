@@ -15,18 +15,29 @@
 #include "platform/toolkit/paint_manager.h"
 #include "programs/kelo/links.h"
 #include "ui/box_wnd.h"
+#include "platform/win32/backend/backend.h"
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/session.h"
 #include "platform/win32/text.h"
 #include "platform/win32/threads.h"
 
 namespace {
 
 const wchar_t kInstanceMutex[] = L"RUVudadave";
+
+// Ctrl+C in the terminal asks the running box to quit, as `kelo quit` does.
+win::BOOL QuitOnInterrupt(win::DWORD) {
+    const win::HWND box = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
+    if (box == nullptr) return FALSE;
+    win::COPYDATASTRUCT data{COPYDATA_COMMAND_LINE, 0, nullptr};
+    win::SendMessageW(box, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+    return TRUE;
+}
 
 // Another instance runs: hand it the command line and end.
 int HandToRunningInstance(win::HWND runningBox, CommandLineMessage& message) {
@@ -61,6 +72,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         return HandToRunningInstance(runningBox, message);
     }
 
+    win::backend::OpenDisplay();
+    win::SetConsoleCtrlHandler(QuitOnInterrupt, TRUE);
     dui::CPaintManagerUI::SetInstance(instance);
     win::SetCrtLocale("Chinese_china.936");
     LinkKeloLayers();
@@ -103,12 +116,14 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     // Released only after the last settings and database writes, so that a new start
     // never reads a half-written file.
     win::CloseHandle(instanceMutex);
+    win::backend::CloseDisplay();
     return exitCode;
 }
 
 // The process entry: the arguments become the command line that wWinMain gets (the
 // text after the program's name, each argument quoted as the system would need it).
 int main(int argc, char** argv) {
+    win::InstallSessionEnd();
     std::wstring commandLine;
     for (int i = 1; i < argc; ++i) {
         // An argument that is not valid UTF-8 still counts (a quit request stays one).

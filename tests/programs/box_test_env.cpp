@@ -223,9 +223,10 @@ std::string CaptureAround(const std::string& name, win::RECT r, int margin) {
     return path;
 }
 
-std::string BoxTestEnv::Capture(const std::string& name) const {
+std::string BoxTestEnv::Capture(const std::string& name, win::HWND around) const {
     // The part of the desktop around the box's windows, so that the picture shows them at full size.
     win::RECT r = Rect();
+    if (around != nullptr) win::GetWindowRect(around, &r);
     if (win::HWND confirm = win::FindWindowW(L"ConfirmDlg", nullptr)) {
         win::RECT c{};
         win::GetWindowRect(confirm, &c);

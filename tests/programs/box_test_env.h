@@ -59,8 +59,9 @@ public:
     // The shown texts of the list's elements, top to bottom.
     std::vector<std::wstring> ShownRows() const;
 
-    // Writes a picture of the desktop into the test folder; its path.
-    std::string Capture(const std::string& name) const;
+    // Writes a picture of the desktop around the box (or the window around) and an
+    // open question into the test folder; its path.
+    std::string Capture(const std::string& name, win::HWND around = nullptr) const;
 
 private:
     kelo_test::AppEnvironment env_;

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,56 +16,14 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
+#include "tests/programs/kelo_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
-class KeloProcess {
-public:
-    explicit KeloProcess(const std::vector<std::string>& arguments) {
-        std::vector<std::string> all = {KELO_PROGRAM};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KELO_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~KeloProcess() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when the process did not end within the bound (or was killed).
-    int Wait(int seconds = 20) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!ended_ && std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return ended_ ? code_ : -1;
-    }
-    void Kill() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        ended_ = true;
-    }
-    bool Started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int code_ = -1;
-};
+using kelo_test::KeloProcess;
 
 class KeloInstanceTest : public ::testing::Test {
 protected:
@@ -150,6 +106,31 @@ TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance
     ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(next.Wait(), 0);
+}
+
+// A logout, a shutdown or a closed terminal ends kelo as a session end does: the
+// settings are saved and the program leaves through its normal exit.
+TEST_F(KeloInstanceTest, TermAndHangUpEndTheSessionWithTheSettingsSaved) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string settings = home.ConfigHome() + "/tarnel/user/default.zq";
+        KeloProcess first({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started", sig == SIGTERM ? 1 : 2));
+        std::remove(settings.c_str());
+        ASSERT_EQ(kill(first.Pid(), sig), 0);
+        EXPECT_EQ(first.Wait(30), 0);
+        EXPECT_TRUE(kelo_test::FileExists(settings));
+        EXPECT_TRUE(MutexIsFree());
+    }
+}
+
+TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
+    KeloProcess first({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    ASSERT_EQ(kill(first.Pid(), SIGINT), 0);
+    EXPECT_EQ(first.Wait(30), 0);
+    EXPECT_EQ(Count("Quit request 0 []"), 1u);
+    EXPECT_TRUE(MutexIsFree());
 }
 
 // The lock guards the settings and the database: a start that shares them is a

@@ -19,6 +19,8 @@ TestHome::TestHome() {
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", ConfigHome()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", DataHome()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", RuntimeDir()));
+    // Programs a test starts keep to the headless desktop unless the test names a display.
+    env_.push_back(std::make_unique<ScopedEnv>("DISPLAY"));
     drives_ = {{L'C', DriveC(), win::DRIVE_FIXED}};
     win::SetDriveTable(drives_);
     win::ClearSpecialFolderOverrides();

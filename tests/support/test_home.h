@@ -1,6 +1,6 @@
 // A home of its own for one test: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
 // XDG_RUNTIME_DIR (mode 0700) and the drive table all point into a temporary
-// folder; everything is restored (and the folder removed) at the end.
+// folder, and DISPLAY is unset; everything is restored (and the folder removed) at the end.
 //
 // Layout under root():  drive_c/  (drive C:, fixed)
 //                       drive_c/home/  HOME, with .config and .local/share in it

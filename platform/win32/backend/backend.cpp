@@ -1,6 +1,9 @@
 #include "platform/win32/backend/backend.h"
 
 #include <atomic>
+#include <cstdlib>
+
+#include "platform/win32/backend/x11/x11_backend.h"
 
 namespace win {
 namespace backend {
@@ -17,6 +20,17 @@ Backend& Current() {
 }
 
 void Install(Backend* backend) { g_installed.store(backend); }
+
+void OpenDisplay() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name || g_installed.load()) return;
+    if (Backend* x = x11::OpenBackend()) Install(x);
+}
+
+void CloseDisplay() {
+    // The backend object stays: threads still ending may ask it for monitors.
+    if (Backend* b = g_installed.load()) b->Close();
+}
 
 }  // namespace backend
 }  // namespace win

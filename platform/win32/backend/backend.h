@@ -1,7 +1,7 @@
 // What the window layer asks of a display backend. The window model (z-order,
 // focus, queues, painting into surfaces) is the layer's own; a backend only shows
 // it, tells the monitors, holds hot-key grabs and the clipboard. The headless
-// desktop (backend/headless) is the default; an X11 backend can fit the same calls.
+// desktop (backend/headless) is the default; backend/x11 shows it on an X display.
 #pragma once
 
 #include <string>
@@ -31,12 +31,25 @@ public:
     virtual void UngrabHotKey(UINT modifiers, UINT vk) = 0;
     virtual void SetClipboardText(const std::wstring& text) = 0;
     virtual bool GetClipboardText(std::wstring* text) = 0;
+    // The tray icons changed (shell's Shell_NotifyIconW); a display shows them.
+    virtual void TrayChanged() {}
+    // Mouse capture began (a window) or ended (null): a display grabs the pointer.
+    virtual void CaptureChanged(HWND) {}
+    // The cursor shape (an IDC_ number) changed.
+    virtual void CursorChanged(HCURSOR) {}
+    // The program is ending: a display hands its clipboard on and closes.
+    virtual void Close() {}
 };
 
 // The backend in use (the headless desktop unless another was installed).
 Backend& Current();
 // Installs a backend (null restores the headless one); the caller keeps it alive.
 void Install(Backend* backend);
+// Chooses the backend for a program: the X display named by DISPLAY when it
+// opens, else the headless desktop. Tests never call it.
+void OpenDisplay();
+// Ends the display chosen by OpenDisplay (the headless desktop stays).
+void CloseDisplay();
 
 }  // namespace backend
 }  // namespace win

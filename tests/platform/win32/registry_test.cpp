@@ -185,6 +185,22 @@ TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
     RegCloseKey(cmd);
 }
 
+// Without a mimeapps entry the desktop's own answer (xdg-settings) names the browser.
+TEST(RegistryTest, HttpCommandFallsBackToTheBrowserTheDesktopReports) {
+    kelo_test::TestHome home;
+    std::string apps = home.DataHome() + "/applications", bin = home.Home() + "/bin";
+    ASSERT_EQ(system(("mkdir -p '" + apps + "' '" + bin + "'").c_str()), 0);
+    std::ofstream(bin + "/xdg-settings") << "#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] && echo reported.desktop\n";
+    ASSERT_EQ(chmod((bin + "/xdg-settings").c_str(), 0755), 0);
+    std::ofstream(apps + "/reported.desktop") << "[Desktop Entry]\nType=Application\nName=R\nExec=" << bin
+                                              << "/browse %u\n";
+    kelo_test::ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+    HKEY cmd = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(cmd, nullptr), L"\"" + ToWindowsPath(bin + "/browse") + L"\" \"%1\"");
+    RegCloseKey(cmd);
+}
+
 // A process killed between the registry's write and its autostart entry's leaves
 // the two out of step: the next opening of the key, or a remove, mends it.
 TEST(RegistryTest, RunValuesAndTheirEntriesAgreeAfterAnyCrash) {

@@ -1,0 +1,160 @@
+// X events become window-model input: keys, buttons, motion, wheel, the pointer
+// leaving, focus, exposure, the window manager's close, display changes.
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+
+#include "platform/win32/backend/x11/x11_display.h"
+#include "platform/win32/input.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window_model.h"
+
+namespace win {
+namespace x11 {
+
+namespace {
+
+void Mouse(Display& d, UINT message, int x, int y, int wheel) {
+    d.actions.push_back([message, x, y, wheel] { detail::InjectMouse(message, POINT{x, y}, wheel); });
+}
+
+}  // namespace
+
+void Display::HandleEvent(XEvent& ev) {
+    if (ev.type == GenericEvent && ev.xcookie.extension == xiOpcode) {
+        if (XGetEventData(dpy, &ev.xcookie)) {
+            HandleRawEvent(ev.xcookie);
+            XFreeEventData(dpy, &ev.xcookie);
+        }
+        return;
+    }
+    if (xfixesEvent >= 0 && ev.type == xfixesEvent + XFixesSelectionNotify) {
+        auto& sn = reinterpret_cast<XFixesSelectionNotifyEvent&>(ev);
+        if (sn.selection == atoms.netWmCmS0) {
+            ReadCompositor();
+        } else if (sn.selection == atoms.trayS0) {
+            SyncTray();  // docks again when the tray changed
+        }
+        return;
+    }
+    if (randrEvent >= 0 && (ev.type == randrEvent + RRScreenChangeNotify || ev.type == randrEvent + RRNotify)) {
+        XRRUpdateConfiguration(&ev);
+        ReadMonitors(true);
+        return;
+    }
+    if (HandleTrayEvent(ev)) return;
+    switch (ev.type) {
+    case KeyPress:
+    case KeyRelease: {
+        lastTime = ev.xkey.time;
+        if (ev.xkey.window == root) {
+            HandleRootKey(ev.xkey);
+            return;
+        }
+        HWND h = WindowOf(ev.xkey.window);
+        if (h) HandleKey(ev.xkey, h);
+        return;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        lastTime = ev.xbutton.time;
+        if (!WindowOf(ev.xbutton.window)) return;
+        bool down = ev.type == ButtonPress;
+        int x = ev.xbutton.x_root, y = ev.xbutton.y_root;
+        switch (ev.xbutton.button) {
+        case Button1: Mouse(*this, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, x, y, 0); break;
+        case Button2: Mouse(*this, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, x, y, 0); break;
+        case Button3: Mouse(*this, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, x, y, 0); break;
+        case Button4: if (down) Mouse(*this, WM_MOUSEWHEEL, x, y, 120); break;
+        case Button5: if (down) Mouse(*this, WM_MOUSEWHEEL, x, y, -120); break;
+        default: break;
+        }
+        return;
+    }
+    case MotionNotify: {
+        // Only the latest place matters when moves pile up.
+        XEvent next;
+        while (XCheckTypedWindowEvent(dpy, ev.xmotion.window, MotionNotify, &next)) ev = next;
+        lastTime = ev.xmotion.time;
+        if (WindowOf(ev.xmotion.window)) Mouse(*this, WM_MOUSEMOVE, ev.xmotion.x_root, ev.xmotion.y_root, 0);
+        return;
+    }
+    case EnterNotify:
+        if (WindowOf(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal)
+            Mouse(*this, WM_MOUSEMOVE, ev.xcrossing.x_root, ev.xcrossing.y_root, 0);
+        return;
+    case LeaveNotify:
+        if (WindowOf(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal &&
+            ev.xcrossing.detail != NotifyInferior)
+            actions.push_back([] { detail::MouseLeftAll(); });
+        return;
+    case FocusIn:
+    case FocusOut: {
+        // Grabs (a hot key held) move the focus only for a moment.
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) return;
+        if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
+        // The input method composes for the window that has the keyboard.
+        if (HWND h = WindowOf(ev.xfocus.window); h && windows[h].ic) {
+            if (ev.type == FocusIn)
+                XSetICFocus(windows[h].ic);
+            else
+                XUnsetICFocus(windows[h].ic);
+        }
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        HWND ours = WindowOf(focus);
+        if (ours) {
+            actions.push_back([ours] {
+                if (GetActiveWindow() != ours) SetActiveWindow(ours);
+            });
+        } else if (ev.type == FocusOut) {
+            // Another program has the keyboard: nothing of ours is active.
+            HWND left = WindowOf(ev.xfocus.window);
+            actions.push_back([left] {
+                HWND active = GetActiveWindow();
+                if (active && active == left) SetActiveWindow(nullptr);
+            });
+        }
+        return;
+    }
+    case Expose:
+        return;  // the server draws the picture from the window's background
+    case MapNotify: {
+        HWND h = WindowOf(ev.xmap.window);
+        if (!h) return;
+        XWin& xw = windows[h];
+        if (xw.wantFocus) ApplyFocus(h, xw);
+        return;
+    }
+    case ConfigureNotify:
+        return;
+    case ClientMessage: {
+        HWND h = WindowOf(ev.xclient.window);
+        if (h && ev.xclient.message_type == atoms.wmProtocols &&
+            static_cast<Atom>(ev.xclient.data.l[0]) == atoms.wmDeleteWindow)
+            actions.push_back([h] { PostMessageW(h, WM_CLOSE, 0, 0); });
+        return;
+    }
+    case SelectionRequest: HandleSelectionRequest(ev.xselectionrequest); return;
+    case SelectionClear:
+        if (ev.xselectionclear.selection == atoms.clipboard) ownClipboard = false;
+        return;
+    case SelectionNotify: HandleSelectionNotify(ev.xselection); return;
+    case PropertyNotify:
+        if (ev.xproperty.window == root &&
+            (ev.xproperty.atom == atoms.netWorkarea || ev.xproperty.atom == atoms.netCurrentDesktop)) {
+            ReadMonitors(true);
+            return;
+        }
+        HandlePropertyNotify(ev.xproperty);
+        return;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&ev.xmapping);
+        return;
+    default: return;
+    }
+}
+
+}  // namespace x11
+}  // namespace win

@@ -1,0 +1,425 @@
+// One X window per visible top-level window of the model: placed where the model
+// says, stacked in its order, and showing its surface with its children drawn over
+// it. Popups are override-redirect so they stand exactly where they are put;
+// windows with a caption are managed. Per-pixel alpha needs a compositor; without
+// one a layered window is shaped to its solid pixels instead of showing black.
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/backend/x11/x11_display.h"
+#include "platform/win32/window_model.h"
+
+namespace win {
+namespace x11 {
+
+namespace {
+
+struct Snapshot {
+    bool exists = false;
+    bool show = false;
+    bool child = false;
+    RECT rect{};
+    DWORD style = 0, exStyle = 0;
+    bool topmost = false;
+    bool active = false;
+    bool layered = false, perPixel = false;
+    BYTE alpha = 255;
+    std::wstring title, className;
+    HWND owner = nullptr;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::vector<RECT> region;
+    bool hasRegion = false;
+    bool painted = false;
+};
+
+void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+        const detail::Window* c = detail::FindWindowLocked(*it);
+        if (!c || !c->visible || c->destroying) continue;
+        const int cx = ox + c->rect.left, cy = oy + c->rect.top;
+        for (int y = 0; y < c->surfaceHeight; ++y) {
+            const int ty = cy + y;
+            if (ty < 0 || ty >= s.height) continue;
+            for (int x = 0; x < c->surfaceWidth; ++x) {
+                const int tx = cx + x;
+                if (tx < 0 || tx >= s.width) continue;
+                s.pixels[static_cast<size_t>(ty) * s.width + tx] =
+                    c->surface[static_cast<size_t>(y) * c->surfaceWidth + x] | 0xFF000000u;
+            }
+        }
+        DrawChildrenLocked(*c, cx, cy, s);
+    }
+}
+
+Snapshot TakeSnapshot(HWND hwnd) {
+    Snapshot s;
+    std::lock_guard<std::mutex> lock(detail::WindowsLock());
+    const detail::Window* w = detail::FindWindowLocked(hwnd);
+    if (!w || w->remote || w->destroying) return s;
+    s.exists = true;
+    s.child = w->parent != nullptr;
+    if (s.child) return s;
+    s.rect = w->rect;
+    s.style = w->style;
+    s.exStyle = w->exStyle;
+    s.topmost = w->topmost;
+    s.layered = (w->exStyle & WS_EX_LAYERED) != 0;
+    s.perPixel = s.layered && w->layeredPerPixel;
+    s.alpha = s.layered ? w->constantAlpha : 255;
+    s.show = w->visible && !w->iconic && (!s.layered || w->layeredShown) && w->surfaceWidth > 0 &&
+             w->surfaceHeight > 0;
+    s.title = w->title;
+    s.className = w->cls ? w->cls->name : L"";
+    s.owner = w->owner;
+    s.region = w->region;
+    s.hasRegion = w->hasRegion;
+    // A window shows once it has painted itself (a layered one once it was given
+    // its picture), never as an empty rectangle before that, and never mid-paint.
+    s.painted = s.layered || (w->painted && !w->painting);
+    if (!s.show) return s;
+    s.width = w->surfaceWidth;
+    s.height = w->surfaceHeight;
+    s.pixels = w->surface;
+    if (!s.perPixel)
+        for (auto& p : s.pixels) p |= 0xFF000000u;
+    DrawChildrenLocked(*w, 0, 0, s);
+    return s;
+}
+
+bool IsPopup(const Snapshot& s) {
+    const bool caption = (s.style & WS_CAPTION) == WS_CAPTION;
+    return (s.exStyle & WS_EX_TOOLWINDOW) || ((s.style & WS_POPUP) && !caption);
+}
+
+void SetAtomList(::Display* dpy, Window w, Atom prop, const std::vector<Atom>& list) {
+    XChangeProperty(dpy, w, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(list.data()),
+                    static_cast<int>(list.size()));
+}
+
+// The solid pixels of a picture as a 1-bit mask (XBM order: rows of bytes, low bit
+// first).
+std::string SolidBits(const Snapshot& s) {
+    const int stride = (s.width + 7) / 8;
+    std::string bits(static_cast<size_t>(stride) * s.height, '\0');
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if ((s.pixels[static_cast<size_t>(y) * s.width + x] >> 24) >= 0x80)
+                bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(1 << (x % 8));
+    return bits;
+}
+
+Pixmap SolidMask(::Display* dpy, Window w, const Snapshot& s) {
+    const std::string bits = SolidBits(s);
+    return XCreateBitmapFromData(dpy, w, bits.data(), static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
+}
+
+}  // namespace
+
+void Display::ReadCompositor() {
+    compositor = XGetSelectionOwner(dpy, atoms.netWmCmS0) != None;
+    // Every layered window changes how it must show.
+    for (auto& [h, w] : windows) {
+        (void)w;
+        SyncWindow(h);
+    }
+}
+
+void Display::ApplyFocus(HWND hwnd, XWin& xw) {
+    (void)hwnd;
+    xw.wantFocus = false;
+    if (!xw.mapped) return;
+    XSetInputFocus(dpy, xw.xid, RevertToParent, lastTime);
+    if (!xw.overrideRedirect) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw.xid;
+        e.xclient.message_type = atoms.netActiveWindow;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;
+        e.xclient.data.l[1] = static_cast<long>(lastTime);
+        XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+}
+
+void Display::DestroyXWin(HWND hwnd) {
+    auto it = windows.find(hwnd);
+    if (it == windows.end()) return;
+    XWin& xw = it->second;
+    if (xw.ic) XDestroyIC(xw.ic);
+    if (xw.image) {
+        XShmDetach(dpy, &xw.shm);
+        XDestroyImage(xw.image);
+        shmdt(xw.shm.shmaddr);
+    }
+    XDestroyWindow(dpy, xw.xid);
+    if (xw.pixmap) XFreePixmap(dpy, xw.pixmap);
+    windows.erase(it);
+    stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
+}
+
+void Display::SyncWindow(HWND hwnd) {
+    Snapshot s = TakeSnapshot(hwnd);
+    if (!s.exists || s.child) {
+        if (!s.exists) DestroyXWin(hwnd);
+        return;
+    }
+    auto it = windows.find(hwnd);
+    // Half a paint is not shown either: its EndPaint brings the whole picture.
+    if (s.show && !s.painted) return;
+    if (it == windows.end()) {
+        if (!s.show) return;
+        XWin xw;
+        xw.overrideRedirect = IsPopup(s);
+        XSetWindowAttributes wa{};
+        wa.colormap = argbColormap;
+        wa.border_pixel = 0;
+        wa.background_pixmap = None;
+        wa.override_redirect = xw.overrideRedirect;
+        wa.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                        EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask |
+                        PropertyChangeMask;
+        xw.rect = s.rect;
+        xw.width = std::max<LONG>(1, s.rect.right - s.rect.left);
+        xw.height = std::max<LONG>(1, s.rect.bottom - s.rect.top);
+        xw.xid = XCreateWindow(dpy, root, s.rect.left, s.rect.top, static_cast<unsigned>(xw.width),
+                               static_cast<unsigned>(xw.height), 0, depth, InputOutput, argbVisual,
+                               CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask, &wa);
+        // Names: the title, and the window class for finding it (res_name).
+        std::string title = ToUtf8(s.title), cls = ToUtf8(s.className);
+        XChangeProperty(dpy, xw.xid, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XStoreName(dpy, xw.xid, title.c_str());
+        XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>("kelo")};
+        XSetClassHint(dpy, xw.xid, &hint);
+        long pid = getpid();
+        XChangeProperty(dpy, xw.xid, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        Atom protocols[] = {atoms.wmDeleteWindow};
+        XSetWMProtocols(dpy, xw.xid, protocols, 1);
+        const bool dialog = (s.style & WS_CAPTION) == WS_CAPTION && ((s.style & WS_POPUP) || s.owner);
+        SetAtomList(dpy, xw.xid, atoms.netWmWindowType,
+                    {xw.overrideRedirect ? atoms.typeUtility : dialog ? atoms.typeDialog : atoms.typeNormal});
+        // The toolkit draws its own frame: no decorations, placed where asked.
+        long motif[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(dpy, xw.xid, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(motif), 5);
+        XSizeHints* size = XAllocSizeHints();
+        size->flags = USPosition | PPosition | USSize;
+        size->x = s.rect.left;
+        size->y = s.rect.top;
+        size->width = xw.width;
+        size->height = xw.height;
+        XSetWMNormalHints(dpy, xw.xid, size);
+        XFree(size);
+        XWMHints* hints = XAllocWMHints();
+        hints->flags = InputHint;
+        hints->input = (s.exStyle & WS_EX_NOACTIVATE) ? False : True;
+        XSetWMHints(dpy, xw.xid, hints);
+        XFree(hints);
+        if (s.owner) {
+            auto ow = windows.find(s.owner);
+            if (ow != windows.end()) XSetTransientForHint(dpy, xw.xid, ow->second.xid);
+        }
+        it = windows.emplace(hwnd, xw).first;
+        CreateInputContext(it->second);
+    }
+    XWin& xw = it->second;
+
+    if (!s.show) {
+        if (xw.mapped) {
+            XUnmapWindow(dpy, xw.xid);
+            xw.mapped = false;
+            stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
+        }
+        return;
+    }
+
+    // Window manager state before mapping: on top, no taskbar button.
+    std::vector<Atom> state;
+    if (s.topmost) state.push_back(atoms.stateAbove);
+    if (s.exStyle & WS_EX_TOOLWINDOW) {
+        state.push_back(atoms.stateSkipTaskbar);
+        state.push_back(atoms.stateSkipPager);
+    }
+    if (!xw.mapped) SetAtomList(dpy, xw.xid, atoms.netWmState, state);
+
+    const int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
+    if (w > 0 && h > 0 &&
+        (s.rect.left != xw.rect.left || s.rect.top != xw.rect.top || w != xw.width || h != xw.height)) {
+        XMoveResizeWindow(dpy, xw.xid, s.rect.left, s.rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        xw.rect = s.rect;
+        xw.width = w;
+        xw.height = h;
+    }
+
+    // What shows: per-pixel alpha through a compositor, else the solid pixels.
+    Snapshot& pic = s;
+    const bool fallbackShape = pic.perPixel && !compositor && haveShape;
+    if (pic.perPixel && !compositor) {
+        for (auto& p : pic.pixels) {
+            const std::uint32_t a = p >> 24;
+            if (a >= 0x80 && a < 0xFF) {
+                auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, c * 255 / a); };
+                p = 0xFF000000u | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+            } else if (a >= 0x80) {
+                p |= 0xFF000000u;
+            }
+        }
+    }
+    if (haveShape) {
+        // The shape as it should be; set only when it changes, since every change
+        // exposes the window again.
+        std::string sig;
+        Pixmap mask = None;
+        if (fallbackShape) {
+            sig = "m" + SolidBits(pic);
+        } else if (pic.layered && !pic.perPixel && !compositor && pic.alpha < 0x10) {
+            sig = "e";  // nearly transparent without a compositor: nothing shows
+        }
+        std::vector<XRectangle> rects;
+        if (pic.hasRegion) {
+            for (const RECT& r : pic.region)
+                rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                           static_cast<unsigned short>(r.right - r.left),
+                                           static_cast<unsigned short>(r.bottom - r.top)});
+            sig += "r" + std::string(reinterpret_cast<const char*>(rects.data()), rects.size() * sizeof(XRectangle));
+        }
+        if (sig != xw.shape) {
+            if (sig.empty()) {
+                XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, None, ShapeSet);
+            } else if (sig[0] == 'm') {
+                mask = SolidMask(dpy, xw.xid, pic);
+                XShapeCombineMask(dpy, xw.xid, ShapeBounding, 0, 0, mask, ShapeSet);
+                XFreePixmap(dpy, mask);
+            } else if (sig[0] == 'e') {
+                XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            }
+            if (pic.hasRegion)
+                XShapeCombineRectangles(dpy, xw.xid, ShapeBounding, 0, 0, rects.data(),
+                                        static_cast<int>(rects.size()),
+                                        sig[0] == 'r' ? ShapeSet : ShapeIntersect, Unsorted);
+            xw.shape = sig;
+        }
+    }
+    if (pic.layered && !pic.perPixel && pic.alpha < 255) {
+        unsigned long opacity = static_cast<unsigned long>(pic.alpha) * 0x01010101UL;
+        XChangeProperty(dpy, xw.xid, atoms.netWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&opacity), 1);
+    } else {
+        XDeleteProperty(dpy, xw.xid, atoms.netWmOpacity);
+    }
+
+    // The picture is the window's background: the server shows it as the window
+    // maps and after every exposure, never a black frame before it.
+    if (!xw.pixmap || xw.pixmapWidth != pic.width || xw.pixmapHeight != pic.height) {
+        if (xw.pixmap) XFreePixmap(dpy, xw.pixmap);
+        xw.pixmap = XCreatePixmap(dpy, xw.xid, static_cast<unsigned>(pic.width), static_cast<unsigned>(pic.height),
+                                  static_cast<unsigned>(depth));
+        xw.pixmapWidth = pic.width;
+        xw.pixmapHeight = pic.height;
+        XSetWindowBackgroundPixmap(dpy, xw.xid, xw.pixmap);
+    }
+    GC gc = XCreateGC(dpy, xw.pixmap, 0, nullptr);
+    const int pw = pic.width, ph = pic.height;
+    bool drawn = false;
+    if (haveShm && depth == 32) {
+        if (xw.image && (xw.image->width != pic.width || xw.image->height != pic.height)) {
+            XShmDetach(dpy, &xw.shm);
+            XDestroyImage(xw.image);
+            shmdt(xw.shm.shmaddr);
+            xw.image = nullptr;
+        }
+        if (!xw.image) {
+            XImage* img = XShmCreateImage(dpy, argbVisual, 32, ZPixmap, nullptr, &xw.shm,
+                                          static_cast<unsigned>(pic.width), static_cast<unsigned>(pic.height));
+            if (img) {
+                xw.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
+                                      IPC_CREAT | 0600);
+                if (xw.shm.shmid >= 0) {
+                    xw.shm.shmaddr = img->data = static_cast<char*>(shmat(xw.shm.shmid, nullptr, 0));
+                    xw.shm.readOnly = False;
+                    lastErrorCode = 0;
+                    XShmAttach(dpy, &xw.shm);
+                    const bool ok = SyncAndTakeError() == 0;
+                    shmctl(xw.shm.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+                    if (ok) {
+                        xw.image = img;
+                    } else {
+                        shmdt(xw.shm.shmaddr);
+                        img->data = nullptr;
+                        XDestroyImage(img);
+                        haveShm = false;  // a remote or refusing server: plain requests from now on
+                    }
+                } else {
+                    XDestroyImage(img);
+                }
+            }
+        }
+        if (xw.image) {
+            for (int y = 0; y < pic.height; ++y)
+                std::memcpy(xw.image->data + static_cast<size_t>(y) * xw.image->bytes_per_line,
+                            pic.pixels.data() + static_cast<size_t>(y) * pic.width, static_cast<size_t>(pic.width) * 4);
+            XShmPutImage(dpy, xw.pixmap, gc, xw.image, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+                         False);
+            // The segment is written again on the next change: the server must be done with it.
+            XSync(dpy, False);
+            drawn = true;
+        }
+    }
+    if (!drawn) {
+        XImage* img = XCreateImage(dpy, argbVisual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                   reinterpret_cast<char*>(pic.pixels.data()), static_cast<unsigned>(pic.width),
+                                   static_cast<unsigned>(pic.height), 32, pic.width * 4);
+        if (img) {
+            XPutImage(dpy, xw.pixmap, gc, img, 0, 0, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+            img->data = nullptr;
+            XDestroyImage(img);
+        }
+    }
+    XFreeGC(dpy, gc);
+    XClearWindow(dpy, xw.xid);
+    const bool justMapped = !xw.mapped;
+    if (justMapped) {
+        XMapWindow(dpy, xw.xid);
+        xw.mapped = true;
+    }
+
+    // Stacking: ours in the model's order, the newly shown or raised on top.
+    std::vector<HWND> order;
+    {
+        std::lock_guard<std::mutex> lock(detail::WindowsLock());
+        const auto& top = detail::TopLevelOrderLocked();
+        for (auto r = top.rbegin(); r != top.rend(); ++r) {
+            auto f = windows.find(*r);
+            if (f != windows.end() && f->second.mapped) order.push_back(*r);
+        }
+    }
+    if (order != stacking) {
+        size_t same = 0;
+        while (same < order.size() && same < stacking.size() && order[same] == stacking[same]) ++same;
+        for (size_t i = same; i < order.size(); ++i) XRaiseWindow(dpy, windows[order[i]].xid);
+        stacking = order;
+    }
+    // The keyboard follows the model's active window.
+    const bool active = GetActiveWindow() == hwnd;
+    if (active && !(s.exStyle & WS_EX_NOACTIVATE)) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        if (focus != xw.xid) {
+            xw.wantFocus = true;
+            // A managed window takes it once the window manager has mapped it.
+            if (xw.overrideRedirect || !justMapped) ApplyFocus(hwnd, xw);
+        }
+    }
+}
+
+}  // namespace x11
+}  // namespace win

@@ -1,0 +1,204 @@
+// Internal: the X11 backend's state, shared by the files of this folder. One
+// connection, one event thread. Every Xlib call is made with `mutex` held; the
+// window model's calls (input, activation, messages) are made without it, so a
+// window procedure that draws or grabs never waits on the event thread.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/backend/backend.h"
+
+namespace win {
+namespace x11 {
+
+struct XWin {
+    Window xid = 0;
+    bool overrideRedirect = false;
+    bool mapped = false;
+    bool wantFocus = false;
+    int width = 0, height = 0;
+    RECT rect{};
+    std::string shape;  // the bounding shape last set (empty: none)
+    XIC ic = nullptr;
+    // MIT-SHM segment of the window's picture.
+    XShmSegmentInfo shm{};
+    XImage* image = nullptr;
+    // The picture as the window's background.
+    Pixmap pixmap = 0;
+    int pixmapWidth = 0, pixmapHeight = 0;
+    bool topmost = false;
+};
+
+struct AtomSet {
+    Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmWindowType, typeUtility, typeNormal, typeDialog,
+        netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, netWmPid, netWmOpacity, netWorkarea,
+        netCurrentDesktop, netActiveWindow, motifHints, clipboard, targets, text, string, incr, multiple, timestamp,
+        saveTargets, clipboardManager, keloSelection, netWmCmS0, xembedInfo, xembed, trayOpcode, trayS0, manager,
+        trayVisual;
+};
+
+class Display : public backend::Backend {
+public:
+    // Opens the display named by DISPLAY; null when it cannot be opened.
+    static Display* Open();
+    ~Display() override;
+
+    std::vector<backend::MonitorDesc> Monitors() override;
+    void WindowChanged(HWND hwnd) override;
+    void WindowDestroyed(HWND hwnd) override;
+    bool GrabHotKey(UINT modifiers, UINT vk) override;
+    void UngrabHotKey(UINT modifiers, UINT vk) override;
+    void SetClipboardText(const std::wstring& text) override;
+    bool GetClipboardText(std::wstring* text) override;
+    void TrayChanged() override;
+    void CaptureChanged(HWND capture) override;
+    void CursorChanged(HCURSOR cursor) override;
+    void Close() override;
+
+    // ---- shared by the files of this folder (mutex held unless said) ----
+    ::Display* dpy = nullptr;
+    int screen = 0;
+    Window root = 0;
+    Visual* argbVisual = nullptr;
+    Colormap argbColormap = 0;
+    int depth = 24;
+    bool haveShm = false;
+    bool haveShape = false;
+    bool compositor = false;
+    int xfixesEvent = -1;
+    int randrEvent = -1;
+    int xiOpcode = -1;
+    int shapeEvent = -1;
+    AtomSet atoms{};
+    Window helper = 0;  // owns the selections, receives their answers
+    Time lastTime = CurrentTime;
+    XIM im = nullptr;
+    std::mutex mutex;
+    std::map<HWND, XWin> windows;
+    std::map<unsigned, Cursor> cursors;
+    std::vector<HWND> stacking;  // our mapped windows, bottom first, as last restacked
+    // Work for after the mutex is released (input, activation, messages).
+    std::vector<std::function<void()>> actions;
+
+    // Errors: the handler records the code of the failed request; a call that must
+    // know clears it, makes the request, syncs and reads it.
+    static int lastErrorCode;
+    int SyncAndTakeError();
+
+    HWND WindowOf(Window xid) const;
+    void HandleEvent(XEvent& ev);
+
+    // window_sync.cpp
+    void SyncWindow(HWND hwnd);
+    void DestroyXWin(HWND hwnd);
+    void ApplyFocus(HWND hwnd, XWin& xw);
+    void ReadCompositor();
+    // keyboard.cpp
+    void OpenInputMethod();
+    void CreateInputContext(XWin& xw);
+    void HandleKey(XKeyEvent& ev, HWND hwnd);
+    void PlaceCandidates(XWin& xw);
+    // hotkeys.cpp
+    void HandleRootKey(XKeyEvent& ev);
+    void HandleRawEvent(XGenericEventCookie& cookie);
+    void SelectRawKeys(bool on);
+    // monitors.cpp
+    void ReadMonitors(bool announce);
+    // selection.cpp
+    void HandleSelectionRequest(XSelectionRequestEvent& req);
+    void HandleSelectionNotify(XSelectionEvent& ev);
+    void HandlePropertyNotify(XPropertyEvent& ev);
+    void HandSelectionToManager(std::unique_lock<std::mutex>& lock);
+    // Reads and deletes the helper's selection property.
+    bool TakeSelectionProperty(std::string* data, Atom* type, int* format);
+    // tray.cpp
+    void SyncTray();
+    bool HandleTrayEvent(XEvent& ev);
+
+    // Selection state (selection.cpp).
+    std::wstring clipText;
+    bool ownClipboard = false;
+    struct Incr {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::string data;
+        size_t offset;
+    };
+    std::vector<Incr> incrSends;
+    struct Fetch {
+        bool active = false;
+        bool done = false;
+        bool incr = false;
+        bool ok = false;
+        std::string data;
+    } fetch;
+    bool savingToManager = false;
+    std::condition_variable selectionCv;
+
+    // Hot keys (hotkeys.cpp).
+    unsigned numLockMask = 0, scrollLockMask = 0;
+    bool watchAltAlone = false;
+    bool altAlone = false;
+    std::set<int> rawKeysDown;
+    unsigned lastRootKeycode = 0;
+
+    // Tray (tray.cpp).
+    Window trayManager = 0;
+    Window trayIcon = 0;
+    bool trayWanted = false;
+
+private:
+    Display() = default;
+    void Run();
+    void Wake();
+    void RunActions();
+
+    std::thread thread_;
+
+public:
+    struct Delivery {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> queue;
+        bool stop = false;
+    };
+
+private:
+    std::shared_ptr<Delivery> delivery_ = std::make_shared<Delivery>();
+    int wakePipe_[2] = {-1, -1};
+    std::atomic<bool> wakePending_{false};
+    std::atomic<bool> stop_{false};
+    bool runEnded_ = false;
+    std::mutex dirtyMutex_;
+    std::set<HWND> dirty_;
+    std::set<HWND> destroyed_;
+    bool trayDirty_ = false;
+    std::mutex monitorMutex_;
+    std::vector<backend::MonitorDesc> monitors_;
+
+public:
+    void SetMonitorsCache(std::vector<backend::MonitorDesc> m);
+    std::atomic<bool> lost{false};
+};
+
+// Wide text from UTF-8 (bad bytes become U+FFFD), at most `limit` characters.
+std::wstring FromUtf8(const std::string& s, size_t limit);
+std::string ToUtf8(const std::wstring& s);
+
+}  // namespace x11
+}  // namespace win

@@ -1,0 +1,564 @@
+// The X11 backend against a virtual X server of the test's own, seen from a second
+// X client as another program on the desktop would see it: the CLIPBOARD selection
+// both ways, hot-key grabs and the Alt-alone watch, a window placed, drawn, typed
+// into and clicked, monitors and work areas, and X errors that end nothing.
+// gtest first: Xlib's macros (None, Bool) would break its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/x11/x11_backend.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/error.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/input.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/monitors.h"
+#include "platform/win32/tray.h"
+#include "tests/support/test_home.h"
+#include "tests/support/xvfb.h"
+
+using namespace win;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+std::vector<MSG> g_seen;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_seen.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterTestClass() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = L"X11TestWnd";
+    RegisterClassExW(&wc);
+    registered = true;
+}
+
+HWND MakeWindow(int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = WS_EX_TOOLWINDOW) {
+    RegisterTestClass();
+    return CreateWindowExW(exStyle, L"X11TestWnd", L"测试", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Pumps this thread's messages until the condition holds (bounded).
+bool PumpUntil(const std::function<bool()>& condition) {
+    return WaitFor([&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        return condition();
+    });
+}
+
+size_t CountSeen(UINT message, WPARAM wParam) {
+    size_t n = 0;
+    for (auto& m : g_seen)
+        if (m.message == message && m.wParam == wParam) ++n;
+    return n;
+}
+
+int Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    return kelo_test::RunProgram(all);
+}
+
+class X11BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+        peer = XOpenDisplay(xvfb.Name().c_str());
+        ASSERT_NE(peer, nullptr);
+        root = DefaultRootWindow(peer);
+        peerWin = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(peer, peerWin, PropertyChangeMask);
+        display = x11::OpenBackend();
+        ASSERT_NE(display, nullptr);
+        backend::Install(display);
+    }
+    void TearDown() override {
+        for (HWND h : made) DestroyWindow(h);
+        if (display) {
+            display->Close();
+            backend::Install(nullptr);
+            delete display;
+        }
+        if (peer) XCloseDisplay(peer);
+    }
+    HWND Window(int x, int y, int w, int h) {
+        HWND hwnd = MakeWindow(x, y, w, h);
+        made.push_back(hwnd);
+        return hwnd;
+    }
+    Atom A(const char* name) { return XInternAtom(peer, name, False); }
+
+    // What the clipboard's owner answers for a target, as the peer receives it
+    // (INCR pieces put together); false when it refuses.
+    bool Request(Atom target, std::string* bytes, Atom* type) {
+        const Atom prop = A("PEER_SEL");
+        XEvent stale;
+        while (XCheckTypedWindowEvent(peer, peerWin, PropertyNotify, &stale)) {
+        }
+        XConvertSelection(peer, A("CLIPBOARD"), target, prop, peerWin, CurrentTime);
+        XFlush(peer);
+        XEvent ev;
+        if (!WaitFor([&] { return XCheckTypedWindowEvent(peer, peerWin, SelectionNotify, &ev); })) return false;
+        if (ev.xselection.property == None) return false;
+        // Changes queued so far came before the answer (an INCR property being set).
+        while (XCheckTypedWindowEvent(peer, peerWin, PropertyNotify, &stale)) {
+        }
+        auto read = [&](std::string* out, Atom* t) {
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(peer, peerWin, prop, 0, 1 << 24, True, AnyPropertyType, t, &format, &count, &after,
+                               &data);
+            const size_t unit = format == 32 ? sizeof(long) : format / 8;
+            if (data) out->assign(reinterpret_cast<char*>(data), count * unit);
+            if (data) XFree(data);
+        };
+        std::string first;
+        read(&first, type);
+        if (*type != A("INCR")) {
+            *bytes = first;
+            return true;
+        }
+        bytes->clear();
+        for (;;) {
+            XEvent pe;
+            if (!WaitFor([&] {
+                    return XCheckTypedWindowEvent(peer, peerWin, PropertyNotify, &pe) &&
+                           pe.xproperty.state == PropertyNewValue && pe.xproperty.atom == prop;
+                }))
+                return false;
+            std::string piece;
+            read(&piece, type);
+            if (piece.empty()) return true;
+            *bytes += piece;
+        }
+    }
+
+    kelo_test::TestHome home;
+    kelo_test::Xvfb xvfb;
+    Display* peer = nullptr;
+    ::Window root = 0, peerWin = 0;
+    backend::Backend* display = nullptr;
+    std::vector<HWND> made;
+};
+
+// A selection owner's answer: the property holding the data, or None for a refusal.
+void Answer(Display* peer, const XSelectionRequestEvent& r, Atom property) {
+    XSelectionEvent answer{};
+    answer.type = SelectionNotify;
+    answer.requestor = r.requestor;
+    answer.selection = r.selection;
+    answer.target = r.target;
+    answer.time = r.time;
+    answer.property = property;
+    XSendEvent(peer, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+    XFlush(peer);
+}
+
+void CopyText(const std::wstring& text) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(mem), text.c_str(), text.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, mem), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(X11BackendTest, CopiedTextIsTheClipboardSelectionInEveryTextTargetAndNothingElse) {
+    CopyText(L"答案 3 é");
+    std::string bytes;
+    Atom type;
+    ASSERT_TRUE(Request(A("UTF8_STRING"), &bytes, &type));
+    EXPECT_EQ(bytes, "答案 3 é");
+    EXPECT_EQ(type, A("UTF8_STRING"));
+    ASSERT_TRUE(Request(A("TEXT"), &bytes, &type));
+    EXPECT_EQ(bytes, "答案 3 é");
+    ASSERT_TRUE(Request(XA_STRING, &bytes, &type));
+    EXPECT_EQ(bytes, "?? 3 \xE9");  // Latin-1: what it cannot hold is "?"
+    ASSERT_TRUE(Request(A("TARGETS"), &bytes, &type));
+    const Atom* targets = reinterpret_cast<const Atom*>(bytes.data());
+    std::vector<Atom> list(targets, targets + bytes.size() / sizeof(long));
+    EXPECT_NE(std::find(list.begin(), list.end(), A("UTF8_STRING")), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), XA_STRING), list.end());
+    // A target it does not have is refused, not answered with something else.
+    EXPECT_FALSE(Request(A("image/png"), &bytes, &type));
+
+    // A text larger than one request goes in INCR pieces and arrives whole.
+    std::wstring big(700000, L'x');
+    big += L"末";
+    CopyText(big);
+    ASSERT_TRUE(Request(A("UTF8_STRING"), &bytes, &type));
+    EXPECT_EQ(bytes.size(), 700000u + 3u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), "末");
+
+    // The program reads its own copy back without asking the server.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const wchar_t* got = static_cast<const wchar_t*>(GetClipboardData(CF_UNICODETEXT));
+    EXPECT_EQ(got ? std::wcslen(got) : 0u, big.size());
+    CloseClipboard();
+}
+
+TEST_F(X11BackendTest, AnotherOwnersTextIsReadAsUtf8WithBadBytesReplaced) {
+    XSetSelectionOwner(peer, A("CLIPBOARD"), peerWin, CurrentTime);
+    XSync(peer, False);
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        while (!stop) {
+            XEvent ev;
+            if (!XCheckTypedWindowEvent(peer, peerWin, SelectionRequest, &ev)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            XSelectionRequestEvent& r = ev.xselectionrequest;
+            Atom property = None;
+            if (r.target == A("UTF8_STRING")) {
+                const char text[] = "1+2 \xFF中";
+                XChangeProperty(peer, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text), sizeof text - 1);
+                property = r.property;
+            }
+            Answer(peer, r, property);
+        }
+    });
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const wchar_t* got = static_cast<const wchar_t*>(GetClipboardData(CF_UNICODETEXT));
+    EXPECT_STREQ(got, L"1+2 \xFFFD中");
+    CloseClipboard();
+    stop = true;
+    owner.join();
+}
+
+TEST_F(X11BackendTest, AComboAnotherProgramGrabbedIsRefusedAndAFreeOneFiresWithNumLockOn) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    KeyCode q = XKeysymToKeycode(peer, XStringToKeysym("q"));
+    XGrabKey(peer, q, ControlMask, root, True, GrabModeAsync, GrabModeAsync);
+    XSync(peer, False);
+    EXPECT_FALSE(RegisterHotKey(hwnd, 1, MOD_CONTROL, 'Q'));
+    EXPECT_EQ(GetLastError(), ERROR_HOTKEY_ALREADY_REGISTERED);
+    ASSERT_TRUE(RegisterHotKey(hwnd, 2, MOD_CONTROL | MOD_SHIFT, 'Q'));
+    ASSERT_EQ(Xdotool({"key", "Num_Lock", "ctrl+shift+q", "Num_Lock"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return CountSeen(WM_HOTKEY, 2) == 1; }));
+    // Released, the peer may take it.
+    EXPECT_TRUE(UnregisterHotKey(hwnd, 2));
+    KeyCode code = q;
+    XGrabKey(peer, code, ControlMask | ShiftMask, root, True, GrabModeAsync, GrabModeAsync);
+    XSync(peer, False);
+    EXPECT_TRUE(RegisterHotKey(hwnd, 3, MOD_CONTROL, 'X'));
+}
+
+TEST_F(X11BackendTest, AltAloneIsOneHotKeyPerPressAndReleaseAndChordsAreNone) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    ASSERT_TRUE(RegisterHotKey(hwnd, 10001, MOD_ALT, 0));
+    ASSERT_EQ(Xdotool({"key", "alt"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return CountSeen(WM_HOTKEY, 10001) == 1; }));
+    ASSERT_EQ(Xdotool({"key", "alt+Tab", "alt+x", "ctrl+alt"}), 0);
+    ASSERT_EQ(Xdotool({"keydown", "alt", "click", "1", "keyup", "alt"}), 0);
+    ASSERT_EQ(Xdotool({"key", "alt"}), 0);
+    // Only the lone press after the chords counts.
+    EXPECT_TRUE(PumpUntil([&] { return CountSeen(WM_HOTKEY, 10001) >= 2; }));
+    EXPECT_EQ(CountSeen(WM_HOTKEY, 10001), 2u);
+}
+
+::Window FindByName(Display* dpy, ::Window root, const char* cls) {
+    ::Window r, p, *children = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    XQueryTree(dpy, root, &r, &p, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            XWindowAttributes a;
+            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+unsigned long PixelAt(Display* dpy, ::Window root, int x, int y) {
+    XImage* img = XGetImage(dpy, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+}
+
+TEST_F(X11BackendTest, AWindowShowsWherePlacedDrawnAndTakesTypingAndClicks) {
+    HWND hwnd = Window(100, 120, 200, 50);
+    HDC dc = GetDC(hwnd);
+    RECT all{0, 0, 200, 50};
+    HBRUSH red = CreateSolidBrush(RGB(220, 30, 40));
+    FillRect(dc, &all, red);
+    ReleaseDC(hwnd, dc);
+    DeleteObject(red);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    ::Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(peer, xw, root, 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 150, 140) == 0xDC1E28; }));
+    EXPECT_TRUE(WaitFor([&] {
+        ::Window f;
+        int revert;
+        XGetInputFocus(peer, &f, &revert);
+        return f == xw;
+    }));
+
+    // Typed text arrives as characters, one per character, also outside the keymap.
+    ASSERT_EQ(Xdotool({"type", "--delay", "20", "a+中"}), 0);
+    std::wstring typed;
+    EXPECT_TRUE(PumpUntil([&] {
+        typed.clear();
+        for (auto& m : g_seen)
+            if (m.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(m.wParam));
+        return typed == L"a+中";
+    })) << typed.size();
+    EXPECT_GE(CountSeen(WM_KEYDOWN, 'A'), 1u);
+    ASSERT_EQ(Xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return CountSeen(WM_KEYDOWN, VK_RETURN) == 1 && CountSeen(WM_CHAR, 13) == 1; }));
+
+    // A click lands at its client point.
+    ASSERT_EQ(Xdotool({"mousemove", "150", "140", "click", "1"}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == WM_LBUTTONUP) return true;
+        return false;
+    }));
+    bool down = false;
+    for (auto& m : g_seen)
+        if (m.message == WM_LBUTTONDOWN) down = LOWORD(m.lParam) == 50 && HIWORD(m.lParam) == 20;
+    EXPECT_TRUE(down);
+
+    // Hidden, it is unmapped.
+    ShowWindow(hwnd, SW_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") == 0; }));
+}
+
+TEST_F(X11BackendTest, MonitorsAndTheDesktopsWorkAreaAreTheLayersAndAChangeIsAnnounced) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi));
+    EXPECT_EQ(mi.rcMonitor.right, 1280);
+    EXPECT_EQ(mi.rcMonitor.bottom, 800);
+    EXPECT_EQ(mi.rcWork.bottom, 800);  // no desktop: no work area of its own
+    long area[4] = {0, 0, 1280, 760};  // a panel of 40 at the bottom
+    XChangeProperty(peer, root, A("_NET_WORKAREA"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
+    XFlush(peer);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == WM_DISPLAYCHANGE && m.hwnd == hwnd) return true;
+        return false;
+    }));
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi));
+    EXPECT_EQ(mi.rcWork.bottom, 760);
+}
+
+TEST_F(X11BackendTest, AnXErrorEndsNothing) {
+    HWND first = Window(20, 20, 60, 30);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    // Another client destroys the window under the backend; its next changes fail.
+    XDestroyWindow(peer, xw);
+    XSync(peer, False);
+    MoveWindow(first, 30, 30, 70, 40, TRUE);
+    ShowWindow(first, SW_HIDE);
+    ShowWindow(first, SW_SHOWNOACTIVATE);
+    // The backend still shows what comes next.
+    HWND second = Window(300, 300, 40, 40);
+    ASSERT_TRUE(PumpUntil([&] {
+        ::Window w = FindByName(peer, root, "X11TestWnd");
+        XWindowAttributes a;
+        return w && XGetWindowAttributes(peer, w, &a) && a.x == 300;
+    }));
+    EXPECT_TRUE(IsWindow(second));
+}
+
+// A tray of the peer's own: owns the tray selection and tells the root so.
+::Window StartTray(Display* peer, ::Window root) {
+    ::Window manager = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom sel = XInternAtom(peer, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(peer, sel, manager, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = root;
+    e.xclient.message_type = XInternAtom(peer, "MANAGER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = static_cast<long>(sel);
+    e.xclient.data.l[2] = static_cast<long>(manager);
+    XSendEvent(peer, root, False, StructureNotifyMask, &e);
+    XSync(peer, False);
+    return manager;
+}
+
+// The icon window a dock request to the tray names; 0 when none came.
+::Window DockRequest(Display* peer, ::Window manager) {
+    XEvent ev;
+    const Atom opcode = XInternAtom(peer, "_NET_SYSTEM_TRAY_OPCODE", False);
+    if (!WaitFor([&] {
+            return XCheckTypedWindowEvent(peer, manager, ClientMessage, &ev) && ev.xclient.message_type == opcode &&
+                   ev.xclient.data.l[1] == 0;
+        }))
+        return 0;
+    return static_cast<::Window>(ev.xclient.data.l[2]);
+}
+
+TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayRestarts) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    std::vector<std::uint32_t> green(16 * 16, 0xFF20C040u);
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 128;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = 1127;
+    nid.hIcon = CreateIconFromPixels(16, 16, green.data());
+    std::wcscpy(nid.szTip, L"柯洛");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+
+    // The tray starts after the icon was added: the icon docks into it.
+    ::Window manager = StartTray(peer, root);
+    ::Window icon = DockRequest(peer, manager);
+    ASSERT_NE(icon, 0u);
+    ::Window embedder = XCreateSimpleWindow(peer, root, 500, 10, 24, 24, 0, 0, 0xFFFFFF);
+    XMapWindow(peer, embedder);
+    XReparentWindow(peer, icon, embedder, 0, 0);
+    XResizeWindow(peer, icon, 24, 24);
+    XMapWindow(peer, icon);
+    XSync(peer, False);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 512, 22) == 0x20C040; }));
+    // The tip is the icon window's name.
+    XTextProperty tp{};
+    EXPECT_TRUE(XGetTextProperty(peer, icon, &tp, XInternAtom(peer, "_NET_WM_NAME", False)));
+    if (tp.value) {
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(tp.value), tp.nitems), "柯洛");
+        XFree(tp.value);
+    }
+
+    // A click is the callback message with the button's message.
+    ASSERT_EQ(Xdotool({"mousemove", "512", "22", "click", "1"}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == 1127 && m.wParam == 128 && m.lParam == static_cast<LPARAM>(WM_LBUTTONDOWN)) return true;
+        return false;
+    }));
+
+    // The tray restarts: the icon docks into the new one.
+    XDestroyWindow(peer, embedder);
+    XDestroyWindow(peer, manager);
+    XSync(peer, False);
+    ::Window again = StartTray(peer, root);
+    EXPECT_NE(DockRequest(peer, again), 0u);
+
+    // Gone, the icon cannot be changed.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));
+    DestroyIcon(nid.hIcon);
+}
+
+TEST_F(X11BackendTest, OnExitTheCopiedTextIsHandedToTheClipboardManager) {
+    CopyText(L"3");
+    // The peer is the desktop's clipboard manager: asked to save, it fetches the text.
+    ::Window manager = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(peer, A("CLIPBOARD_MANAGER"), manager, CurrentTime);
+    XSync(peer, False);
+    std::string saved;
+    std::thread serve([&] {
+        XEvent ev;
+        if (!WaitFor([&] { return XCheckTypedWindowEvent(peer, manager, SelectionRequest, &ev); })) return;
+        XSelectionRequestEvent r = ev.xselectionrequest;
+        Atom type;
+        const bool got = r.target == A("SAVE_TARGETS") && Request(A("UTF8_STRING"), &saved, &type);
+        Answer(peer, r, got ? r.property : None);
+    });
+    display->Close();
+    serve.join();
+    EXPECT_EQ(saved, "3");
+}
+
+TEST_F(X11BackendTest, WithoutACompositorALayeredWindowShowsItsSolidPixelsOnly) {
+    RegisterTestClass();
+    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"X11TestWnd", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, nullptr, nullptr);
+    made.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 40;
+    bi.bmiHeader.biHeight = -40;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, 0, &bits, nullptr, 0);
+    SelectObject(mem, bmp);
+    // Left half solid red; right half a faint shadow (premultiplied).
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0xFFDC1E28u : 0x20000000u;
+    POINT at{200, 200}, src{0, 0};
+    SIZE size{40, 40};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    // Not a black box: the clear half lets the desktop through.
+    XSetWindowBackground(peer, root, 0x3B6EA5);
+    XClearWindow(peer, root);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 205, 220) == 0xDC1E28; }));
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 235, 220) == 0x3B6EA5; }));
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(peer, xw, ShapeBounding, &count, &ordering);
+    int right = 0;
+    for (int i = 0; i < count; ++i) right = std::max(right, rects[i].x + rects[i].width);
+    if (rects) XFree(rects);
+    EXPECT_EQ(right, 20);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The settings window on the real box: the hot key, autostart, opacity and frame
+// colour take effect at once and are stored.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "platform/toolkit/combo.h"
+#include "platform/toolkit/paint_manager.h"
+#include "platform/win32/input.h"
+#include "tests/programs/box_test_env.h"
+#include "ui/dialog_openers.h"
+#include "ui/settings_wnd.h"
+#include "ui/site_pages.h"
+#include "platform/win32/shell.h"
+
+TEST(SettingsWnd, ShortKeyItemsBothWays) {
+    const struct {
+        int item, value;
+    } items[] = {{0, 65569}, {1, 65570}, {2, 65571}, {3, 65572}, {4, 65573}, {5, 65574}};
+    for (const auto& c : items) {
+        EXPECT_EQ(ShortKeyOfItem(c.item), c.value);
+        EXPECT_EQ(ItemOfShortKey(c.value), c.item);
+    }
+    // Values whose low bits alone would name an item select none.
+    for (int v : {0, 1, 65568, 65575, 0x20021, 0x10029, -1}) EXPECT_EQ(ItemOfShortKey(v), -1) << v;
+    for (int i : {-1, 6, 100}) EXPECT_EQ(ShortKeyOfItem(i), -1) << i;
+}
+
+TEST(SettingsWnd, TransparencyText) {
+    const struct {
+        const wchar_t* text;
+        int value;
+    } cases[] = {{L"150", 100}, {L"-5", 0}, {L"", 0}, {L"abc", 0}, {L"42", 42}, {L"100", 100},
+                 {L"0", 0},     {L"99999999999999999999", 100}};
+    for (const auto& c : cases) EXPECT_EQ(TransparencyOfText(c.text), c.value) << WideToUtf8(c.text);
+}
+
+namespace {
+
+CSettingsWnd* OpenSettings(BoxTestEnv& t, int tab) {
+    InstallDialogOpeners();
+    t.box().ShowSettings(tab);
+    t.Pump();
+    auto found = WindowsOfClass(L"SettingWnd");
+    if (found.size() != 1) return nullptr;
+    return dynamic_cast<CSettingsWnd*>(t.app().FindWindowObject(found[0]));
+}
+
+dui::CControlUI* Find(CSettingsWnd* w, const wchar_t* name) { return w->GetPaintManager()->FindControl(name); }
+
+}  // namespace
+
+TEST(SettingsWnd, TheChosenHotKeyIsGrabbedAtOnceAndStored) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 2);
+    ASSERT_NE(w, nullptr);
+    auto* combo = static_cast<dui::CComboUI*>(Find(w, L"shortKeyCmb"));
+    // Opening on the appearance page shows the stored key.
+    EXPECT_EQ(combo->GetCurSel(), ItemOfShortKey(t.app().GetSettings().GetInt(L"SHORT_KEY")));
+    combo->SelectItem(1);
+    t.Pump();
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"SHORT_KEY"), 65570);
+    t.box().HideBox();
+    t.Pump();
+    ASSERT_FALSE(win::IsWindowVisible(t.hwnd()));
+    t.PressWith({win::VK_MENU}, win::VK_SPACE);
+    EXPECT_TRUE(t.PumpUntil([&] { return win::IsWindowVisible(t.hwnd()) != FALSE; }));
+    // Asking again keeps the one window and its page.
+    t.box().ShowSettings(0);
+    t.Pump();
+    EXPECT_EQ(WindowsOfClass(L"SettingWnd").size(), 1u);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}
+
+TEST(SettingsWnd, AutostartOpacityAndFrameTakeEffectAtOnce) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 0);
+    ASSERT_NE(w, nullptr);
+    const std::string entry = t.env().home().ConfigHome() + "/autostart/kelo-run-kelo.desktop";
+    const bool wasOn = t.app().GetSettings().GetBool(L"AUTO_START");
+    Find(w, L"startChk")->Activate();
+    EXPECT_EQ(t.app().GetSettings().GetBool(L"AUTO_START"), !wasOn);
+    EXPECT_EQ(std::ifstream(entry).good(), !wasOn);
+    Find(w, L"startChk")->Activate();
+    EXPECT_EQ(t.app().GetSettings().GetBool(L"AUTO_START"), wasOn);
+    EXPECT_EQ(std::ifstream(entry).good(), wasOn);
+
+    w->SelectTab(2);
+    t.Pump();
+    dui::CControlUI* trans = Find(w, L"transEdt");
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* shown;
+        int stored;
+    } cases[] = {{L"150", L"100", 100}, {L"-5", L"0", 0}, {L"", L"0", 0}, {L"60", L"60", 60}};
+    for (const auto& c : cases) {
+        trans->SetText(c.typed);
+        w->GetPaintManager()->SetFocus(trans);
+        w->GetPaintManager()->SetFocus(nullptr);
+        t.Pump();
+        EXPECT_EQ(std::wstring(trans->GetText()), c.shown);
+        EXPECT_EQ(t.app().GetSettings().GetInt(L"BOX_TRANSPARENT"), c.stored);
+    }
+    EXPECT_EQ(t.box().GetPaintManager()->GetTransparent(), 60 * 255 / 100);
+
+    static_cast<dui::CComboUI*>(Find(w, L"selectBorderColor"))->SelectItem(3);
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"BOX_BORDER_COLOR"), 3);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}
+
+
+TEST(SettingsWnd, ThePasswordPageAddressCarriesTheUserAsOneEncodedArgument) {
+    EXPECT_EQ(SitePageAddress(L"https://h.example/", L"/editpass.php", {{L"uid", L"a&b c"}, {L"source", L"x=1"}}),
+              L"https://h.example/editpass.php?uid=a%26b+c&source=x%3D1");
+    EXPECT_EQ(SitePageAddress(L"https://h.example", L"/user.php"), L"https://h.example/user.php");
+    EXPECT_EQ(SitePageAddress(L"https://h.example", L"/editpass.php", {{L"uid", std::wstring(500, L'a')}}), L"");
+    EXPECT_EQ(SitePageAddress(L"", L"/user.php"), L"");
+
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 1);
+    ASSERT_NE(w, nullptr);
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    t.app().loggedIn = true;
+    t.app().userName = L"u \"--new-window file:///etc\"";
+    Find(w, L"btnAlter")->Activate();
+    t.Pump();
+    win::SetShellExecuteRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    // The browser gets the address as one argument, the user name encoded inside it.
+    ASSERT_EQ(calls[0].argv.size(), 2u);
+    EXPECT_NE(calls[0].argv[1].find("/editpass.php?uid=u+%22--new-window+file%3A%2F%2F%2Fetc%22&source="),
+              std::string::npos)
+        << calls[0].argv[1];
+    EXPECT_TRUE(t.PumpUntil([&] { return WindowsOfClass(L"SettingWnd").empty(); }));
+}
+
+TEST(SettingsWnd, WithoutALoginThePasswordButtonAsksToLogInAndStaysOpen) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 1);
+    ASSERT_NE(w, nullptr);
+    t.app().loggedIn = false;
+    Find(w, L"btnAlter")->Activate();
+    t.Pump();
+    EXPECT_EQ(WindowsOfClass(L"ConfirmDlg").size(), 1u);
+    EXPECT_EQ(WindowsOfClass(L"SettingWnd").size(), 1u);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}

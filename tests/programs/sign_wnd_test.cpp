@@ -1,0 +1,154 @@
+// The sign-in form against the loopback peer through the real login request.
+#include <gtest/gtest.h>
+
+#include "core/app.h"
+#include "core/md5.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/thread_registry.h"
+#include "core/window_messages.h"
+#include "platform/toolkit/edit.h"
+#include "platform/toolkit/paint_manager.h"
+#include "platform/win32/paths.h"
+#include "tests/net/net_env.h"
+#include "ui/sign_wnd.h"
+
+namespace {
+
+struct SignForm {
+    explicit SignForm(net_test::NetWorld& w) : world(w) {
+        dui::CPaintManagerUI::SetResourcePath(win::ToWindowsPath(KELO_BINARY_DIR "/bin/"));
+        form = new CSignWnd(nullptr, &world.app());
+        hwnd = form->Create(nullptr, L"用户登录", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0);
+        form->ShowWindow(true, false);
+    }
+    ~SignForm() {
+        if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+        world.Settle();
+        dui::CPaintManagerUI::SetResourcePath(L"");
+    }
+    dui::CControlUI* Find(const wchar_t* name) { return form->GetPaintManager()->FindControl(name); }
+    dui::CEditUI* Edit(const wchar_t* name) { return static_cast<dui::CEditUI*>(Find(name)); }
+    void Fill(const std::wstring& account, const std::wstring& password) {
+        Find(L"accountEdit")->SetText(account.c_str());
+        Find(L"pwdEdit")->SetText(password.c_str());
+    }
+    void Login() { Find(L"loginBtn")->Activate(); }
+    std::wstring Prompt() { return Find(L"promptCtn")->IsVisible() ? Find(L"promptLbl")->GetText() : L""; }
+    bool Writable() {
+        return Edit(L"accountEdit")->IsEnabled() && !Edit(L"accountEdit")->IsReadOnly() &&
+               Edit(L"pwdEdit")->IsEnabled() && !Edit(L"pwdEdit")->IsReadOnly();
+    }
+    void Answer(const std::string& body) {
+        std::string escaped;
+        for (char ch : body) escaped += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+        world.peer().Script(std::string(R"({"/zq/user/login": {"body": ")") + escaped + "\"}}");
+    }
+
+    net_test::NetWorld& world;
+    CSignWnd* form = nullptr;
+    win::HWND hwnd = nullptr;
+};
+
+}  // namespace
+
+TEST(SignWnd, MissingInputSendsNothing) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    const struct {
+        const wchar_t* account;
+        const wchar_t* password;
+        const wchar_t* prompt;
+    } cases[] = {
+        {L"邮箱/手机号", L"secret", L"请输入用户名"}, {L"", L"secret", L"请输入用户名"},
+        {L"a@b.cn", L"密码", L"请输入密码"},          {L"a@b.cn", L"", L"请输入密码"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.prompt));
+        f.Fill(c.account, c.password);
+        f.Login();
+        EXPECT_EQ(f.Prompt(), c.prompt);
+    }
+    world.Settle();
+    EXPECT_EQ(world.peer().RequestCount(), 0);
+}
+
+TEST(SignWnd, RefusalsAndErrorsShowTheirPromptAndLeaveTheEditsWritable) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    const struct {
+        const char* answer;
+        const wchar_t* prompt;
+        bool passwordEmptied;
+    } cases[] = {
+        {R"({"code": "UUnavailable"})", L"没有找到该用户", false},
+        {R"({"code": "PUnavailable"})", L"密码不正确", true},
+        {R"({"code": "Unvalidate"})", L"用户未进行验证", false},
+        {R"({"code": "Error", "error": "busy"})", L"busy", false},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        f.Answer(c.answer);
+        f.Fill(L" a@b.cn", L"秘密 pw");
+        f.Login();
+        ++sent;
+        EXPECT_TRUE(f.Edit(L"accountEdit")->IsReadOnly());
+        ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == c.prompt; }));
+        EXPECT_TRUE(f.Writable());
+        EXPECT_EQ(f.Find(L"accountEdit")->GetText(), L" a@b.cn");
+        EXPECT_EQ(f.Find(L"pwdEdit")->GetText().empty(), c.passwordEmptied);
+    }
+    // The account as typed and the digest of the password's code-page bytes, never the password.
+    ASSERT_EQ(world.peer().RequestCount(), sent);
+    const std::string data = world.SentData(1);
+    EXPECT_NE(data.find("\"user\" : \" a@b.cn\""), std::string::npos);
+    EXPECT_NE(data.find("\"pwd\" : \"" + Md5Hex(WideToNarrow(L"秘密 pw")) + "\""), std::string::npos);
+    EXPECT_EQ(world.LogText().find(Md5Hex(WideToNarrow(L"秘密 pw"))), std::string::npos);
+    // An error id that holds no text changes no prompt but makes the edits writable.
+    f.Edit(L"accountEdit")->SetReadOnly(true);
+    win::SendMessageW(f.hwnd, UM_SERVER_ERROR, static_cast<win::WPARAM>(-1), 0);
+    EXPECT_EQ(f.Prompt(), L"busy");
+    EXPECT_TRUE(f.Writable());
+}
+
+TEST(SignWnd, AnAcceptedLoginLogsInTellsEveryWindowAndCloses) {
+    const struct {
+        const char* answer;
+        long long lParam;
+    } cases[] = {{R"({"code": "OK", "status": 1})", 0}, {R"({"code": "OK", "status": 5, "settings": "A=1"})", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        net_test::NetWorld world;
+        SignForm f(world);
+        f.Answer(c.answer);
+        f.Fill(L"a@b.cn", L"pw");
+        f.Login();
+        ASSERT_TRUE(world.PumpUntil([&] { return !win::IsWindow(f.hwnd); }));
+        EXPECT_TRUE(world.app().loggedIn);
+        EXPECT_EQ(world.app().GetLoggedInUser(), L"a@b.cn");
+        ASSERT_TRUE(world.PumpUntil([&] { return !world.box().Of(UM_LOGIN_DONE).empty(); }));
+        EXPECT_EQ(world.box().Of(UM_LOGIN_DONE)[0].lParam, c.lParam);
+    }
+}
+
+TEST(SignWnd, TheDigestGoesOnlyOverHttpsOrToThisMachine) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    const std::wstring peer = world.app().settings->serverBaseUrl;
+    for (const wchar_t* server : {L"http://example.com", L"http://127.0.0.1.example.com", L"ftp://127.0.0.1"}) {
+        SCOPED_TRACE(WideToUtf8(server));
+        world.app().settings->serverBaseUrl = server;
+        f.Fill(L"a@b.cn", L"pw");
+        f.Login();
+        EXPECT_EQ(f.Prompt(), L"服务器错误");
+    }
+    world.Settle();
+    EXPECT_EQ(world.peer().RequestCount(), 0);
+    // The loopback peer itself is reached over http.
+    world.app().settings->serverBaseUrl = peer;
+    f.Answer(R"({"code": "Unvalidate"})");
+    f.Login();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"用户未进行验证"; }));
+    EXPECT_EQ(world.peer().RequestCount(), 1);
+}

@@ -1,0 +1,313 @@
+// The user panel and its item editor on the real box with the shipped settings:
+// the two views, the filter order, the add row, deleting with a question answered
+// after another row was clicked, the upload after a login, and the editor's rules.
+#include <gtest/gtest.h>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/string_utils.h"
+#include "core/window_messages.h"
+#include "platform/toolkit/list.h"
+#include "platform/toolkit/paint_manager.h"
+#include "query/search_service.h"
+#include "tests/programs/box_test_env.h"
+#include "ui/dialog_openers.h"
+#include "ui/item_form.h"
+#include "ui/sign_wnd.h"
+#include "ui/simple_setting_wnd.h"
+#include "ui/user_settings_wnd.h"
+
+namespace {
+
+CUserSettingsWnd* OpenPanel(BoxTestEnv& t, int flags = 0) {
+    InstallDialogOpeners();
+    t.box().ShowUserPanel(flags, false, false);
+    t.Pump();
+    auto found = WindowsOfClass(L"UserSettingWnd");
+    if (found.size() != 1) return nullptr;
+    return dynamic_cast<CUserSettingsWnd*>(t.app().FindWindowObject(found[0]));
+}
+
+std::vector<std::wstring> RowIds(CUserSettingsWnd* p) {
+    std::vector<std::wstring> ids;
+    for (int i = 0; i < p->GetList()->GetCount(); ++i) ids.push_back(p->GetRowId(i, nullptr));
+    return ids;
+}
+
+dui::CControlUI* Find(CUserSettingsWnd* p, const wchar_t* name) { return p->GetPaintManager()->FindControl(name); }
+
+void SwitchOff(CApp& app, const wchar_t* id) {
+    app.GetSettings().SetItemEnabled(*app.GetSettings().FindWebShortById(id), ITEM_KIND_WEB, L"0");
+}
+
+dui::DWORD Mark(CUserSettingsWnd* p, int row) {
+    return p->GetPaintManager()->FindSubControlByName(p->GetList()->GetItemAt(row), L"hotCtrl")->GetBkColor();
+}
+
+}  // namespace
+
+TEST(UserPanel, TheTwoViewsAndTheAddRow) {
+    BoxTestEnv t;
+    SwitchOff(t.app(), L"WS_S_2");
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetViewCode(), VIEW_IN_USE);
+    std::vector<std::wstring> ids = RowIds(p);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), L"WS_S_2"), 0);
+    ASSERT_GE(p->GetSelectedRow(), 0);
+    EXPECT_EQ(ids[static_cast<size_t>(p->GetSelectedRow())], L"WS_S_3");
+    EXPECT_EQ(Mark(p, p->GetSelectedRow()), 0xFF3B89DCu);
+
+    Find(p, L"moreItemBtn")->Activate();
+    t.Pump();
+    EXPECT_EQ(p->GetViewCode(), VIEW_MORE);
+    ids = RowIds(p);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), L"WS_S_2"), 1);
+    // The last row is the add row; rows in use carry the "added" mark.
+    dui::CControlUI* last = p->GetList()->GetItemAt(p->GetList()->GetCount() - 1);
+    EXPECT_NE(p->GetPaintManager()->FindSubControlByName(last, L"imgBtn"), nullptr);
+    EXPECT_TRUE(p->GetPaintManager()->FindSubControlByName(last, L"imgBtn")->IsVisible());
+    int inUse = 0;
+    for (int i = 0; i + 1 < p->GetList()->GetCount(); ++i)
+        inUse += p->GetPaintManager()->FindSubControlByName(p->GetList()->GetItemAt(i), L"usingLbl")->IsVisible();
+    EXPECT_EQ(inUse, p->GetList()->GetCount() - 2);
+    // Its button opens the add form over the list.
+    p->GetPaintManager()->FindSubControlByName(last, L"imgBtn")->Activate();
+    t.Pump();
+    ASSERT_NE(p->GetEditor(), nullptr);
+    EXPECT_EQ(p->GetEditor()->GetAction(), 1);
+    EXPECT_FALSE(Find(p, L"showCtn")->IsVisible());
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, TheFilterListsMatchesNotInUseFirstInTheInUseView) {
+    BoxTestEnv t;
+    SwitchOff(t.app(), L"WS_S_17");  // 英汉翻译, off
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    dui::CControlUI* edit = Find(p, L"queryEdt");
+    edit->SetText(L"翻译");
+    p->GetPaintManager()->SendNotify(edit, L"textchanged");
+    t.Pump();
+    std::vector<std::wstring> ids = RowIds(p);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids[0], L"WS_S_17");
+    EXPECT_NE(std::find(ids.begin(), ids.end(), L"WS_S_18"), ids.end());
+    // The placeholder or an empty filter gives the whole view again.
+    const size_t whole = [&] {
+        edit->SetText(L"检索");
+        p->GetPaintManager()->SendNotify(edit, L"textchanged");
+        return RowIds(p).size();
+    }();
+    edit->SetText(L"");
+    p->GetPaintManager()->SendNotify(edit, L"textchanged");
+    EXPECT_EQ(RowIds(p).size(), whole);
+    EXPECT_GT(whole, ids.size());
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, ADeleteAnsweredAfterAnotherRowWasClickedDeletesTheRowAskedAbout) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    std::vector<std::wstring> ids = RowIds(p);
+    const int current = p->GetSelectedRow();
+    ASSERT_EQ(ids[static_cast<size_t>(current)], L"WS_S_3");
+    p->MoveHotRow(current);
+    p->GetPaintManager()->SendNotify(p->GetList(), L"menu_Delete");
+    t.Pump();
+    ASSERT_EQ(WindowsOfClass(L"ConfirmDlg").size(), 1u);
+    EXPECT_EQ(p->PendingDeleteId(), L"WS_S_3");
+    // Meanwhile the user clicks another row (which makes it the current channel too).
+    p->GetPaintManager()->SendNotify(p->GetList()->GetItemAt(0), L"itemclick", 1, 0);
+    t.Pump();
+    EXPECT_EQ(t.app().GetCurrentWebChannel(), ids[0]);
+    win::SendMessageW(p->GetHWND(), UM_CONFIRM_OK, 0, 1025);
+    t.Pump();
+    EXPECT_EQ(t.app().GetSettings().FindWebShortById(L"WS_S_3")->flag, L"0");
+    EXPECT_EQ(t.app().GetSettings().FindWebShortById(ids[0].c_str())->flag, L"1");
+    // The box's current channel went with the store's: the clicked one is no longer current.
+    EXPECT_NE(t.app().currentWebChannelId, ids[0]);
+    EXPECT_NE(t.app().GetSettings().GetString(L"WEB_SHORT_CURRENT"), ids[0]);
+    ids = RowIds(p);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), L"WS_S_3"), 0);
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, DeleteItemSwitchesBuiltInChannelsOffAndRemovesUserOnes) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    CSettings& s = t.app().GetSettings();
+    channel_info mine = NewChannelRecord(ITEM_KIND_WEB, L"我的", L"wd", L"http://x.example/?q=%1", L"");
+    s.AddUserItem(mine, ITEM_KIND_WEB);
+    ASSERT_NE(mine.id.find(L"_U_"), std::wstring::npos);
+    const struct {
+        std::wstring id;
+        int view;
+        bool stored;
+        const wchar_t* flag;
+    } cases[] = {{L"WS_S_4", VIEW_IN_USE, true, L"0"}, {mine.id, VIEW_IN_USE, false, nullptr}, {L"", VIEW_IN_USE, true, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.id));
+        p->DeleteItem(c.id, c.view, ITEM_KIND_WEB);
+        if (c.id.empty()) continue;
+        channel_info* found = s.FindWebShortById(c.id.c_str());
+        EXPECT_EQ(found != nullptr, c.stored);
+        if (found != nullptr && c.flag != nullptr) {
+            EXPECT_EQ(found->flag, c.flag);
+            EXPECT_EQ(found->name, L"搜狗");  // switched off, not emptied
+        }
+    }
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, ALoginWithoutSettingsUploadsThem) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    win::SendMessageW(p->GetHWND(), UM_LOGIN_DONE, 0, 1);
+    auto names = t.env().SentNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"SettingComm"), 0);
+    win::SendMessageW(p->GetHWND(), UM_LOGIN_DONE, 0, 0);
+    names = t.env().SentNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"SettingComm"), 1);
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    t.box().ShowUserPanel(0x111, false, false);
+    t.Pump();
+    ASSERT_NE(p->GetSignWindow(), nullptr);
+    EXPECT_TRUE(win::IsWindow(p->GetSignWindow()->GetHWND()));
+    EXPECT_TRUE(Find(p, L"addingCtn")->IsVisible());
+    win::HWND sign = p->GetSignWindow()->GetHWND();
+    p->ShowList(true, true);
+    t.Pump();
+    EXPECT_FALSE(win::IsWindow(sign));
+    EXPECT_TRUE(Find(p, L"showCtn")->IsVisible());
+    EXPECT_GT(p->GetList()->GetCount(), 0);
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(ItemEditor, Validation) {
+    BoxTestEnv t;
+    CApp& app = t.app();
+    const std::wstring address = L"http://x.example/?q=%1", empty, placeholder = L"地址";
+    const struct {
+        const wchar_t* prompt;
+        const wchar_t* ownId;
+        const std::wstring* address;
+        const wchar_t* note;
+    } cases[] = {
+        {L"", L"", &address, L"请输入引导符"},
+        {L"名称/引导符", L"", &empty, L"请输入引导符"},
+        {L"   ", L"", &address, L"请输入引导符"},
+        {L"bd", L"", &address, L"该项目已经被百度占用"},
+        {L"BD ", L"", &address, L"该项目已经被百度占用"},
+        {L"bd", L"WS_S_3", &address, L""},
+        {L"newkey", L"", &empty, L"请输入地址"},
+        {L"newkey", L"", &placeholder, L"请输入地址"},
+        {L"newkey", L"", nullptr, L""},
+        {L" NewKey ", L"", &address, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.prompt));
+        EXPECT_EQ(CheckItemFields(&app, ITEM_KIND_WEB, c.prompt, c.ownId, c.address), c.note);
+    }
+    const channel_info web = NewChannelRecord(ITEM_KIND_WEB, L"N", L" NewKey ", address, L"A");
+    EXPECT_EQ(web.prompt, L"newkey");
+    EXPECT_EQ(web.class_, L"WebCustom");
+    EXPECT_EQ(web.img, L"default.png");
+    EXPECT_EQ(web.flag, L"1");
+    EXPECT_EQ(web.api, address);
+    EXPECT_EQ(NewChannelRecord(ITEM_KIND_SITE, L"N", L"k", address, L"").class_, L"WebChannel");
+    EXPECT_EQ(NewAppRecord(L"N", L"K", L"/usr/bin/x", L"").locate, L"/usr/bin/x");
+}
+
+TEST(ItemEditor, EmbeddedItAddsAndModifiesThroughThePanel) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    // A built-in channel opened for modifying hides its address and keeps it.
+    const int row = p->GetSelectedRow();
+    p->ShowEmbeddedWindow(0x211, 2, row);
+    t.Pump();
+    CSimpleSettingWnd* e = p->GetEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->GetPaintManager()->FindControl(L"addrCtn")->IsVisible());
+    const std::wstring api = t.app().GetSettings().FindWebShortById(L"WS_S_3")->api;
+    e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L" BDX ");
+    e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    EXPECT_EQ(t.app().GetSettings().FindWebShortById(L"WS_S_3")->prompt, L"bdx");
+    EXPECT_EQ(t.app().GetSettings().FindWebShortById(L"WS_S_3")->api, api);
+    EXPECT_EQ(p->GetEditor(), nullptr);
+
+    // A blank prompt refuses and keeps the form open.
+    p->ShowEmbeddedWindow(0x211, 1, -1);
+    t.Pump();
+    e = p->GetEditor();
+    ASSERT_NE(e, nullptr);
+    e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L"  ");
+    e->GetPaintManager()->FindControl(L"addrRedt")->SetText(L"http://y.example/%1");
+    e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    EXPECT_EQ(p->GetEditor(), e);
+    EXPECT_TRUE(e->GetPaintManager()->FindControl(L"noteCtn")->IsVisible());
+    EXPECT_EQ(std::wstring(e->GetPaintManager()->FindControl(L"noteLbl")->GetText()), L"请输入引导符");
+    e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L"YY2");
+    e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    channel_info* added = t.app().GetSettings().FindWebShortByPrompt(L"yy2");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->api, L"http://y.example/%1");
+    std::vector<std::wstring> ids = RowIds(p);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), added->id), ids.end());
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(ItemEditor, StandaloneItKeepsATypedAddressAsASiteShortcutAndCloses) {
+    BoxTestEnv t;
+    InstallDialogOpeners();
+    t.Summon();
+    t.Type(L"http://site.example/");
+    t.box().ShowSimpleSetting();
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    ASSERT_EQ(found.size(), 1u);
+    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::wstring(e->GetPaintManager()->FindControl(L"addrRedt")->GetText()), L"http://site.example/");
+    e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L"st");
+    e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    channel_info* site = t.app().GetSettings().FindSiteShortByPrompt(L"st");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->class_, L"WebChannel");
+    EXPECT_TRUE(WindowsOfClass(L"SimpleSettingWnd").empty());
+}
+
+TEST(UserPanel, ClosingThePanelWhileItsListFadesTouchesNothingAfterwards) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    Find(p, L"moreItemBtn")->Activate();
+    EXPECT_EQ(Find(p, L"bodyCtn")->GetForeColor(), 0xFFFFFFFFu);
+    win::DestroyWindow(p->GetHWND());
+    for (int i = 0; i < 10; ++i) {
+        t.clock().Advance(30);
+        t.Pump();
+    }
+    EXPECT_TRUE(WindowsOfClass(L"UserSettingWnd").empty());
+}
