@@ -23,17 +23,8 @@ std::wstring& ServerAddress() {
     return address;
 }
 
-// The maker's server: an address set for this run wins, then the installation's
-// own setting in the program folder's default.zq, then the built-in address.
 std::wstring ResolveServerAddress(ISettingsHost* host) {
-    std::wstring address = GetServerAddress();
-    if (!address.empty()) return address;
-    if (host) {
-        CKeyValueFile installation;
-        installation.Load(host->BuildPath(L"default.zq"));
-        address = installation.Get(kServerAddressKey);
-    }
-    return address.empty() ? std::wstring(kBuiltInServerAddress) : address;
+    return ::ResolveServerAddress(host ? host->BuildPath(L"default.zq") : std::wstring());
 }
 
 // The current web channel goes into the file only when the code page can hold
@@ -55,6 +46,17 @@ void StoreCurrentChannel(CKeyValueFile& file, const std::wstring& id) {
 }  // namespace
 
 const wchar_t* const kSettingsServerPath = L"/zq/user/";
+
+std::wstring ResolveServerAddress(const std::wstring& installationDefaults) {
+    std::wstring address = GetServerAddress();
+    if (!address.empty()) return address;
+    if (!installationDefaults.empty()) {
+        CKeyValueFile installation;
+        installation.Load(installationDefaults);
+        address = installation.Get(kServerAddressKey);
+    }
+    return address.empty() ? std::wstring(kBuiltInServerAddress) : address;
+}
 
 void SetServerAddress(const std::wstring& address) {
     std::lock_guard<std::mutex> lock(g_serverLock);

@@ -63,6 +63,8 @@ extern const wchar_t* const kSettingsServerPath;  // "/zq/user/"
 // a local peer; GetServerAddress gives only what was set here (empty when nothing).
 void SetServerAddress(const std::wstring& address);
 std::wstring GetServerAddress();
+// That rule with installationDefaults as the installation's default.zq (none when empty).
+std::wstring ResolveServerAddress(const std::wstring& installationDefaults);
 
 using ChannelMap = std::map<std::wstring, channel_info>;
 using AppMap = std::map<std::wstring, app_info>;

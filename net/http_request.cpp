@@ -100,7 +100,7 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
     for (;;) {
         uint32_t available = 0;
         if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
-        if (response_.size() + available > kMaxResponseBytes) {
+        if (response_.size() + available > maxResponseBytes) {
             LogResponseTooLarge();
             response_.clear();
             hasResponse_ = false;

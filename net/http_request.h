@@ -42,6 +42,8 @@ public:
     winhttp::HINTERNET session = nullptr;
     // Request header lines separated by "\r\n".
     std::wstring headerText = L"Content-type: application/x-www-form-urlencoded";
+    // The largest answer this exchange keeps.
+    uint32_t maxResponseBytes = kMaxResponseBytes;
 
 private:
     void LogHeaderError(const std::wstring& names);

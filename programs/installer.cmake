@@ -13,11 +13,12 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${KELO_PAYLOAD_DIR}"
   COMMAND make_payload "${kelo_program_zip}"
           "Tarnel/kelo=$<TARGET_FILE:kelo>"
+          "Tarnel/uninstall=$<TARGET_FILE:uninstall>"
           "Tarnel/default.zq=${kelo_defaults}"
           "Tarnel/data/kelolocal.sqlite=${kelo_seed}"
           "Tarnel/kelo.png=${kelo_installer_skin}/kelo.png"
           "Tarnel/skin/=${CMAKE_SOURCE_DIR}/skin/common"
-  DEPENDS make_payload kelo kelo_default_settings kelo_seed_database "${kelo_installer_skin}/kelo.png"
+  DEPENDS make_payload kelo uninstall kelo_default_settings kelo_seed_database "${kelo_installer_skin}/kelo.png"
           "${CMAKE_SOURCE_DIR}/skin/common/zq_wnd_bk.png"
   COMMENT "Packing the installer's program archive"
   VERBATIM)

@@ -5,6 +5,8 @@
 // tray menu's icons, the buttons of the confirmation window, the guide bubbles, the
 // memo buttons and the about window's mark. Every picture is
 // drawn here from shapes and the channel's own name and colour; nothing is copied.
+//     make_skin --uninstaller <picture folder>
+// draws the uninstaller's pictures instead, named by their resource numbers.
 #include <cairo.h>
 #include <json/json.h>
 #include <pango/pangocairo.h>
@@ -236,15 +238,26 @@ void MenuIcons(const fs::path& skin) {
     });
 }
 
-void ConfirmPictures(const fs::path& skin) {
-    auto button = [&](const char* name, unsigned colour) {
-        Write(skin / name, 160, 36, [&](cairo_t* cr) {
-            Rgb c = FromHex(colour);
-            RoundedRect(cr, 0.5, 0.5, 159, 35, 5);
-            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+// A 160×36 button face in one colour; outlined, a white face ringed in it.
+void ButtonFace(const fs::path& path, unsigned colour, bool outlined = false) {
+    Write(path, 160, 36, [&](cairo_t* cr) {
+        Rgb c = FromHex(colour);
+        RoundedRect(cr, 0.5, 0.5, 159, 35, 5);
+        if (outlined) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 1.5);
+        }
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        if (outlined)
+            cairo_stroke(cr);
+        else
             cairo_fill(cr);
-        });
-    };
+    });
+}
+
+void ConfirmPictures(const fs::path& skin) {
+    auto button = [&](const char* name, unsigned colour) { ButtonFace(skin / name, colour); };
     button("zq_confirm_enter.png", 0x3B89DC);
     button("zq_confirm_enter_hot.png", 0x2F74BF);
     button("zq_confirm_enter_hit.png", 0x2862A3);
@@ -272,6 +285,82 @@ void ConfirmPictures(const fs::path& skin) {
     close("zq_close_btn.png", 0x9F9F9F, false);
     close("zq_close_btn_hover.png", 0xE05A4F, true);
     close("zq_close_btn_hit.png", 0xB8433A, true);
+}
+
+// A soft shade for a shadow window 8 pixels larger than its window on every side.
+void ShadeFrame(const fs::path& path, int size, double radius) {
+    Write(path, size, size, [&](cairo_t* cr) {
+        for (int i = 0; i < 8; ++i) {
+            RoundedRect(cr, i, i, size - 2.0 * i, size - 2.0 * i, radius + 8 - i);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.018 * (i + 1));
+            cairo_fill(cr);
+        }
+    });
+}
+
+// The uninstaller's pictures, named by their resource numbers: its buttons, check
+// box, shadow frames, progress bar and end button (whose picture carries its words).
+void UninstallerPictures(const fs::path& folder) {
+    const unsigned blue = 0x14A4DD, blueDark = 0x0E7FAE;
+    ButtonFace(folder / "103.png", blue);
+    ButtonFace(folder / "104.png", blueDark);
+    ButtonFace(folder / "105.png", blue, true);
+    ButtonFace(folder / "109.png", 0xB0B0B0);
+    ButtonFace(folder / "110.png", 0xC8C8C8);
+    ButtonFace(folder / "111.png", 0x909090);
+    auto check = [&](const char* name, bool checked) {
+        Write(folder / name, 15, 15, [&](cairo_t* cr) {
+            RoundedRect(cr, 0.5, 0.5, 14, 14, 2);
+            Rgb c = FromHex(checked ? blue : 0xB0B0B0);
+            if (checked) {
+                cairo_set_source_rgb(cr, c.r, c.g, c.b);
+                cairo_fill(cr);
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_set_line_width(cr, 2);
+                cairo_move_to(cr, 3.5, 7.5);
+                cairo_line_to(cr, 6.5, 10.5);
+                cairo_line_to(cr, 11.5, 4.5);
+            } else {
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, c.r, c.g, c.b);
+                cairo_set_line_width(cr, 1);
+            }
+            cairo_stroke(cr);
+        });
+    };
+    check("106.png", true);
+    check("107.png", false);
+    ShadeFrame(folder / "108.png", 48, 12);
+    ShadeFrame(folder / "113.png", 40, 8);
+    Write(folder / "112.png", 24, 38, [&](cairo_t* cr) {
+        RoundedRect(cr, 0, 0, 24, 38, 6);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 38);
+        Rgb top = FromHex(0x6CCBF0), bottom = FromHex(blue);
+        cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    });
+    const std::string words = "卸载完成, 点击退出";
+    const Rgb ink = FromHex(blueDark);
+    Write(folder / "116.png", 200, 22, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+        CentredText(cr, words, 0, 0, 200, 22, 15, false);
+    });
+    // The hot form is drawn from (11,11) to (401,51).
+    Write(folder / "117.png", 412, 62, [&](cairo_t* cr) {
+        RoundedRect(cr, 11.5, 11.5, 389, 39, 12);
+        Rgb face = FromHex(0xE8F6FC), line = FromHex(blue);
+        cairo_set_source_rgb(cr, face.r, face.g, face.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, line.r, line.g, line.b);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+        CentredText(cr, words, 11, 11, 390, 40, 15, false);
+    });
 }
 
 // One icon and its small variant for every item of the settings source that names a picture.
@@ -569,8 +658,14 @@ void PanelPictures(const fs::path& skin) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--uninstaller") {
+        UninstallerPictures(argv[2]);
+        return g_errors == 0 ? 0 : 1;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_skin <default settings source> <shadow frame png> <skin folder>\n");
+        std::fprintf(stderr,
+                     "usage: make_skin <default settings source> <shadow frame png> <skin folder>\n"
+                     "       make_skin --uninstaller <picture folder>\n");
         return 2;
     }
     const fs::path skin = argv[3];

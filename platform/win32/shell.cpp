@@ -18,6 +18,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_items.h"
+#include "platform/win32/shell_links.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
@@ -306,6 +307,8 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
             continue;
         }
         struct stat st;
+        // A link "X.lnk" is kept as the desktop entry "X.desktop" (shell_links.h).
+        if (lstat(path.c_str(), &st) != 0) path = ShellLinkFile(p);
         if (lstat(path.c_str(), &st) != 0) {
             result = static_cast<int>(ERROR_FILE_NOT_FOUND);
             continue;

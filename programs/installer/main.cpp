@@ -1,8 +1,16 @@
 // installer: unpacks kelo and its per-user files from its own resources, makes the
 // links and the autostart entry, and starts kelo.
 #include "installer/installer_main.h"
+#include "platform/win32/backend/backend.h"
 #include "platform/win32/module.h"
 
-int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t*, int) { return RunInstaller(instance); }
+int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t*, int) {
+    // On a desktop the installer's windows show there, as kelo's do; else they stay on
+    // the headless desktop.
+    win::backend::OpenDisplay();
+    const int exitCode = RunInstaller(instance);
+    win::backend::CloseDisplay();
+    return exitCode;
+}
 
 int main() { return wWinMain(win::GetModuleHandleW(nullptr), nullptr, nullptr, win::SW_SHOWNORMAL); }

@@ -1,0 +1,74 @@
+// The program folder goes only when it is the installation; links go by their
+// names as the installer made them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/app_startup.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/shell_links.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
+#include "tests/uninstaller/installation.h"
+#include "uninstaller/removal.h"
+
+namespace {
+
+using uninstaller_test::Exists;
+
+void Make(const std::string& path) { kelo_test::WriteFileBytes(path, "x"); }
+
+TEST(UninstallRemoval, AFolderThatIsNotTheInstallationIsNeverRemoved) {
+    kelo_test::TestHome home;
+    const std::string root = home.DriveC() + "/opt";
+    const struct {
+        const char* folder;   // below root
+        const char* files;    // made in it, blank-separated
+        const char* ownName;  // the uninstaller's own file in it
+        bool removed;
+    } cases[] = {
+        {"Tarnel", "kelo uninstall", "uninstall", true},
+        {"Tarnel", "uninstall", "uninstall", false},          // no kelo beside it
+        {"Tarnel", "kelo", "uninstall", false},               // the uninstaller itself missing
+        {"Downloads", "kelo uninstall", "uninstall", false},  // not named as installed
+        {"tarnel", "kelo uninstall", "uninstall", false},
+        {"Tarnel", "kelo uninstall setup", "setup", false},   // run as another program's name
+    };
+    for (const auto& c : cases) {
+        const std::string folder = root + "/" + c.folder;
+        ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + folder + "'").c_str()), 0);
+        std::string files = c.files;
+        for (size_t at = 0; at < files.size();) {
+            size_t end = files.find(' ', at);
+            if (end == std::string::npos) end = files.size();
+            Make(folder + "/" + files.substr(at, end - at));
+            at = end + 1;
+        }
+        Make(folder + "/default.zq");
+        const std::wstring own = win::ToWindowsPath(folder + "/" + c.ownName);
+        EXPECT_EQ(uninstall::RemoveProgramFolder(own), c.removed) << c.folder << " " << c.files;
+        EXPECT_EQ(Exists(folder), !c.removed) << c.folder << " " << c.files;
+        EXPECT_TRUE(Exists(root));
+    }
+    // A path that is only a file name, or one directly on the drive.
+    EXPECT_FALSE(uninstall::RemoveProgramFolder(L"uninstall"));
+    EXPECT_FALSE(uninstall::RemoveProgramFolder(L"C:\\uninstall"));
+    EXPECT_TRUE(Exists(home.DriveC()));
+}
+
+TEST(UninstallRemoval, LinksGoByTheirShortcutNames) {
+    kelo_test::TestHome home;
+    kelo_test::TempDir dir;
+    const std::wstring link = dir.Win("柯洛.lnk");
+    win::ShellLink shellLink;
+    shellLink.SetPath(L"C:\\kelo");
+    ASSERT_EQ(shellLink.Save(link.c_str()), win::S_OK);
+    const std::string stored = win::ShellLinkFile(link);
+    ASSERT_TRUE(Exists(stored));
+    Make(dir.Sub("柯洛.txt"));
+    DeleteFolderTree(link);
+    EXPECT_FALSE(Exists(stored));
+    EXPECT_TRUE(Exists(dir.Sub("柯洛.txt")));
+}
+
+}  // namespace
