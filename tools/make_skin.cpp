@@ -2,7 +2,8 @@
 //     make_skin <default settings source> <shadow frame png> <skin folder>
 // The box frames in five colours (plain and focused), the mode icons, one icon
 // (and its small variant) for every "img" that the shipped settings name, the
-// tray menu's icons and the buttons of the confirmation window. Every picture is
+// tray menu's icons, the buttons of the confirmation window, the guide bubbles, the
+// memo buttons and the about window's mark. Every picture is
 // drawn here from shapes and the channel's own name and colour; nothing is copied.
 //     make_skin --uninstaller <picture folder>
 // draws the uninstaller's pictures instead, named by their resource numbers.
@@ -398,6 +399,78 @@ void ItemIcons(const std::string& source, const fs::path& skin) {
     }
 }
 
+
+// The guide's pictures: a blue speech bubble pointing left at what it explains, drawn
+// at the size of its prompt window and the 8-pixel shadow band around it (the toolkit
+// stretches it over the shadow).
+void GuidePicture(const fs::path& path, int w, int h, const std::string& text) {
+    Write(path, w, h, [&](cairo_t* cr) {
+        const double arrow = 12, x = 4 + arrow, y = 4, bw = w - 8 - arrow, bh = h - 8;
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+        RoundedRect(cr, x + 1, y + 2, bw, bh, 8);
+        cairo_fill(cr);
+        Rgb c = FromHex(0x2F7FD8);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        RoundedRect(cr, x, y, bw, bh, 8);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + 1, y + bh / 2 - 8);
+        cairo_line_to(cr, 4, y + bh / 2);
+        cairo_line_to(cr, x + 1, y + bh / 2 + 8);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        CentredText(cr, text, x + 6, y, bw - 12, bh, bh > 40 ? 15 : 11, false);
+    });
+}
+
+void WindowPictures(const fs::path& skin) {
+    GuidePicture(skin / "zq_new_prompt_open.png", 268, 99, "右键点击搜索框，打开你的用户面板");
+    GuidePicture(skin / "zq_new_prompt_choose.png", 203, 71, "点这里选择常用的网站");
+    GuidePicture(skin / "zq_new_prompt_close.png", 319, 81, "右键点击面板的空白处即可关闭它");
+    GuidePicture(skin / "zq_new_prompt_setclose.png", 165, 79, "设置完成后右键关闭");
+    auto memoButton = [&](const char* name, bool cross) {
+        Write(skin / name, 15, 15, [&](cairo_t* cr) {
+            Rgb c = FromHex(0x9A8A3A);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_set_line_width(cr, 1.8);
+            if (cross) {
+                cairo_move_to(cr, 3.5, 3.5);
+                cairo_line_to(cr, 11.5, 11.5);
+                cairo_move_to(cr, 11.5, 3.5);
+                cairo_line_to(cr, 3.5, 11.5);
+            } else {
+                cairo_move_to(cr, 7.5, 2.5);
+                cairo_line_to(cr, 7.5, 12.5);
+                cairo_move_to(cr, 2.5, 7.5);
+                cairo_line_to(cr, 12.5, 7.5);
+            }
+            cairo_stroke(cr);
+        });
+    };
+    memoButton("zq_memo_add.png", false);
+    memoButton("zq_memo_cancel.png", true);
+    // The memo's scroll thumbs are the panel's (PanelPictures).
+    // The product's own mark: a rounded blue square with a white magnifier.
+    auto logo = [&](const fs::path& path, int size) {
+        Write(path, size, size, [&](cairo_t* cr) {
+            const double k = size / 80.0;
+            Rgb c = FromHex(0x2F7FD8);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            RoundedRect(cr, 0, 0, size, size, 16 * k);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_line_width(cr, 8 * k);
+            cairo_arc(cr, 34 * k, 34 * k, 17 * k, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_set_line_width(cr, 10 * k);
+            cairo_move_to(cr, 47 * k, 47 * k);
+            cairo_line_to(cr, 62 * k, 62 * k);
+            cairo_stroke(cr);
+        });
+    };
+    logo(skin / "img" / "default_l.png", 80);
+    logo(skin / "img" / "default_ss.png", 15);
+}
 // The settings, sign-in and feedback windows: page options with their names,
 // check boxes, radio buttons, the update button, the enter and cancel buttons,
 // the prompt bubble and the sign-in form's word mark.
@@ -619,6 +692,7 @@ int main(int argc, char** argv) {
     ModeIcons(skin);
     MenuIcons(skin);
     ConfirmPictures(skin);
+    WindowPictures(skin);
     DialogPictures(skin);
     PanelPictures(skin);
     ItemIcons(argv[1], skin);

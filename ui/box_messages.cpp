@@ -22,6 +22,7 @@
 #include "query/handover.h"
 #include "query/search_service.h"
 #include "ui/box_openers.h"
+#include "ui/tray_menu.h"
 #include "ui/box_wnd.h"
 
 namespace {
@@ -344,7 +345,7 @@ void CBoxWnd::OnTrayNotify(win::LPARAM mouseMessage) {
         if (win::IsWindow(trayMenu_)) return;
         std::wstring description;
         if (app_ != nullptr && app_->loggedIn) {
-            description = L"{[" + app_->GetLoggedInUser().substr(0, 499) +
+            description = L"{[" + MenuSafeLabel(app_->GetLoggedInUser()) +
                           L"]=8(skin\\zq_menu_user.png),[注销用户]=7,[用户面板]=5,[帮助]={[帮助指南]=21,[反馈]=22}2,"
                           L"[设置]=3(skin\\zq_menu_setting.png),[关于柯洛]=23,[退出]=4}";
         } else {

@@ -105,6 +105,9 @@ public:
     void ShowSettings(int tab);
     void ShowFeedback();
     void ShowSimpleSetting();
+    // ---- the guide (box_guide.cpp) ----
+    // Guide step 0..5 unless its FIRST_PROMPT bit is set or its window is covered.
+    void ShowGuideStep(int step);
     void RefreshResults();
 
     // ---- the result list and the hint strip (box_list.cpp) ----

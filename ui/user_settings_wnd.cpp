@@ -24,6 +24,7 @@
 #include "ui/field_looks.h"
 #include "ui/sign_wnd.h"
 #include "ui/simple_setting_wnd.h"
+#include "ui/tray_menu.h"
 
 namespace {
 
@@ -359,12 +360,10 @@ void CUserSettingsWnd::OpenUserMenu() {
     if (app_ == nullptr) return;
     std::wstring description;
     if (app_->loggedIn) {
-        wchar_t text[500];
-        std::swprintf(text, 500,
-                      L"{[%ls]=8(skin\\zq_menu_user.png),[注销用户]=7,[帮助]={[帮助指南]=21,[反馈]=22}2,"
-                      L"[设置]=3(skin\\zq_menu_setting.png),[关于柯洛]=23,[关闭界面]=6}",
-                      app_->GetLoggedInUser().c_str());
-        description = text;
+        // The name is a label: it can neither end early nor add items or commands.
+        description = L"{[" + MenuSafeLabel(app_->GetLoggedInUser()) +
+                      L"]=8(skin\\zq_menu_user.png),[注销用户]=7,[帮助]={[帮助指南]=21,[反馈]=22}2,"
+                      L"[设置]=3(skin\\zq_menu_setting.png),[关于柯洛]=23,[关闭界面]=6}";
     } else {
         description = L"{[登录/注册]=1(skin\\zq_menu_user.png),[帮助]={[帮助指南]=21,[反馈]=22}2,"
                       L"[设置]=3(skin\\zq_menu_setting.png),[关于柯洛]=23,[关闭界面]=6}";

@@ -11,6 +11,7 @@
 #include "query/query_parts.h"
 #include "query/search_service.h"
 #include "ui/dialog_openers.h"
+#include "ui/kelo_windows.h"
 #include "ui/settings_wnd.h"
 
 void RegisterKeloClasses() { RegisterClasses({&RegisterQueryClasses, &RegisterNetClasses}); }
@@ -35,6 +36,7 @@ void LinkKeloLayers() {
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
     InstallDialogOpeners();
+    InstallKeloWindows();
     // The settings window lists the browsers the start-up scan stored.
     SetBrowserRowsSource([](CApp* app, ResultList& rows) {
         if (app != nullptr && app->GetSearchService() != nullptr) app->GetSearchService()->GetBrowserResults(rows);

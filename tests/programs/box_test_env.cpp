@@ -200,26 +200,18 @@ std::vector<std::wstring> BoxTestEnv::ShownRows() const {
     return out;
 }
 
-std::string BoxTestEnv::Capture(const std::string& name, win::HWND around) const {
+std::string CaptureAround(const std::string& name, win::RECT r, int margin) {
     const std::string path = std::string(KELO_TEST_BIN_DIR) + "/" + name;
     win::headless::CaptureToPng(path);
-    // The part of the desktop around the box's windows, so that the picture shows them at full size.
     cairo_surface_t* whole = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(whole) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(whole);
         return path;
     }
-    win::RECT r = Rect();
-    if (around != nullptr) win::GetWindowRect(around, &r);
-    if (win::HWND confirm = win::FindWindowW(L"ConfirmDlg", nullptr)) {
-        win::RECT c{};
-        win::GetWindowRect(confirm, &c);
-        r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right), std::max(r.bottom, c.bottom)};
-    }
     const int width = cairo_image_surface_get_width(whole), height = cairo_image_surface_get_height(whole);
-    const int left = std::max(0, static_cast<int>(r.left) - 40), top = std::max(0, static_cast<int>(r.top) - 40);
-    const int right = std::min(width, static_cast<int>(r.right) + 40);
-    const int bottom = std::min(height, static_cast<int>(r.bottom) + 40);
+    const int left = std::max(0, static_cast<int>(r.left) - margin), top = std::max(0, static_cast<int>(r.top) - margin);
+    const int right = std::min(width, static_cast<int>(r.right) + margin);
+    const int bottom = std::min(height, static_cast<int>(r.bottom) + margin);
     cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
     cairo_t* cr = cairo_create(part);
     cairo_set_source_surface(cr, whole, -left, -top);
@@ -229,4 +221,16 @@ std::string BoxTestEnv::Capture(const std::string& name, win::HWND around) const
     cairo_surface_destroy(part);
     cairo_surface_destroy(whole);
     return path;
+}
+
+std::string BoxTestEnv::Capture(const std::string& name, win::HWND around) const {
+    // The part of the desktop around the box's windows, so that the picture shows them at full size.
+    win::RECT r = Rect();
+    if (around != nullptr) win::GetWindowRect(around, &r);
+    if (win::HWND confirm = win::FindWindowW(L"ConfirmDlg", nullptr)) {
+        win::RECT c{};
+        win::GetWindowRect(confirm, &c);
+        r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right), std::max(r.bottom, c.bottom)};
+    }
+    return CaptureAround(name, r, 40);
 }

@@ -18,6 +18,8 @@
 
 // The top-level windows of a class, in z-order.
 std::vector<win::HWND> WindowsOfClass(const wchar_t* className);
+// A picture of the desktop cut to r grown by margin, written into the test folder; its path.
+std::string CaptureAround(const std::string& name, win::RECT r, int margin);
 // A visible top-level window of another program at that place.
 win::HWND MakeOtherWindow(int x, int y);
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
@@ -167,6 +169,78 @@ TEST_F(KeloInstanceTest, ARuntimeFolderOfAnotherUserDoesNotStopTheStart) {
     EXPECT_TRUE(WaitForLog("[INFO ] Started"));
     first.Kill();
     ASSERT_EQ(chown(taken.c_str(), getuid(), getgid()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One memo row read straight from the per-user database.
+struct StoredMemo {
+    int rows = 0;
+    std::string id, text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    long long rowid = 0;
+};
+
+StoredMemo ReadMemos(const std::string& dbPath) {
+    StoredMemo out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select ZQ_ID, ZQ_SAVE_TEXT, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, rowid from ZQ_MEMO",
+                       -1, &st, nullptr);
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+        ++out.rows;
+        out.id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out.text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        out.left = sqlite3_column_int(st, 2);
+        out.top = sqlite3_column_int(st, 3);
+        out.right = sqlite3_column_int(st, 4);
+        out.bottom = sqlite3_column_int(st, 5);
+        out.rowid = sqlite3_column_int64(st, 6);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+bool Exec(const std::string& dbPath, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(dbPath.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A stored memo comes back at the next start and is written again from its window
+// when kelo ends, twice in a row: its row, id, text and place survive real restarts.
+TEST_F(KeloInstanceTest, AMemoSurvivesRealRestarts) {
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);  // the first start makes the user's database
+    const std::string dbPath = home.ConfigHome() + "/tarnel/data/kelolocal.sqlite";
+    ASSERT_TRUE(Exec(dbPath,
+                     "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, ZQ_BOOL_HEAD, "
+                     "ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('0123456789ABCDEF0123456789ABCDEF', 300, 200, 500, 400, 0, 0, "
+                     "'买牛奶 <b>&amp; ''quoted''')"));
+    for (int run = 0; run < 2; ++run) {
+        // The row is written anew (a new row number) only by a memo window that was restored.
+        ASSERT_TRUE(Exec(dbPath, "update ZQ_MEMO set rowid = 77"));
+        KeloProcess kelo({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started", static_cast<size_t>(run) + 2));
+        EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+        EXPECT_EQ(kelo.Wait(), 0);
+        const StoredMemo memo = ReadMemos(dbPath);
+        EXPECT_EQ(memo.rows, 1);
+        EXPECT_NE(memo.rowid, 77);
+        EXPECT_EQ(memo.id, "0123456789ABCDEF0123456789ABCDEF");
+        EXPECT_EQ(memo.text, "买牛奶 <b>&amp; 'quoted'");
+        EXPECT_EQ(memo.left, 300);
+        EXPECT_EQ(memo.top, 200);
+        EXPECT_EQ(memo.right, 500);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// The first-run guide: its anchors, step 0 beside the box at the first start, the
+// FIRST_PROMPT bits, following the box, and a click closing a step for good.
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "ui/box_openers.h"
+#include "tests/programs/windows_test_env.h"
+
+namespace {
+
+TEST(GuideAnchors, OnePerStepFromItsWindow) {
+    const win::RECT r{100, 200, 500, 600};
+    const struct {
+        int step;
+        long x, y;
+    } cases[] = {{0, 508, 220}, {1, 400, 560}, {2, 30, 600}, {3, 508, 220}, {4, 150, 130}, {5, 300, 600}};
+    for (const auto& c : cases) {
+        SetGuideAnchor(c.step, r);
+        EXPECT_EQ(GetGuideAnchor().x, c.x) << c.step;
+        EXPECT_EQ(GetGuideAnchor().y, c.y) << c.step;
+    }
+    SetGuideAnchor0(r);
+    win::RECT prompt = GuideShape(0).prompt, label = GuideShape(0).label;
+    OffsetByGuideAnchor(prompt, label);
+    EXPECT_EQ(prompt.left, 508);
+    EXPECT_EQ(prompt.top, 220);
+    EXPECT_EQ(prompt.right, 760);
+    EXPECT_EQ(prompt.bottom, 303);
+    EXPECT_EQ(label.top, 340);
+    EXPECT_EQ(label.bottom, 359);
+}
+
+CGuidePrompt* Step(CApp& app, int i) { return app.guidePrompts[i] ? app.guidePrompts[i]->prompt : nullptr; }
+
+TEST(Guide, StepZeroStandsBesideTheBoxAndTakesTheForeground) {
+    WindowsTestEnv w;
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.t().Pump();
+    CGuidePrompt* step = Step(w.app(), 0);
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(step->IsPromptOpen());
+    const win::RECT box = WindowsTestEnv::RectOf(w.box().GetHWND());
+    const win::RECT p = WindowsTestEnv::RectOf(step->GetPromptHwnd());
+    EXPECT_EQ(p.left, box.right + 8);
+    EXPECT_EQ(p.top, box.top + 20);
+    EXPECT_EQ(p.right - p.left, 252);
+    EXPECT_EQ(p.bottom - p.top, 83);
+    EXPECT_EQ(win::GetForegroundWindow(), step->GetPromptHwnd());
+    EXPECT_EQ(step->GetPromptWindow()->GetShadowImage(), L"skin/zq_new_prompt_open.png");
+    EXPECT_EQ(w.app().activeGuideStep, step);
+
+    // Moving the box drags the picture along.
+    win::SetWindowPos(w.box().GetHWND(), nullptr, box.left + 50, box.top + 30, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    w.t().Pump();
+    const win::RECT moved = WindowsTestEnv::RectOf(step->GetPromptHwnd());
+    EXPECT_EQ(moved.left, p.left + 50);
+    EXPECT_EQ(moved.top, p.top + 30);
+    // A box at the screen's left edge leaves it where it is.
+    win::SetWindowPos(w.box().GetHWND(), nullptr, 0, box.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    w.t().Pump();
+    EXPECT_EQ(WindowsTestEnv::RectOf(step->GetPromptHwnd()).left, moved.left);
+}
+
+TEST(Guide, AllBitsSetOrNoUserPanelYetShowNothing) {
+    WindowsTestEnv w;
+    w.app().GetSettings().SetInt(L"FIRST_PROMPT", 63);
+    for (int bit : {1, 2, 4, 8, 16, 32}) win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, bit, 0);
+    w.t().Pump();
+    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
+    w.app().GetSettings().SetInt(L"FIRST_PROMPT", 1);
+    for (int bit : {2, 4, 8, 16, 32}) win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, bit, 0);
+    w.t().Pump();
+    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
+    EXPECT_EQ(w.app().GetSettings().GetInt(L"FIRST_PROMPT"), 1);
+}
+
+TEST(Guide, AClickClosesTheStepLeavesItsBitClearAndItsWindowsGo) {
+    WindowsTestEnv w;
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.t().Pump();
+    CGuidePrompt* step = Step(w.app(), 0);
+    ASSERT_TRUE(step->IsPromptOpen());
+    // Something else is active, so the click activates the picture's window.
+    win::HWND other = MakeOtherWindow(0, 900);
+    const win::RECT p = WindowsTestEnv::RectOf(step->GetPromptHwnd());
+    w.t().ClickAt((p.left + p.right) / 2, (p.top + p.bottom) / 2);
+    EXPECT_TRUE(w.t().PumpUntil([&] { return WindowsOfClass(L"Index").empty() && WindowsOfClass(L"IndexLabel").empty(); }));
+    EXPECT_EQ(w.app().GetSettings().GetInt(L"FIRST_PROMPT") & 1, 0);
+    // The ended windows are let go of; hovering the mode icon brings nothing back.
+    EXPECT_EQ(step->GetPromptWindow(), nullptr);
+    EXPECT_EQ(step->GetLabelWindow(), nullptr);
+    EXPECT_TRUE(step->WasClosed());
+    GetBoxOpeners().guide->HoverModeIcon(&w.app(), true);
+    w.t().Pump();
+    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
+    win::DestroyWindow(other);
+}
+
+TEST(Guide, TheCloseMessageClosesTheOpenSteps) {
+    WindowsTestEnv w;
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.t().Pump();
+    ASSERT_EQ(WindowsOfClass(L"Index").size(), 1u);
+    win::SendMessageW(w.box().GetHWND(), UM_CLOSE_GUIDE, 1, 0);
+    EXPECT_TRUE(w.t().PumpUntil([] { return WindowsOfClass(L"Index").empty(); }));
+}
+
+TEST(Guide, StepZeroChecksTheBoxItPointsAt) {
+    WindowsTestEnv w;
+    const win::RECT box = WindowsTestEnv::RectOf(w.box().GetHWND());
+    // A window of another program over the whole box: no step.
+    win::HWND cover = win::CreateWindowExW(win::WS_EX_TOPMOST, L"OtherProgram", L"cover", win::WS_POPUP | win::WS_VISIBLE,
+                                           box.left - 10, box.top - 10, box.right - box.left + 20,
+                                           box.bottom - box.top + 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(cover, nullptr);
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.t().Pump();
+    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
+    win::DestroyWindow(cover);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the user panel (built elsewhere): a plain window where the panel would be.
+class PanelStandIn : public IUserPanelOpener {
+public:
+    win::HWND Open(CBoxWnd*, CApp*) override { return MakeOtherWindow(600, 300); }
+    void ShowEmbeddedWindow(win::HWND, int) override {}
+    void ShowList(win::HWND, int) override {}
+};
+
+TEST(Guide, ThePanelsStepsCloseTheOneBeforeAndKeepTheirBits) {
+    WindowsTestEnv w;
+    GetBoxOpeners().userPanel = std::make_unique<PanelStandIn>();
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.box().ShowUserPanel(0, false, false);
+    w.app().CreateGuidePrompts();
+    w.t().Pump();
+    ASSERT_TRUE(Step(w.app(), 0)->IsPromptOpen());
+    const win::RECT panel = WindowsTestEnv::RectOf(w.app().userPanelHwnd);
+
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 2, 0);
+    w.t().Pump();
+    ASSERT_TRUE(Step(w.app(), 1)->IsPromptOpen());
+    EXPECT_FALSE(Step(w.app(), 0)->IsPromptOpen());
+    const win::RECT p1 = WindowsTestEnv::RectOf(Step(w.app(), 1)->GetPromptHwnd());
+    EXPECT_EQ(p1.left, panel.right - 100 + 85);
+    EXPECT_EQ(p1.top, panel.bottom - 40 + 10);
+    EXPECT_EQ(w.app().GetSettings().GetInt(L"FIRST_PROMPT") & 2, 2);
+    EXPECT_EQ(w.app().activeGuideStep, Step(w.app(), 1));
+
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 4, 0);
+    w.t().Pump();
+    EXPECT_TRUE(Step(w.app(), 2)->IsPromptOpen());
+    EXPECT_FALSE(Step(w.app(), 1)->IsPromptOpen());
+    EXPECT_EQ(Step(w.app(), 2)->GetPromptWindow()->GetShadowImage(), L"skin/zq_new_prompt_choose.png");
+
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 8, 0);
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 16, 0);
+    w.t().Pump();
+    EXPECT_TRUE(Step(w.app(), 3)->IsPromptOpen());
+    EXPECT_TRUE(Step(w.app(), 4)->IsPromptOpen());  // step 4 leaves step 3 open
+    EXPECT_EQ(w.app().GetSettings().GetInt(L"FIRST_PROMPT") & (8 | 16), 0);
+
+    // Asked again, a step whose bit is set shows nothing.
+    win::SendMessageW(w.box().GetHWND(), UM_CLOSE_GUIDE, 1, 0);
+    w.t().PumpUntil([] { return WindowsOfClass(L"Index").empty(); });
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 2, 0);
+    w.t().Pump();
+    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
+    win::DestroyWindow(w.app().userPanelHwnd);
+}
+
+}  // namespace

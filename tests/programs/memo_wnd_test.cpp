@@ -1,0 +1,269 @@
+// Memo windows: their ids, where new ones go, the saves after moves and typing on the
+// injected clock, closing, the limit of ten, and the add button's flags.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "core/local_db.h"
+#include "core/thread_registry.h"
+#include "platform/toolkit/rich_edit.h"
+#include "platform/win32/message_box.h"
+#include "query/memo_opener.h"
+#include "tests/programs/windows_test_env.h"
+
+namespace {
+
+TEST(MemoIds, ThirtyTwoDigitsWithTheThirdGroupInLowerCase) {
+    const std::string a = MakeGuidText(), b = MakeGuidText();
+    ASSERT_EQ(a.size(), 32u);
+    EXPECT_NE(a, b);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(a[i]))) << a;
+        if (std::isalpha(static_cast<unsigned char>(a[i]))) {
+            EXPECT_EQ(std::islower(static_cast<unsigned char>(a[i])) != 0, i >= 12 && i < 16) << a << " at " << i;
+        }
+    }
+}
+
+TEST(MemoPlace, FirstRowCascadeAndFallback) {
+    const int cx = 1920, cy = 1080;
+    const struct {
+        const char* what;
+        int n;
+        bool hasPrevious;
+        win::RECT previous;
+        win::RECT cascade;
+        win::POINT expected;
+        win::RECT cascadeAfter;
+    } cases[] = {
+        {"the first memo", 0, false, {}, {}, {1640, 155}, {1640, 155, 1820, 315}},
+        {"the row grows to the left", 1, true, {1640, 155, 1820, 315}, {1640, 155, 1820, 315}, {1440, 155},
+         {1640, 155, 1820, 315}},
+        {"no room left: the cascade column", 9, true, {40, 155, 220, 315}, {1640, 155, 1820, 315}, {1640, 335},
+         {1640, 335, 1820, 495}},
+        {"the column is full: a small step", 9, true, {40, 155, 220, 315}, {1640, 800, 1820, 960}, {1645, 805},
+         {1640, 980, 1820, 1140}},
+        {"off the screen: the fallback", 9, true, {40, 155, 220, 315}, {1640, 980, 1820, 1140}, {1640, 360},
+         {1640, 1160, 1820, 1320}},
+    };
+    for (const auto& c : cases) {
+        win::RECT cascade = c.cascade;
+        const win::POINT at = CMemoManager::NewMemoPosition(c.n, c.hasPrevious ? &c.previous : nullptr, cascade, cx, cy);
+        EXPECT_EQ(at.x, c.expected.x) << c.what;
+        EXPECT_EQ(at.y, c.expected.y) << c.what;
+        EXPECT_EQ(cascade.top, c.cascadeAfter.top) << c.what;
+        EXPECT_EQ(cascade.bottom, c.cascadeAfter.bottom) << c.what;
+    }
+}
+
+class MemoTest : public ::testing::Test {
+protected:
+    MemoTest() {
+        w.t().clock().SetAutoAdvance(false);
+        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
+            boxes.push_back(call);
+            return win::IDOK;
+        });
+    }
+    ~MemoTest() override {
+        // Pending save workers end before the environment does.
+        w.t().clock().SetAutoAdvance(true);
+        w.t().clock().Advance(5000);
+        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() <= baseThreads; });
+        win::SetMessageBoxAnswerer(nullptr);
+    }
+    std::vector<MemoRecord> Rows() {
+        std::vector<MemoRecord> rows;
+        CLocalDb& db = *w.app().localDb;
+        for (int i = 1, n = db.CountMemos(); i <= n; ++i) {
+            MemoRecord r;
+            if (db.RestoreMemo(i, r)) rows.push_back(r);
+        }
+        return rows;
+    }
+    bool RowOf(CMemoWnd* memo, MemoRecord& out) {
+        for (const MemoRecord& r : Rows())
+            if (r.id == memo->GetId()) {
+                out = r;
+                return true;
+            }
+        return false;
+    }
+    // Every save worker that runs sleeps on the clock (or has ended).
+    void Quiet() {
+        ASSERT_TRUE(w.t().PumpUntil([&] {
+            return w.t().clock().Waiters() - baseWaiters ==
+                   static_cast<int>(w.app().GetThreadRegistry().ThreadCount() - baseThreads);
+        }));
+        w.t().Pump();
+    }
+    // Moves the clock once every worker sleeps; ending workers end by it (and their
+    // posted saves are handled).
+    // (kAll: every one of them.)
+    static constexpr size_t kAll = ~size_t(0);
+    void Advance(win::DWORD ms, size_t ending) {
+        Quiet();
+        const size_t before = w.app().GetThreadRegistry().ThreadCount();
+        const size_t after = ending == kAll ? baseThreads : before - ending;
+        w.t().clock().Advance(ms);
+        ASSERT_TRUE(w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() == after; }));
+        Quiet();
+    }
+    void Settle() { Quiet(); }
+    CMemoWnd* NewMemo() {
+        CMemoWnd* memo = w.memos().CreateMemo(nullptr);
+        w.t().Pump();
+        // The saves of the moves that placed it.
+        Advance(200, kAll);
+        return memo;
+    }
+
+    WindowsTestEnv w;
+    size_t baseThreads = w.app().GetThreadRegistry().ThreadCount();
+    int baseWaiters = w.t().clock().Waiters();
+    std::vector<win::MessageBoxCall> boxes;
+};
+
+TEST_F(MemoTest, AMoveIsSavedTwoHundredMillisecondsAfterTheLastMove) {
+    CMemoWnd* memo = NewMemo();
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.left, 1640);
+    EXPECT_EQ(row.top, 155);
+    win::SetWindowPos(memo->GetHWND(), nullptr, 500, 400, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    Advance(100, 0);
+    win::SetWindowPos(memo->GetHWND(), nullptr, 600, 450, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    Advance(199, 1);  // 100 ms after the last move the first worker gives up
+    w.t().Pump();
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.left, 1640);
+    Advance(1, 1);
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.left, 600);
+    EXPECT_EQ(row.top, 450);
+    EXPECT_EQ(row.right, WindowsTestEnv::RectOf(memo->GetHWND()).right);
+}
+
+TEST_F(MemoTest, TypingIsSavedOnceAboutTwoPointTwoSecondsAfterTheLastChange) {
+    CMemoWnd* memo = NewMemo();
+    win::SetForegroundWindow(memo->GetHWND());
+    memo->GetEdit()->SetFocus();
+    w.t().Pump();
+    for (wchar_t c : std::wstring(L"milk")) {
+        w.t().Type(std::wstring(1, c));
+        Advance(100, c == L'm' ? 0 : 1);  // each key ends the wait of the one before
+    }
+    // A change that brings no typed character (as Delete or a paste) counts as well.
+    memo->GetEdit()->SetSel(0, 1);
+    memo->GetEdit()->ReplaceSel(L"s");
+    w.t().Pump();
+    EXPECT_EQ(memo->GetText(), L"silk");
+    Advance(200, 1);
+    Advance(1999, 0);
+    w.t().Pump();
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.text, L"");
+    Advance(1, 1);
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.text, L"silk");
+}
+
+TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
+    CMemoWnd* memo = NewMemo();
+    ASSERT_EQ(Rows().size(), 1u);
+    memo->SetText(L"to be gone");
+    win::SetWindowPos(memo->GetHWND(), nullptr, 700, 300, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    Quiet();
+    memo->Close(1);
+    w.t().Pump();
+    EXPECT_TRUE(Rows().empty());
+    Advance(200, 1);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(w.memos().GetCount(), 0);
+    EXPECT_TRUE(w.memos().List().empty());
+}
+
+TEST_F(MemoTest, TheEleventhMemoShowsTheLimitAndTouchesNoOtherMemo) {
+    w.t().clock().SetAutoAdvance(true);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(OpenMemoWithText(&w.app(), L"note " + std::to_wstring(i)));
+    w.t().Pump();
+    ASSERT_EQ(w.memos().List().size(), 10u);
+    CMemoWnd* newest = w.memos().Newest();
+    EXPECT_TRUE(boxes.empty());
+    OpenMemoWithText(&w.app(), L"eleventh");
+    w.t().Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"提示");
+    EXPECT_EQ(boxes[0].text, L"您最多可以创建10个便笺!!!");
+    EXPECT_EQ(w.memos().List().size(), 10u);
+    EXPECT_EQ(newest->GetText(), L"note 9");
+    Settle();
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(newest, row));
+    EXPECT_EQ(row.text, L"note 9");
+    // One closed: a new one can be made.
+    newest->Close(1);
+    w.t().Pump();
+    EXPECT_TRUE(OpenMemoWithText(&w.app(), L"again"));
+    w.t().Pump();
+    EXPECT_EQ(w.memos().List().size(), 10u);
+    EXPECT_EQ(w.memos().Newest()->GetText(), L"again");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(MemoTest, TheAddButtonMakesAHeadMemoWhoseFirstChildSetsItsFlag) {
+    w.t().clock().SetAutoAdvance(true);
+    CMemoWnd* memo = w.memos().CreateMemo(nullptr);
+    w.t().Pump();
+    dui::CControlUI* add = memo->GetPaintManager()->FindControl(L"add");
+    ASSERT_NE(add, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const win::RECT& r = add->GetPos();
+        win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        win::ClientToScreen(memo->GetHWND(), &p);
+        w.t().ClickAt(p.x, p.y);
+        w.t().Pump();
+    }
+    EXPECT_EQ(w.memos().List().size(), 3u);
+    EXPECT_TRUE(memo->HeadFlag());
+    EXPECT_TRUE(memo->SetFlag());
+    // The second memo went left of the first, 200 pixels apart.
+    EXPECT_EQ(WindowsTestEnv::RectOf(w.memos().List()[1]->GetHWND()).left,
+              WindowsTestEnv::RectOf(memo->GetHWND()).left - 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Restored memos come back where they were and count towards the limit, so ten of
+// them leave room for no eleventh.
+TEST_F(MemoTest, TenRestoredMemosComeBackAndLeaveRoomForNone) {
+    w.t().clock().SetAutoAdvance(true);
+    CLocalDb& db = *w.app().localDb;
+    for (int i = 0; i < 10; ++i)
+        db.SaveMemo(L"stored " + std::to_wstring(i), 100 + 10 * i, 200, 281 + 10 * i, 360, "RESTORED" + std::to_string(i),
+                    i == 0, false);
+    UiHooks& hooks = GetUiHooks();
+    const int count = db.CountMemos();
+    ASSERT_EQ(count, 10);
+    for (int row = 1; row <= count; ++row) hooks.restoreMemo(&w.app(), row);
+    hooks.setMemoCount(&w.memos(), count);
+    w.t().Pump();
+    ASSERT_EQ(w.memos().List().size(), 10u);
+    EXPECT_EQ(w.memos().Newest(), nullptr);
+    bool found = false;
+    for (CMemoWnd* memo : w.memos().List()) {
+        if (memo->GetId() != "RESTORED3") continue;
+        found = true;
+        EXPECT_EQ(memo->GetText(), L"stored 3");
+        EXPECT_EQ(WindowsTestEnv::RectOf(memo->GetHWND()).left, 130);
+        EXPECT_EQ(WindowsTestEnv::RectOf(memo->GetHWND()).top, 200);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(w.memos().CreateMemo(nullptr), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "ui/guide_prompt.h"
+
+#include "core/app.h"
+
+namespace {
+
+const wchar_t* PictureOf(int type) {
+    switch (type) {
+        case 1: return L"skin/zq_new_prompt_open.png";
+        case 2: return L"skin/zq_new_prompt_choose.png";
+        case 3: return L"skin/zq_new_prompt_close.png";
+        case 4: return L"skin/zq_new_prompt_setclose.png";
+        default: return nullptr;
+    }
+}
+
+void SetAnchor(long x, long y) {
+    GetGuideAnchor().x = x;
+    GetGuideAnchor().y = y;
+}
+
+bool Alive(win::HWND hwnd) { return hwnd != nullptr && win::IsWindow(hwnd); }
+
+}  // namespace
+
+GuideAnchor& GetGuideAnchor() {
+    static GuideAnchor anchor;
+    return anchor;
+}
+
+void SetGuideAnchor0(const win::RECT& r) { SetAnchor(r.right + 8, r.top + 20); }
+void SetGuideAnchor1(const win::RECT& r) { SetAnchor(r.right - 100, r.bottom - 40); }
+void SetGuideAnchor2(const win::RECT& r) { SetAnchor(r.left - 70, r.bottom); }
+void SetGuideAnchor3(const win::RECT& r) { SetAnchor(r.right + 8, r.top + 20); }
+void SetGuideAnchor4(const win::RECT& r) { SetAnchor(r.left + 50, r.top - 70); }
+void SetGuideAnchor5(const win::RECT& r) { SetAnchor(r.right - 200, r.bottom); }
+
+void SetGuideAnchor(int step, const win::RECT& r) {
+    static void (*const anchors[])(const win::RECT&) = {&SetGuideAnchor0, &SetGuideAnchor1, &SetGuideAnchor2,
+                                                        &SetGuideAnchor3, &SetGuideAnchor4, &SetGuideAnchor5};
+    if (step >= 0 && step < 6) anchors[step](r);
+}
+
+void OffsetByGuideAnchor(win::RECT& first, win::RECT& second) {
+    const GuideAnchor& a = GetGuideAnchor();
+    for (win::RECT* r : {&first, &second}) {
+        r->left += a.x;
+        r->right += a.x;
+        r->top += a.y;
+        r->bottom += a.y;
+    }
+}
+
+const GuideStepShape& GuideShape(int step) {
+    static const GuideStepShape shapes[] = {
+        {1, {0, 0, 252, 83}, {0, 120, 224, 139}},  {1, {85, 10, 119, 44}, {70, 60, 174, 79}},
+        {2, {125, 0, 159, 34}, {0, 15, 104, 34}},  {2, {0, 0, 187, 55}, {0, 17, 94, 36}},
+        {3, {0, 0, 303, 65}, {0, 40, 204, 59}},    {4, {0, 0, 149, 63}, {0, 60, 224, 79}},
+    };
+    return shapes[step < 0 || step > 5 ? 0 : step];
+}
+
+// ---- the two windows ---------------------------------------------------------------
+
+CGuideWnd::CGuideWnd(CGuidePrompt* step, CApp* app, const wchar_t* layout, const wchar_t* className)
+    : layout_(layout), className_(className), step_(step), app_(app) {}
+
+dui::LRESULT CGuideWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_MOUSEACTIVATE && Alive(hwnd_) && step_ != nullptr) step_->Close();
+    return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+void CGuideWnd::OnFinalMessage(dui::HWND hwnd) {
+    CBaseShadowWnd::OnFinalMessage(hwnd);
+    if (step_ != nullptr) step_->OnWindowEnded(this);
+    delete this;
+}
+
+// ---- the step ------------------------------------------------------------------------
+
+CGuidePrompt::~CGuidePrompt() {
+    // The application object ends after the message loop: a close posted now would never
+    // be handled, so the windows and their shadows end here, and their objects with them.
+    for (CGuideWnd* w : {static_cast<CGuideWnd*>(prompt_), static_cast<CGuideWnd*>(label_)}) {
+        if (w == nullptr) continue;
+        if (CShadowWnd* shadow = w->GetShadow()) win::DestroyWindow(shadow->GetHWND());
+        if (Alive(w->GetHWND())) win::DestroyWindow(w->GetHWND());
+    }
+}
+
+void CGuidePrompt::OnWindowEnded(CGuideWnd* window) {
+    if (window == prompt_) {
+        prompt_ = nullptr;
+        promptHwnd_ = nullptr;
+    }
+    if (window == label_) {
+        label_ = nullptr;
+        labelHwnd_ = nullptr;
+    }
+    closed_ = true;
+}
+
+CIndexLabelWnd* CGuidePrompt::EnsureLabelWindow() {
+    if (label_ != nullptr) return label_;
+    label_ = new CIndexLabelWnd(this, app_);
+    labelHwnd_ = label_->Create(nullptr, L"IndexL", 0x100, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                                win::CW_USEDEFAULT, win::CW_USEDEFAULT);
+    win::SetWindowPos(labelHwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+    if (CShadowWnd* s = label_->GetShadow()) win::SetWindowPos(s->GetHWND(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+    return label_;
+}
+
+CIndexWnd* CGuidePrompt::EnsurePromptWindow() {
+    if (prompt_ != nullptr) return prompt_;
+    prompt_ = new CIndexWnd(this, app_);
+    promptHwnd_ = prompt_->Create(nullptr, L"Index", 0x100, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                                  win::CW_USEDEFAULT, win::CW_USEDEFAULT);
+    win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+    if (CShadowWnd* s = prompt_->GetShadow()) win::SetWindowPos(s->GetHWND(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+    return prompt_;
+}
+
+void CGuidePrompt::SetRects(const win::RECT& prompt, const win::RECT& label) {
+    promptRect_ = prompt;
+    labelRect_ = label;
+}
+
+void CGuidePrompt::Show(int type, win::RECT prompt, win::RECT label) {
+    if (app_ != nullptr) app_->activeGuideStep = this;
+    OffsetByGuideAnchor(prompt, label);
+    SetRects(prompt, label);
+    EnsurePromptWindow();
+    EnsureLabelWindow();
+    closed_ = false;
+    win::SetWindowPos(labelHwnd_, win::HWND_NOTOPMOST, labelRect_.left, labelRect_.top,
+                      labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
+    win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, promptRect_.left, promptRect_.top,
+                      promptRect_.right - promptRect_.left, promptRect_.bottom - promptRect_.top, win::SWP_SHOWWINDOW);
+    if (const wchar_t* picture = PictureOf(type)) prompt_->ShowShadow(picture);
+    shown_ = true;
+}
+
+void CGuidePrompt::ShowWindows() {
+    if (Alive(labelHwnd_))
+        win::SetWindowPos(labelHwnd_, win::HWND_TOPMOST, labelRect_.left, labelRect_.top,
+                          labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
+    if (Alive(promptHwnd_))
+        win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, promptRect_.left, promptRect_.top,
+                          promptRect_.right - promptRect_.left, promptRect_.bottom - promptRect_.top,
+                          win::SWP_SHOWWINDOW);
+}
+
+bool CGuidePrompt::IsPromptOpen() const { return Alive(promptHwnd_); }
+
+void CGuidePrompt::Close() {
+    if (!Alive(promptHwnd_) || !Alive(labelHwnd_)) return;
+    prompt_->Close(1);
+    label_->Close(1);
+}

@@ -1,0 +1,11 @@
+#include "ui/kelo_windows.h"
+
+#include "ui/guide_prompt.h"
+#include "ui/memo_wnd.h"
+#include "ui/tray_menu.h"
+
+void InstallKeloWindows() {
+    InstallTrayMenuOpener();
+    InstallGuideOpener();
+    InstallMemoWindows();
+}

@@ -1,0 +1,4 @@
+#pragma once
+// The windows of this layer that the box and the core reach through their openers and
+// hooks: the tray menu, the guide prompts and the memo windows.
+void InstallKeloWindows();

@@ -1,0 +1,313 @@
+#include "ui/memo_wnd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/app.h"
+#include "core/log.h"
+#include "core/string_utils.h"
+#include "core/thread_registry.h"
+#include "core/ui_hooks.h"
+#include "platform/toolkit/rich_edit.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/guid.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/monitors.h"
+#include "query/memo_opener.h"
+
+namespace {
+
+const wchar_t kMemoLayout[] =
+    L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\t"
+    L"<Window size=\"180,160\" mininfo=\"181,122\" caption=\"0,0,0,25\" sizebox=\"4,4,4,4\">\t"
+    L"<Font name=\"微软雅黑\" size=\"16\" bold=\"false\" />\t"
+    L"<Default name=\"VScrollBar\" value=\"showbutton1=&quot;false&quot; showbutton2=&quot;false&quot; "
+    L"padding=&quot;3,0,3,0&quot; "
+    L"thumbnormalimage=&quot;file='skin/user_settings/zq_scroll_hot.png' corner='0,4,0,4'&quot; "
+    L"thumbhotimage=&quot;file='skin/user_settings/zq_scroll_hot.png' corner='0,4,0,4'&quot; "
+    L"thumbpushedimage=&quot;file='skin/user_settings/zq_scroll_hit.png' corner='0,4,0,4'&quot;\" />\t"
+    L"<VerticalLayout bkcolor=\"#ffFCFBB2\">\t"
+    L"<HorizontalLayout height=\"25\" bkcolor=\"#ffF8F7B6\">\t"
+    L"<Button name=\"add\" width=\"15\" height=\"15\" padding=\"10,5,0,0\" tooltip=\"点击增加便笺\" "
+    L"normalimage=\"skin/zq_memo_add.png\" />\t"
+    L"<HorizontalLayout />\t"
+    L"<Button name=\"closebtn\" width=\"15\" height=\"15\" padding=\"0,5,0,0\" tooltip=\"点击关闭便笺\" "
+    L"normalimage=\"skin/zq_memo_cancel.png\" />\t"
+    L"</HorizontalLayout>\t"
+    L"<RichEdit name=\"textinput\" font=\"0\" vscrollbar=\"true\" padding=\"5,3,0,0\" />\t"
+    L"</VerticalLayout>\t</Window>";
+
+// Asks a memo's window to save it now (posted by its save worker once the delay passed).
+constexpr win::UINT kMemoSaveNow = win::WM_APP + 0x110;
+constexpr win::DWORD kMoveDelay = 200;
+constexpr win::DWORD kTypingPause = 2000;
+
+// One for all memos: only the worker started by the last event of its kind saves.
+std::atomic<long> g_moveCounter{0};
+std::atomic<long> g_typingCounter{0};
+
+// The managers of the process; they and every memo they made live until it ends
+// (a closed memo's object stays: the newest-memo pointer may still name it).
+std::vector<CMemoManager*>& Managers() {
+    static auto* managers = new std::vector<CMemoManager*>;
+    return *managers;
+}
+
+long StampOf(CThreadRegistry& registry, win::DWORD id) {
+    return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
+}
+
+// Waits out the delays; a later event of the same kind ends the wait without a save.
+win::DWORD SaveWorker(void* param, const std::atomic<long>& counter, bool typing) {
+    auto* record = static_cast<ThreadRecord*>(param);
+    CThreadRegistry& registry = record->app->GetThreadRegistry();
+    const win::DWORD self = win::GetCurrentThreadId();
+    const long stamp = StampOf(registry, self);
+    bool save = true;
+    win::Sleep(kMoveDelay);
+    if (counter.load() != stamp) save = false;
+    if (save && typing) {
+        win::Sleep(kTypingPause);
+        if (counter.load() != stamp) save = false;
+    }
+    if (save) {
+        auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));
+        if (win::IsWindow(memo)) win::PostMessageW(memo, kMemoSaveNow, 0, 0);
+    }
+    registry.RemoveTask(self);
+    return 0;
+}
+
+win::DWORD MemoMoveSaveThread(void* param) { return SaveWorker(param, g_moveCounter, false); }
+win::DWORD MemoTypeSaveThread(void* param) { return SaveWorker(param, g_typingCounter, true); }
+
+CLocalDb* UserDb(CApp* app) { return app != nullptr ? app->localDb.get() : nullptr; }
+
+}  // namespace
+
+std::string MakeGuidText() {
+    win::GUID g{};
+    if (win::CoCreateGuid(&g) != win::S_OK) return std::string();
+    char text[40];
+    std::snprintf(text, sizeof text, "%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(g.Data1),
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                  g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+// ---- the memo window -----------------------------------------------------------------
+
+CMemoWnd::CMemoWnd(CMemoManager* manager) : layout_(kMemoLayout), manager_(manager) {}
+
+void CMemoWnd::InitWindow() {
+    edit_ = static_cast<dui::CRichEditUI*>(m_PaintManager.FindControl(L"textinput"));
+}
+
+void CMemoWnd::SetText(const std::wstring& text) {
+    if (edit_ != nullptr) edit_->SetText(text);
+}
+
+std::wstring CMemoWnd::GetText() const { return edit_ != nullptr ? std::wstring(edit_->GetText()) : std::wstring(); }
+
+MemoRecord CMemoWnd::Record() const {
+    win::RECT r{};
+    win::GetWindowRect(hwnd_, &r);
+    return MemoRecord{id_, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                      static_cast<int>(r.bottom), head_, set_, GetText()};
+}
+
+void CMemoWnd::HandleAddClick() {
+    head_ = true;
+    if (manager_ != nullptr) manager_->CreateMemo(this);
+}
+
+void CMemoWnd::Notify(dui::TNotifyUI& msg) {
+    if (msg.sType == L"click" && msg.pSender != nullptr && msg.pSender->GetName() == L"add") {
+        HandleAddClick();
+    } else if (msg.sType == L"scrollchanged") {
+        const int height = static_cast<int>(msg.wParam);
+        if (height != lastContentHeight_) {
+            lastContentHeight_ = height;
+            win::RECT r{};
+            win::GetWindowRect(hwnd_, &r);
+            if (r.top >= 0) {
+                const int full = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
+                int h = height + 35;
+                if (r.top + h >= full) h = full - r.top;
+                win::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, h, FALSE);
+            }
+        }
+    } else if (msg.sType == L"textchanged" && msg.pSender == edit_) {
+        // Every change of the text counts, typed or not (Delete, a paste, a drop).
+        StartSave(true);
+    }
+    CBaseShadowWnd::Notify(msg);
+}
+
+void CMemoWnd::StartSave(bool typing) {
+    if (closed_ || manager_ == nullptr || manager_->GetApp() == nullptr) return;
+    CApp* app = manager_->GetApp();
+    std::atomic<long>& counter = typing ? g_typingCounter : g_moveCounter;
+    const long stamp = ++counter;
+    auto* record = new ThreadRecord;
+    record->app = app;
+    record->terminateFlag = typing ? 0 : 1;
+    CThreadRegistry& registry = app->GetThreadRegistry();
+    const win::HWND self = hwnd_;
+    // Registered with its parameters before it runs.
+    registry.StartWorker(record, typing ? &MemoTypeSaveThread : &MemoMoveSaveThread, [&](win::DWORD id) {
+        registry.SetParam(PARAMS_BORROWED, id, L"data", self, 0);
+        registry.SetParam(PARAMS_BORROWED, id, L"stamp", reinterpret_cast<void*>(static_cast<std::intptr_t>(stamp)), 0);
+    });
+}
+
+void CMemoWnd::SaveNow() {
+    if (closed_ || manager_ == nullptr) return;
+    CLocalDb* db = UserDb(manager_->GetApp());
+    if (db == nullptr) return;
+    const MemoRecord r = Record();
+    db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set);
+}
+
+dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == kMemoSaveNow) {
+        SaveNow();
+        return 0;
+    }
+    if (msg == win::WM_MOVE) StartSave(false);
+    return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+dui::LRESULT CMemoWnd::OnClose(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
+    if (!closed_) {
+        closed_ = true;
+        if (manager_ != nullptr) {
+            manager_->SetCount(static_cast<int>(manager_->List().size()));
+            manager_->RemoveMemo(this);
+        }
+    }
+    return CBaseShadowWnd::OnClose(msg, wParam, lParam, bHandled);
+}
+
+// ---- the manager ---------------------------------------------------------------------
+
+CMemoManager::CMemoManager(CApp* app) : app_(app) { Managers().push_back(this); }
+
+CMemoWnd* CMemoManager::LiveNewest() const {
+    return newest_ != nullptr && !newest_->IsClosed() && win::IsWindow(newest_->GetHWND()) ? newest_ : nullptr;
+}
+
+win::HWND CMemoManager::CreateWindowFor(CMemoWnd* memo) {
+    return memo->Create(nullptr, L"memoWnd", 0x10CF0000, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                        win::CW_USEDEFAULT, win::CW_USEDEFAULT);
+}
+
+CMemoWnd* CMemoManager::CreateMemo(CMemoWnd* from) {
+    if (count_ > kMaxMemos - 1) {
+        char narrow[200];
+        std::snprintf(narrow, sizeof narrow, "您最多可以创建%d个便笺!!!", kMaxMemos);
+        win::MessageBoxW(nullptr, Utf8ToWide(narrow).c_str(), L"提示", win::MB_OK);
+        return nullptr;
+    }
+    auto* memo = new CMemoWnd(this);
+    made_.push_back(memo);
+    if (from != nullptr && from->HeadFlag() && !from->SetFlag()) from->MarkSet();
+    memo->SetId(MakeGuidText());
+    CreateWindowFor(memo);
+    newest_ = memo;
+    PlaceNewMemo();
+    memo->ShowWindow(true, false);
+    list_.push_back(memo);
+    count_ = static_cast<int>(list_.size());
+    return memo;
+}
+
+win::POINT CMemoManager::NewMemoPosition(int n, const win::RECT* previous, win::RECT& cascade, int cx, int cy) {
+    if (n <= 0 || previous == nullptr) {
+        const win::LONG top = cy * 125 / 1000 + 20;
+        cascade = {cx - 280, top, cx - 100, top + 160};
+        return {cx - 280, top};
+    }
+    const win::RECT& r = *previous;
+    if (r.left - 200 > 0 && r.bottom + 160 < cy) return {r.left - 200, r.top};
+    const win::RECT c = cascade;
+    const win::LONG t = c.top + 180;
+    win::POINT at{};
+    if (c.left > 0 && t > 0 && c.left + 180 < cx && t + 160 < cy) at = {c.left, t};
+    else if (c.left > 0 && c.top > 0 && c.right < cx && c.bottom < cy) at = {c.left + 5, c.top + 5};
+    else at = {cx - 280, 360};
+    cascade = {c.left, t, c.left + 180, t + 160};
+    return at;
+}
+
+void CMemoManager::PlaceNewMemo() {
+    if (newest_ == nullptr) return;
+    const int n = count_;
+    win::RECT previous{};
+    const bool hasPrevious = n > 0 && static_cast<size_t>(n) <= list_.size();
+    if (hasPrevious) win::GetWindowRect(list_[n - 1]->GetHWND(), &previous);
+    const win::POINT at = NewMemoPosition(n, hasPrevious ? &previous : nullptr, cascade_,
+                                          win::GetSystemMetrics(win::SM_CXSCREEN),
+                                          win::GetSystemMetrics(win::SM_CYSCREEN));
+    win::SetWindowPos(newest_->GetHWND(), nullptr, at.x, at.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+}
+
+void CMemoManager::RemoveMemo(CMemoWnd* memo) {
+    if (CLocalDb* db = UserDb(app_)) db->DeleteMemo(memo->GetId());
+    auto it = std::find(list_.begin(), list_.end(), memo);
+    if (it != list_.end()) {
+        list_.erase(it);
+        --count_;
+    }
+}
+
+CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
+    auto* memo = new CMemoWnd(this);
+    made_.push_back(memo);
+    memo->SetId(record.id);
+    memo->SetFlags(record.head, record.set);
+    CreateWindowFor(memo);
+    memo->ShowWindow(true, false);
+    memo->SetText(record.text);
+    list_.push_back(memo);
+    win::MoveWindow(memo->GetHWND(), record.left, record.top, record.right - record.left, record.bottom - record.top,
+                    TRUE);
+    return memo;
+}
+
+void CMemoManager::SaveAll() {
+    CLocalDb* db = UserDb(app_);
+    if (db == nullptr) return;
+    for (CMemoWnd* memo : list_)
+        if (!memo->IsClosed() && win::IsWindow(memo->GetHWND())) db->SaveMemoWindow(memo->Record());
+}
+
+// ---- the hooks -----------------------------------------------------------------------
+
+void InstallMemoWindows() {
+    UiHooks& hooks = GetUiHooks();
+    hooks.makeMemoManager = [](CApp* app) { return new CMemoManager(app); };
+    hooks.restoreMemo = [](CApp* app, int row) {
+        MemoRecord record;
+        if (app == nullptr || app->memoManager == nullptr || !app->localDb || !app->localDb->RestoreMemo(row, record))
+            return;
+        app->memoManager->RestoreMemo(record);
+    };
+    // The restored memos count towards the limit, so ten of them leave room for none.
+    hooks.setMemoCount = [](CMemoManager* manager, int) {
+        if (manager != nullptr) manager->SetCount(static_cast<int>(manager->List().size()));
+    };
+    hooks.saveMemoWindows = [](CApp* app) {
+        if (app != nullptr && app->memoManager != nullptr) app->memoManager->SaveAll();
+    };
+    SetMemoOpener([](CApp* app, const std::wstring& text) {
+        if (app == nullptr || app->memoManager == nullptr) return;
+        CMemoManager* manager = app->memoManager;
+        CMemoWnd* memo = manager->CreateMemo(manager->LiveNewest());
+        if (memo == nullptr) return;  // the limit: the message was shown, no other memo changes
+        memo->SetText(text);
+        if (CLocalDb* db = UserDb(app)) db->SaveMemoWindow(memo->Record());
+    });
+}
