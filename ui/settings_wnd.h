@@ -15,7 +15,7 @@ class CApp;
 class CBoxWnd;
 class CSettingsWnd;
 
-// The rows of the installed browsers, the default browser's first; each row's note
+// The rows of the installed browsers, the default browser's first; each row's value
 // is the program path and its icon a handle the caller then owns. Installed by the
 // browser scan; until then only the default browser's row is known.
 using BrowserRowsSource = std::function<void(CApp* app, ResultList& rows)>;
