@@ -21,6 +21,9 @@ bool ControlPoint(dui::WindowImplBase* window, const wchar_t* name, win::POINT* 
     dui::CControlUI* c = window->GetPaintManager()->FindControl(name);
     if (!c || !c->IsVisible()) return false;
     const win::RECT rc = c->GetPos();
+    // A window can be visible before its first layout; until then its controls sit at
+    // an empty rectangle, and a click there would land beside them.
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return false;
     win::POINT p{fromLeft < 0 ? (rc.left + rc.right) / 2 : rc.left + fromLeft, (rc.top + rc.bottom) / 2};
     win::ClientToScreen(window->GetHWND(), &p);
     *pt = p;
@@ -29,7 +32,7 @@ bool ControlPoint(dui::WindowImplBase* window, const wchar_t* name, win::POINT* 
 
 bool ClickControl(const wchar_t* className, const wchar_t* name, int fromLeft) {
     win::POINT pt{};
-    if (!ControlPoint(FindInstallerWindow(className), name, &pt, fromLeft)) return false;
+    if (!WaitFor([&] { return ControlPoint(FindInstallerWindow(className), name, &pt, fromLeft); })) return false;
     win::headless::MouseMove(pt.x, pt.y);
     win::headless::Click(pt.x, pt.y);
     return true;

@@ -11,9 +11,11 @@ namespace installer_test {
 
 // The window object of the first visible top-level window of a class, or null.
 dui::WindowImplBase* FindInstallerWindow(const wchar_t* className);
-// The screen point at the centre of a named control (or at an offset from its left).
+// The screen point at the centre of a named control (or at an offset from its left);
+// false while the control is not laid out where it is shown.
 bool ControlPoint(dui::WindowImplBase* window, const wchar_t* name, win::POINT* pt, int fromLeft = -1);
-// Clicks a control of the first window of a class; false when either is missing.
+// Clicks a control of the first window of a class once it is laid out; false when
+// that does not happen within 30 s.
 bool ClickControl(const wchar_t* className, const wchar_t* name, int fromLeft = -1);
 // Waits (at most 30 s) for the condition.
 bool WaitFor(const std::function<bool()>& condition);
