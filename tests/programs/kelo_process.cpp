@@ -1,51 +1,7 @@
 #include "tests/programs/kelo_process.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
-extern char** environ;
-
 namespace kelo_test {
 
-KeloProcess::KeloProcess(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {KELO_PROGRAM};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, KELO_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-}
-
-KeloProcess::~KeloProcess() {
-    if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-int KeloProcess::Wait(int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!ended_ && std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            ended_ = true;
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ended_ ? code_ : -1;
-}
-
-void KeloProcess::Kill() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    ended_ = true;
-}
+KeloProcess::KeloProcess(const std::vector<std::string>& arguments) : ChildProcess(KELO_PROGRAM, arguments) {}
 
 }  // namespace kelo_test

@@ -21,6 +21,7 @@ public:
     int Wait(int seconds = 20);
     void Kill();
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
