@@ -11,6 +11,7 @@
 #include "platform/toolkit/paint_manager.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
+#include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
 #include "ui/sign_wnd.h"
@@ -310,4 +311,24 @@ TEST(UserPanel, ClosingThePanelWhileItsListFadesTouchesNothingAfterwards) {
         t.Pump();
     }
     EXPECT_TRUE(WindowsOfClass(L"UserSettingWnd").empty());
+}
+
+TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
+    BoxTestEnv t;
+    InstallDialogMenus();
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GE(p->GetList()->GetCount(), 2);
+    const win::RECT r = p->GetList()->GetItemAt(1)->GetPos();
+    win::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(p->GetHWND(), &at);
+    t.ClickAt(at.x, at.y, true);
+    t.Pump();
+    const auto menus = WindowsOfClass(L"TrayMenu");
+    ASSERT_EQ(menus.size(), 1u);
+    auto* menu = dynamic_cast<dui::WindowImplBase*>(t.app().FindWindowObject(menus[0]));
+    if (menu != nullptr) {
+        EXPECT_EQ(menu->GetPaintManager()->FindControl(L"menu_AddToList"), nullptr);
+        EXPECT_NE(menu->GetPaintManager()->FindControl(L"menu_Delete"), nullptr);
+    }
 }
