@@ -331,4 +331,6 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
         EXPECT_EQ(menu->GetPaintManager()->FindControl(L"menu_AddToList"), nullptr);
         EXPECT_NE(menu->GetPaintManager()->FindControl(L"menu_Delete"), nullptr);
     }
+    win::DestroyWindow(menus[0]);
+    t.Pump();
 }
