@@ -62,8 +62,8 @@ const GuideStepShape& GuideShape(int step) {
 
 // ---- the two windows ---------------------------------------------------------------
 
-CGuideWnd::CGuideWnd(CGuidePrompt* step, CApp* app, const wchar_t* layout, const wchar_t* className)
-    : layout_(layout), className_(className), step_(step), app_(app) {}
+CGuideWnd::CGuideWnd(CGuidePrompt* step, CApp*, const wchar_t* layout, const wchar_t* className)
+    : layout_(layout), className_(className), step_(step) {}
 
 dui::LRESULT CGuideWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     if (msg == win::WM_MOUSEACTIVATE && Alive(hwnd_) && step_ != nullptr) step_->Close();

@@ -52,7 +52,6 @@ private:
     std::wstring layout_;
     const wchar_t* className_;
     CGuidePrompt* step_;
-    CApp* app_;
 };
 
 class CIndexWnd : public CGuideWnd {
