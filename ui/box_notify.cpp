@@ -189,8 +189,11 @@ void CBoxWnd::RunClickedRow(dui::CControlUI* row) {
     const std::wstring text = edit_ != nullptr ? edit_->GetText() : std::wstring();
     int index = -1;
     if (auto* item = static_cast<dui::IListItemUI*>(row->GetInterface(L"ListItem"))) index = item->GetIndex();
+    // The index counts the rows as shown, so it is read with the order they were shown
+    // in: the collapse below puts the list back below the edit.
+    const bool shownBelow = listBelow_;
     // The rows keep their own texts, so the collapse below leaves them readable.
     FinishQuery(true);
-    if (app_ != nullptr) app_->RunQuery(text.c_str(), RowPointers(rows_), RUN_MODE_RUN, index, listBelow_);
+    if (app_ != nullptr) app_->RunQuery(text.c_str(), RowPointers(rows_), RUN_MODE_RUN, index, shownBelow);
     if (modeIconKind_ != 2) CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_SET_MODE_ICON, 2, 0);
 }

@@ -204,6 +204,59 @@ TEST(BoxTyping, AClickedRowRunsWithItsTextAfterTheListIsGone) {
     EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
 }
 
+// The record a run reads: its index counts the rows as shown, top to bottom, in
+// the order given with it.
+std::wstring RecordRun(const Run& run) {
+    const int n = static_cast<int>(run.rowTexts.size());
+    const int index = run.inOrder ? run.rowIndex : n - 1 - run.rowIndex;
+    if (index < 0 || index >= n) return L"(none)";
+    const std::wstring& both = run.rowTexts[static_cast<size_t>(index)];
+    return both.substr(0, both.find(L'|'));
+}
+
+TEST(BoxTyping, AClickedRowAndEnterOnItRunTheRowShownBelowOrAbove) {
+    struct Case {
+        const char* name;
+        bool low;    // the box near the bottom of the screen: the list opens above
+        int shown;   // the row clicked, counted from the top of the list
+    };
+    const Case cases[] = {
+        {"below, top row", false, 0},
+        {"below, bottom row", false, 2},
+        {"above, top row", true, 0},
+        {"above, middle row", true, 1},
+        {"above, bottom row", true, 2},
+    };
+    const std::map<std::wstring, std::wstring> low = {{L"BOX_SIZE_LEFT", L"700"}, {L"BOX_SIZE_TOP", L"950"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool click : {true, false}) {
+            SCOPED_TRACE(click ? "click" : "arrows and Enter");
+            BoxTestEnv t(c.low ? low : std::map<std::wstring, std::wstring>{});
+            RunRecorder recorder;
+            t.Summon();
+            t.Type(L"o");
+            t.SendRows({L"one", L"two", L"three"}, t.box().GetStamp());
+            ASSERT_EQ(t.box().IsListBelow(), !c.low);
+            const std::vector<std::wstring> shown = t.ShownRows();
+            ASSERT_EQ(shown.size(), 3u);
+            t.clock().Advance(600);
+            if (click) {
+                const win::POINT at = t.CentreOf(t.box().GetList()->GetItemAt(c.shown));
+                t.ClickAt(at.x, at.y);
+            } else {
+                // Down starts at the top row in either order.
+                for (int k = 0; k <= c.shown; ++k) t.Press(win::VK_DOWN);
+                t.Press(win::VK_RETURN);
+            }
+            ASSERT_EQ(recorder.runs.size(), 1u);
+            EXPECT_EQ(RecordRun(recorder.runs[0]), shown[static_cast<size_t>(c.shown)]);
+            EXPECT_TRUE(t.box().IsListBelow());
+            EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+        }
+    }
+}
+
 TEST(BoxTyping, RowTextsFromOutsideKeepALoneBrace) {
     BoxTestEnv t;
     t.Summon();
