@@ -104,7 +104,11 @@ void CBoxWnd::InitWindow() {
                     L"skin\\box\\zq_box_bk_hit_blue.png",  L"skin\\box\\zq_box_bk_hit_green.png"};
     if (app_ != nullptr) SetModeIcon(app_->GetCurrentWebChannel());
     win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
-    if (edit_ != nullptr) m_PaintManager.SetTimer(edit_, TIMER_TRAY_REFRESH, 5000);
+    if (edit_ != nullptr) {
+        // The toolkit's fields stop at 255 characters, shorter than a pasted address may be.
+        edit_->SetMaxChar(kBoxTextLimit);
+        m_PaintManager.SetTimer(edit_, TIMER_TRAY_REFRESH, 5000);
+    }
     ShowPlaceholder(nullptr);
     stamp_ = 0;
     if (downList_ != nullptr) {

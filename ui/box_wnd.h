@@ -50,6 +50,9 @@ constexpr int CONFIRM_ID_NO_ENGINE = 1167;
 constexpr int CONFIRM_ID_SUGGEST_SITE = 1170;
 constexpr int CONFIRM_ID_UPDATE = 1214;
 
+// The most characters the box's edit takes, typed or pasted: as much as a native
+// edit takes unless told otherwise, far more than any query or address needs.
+constexpr unsigned kBoxTextLimit = 32767;
 // At most this many rows are shown.
 constexpr size_t kMaxResultRows = 5;
 // Results applied or the list opened less than this long ago: a focus change does not collapse it.

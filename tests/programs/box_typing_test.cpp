@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_links.h"
+#include "platform/toolkit/clipboard_text.h"
 #include "platform/toolkit/edit.h"
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/list.h"
@@ -254,6 +255,33 @@ TEST(BoxTyping, AClickedRowAndEnterOnItRunTheRowShownBelowOrAbove) {
             EXPECT_TRUE(t.box().IsListBelow());
             EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
         }
+    }
+}
+
+TEST(BoxTyping, APasteIsTakenWholeUpToTheBoxsLimitAndEnterRunsIt) {
+    struct Case {
+        const char* name;
+        size_t length;
+        size_t taken;
+    };
+    const Case cases[] = {
+        {"longer than a toolkit field takes", 300, 300},
+        {"at the limit", kBoxTextLimit, kBoxTextLimit},
+        {"beyond the limit", kBoxTextLimit + 40, kBoxTextLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxTestEnv t;
+        RunRecorder recorder;
+        t.Summon();
+        std::wstring text = L"https://example.org/search?q=";
+        for (size_t i = text.size(); i < c.length; ++i) text.push_back(static_cast<wchar_t>(L'a' + i % 26));
+        ASSERT_TRUE(dui::PutClipboardText(t.hwnd(), text));
+        t.PressWith({win::VK_CONTROL}, 'V');
+        EXPECT_EQ(t.Text().size(), c.taken);
+        t.Press(win::VK_RETURN);
+        ASSERT_EQ(recorder.runs.size(), 1u);
+        EXPECT_EQ(recorder.runs[0].text, text.substr(0, c.taken));
     }
 }
 
