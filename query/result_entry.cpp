@@ -15,8 +15,8 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
             i += 2;
             continue;
         }
-        const wchar_t closer = c == L'{' ? L'}' : c == L'<' ? L'>' : 0;
-        const size_t end = closer ? text.find(closer, i + 1) : std::wstring::npos;
+        // Angle brackets are text: the rows draw no markup in them ("C++ <vector>").
+        const size_t end = c == L'{' ? text.find(L'}', i + 1) : std::wstring::npos;
         if (end == std::wstring::npos) {
             // A bracket that no span closes is text (a file name, a web suggestion).
             plain.push_back(c);

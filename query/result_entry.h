@@ -23,7 +23,8 @@ public:
 using ResultList = std::vector<ResultEntry>;
 
 // The shown text without its markup spans: "{" opens a span closed by the first
-// "}", "<" one closed by the first ">"; spans do not nest and their brackets go too.
+// "}"; spans do not nest and their braces go too. Angle brackets are kept as the
+// rows draw them.
 // "{{" outside a span is the escaped brace the toolkit draws as one "{".
 // An opening bracket that nothing closes stays in the text.
 std::wstring RemoveRowMarkup(const std::wstring& text);

@@ -7,6 +7,7 @@
 #include "platform/toolkit/clipboard_text.h"
 #include "platform/toolkit/edit.h"
 #include "platform/toolkit/label.h"
+#include "platform/toolkit/markup_text.h"
 #include "platform/toolkit/list.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
@@ -285,17 +286,35 @@ TEST(BoxTyping, APasteIsTakenWholeUpToTheBoxsLimitAndEnterRunsIt) {
     }
 }
 
-TEST(BoxTyping, RowTextsFromOutsideKeepALoneBrace) {
+TEST(BoxTyping, AChosenRowPutsWhatItShowsIntoTheEdit) {
+    struct Case {
+        std::wstring row;
+        std::wstring shown;  // what the row draws, and what choosing it puts into the edit
+    };
+    const Case cases[] = {
+        {L"a{b and more", L"a{b and more"},
+        {L"x}y", L"x}y"},
+        {L"{b}bold{/b} <i>", L"bold <i>"},
+        {L"C++ <vector> reference", L"C++ <vector> reference"},
+        {L"a < b and c > d", L"a < b and c > d"},
+    };
     BoxTestEnv t;
     t.Summon();
     t.Type(L"x");
-    t.SendRows({L"a{b and more", L"x}y", L"{b}bold{/b} <i>"}, t.box().GetStamp());
-    ASSERT_EQ(t.box().GetRows().size(), 3u);
-    EXPECT_EQ(t.box().GetRows()[0]->GetPlainText(), L"a{b and more");
-    EXPECT_EQ(t.box().GetRows()[1]->GetPlainText(), L"x}y");
-    EXPECT_EQ(t.box().GetRows()[2]->GetPlainText(), L"bold ");
-    t.Press(win::VK_DOWN);
-    EXPECT_EQ(t.Text(), L"a{b and more");
+    std::vector<std::wstring> rows;
+    for (const Case& c : cases) rows.push_back(c.row);
+    t.SendRows(rows, t.box().GetStamp());
+    ASSERT_EQ(t.box().GetRows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_EQ(t.box().GetRows()[i]->GetPlainText(), cases[i].shown);
+        t.Press(win::VK_DOWN);
+        EXPECT_EQ(t.Text(), cases[i].shown);
+    }
+    // The row as drawn: the label's text without its spans.
+    dui::CControlUI* label = t.box().GetRows()[3]->GetItemLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(dui::ParseMarkup(label->GetText()).plain, cases[3].shown);
 }
 
 TEST(BoxTyping, DeletingTheTextCollapsesTheListAndShowsTheChannelAgain) {

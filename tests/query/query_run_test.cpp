@@ -71,7 +71,7 @@ struct RunCase {
 
 TEST(QueryRunTest, RunsTableOfInputsModesAndRows) {
     const std::vector<ResultEntry> suggestions = {ResultEntry(L"foo {b}bar{/b}", L"", L"", 0),
-                                                  ResultEntry(L"Second <i>Row</i>", L"", L"", 0),
+                                                  ResultEntry(L"Second {i}Row{/i}", L"", L"", 0),
                                                   ResultEntry(L"third", L"http://third.example/", L"", 0)};
     const RunCase cases[] = {
         // an empty box opens the main page as an address
