@@ -173,9 +173,15 @@ void CBoxWnd::SelectRow(int index) {
 
 void CBoxWnd::OnEditWindowEnded() {
     // Results that just came took the edit's window away: the edit is focused again,
-    // but only in a box that is still shown, so a query that hid the box keeps it hidden.
+    // but only in a box that is still shown, so a query that hid the box keeps it hidden,
+    // and only while the box is still in front: a click on another program is the user
+    // leaving the box, and the list goes as on any focus loss.
     if (win::GetTickCount() - lastListTick_ < kListSettleTime) {
         if (state_ == BOX_STATE_HIDDEN || !win::IsWindowVisible(hwnd_)) return;
+        if (win::GetForegroundWindow() != hwnd_) {
+            CollapseList(true);
+            return;
+        }
         win::POINT cursor{};
         win::GetCursorPos(&cursor);
         win::PostMessageW(hwnd_, win::WM_NCLBUTTONUP, 1, win::MAKELPARAM(cursor.x, cursor.y));

@@ -217,21 +217,52 @@ TEST(BoxMessages, DownloadProgressWithAnUnknownOrAHugeLength) {
     }
 }
 
-TEST(BoxMessages, LosingTheFocusCollapsesTheListAfterItSettled) {
+TEST(BoxMessages, AClickOnAnotherProgramKeepsItsFocusAndTheListGoes) {
+    // At once after the results, and once they settled.
+    for (const win::DWORD after : {0u, 100u, 600u}) {
+        SCOPED_TRACE(testing::Message() << after << " ms after the results");
+        BoxTestEnv t;
+        win::HWND other = MakeOtherWindow(0, 600);
+        t.Summon();
+        t.Type(L"3*3");
+        ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+        t.clock().Advance(after);
+        t.ClickAt(100, 700);
+        t.Pump();
+        EXPECT_EQ(win::GetForegroundWindow(), other);
+        EXPECT_NE(t.box().GetState(), BOX_STATE_ACTIVE);
+        EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+        EXPECT_FALSE(t.box().GetList()->IsVisible());
+        EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
+        // Keys go to the program clicked, not into the box.
+        t.Type(L"x");
+        EXPECT_EQ(t.Text(), L"3*3");
+        win::DestroyWindow(other);
+    }
+}
+
+TEST(BoxMessages, AClickIntoTheEditAtOnceAfterTheResultsKeepsTheBoxAndItsList) {
+    BoxTestEnv t;
+    t.Summon();
+    t.Type(L"3*3");
+    ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+    const win::POINT at = t.CentreOf(t.box().GetEdit());
+    t.ClickAt(at.x, at.y);
+    t.Pump();
+    EXPECT_EQ(win::GetForegroundWindow(), t.hwnd());
+    EXPECT_EQ(t.box().GetState(), BOX_STATE_ACTIVE);
+    EXPECT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+}
+
+TEST(BoxMessages, TheCollapsedBoxKeepsItsHeightLimits) {
     BoxTestEnv t;
     win::HWND other = MakeOtherWindow(0, 600);
     t.Summon();
     t.Type(L"3*3");
-    ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
-    // At once after the results: the list stays.
-    t.ClickAt(100, 700);
-    EXPECT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
     t.clock().Advance(600);
     t.ClickAt(100, 700);
-    EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
-    EXPECT_FALSE(t.box().GetList()->IsVisible());
-    EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
-    // And the collapsed box keeps its height limits: dragging its bottom edge does nothing.
+    ASSERT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+    // Dragging its bottom edge does nothing.
     const win::RECT r = t.Rect();
     win::headless::MouseDown((r.left + r.right) / 2, r.bottom - 2);
     win::headless::MouseMove((r.left + r.right) / 2, r.bottom + 100);
