@@ -1,5 +1,6 @@
 // The box's result list (at most five rows, below the edit or, near the bottom of
 // the screen, above it in reverse order) and the hint strip on its left.
+#include <algorithm>
 #include <cwchar>
 
 #include "core/log.h"
@@ -119,6 +120,8 @@ void CBoxWnd::CollapseList(bool force) {
     }
 }
 
+int CBoxWnd::HintStripWidth() const { return preBox_ != nullptr && preBox_->IsVisible() ? kHintWidth : 0; }
+
 void CBoxWnd::ShowHint(const std::wstring& text) {
     if (preBox_ == nullptr) return;
     if (preBox_->IsVisible()) {
@@ -135,9 +138,17 @@ void CBoxWnd::ShowHint(const std::wstring& text) {
     fade({{20, 155}, {20, 75}, {20, 25}, {20, 0}});
     preBox_->SetVisible(true);
     preBox_->SetBkColor(std::wcstoul(L"FF6CE26C", nullptr, 16));
+    // The box grows by the strip's width to its left, as far as the work area lets it,
+    // and to its right for the rest: the strip stays on the screen and the edit keeps its width.
     win::RECT r{};
     win::GetWindowRect(hwnd_, &r);
-    win::MoveWindow(hwnd_, r.left - kHintWidth, r.top, r.right - r.left + kHintWidth, r.bottom - r.top, TRUE);
+    const win::RECT area = WorkAreaOfBox();
+    const long width = r.right - r.left + kHintWidth;
+    long left = r.left - kHintWidth;
+    if (left < area.left) left = std::min<long>(r.left, area.left);
+    if (left + width > area.right) left = std::max<long>(area.right - width, std::min<long>(left, area.left));
+    hintGrowth_ = r.left - left;
+    win::MoveWindow(hwnd_, left, r.top, width, r.bottom - r.top, TRUE);
     preBox_->SetText(text);
     fade({{45, 15}, {15, 30}, {15, 60}, {15, 100}, {15, 150}, {15, 205}, {15, 255}});
 }

@@ -249,8 +249,9 @@ dui::LRESULT CBoxWnd::OnGetMinMaxInfo(dui::UINT msg, dui::WPARAM wParam, dui::LP
         mmi->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
         mmi->ptMaxTrackSize = mmi->ptMinTrackSize;
     } else {
-        mmi->ptMinTrackSize.x = 80;
-        mmi->ptMaxTrackSize.x = 480;
+        // The bounds are the edit's: the hint strip comes on top of them.
+        mmi->ptMinTrackSize.x = 80 + HintStripWidth();
+        mmi->ptMaxTrackSize.x = 480 + HintStripWidth();
         if (listState_ == LIST_STATE_OPENING) {
             mmi->ptMinTrackSize.y = 54;
         } else {

@@ -118,6 +118,8 @@ public:
     void OpenList();
     void CollapseList(bool force);
     void ShowHint(const std::wstring& text);
+    // The width the hint strip adds to the box: 0 while it is hidden.
+    int HintStripWidth() const;
 
     // ---- IBoxWindow ----
     win::HWND GetHWND() const override { return hwnd_; }
@@ -211,6 +213,8 @@ private:
     dui::CControlUI* ulineCtr_ = nullptr;
     dui::CControlUI* dlineCtr_ = nullptr;
     bool listBelow_ = true;
+    // How far the box's left edge moved to the left when the hint strip came.
+    long hintGrowth_ = 0;
     bool placeholder_ = true;
     int state_ = BOX_STATE_HIDDEN;
     win::NOTIFYICONDATAW trayData_{};

@@ -4,6 +4,8 @@
 // coordinates), download progress, focus loss, tracking sizes and the frames.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -214,6 +216,52 @@ TEST(BoxMessages, DownloadProgressWithAnUnknownOrAHugeLength) {
         t.Pump();
         EXPECT_TRUE(t.box().GetHintLabel()->IsVisible());
         EXPECT_EQ(t.box().GetHintLabel()->GetText(), s.text);
+    }
+}
+
+TEST(BoxMessages, TheHintStripGrowsTheBoxWithinTheWorkAreaAndKeepsTheEditsWidth) {
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* width;
+        long grownLeft;  // the box's left edge once the strip is shown
+    };
+    const Case cases[] = {
+        {"a narrow box in the middle", "500", "300", 450},
+        {"the shipped box in the middle", "500", "480", 450},
+        {"at the left edge", "5", "480", 0},
+        {"near the left edge", "30", "480", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wide = [](const char* s) { return std::wstring(s, s + std::strlen(s)); };
+        BoxTestEnv t({{L"BOX_SIZE_LEFT", wide(c.left)}, {L"BOX_SIZE_TOP", L"300"}, {L"BOX_SIZE_WIDTH", wide(c.width)}});
+        t.Summon();
+        auto screenRect = [&](const dui::CControlUI* control) {
+            win::RECT r = control->GetPos();
+            win::POINT origin{0, 0};
+            win::ClientToScreen(t.hwnd(), &origin);
+            return win::RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+        };
+        const win::RECT before = t.Rect();
+        ASSERT_EQ(before.left, std::atol(c.left));
+        const win::RECT editBefore = screenRect(t.box().GetEdit());
+        win::SendMessageW(t.hwnd(), UM_DOWNLOAD_PROGRESS, 42, 100);
+        t.Pump();
+        ASSERT_TRUE(t.box().GetHintLabel()->IsVisible());
+        const win::RECT after = t.Rect();
+        EXPECT_EQ(after.left, c.grownLeft);
+        EXPECT_EQ(after.right - after.left, before.right - before.left + 50);
+        const win::RECT strip = screenRect(t.box().GetHintLabel());
+        EXPECT_GE(strip.left, 0);
+        EXPECT_EQ(strip.right - strip.left, 50);
+        const win::RECT editAfter = screenRect(t.box().GetEdit());
+        EXPECT_EQ(editAfter.right - editAfter.left, editBefore.right - editBefore.left);
+        EXPECT_GE(editAfter.left, strip.right);
+        if (c.grownLeft == before.left - 50) {
+            EXPECT_EQ(editAfter.left, editBefore.left);  // nothing moved but the strip
+        }
+        t.Capture(std::string("box_hint_at_") + c.left + "_" + c.width + ".png");
     }
 }
 
