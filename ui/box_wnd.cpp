@@ -162,6 +162,18 @@ void CBoxWnd::SaveRect() {
     if (hwnd_ == nullptr || app_ == nullptr) return;
     win::RECT rect{};
     if (!win::GetWindowRect(hwnd_, &rect)) return;
+    // The box's own place: without the list it grew into (above or below the edit) and
+    // without the hint strip, so that the next start does not begin grown or moved.
+    if (downList_ != nullptr && downList_->IsVisible()) {
+        const int editHeight = GetBoxSize().cy;
+        if (listBelow_) rect.bottom = rect.top + editHeight;
+        else rect.top = rect.bottom - editHeight;
+    }
+    if (HintStripWidth() > 0) {
+        const long ownWidth = rect.right - rect.left - HintStripWidth();
+        rect.left += hintGrowth_;
+        rect.right = rect.left + ownWidth;
+    }
     CSettings& settings = app_->GetSettings();
     settings.SetInt(L"BOX_SIZE_TOP", rect.top);
     settings.SetInt(L"BOX_SIZE_LEFT", rect.left);

@@ -265,6 +265,53 @@ TEST(BoxMessages, TheHintStripGrowsTheBoxWithinTheWorkAreaAndKeepsTheEditsWidth)
     }
 }
 
+TEST(BoxMessages, AQuitWhileTheBoxIsGrownSavesItsOwnPlace) {
+    struct Case {
+        const char* name;
+        const wchar_t* left;
+        const wchar_t* top;
+        bool list;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"list below", L"500", L"300", true, false},
+        {"list above", L"700", L"950", true, false},
+        {"hint strip", L"500", L"300", false, true},
+        {"hint strip at the left edge", L"5", L"300", false, true},
+        {"hint strip and list above", L"5", L"950", true, true},
+        {"nothing grown", L"500", L"300", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxTestEnv t({{L"BOX_SIZE_LEFT", c.left}, {L"BOX_SIZE_TOP", c.top}});
+        const win::RECT own = t.Rect();
+        t.Summon();
+        if (c.hint) {
+            win::SendMessageW(t.hwnd(), UM_DOWNLOAD_PROGRESS, 42, 100);
+            t.Pump();
+        }
+        if (c.list) {
+            t.Type(L"o");
+            t.SendRows({L"one", L"two", L"three"}, t.box().GetStamp());
+            ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+        }
+        const win::RECT grown = t.Rect();
+        const bool moved = grown.left != own.left || grown.top != own.top || grown.right != own.right ||
+                           grown.bottom != own.bottom;
+        ASSERT_EQ(moved, c.list || c.hint);
+        // A second start with an argument quits the running one.
+        win::COPYDATASTRUCT data{};
+        data.dwData = COPYDATA_COMMAND_LINE;
+        win::SendMessageW(t.hwnd(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+        t.Pump();
+        auto saved = kelo_test::AppEnvironment::ReadZq(t.env().TarnelFolder() + "/user/default.zq");
+        EXPECT_EQ(saved[L"BOX_SIZE_LEFT"], std::to_wstring(own.left));
+        EXPECT_EQ(saved[L"BOX_SIZE_TOP"], std::to_wstring(own.top));
+        EXPECT_EQ(saved[L"BOX_SIZE_WIDTH"], std::to_wstring(own.right - own.left));
+        EXPECT_EQ(saved[L"BOX_SIZE_HEIGHT"], std::to_wstring(own.bottom - own.top));
+    }
+}
+
 TEST(BoxMessages, AClickOnAnotherProgramKeepsItsFocusAndTheListGoes) {
     // At once after the results, and once they settled.
     for (const win::DWORD after : {0u, 100u, 600u}) {
