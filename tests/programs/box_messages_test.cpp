@@ -299,6 +299,7 @@ TEST(BoxMessages, AQuitWhileTheBoxIsGrownSavesItsOwnPlace) {
         const bool moved = grown.left != own.left || grown.top != own.top || grown.right != own.right ||
                            grown.bottom != own.bottom;
         ASSERT_EQ(moved, c.list || c.hint);
+        t.Capture("box_grown_" + std::to_string(&c - cases) + ".png");
         // A second start with an argument quits the running one.
         win::COPYDATASTRUCT data{};
         data.dwData = COPYDATA_COMMAND_LINE;
