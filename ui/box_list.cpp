@@ -148,7 +148,15 @@ void CBoxWnd::ShowHint(const std::wstring& text) {
     if (left < area.left) left = std::min<long>(r.left, area.left);
     if (left + width > area.right) left = std::max<long>(area.right - width, std::min<long>(left, area.left));
     hintGrowth_ = r.left - left;
+    // An open list holds the box at its size; the strip grows it as an opening list does,
+    // with the edit row widened here, since that size is not the edit row's.
+    const bool listOpen = listState_ == LIST_STATE_OPEN;
+    if (listOpen) {
+        listState_ = LIST_STATE_OPENING;
+        if (boxCtr_ != nullptr) boxCtr_->SetFixedWidth(width);
+    }
     win::MoveWindow(hwnd_, left, r.top, width, r.bottom - r.top, TRUE);
+    if (listOpen) listState_ = LIST_STATE_OPEN;
     preBox_->SetText(text);
     fade({{45, 15}, {15, 30}, {15, 60}, {15, 100}, {15, 150}, {15, 205}, {15, 255}});
 }

@@ -231,6 +231,7 @@ TEST(BoxMessages, TheHintStripGrowsTheBoxWithinTheWorkAreaAndKeepsTheEditsWidth)
         {"the shipped box in the middle", "500", "480", 450},
         {"at the left edge", "5", "480", 0},
         {"near the left edge", "30", "480", 0},
+        {"the shipped box with its list open", "500", "480", 450},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +244,12 @@ TEST(BoxMessages, TheHintStripGrowsTheBoxWithinTheWorkAreaAndKeepsTheEditsWidth)
             win::ClientToScreen(t.hwnd(), &origin);
             return win::RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
         };
+        const bool listOpen = std::strstr(c.name, "list open") != nullptr;
+        if (listOpen) {
+            t.Type(L"o");
+            t.SendRows({L"one", L"two", L"three"}, t.box().GetStamp());
+            ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+        }
         const win::RECT before = t.Rect();
         ASSERT_EQ(before.left, std::atol(c.left));
         const win::RECT editBefore = screenRect(t.box().GetEdit());
@@ -261,44 +268,57 @@ TEST(BoxMessages, TheHintStripGrowsTheBoxWithinTheWorkAreaAndKeepsTheEditsWidth)
         if (c.grownLeft == before.left - 50) {
             EXPECT_EQ(editAfter.left, editBefore.left);  // nothing moved but the strip
         }
-        t.Capture(std::string("box_hint_at_") + c.left + "_" + c.width + ".png");
+        t.Capture(std::string("box_hint_at_") + c.left + "_" + c.width + (listOpen ? "_list" : "") + ".png");
+        if (listOpen) {
+            // The list goes, the strip and the edit's width stay.
+            t.Press(win::VK_BACK);
+            ASSERT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+            EXPECT_EQ(t.Rect().right - t.Rect().left, before.right - before.left + 50);
+            EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
+            const win::RECT editClosed = screenRect(t.box().GetEdit());
+            EXPECT_EQ(editClosed.right - editClosed.left, editBefore.right - editBefore.left);
+        }
     }
 }
 
 TEST(BoxMessages, AQuitWhileTheBoxIsGrownSavesItsOwnPlace) {
+    enum Hint { kNoHint, kHintFirst, kHintOverTheList };
     struct Case {
         const char* name;
         const wchar_t* left;
         const wchar_t* top;
         bool list;
-        bool hint;
+        Hint hint;
     };
     const Case cases[] = {
-        {"list below", L"500", L"300", true, false},
-        {"list above", L"700", L"950", true, false},
-        {"hint strip", L"500", L"300", false, true},
-        {"hint strip at the left edge", L"5", L"300", false, true},
-        {"hint strip and list above", L"5", L"950", true, true},
-        {"nothing grown", L"500", L"300", false, false},
+        {"list below", L"500", L"300", true, kNoHint},
+        {"list above", L"700", L"950", true, kNoHint},
+        {"hint strip", L"500", L"300", false, kHintFirst},
+        {"hint strip at the left edge", L"5", L"300", false, kHintFirst},
+        {"hint strip, then the list above", L"5", L"950", true, kHintFirst},
+        {"list below, then the hint strip", L"500", L"300", true, kHintOverTheList},
+        {"nothing grown", L"500", L"300", false, kNoHint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoxTestEnv t({{L"BOX_SIZE_LEFT", c.left}, {L"BOX_SIZE_TOP", c.top}});
         const win::RECT own = t.Rect();
-        t.Summon();
-        if (c.hint) {
+        auto hint = [&] {
             win::SendMessageW(t.hwnd(), UM_DOWNLOAD_PROGRESS, 42, 100);
             t.Pump();
-        }
+        };
+        t.Summon();
+        if (c.hint == kHintFirst) hint();
         if (c.list) {
             t.Type(L"o");
             t.SendRows({L"one", L"two", L"three"}, t.box().GetStamp());
             ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
         }
+        if (c.hint == kHintOverTheList) hint();
         const win::RECT grown = t.Rect();
         const bool moved = grown.left != own.left || grown.top != own.top || grown.right != own.right ||
                            grown.bottom != own.bottom;
-        ASSERT_EQ(moved, c.list || c.hint);
+        ASSERT_EQ(moved, c.list || c.hint != kNoHint);
         t.Capture("box_grown_" + std::to_string(&c - cases) + ".png");
         // A second start with an argument quits the running one.
         win::COPYDATASTRUCT data{};
