@@ -12,21 +12,28 @@
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/library_suppressions.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_model.h"
 
-// fontconfig keeps its caches for the life of the process (each thread that
-// measures text gets pango's font map of its own): not our leaks.
-// gcc says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+// Each thread that measures text gets pango's font map of its own; see
+// library_suppressions.h for what the sanitizers are told about them.
+// gcc says which sanitizer runs with __SANITIZE_*__, clang through __has_feature.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define KELO_ADDRESS_SANITIZER 1
 #endif
+#if __has_feature(thread_sanitizer)
+#define KELO_THREAD_SANITIZER 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(KELO_ADDRESS_SANITIZER)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+extern "C" const char* __lsan_default_suppressions() { return KELO_LIBRARY_LEAK_SUPPRESSIONS; }
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(KELO_THREAD_SANITIZER)
+extern "C" const char* __tsan_default_suppressions() { return KELO_LIBRARY_RACE_SUPPRESSIONS; }
 #endif
 
 namespace win {
