@@ -64,7 +64,7 @@ std::string InstalledChineseFamily() {
 PangoFontDescription* MakeFont(const FontSpec& font) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, ResolveFontFamily(font.name).c_str());
-    pango_font_description_set_absolute_size(d, std::max(1, font.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, std::clamp(font.size, 1, kMaxFontSize) * PANGO_SCALE);
     pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;
