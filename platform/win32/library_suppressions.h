@@ -15,4 +15,6 @@
     "race:libcairo.so\n"               \
     "race:libharfbuzz.so\n"            \
     "race:libfreetype.so\n"            \
-    "called_from_lib:libfontconfig.so.1\n"
+    "called_from_lib:libfontconfig.so.1\n" \
+    "mutex:libpangoft2-1.0.so\n"        \
+    "mutex:libglib-2.0.so\n"
