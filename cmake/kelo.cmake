@@ -15,6 +15,14 @@ if(KELO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KELO_TSAN)
+  if(KELO_SANITIZE)
+    message(FATAL_ERROR "KELO_TSAN and KELO_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The harnesses need every library instrumented for coverage; the harnesses
 # themselves link libFuzzer (tests/fuzz).
 if(KELO_FUZZ)

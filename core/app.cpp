@@ -153,6 +153,7 @@ CApp::~CApp() {
     searchService.reset();
     settings.reset();
     if (FirstApp() == this) FirstApp() = nullptr;
+    ForgetCommApp(this);
 }
 
 win::HWND CApp::GetMainHwnd() const { return mainWindow != nullptr ? mainWindow->GetHWND() : nullptr; }

@@ -127,7 +127,7 @@ public:
     // Guards the texts that request threads write while the UI thread reads them.
     mutable std::mutex answerLock;
     CMemoManager* memoManager = nullptr;           // the memo windows; lives until the process ends
-    std::wstring defaultBrowser;
+    std::wstring defaultBrowser;                   // (answerLock): read it through GetDefaultBrowser
     std::wstring staticMainPage;                   // main page pushed by the server during this run
     std::wstring mainPage;                         // BOX_MAIN_PAGE
     std::map<std::wstring, int> featureCounters;   // usage count per feature name (featureLock)

@@ -18,7 +18,8 @@ void CApp::MatchHistory(const std::wstring& typed, RowList& rows) {
     for (const std::wstring& key : keys) {
         RowKeyFields fields;
         ParseRowKey(key, fields);
-        Row row(fields.a, fields.b, fields.c, static_cast<std::uint32_t>(fields.n));
+        // The remembered text is what was run, not markup: shown as it was typed.
+        Row row(EscapeRowMarkup(fields.a), fields.b, fields.c, static_cast<std::uint32_t>(fields.n));
         row.firstFlag = 1;  // a history row
         row.secondFlag = 1;
         history.push_back(row);

@@ -65,7 +65,11 @@ void CApp::ApplySettings() {
     std::wstring browser;
     int count = 0;
     if (localDb) localDb->LoadBrowsers(browser, nullptr, nullptr, count);
-    defaultBrowser = browser.empty() ? GetDefaultBrowserPath() : browser;
+    if (browser.empty()) browser = GetDefaultBrowserPath();
+    {
+        std::lock_guard<std::mutex> guard(answerLock);
+        defaultBrowser = browser;
+    }
     const std::wstring page = settings->GetString(L"BOX_MAIN_PAGE");
     if (!page.empty()) mainPage = page;
 }
@@ -145,11 +149,19 @@ bool CApp::SetWebChannelByPrompt(const wchar_t* prompt) {
 
 void CApp::SetDefaultBrowser(const wchar_t* path) {
     if (path == nullptr || path[0] == L'\0') return;
-    defaultBrowser = path;
-    if (localDb) localDb->SetDefaultBrowserPos(defaultBrowser);
+    const std::wstring browser = path;
+    {
+        std::lock_guard<std::mutex> guard(answerLock);
+        defaultBrowser = browser;
+    }
+    if (localDb) localDb->SetDefaultBrowserPos(browser);
 }
 
-std::wstring CApp::GetDefaultBrowser() const { return defaultBrowser; }
+std::wstring CApp::GetDefaultBrowser() const {
+    // The browser scan reads it on its worker while the settings window sets it.
+    std::lock_guard<std::mutex> guard(answerLock);
+    return defaultBrowser;
+}
 
 std::wstring CApp::GetMainPage() const {
     return settings->GetInt(L"ISDEFAULT_MAIN_PAGE") == 1 ? staticMainPage : mainPage;

@@ -97,12 +97,22 @@ std::size_t CountCreatedObjects() {
     return factory.created.size();
 }
 
+namespace {
+
+CApp* g_commApp = nullptr;
+std::mutex g_commAppLock;
+
+}  // namespace
+
 CApp** GetCommApp(CApp* app) {
-    static CApp* shared = nullptr;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    if (shared == nullptr) shared = app;
-    return &shared;
+    std::lock_guard<std::mutex> guard(g_commAppLock);
+    if (g_commApp == nullptr) g_commApp = app;
+    return &g_commApp;
+}
+
+void ForgetCommApp(CApp* app) {
+    std::lock_guard<std::mutex> guard(g_commAppLock);
+    if (g_commApp == app) g_commApp = nullptr;
 }
 
 std::wstring& ReplaceAllRescan(const std::wstring& replacement, const std::wstring& needle,

@@ -62,6 +62,9 @@ std::size_t CountCreatedObjects();
 // The process-wide application pointer of the request objects: set to app when it is
 // still null, never changed afterwards.
 CApp** GetCommApp(CApp* app);
+// An application that ends gives the pointer up, so that no request of a later
+// application object of the process is bound to the one that is gone.
+void ForgetCommApp(CApp* app);
 
 // Replaces the first occurrence of needle, searching again from the start, until none is
 // left. replacement must not contain needle.

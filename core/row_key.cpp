@@ -33,3 +33,13 @@ void ParseRowKey(const std::wstring& key, RowKeyFields& row) {
     // _wtoi: leading blanks, a sign, digits; anything else ends the number.
     row.n = static_cast<int>(std::wcstol(key.c_str() + pos, nullptr, 10));
 }
+
+std::wstring EscapeRowMarkup(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        out.push_back(c);
+        if (c == L'{') out.push_back(c);
+    }
+    return out;
+}

@@ -18,3 +18,8 @@ std::wstring MakeRowKey(const RowKeyFields& row);
 // the text, value and note it was made from. Missing pieces leave their texts
 // unchanged.
 void ParseRowKey(const std::wstring& key, RowKeyFields& row);
+
+// A text that is not markup (a web answer, a typed or remembered input) as row
+// markup that draws exactly it: each "{" doubled, so the toolkit reads no span
+// from it.
+std::wstring EscapeRowMarkup(const std::wstring& text);

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/string_utils.h"
+#include "net/server_address.h"
 
 using namespace winhttp;
 
@@ -30,6 +31,9 @@ std::wstring HeaderNames(const std::wstring& text) {
     }
     return names;
 }
+
+// Scheme, host and path: a query may carry a client id or a key.
+std::wstring WithoutQuery(const std::wstring& url) { return url.substr(0, url.find_first_of(L"?#")); }
 
 }  // namespace
 
@@ -82,6 +86,12 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
         if (errorCode) *errorCode = GetLastError();
         return;
     }
+    // Every hop of a redirect obeys the rule the first address did.
+    WinHttpSetRedirectCheck(request, [](const std::wstring& next) {
+        if (IsAcceptedServerUrl(next)) return true;
+        LogError((L"Redirect not followed: the address is neither https nor local: " + WithoutQuery(next)).c_str());
+        return false;
+    });
     if (!WinHttpAddRequestHeaders(request, headerText.c_str(), static_cast<uint32_t>(headerText.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD)) {
         LogHeaderError(HeaderNames(headerText));
@@ -101,9 +111,12 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
         uint32_t available = 0;
         if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
         if (response_.size() + available > maxResponseBytes) {
+            // A refused answer is a failed exchange: its handler keeps what it
+            // showed instead of taking the empty body for an empty answer.
             LogResponseTooLarge();
             response_.clear();
             hasResponse_ = false;
+            if (errorCode) *errorCode = ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
             break;
         }
         chunk.assign(available, '\0');

@@ -10,7 +10,8 @@
 
 class CHttpRequest {
 public:
-    // Answers larger than this are refused: the exchange keeps no response.
+    // Answers larger than this are refused: the exchange keeps no response and
+    // fails with ERROR_WINHTTP_INVALID_SERVER_RESPONSE.
     static constexpr uint32_t kMaxResponseBytes = 4u << 20;
 
     explicit CHttpRequest(const std::wstring& url);

@@ -2,8 +2,14 @@
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "net/report_comm.h"
+#include "net/server_address.h"
 
 void IPRequestComm::Send(dui::CStdPtrArray*, int wait) {
+    // The look-up goes where every other request may: https, or a local test server.
+    if (!IsAcceptedServerUrl(host)) {
+        LogError((L"Request not sent: the public-address page is neither https nor local: " + host).c_str());
+        return;
+    }
     StartRequest(this, nullptr, std::string(), COMM_MODE_GET, wait);
 }
 

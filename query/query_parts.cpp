@@ -69,7 +69,7 @@ void InstallQueryLinks(AppLinks& links) {
     };
     links.sendCommTo = [](CApp* app, const std::wstring& className, const std::wstring& host,
                           dui::CStdPtrArray* params, bool wait) {
-        SendThroughCommSender(*GetCommApp(app), className, host, params, wait);
+        SendThroughCommSender(app ? app : *GetCommApp(nullptr), className, host, params, wait);
     };
     links.runQuery = [](CApp* app, const wchar_t* text, const std::vector<IResultRow*>& rows, int mode,
                         int rowIndex, bool inOrder) {

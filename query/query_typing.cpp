@@ -84,7 +84,7 @@ void CQueryHandler::OnInputChanged(const wchar_t* text, int stamp, int extra, Re
 int CQueryHandler::Calculate(const user_in& record) {
     SendToBox(app_, UM_SET_MODE_ICON, MODE_ICON_CALC, 0);
     auto* rows = new ResultList;
-    rows->emplace_back(CalculateText(record.text), L"", L"", 0);
+    rows->emplace_back(EscapeRowMarkup(CalculateText(record.text)), L"", L"", 0);
     SendToBox(app_, UM_RESULT_TEXT, HandOverRows(app_, rows), CALC_RESULT_STAMP);
     return RUN_RESULT_DONE;
 }

@@ -27,13 +27,3 @@ std::wstring RemoveRowMarkup(const std::wstring& text) {
     }
     return plain;
 }
-
-std::wstring EscapeRowMarkup(const std::wstring& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        out.push_back(c);
-        if (c == L'{') out.push_back(c);
-    }
-    return out;
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/row_key.h"
+
 class ResultEntry {
 public:
     ResultEntry(const std::wstring& text, const std::wstring& value, const std::wstring& note,
@@ -29,6 +31,4 @@ using ResultList = std::vector<ResultEntry>;
 // An opening bracket that nothing closes stays in the text.
 std::wstring RemoveRowMarkup(const std::wstring& text);
 
-// A text from outside (a web answer) as row markup: each "{" doubled, so the
-// toolkit draws it instead of reading a span from it.
-std::wstring EscapeRowMarkup(const std::wstring& text);
+// EscapeRowMarkup (core/row_key.h) makes a text from outside into row markup.

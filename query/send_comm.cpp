@@ -4,8 +4,8 @@
 
 void CQueryHandler::SendComm(const std::wstring& className, CQueryHandler* handler, dui::CStdPtrArray* params,
                              bool wait) {
-    // The application pointer comes from the first handler that sends and is kept
-    // for the run (worker threads send without a handler of their own).
-    CApp* app = *GetCommApp(handler ? handler->GetApp() : nullptr);
+    // A handler's request belongs to the handler's application; worker threads
+    // that send without a handler use the application kept for the run.
+    CApp* app = handler && handler->GetApp() ? handler->GetApp() : *GetCommApp(nullptr);
     SendThroughCommSender(app, className, std::wstring(), params, wait);
 }

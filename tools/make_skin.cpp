@@ -20,9 +20,12 @@
 #include <sstream>
 #include <string>
 
-// The font libraries keep their caches until the process ends; in the sanitizer
-// build that is no leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+#include "platform/win32/library_suppressions.h"
+
+// The font libraries' caches and their own once-only set-up are not ours to
+// answer for in the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return KELO_LIBRARY_LEAK_SUPPRESSIONS; }
+extern "C" const char* __tsan_default_suppressions() { return KELO_LIBRARY_RACE_SUPPRESSIONS; }
 
 namespace {
 

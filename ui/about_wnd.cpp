@@ -38,7 +38,7 @@ void CAboutWnd::InitWindow() {
 void CAboutWnd::Notify(dui::TNotifyUI& msg) {
     if (msg.sType != L"click" || msg.pSender == nullptr || msg.pSender->GetName() != L"doWeb") return;
     const std::wstring site = MakerSiteAddress(app_);
-    const std::wstring browser = app_ != nullptr ? app_->defaultBrowser : std::wstring();
+    const std::wstring browser = app_ != nullptr ? app_->GetDefaultBrowser() : std::wstring();
     win::ShellExecuteW(nullptr, L"open", browser.c_str(), site.c_str(), nullptr, win::SW_SHOWNORMAL);
 }
 

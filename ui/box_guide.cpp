@@ -93,7 +93,7 @@ void CBoxWnd::ShowGuideStep(int step) {
     if (settings.GetInt(L"FIRST_PROMPT") & bit) return;
     // Each step checks the window it points at: the box for step 0, the panel for 1 to 4,
     // the settings window for 5.
-    win::HWND target = step == 0 ? hwnd_ : step == 5 ? settingsWnd_ : userPanel_;
+    win::HWND target = step == 0 ? GetHWND() : step == 5 ? settingsWnd_ : userPanel_;
     if ((step == 0 || step == 1 || step == 3 || step == 5) && Covered(target)) return;
     CGuidePrompt* mine = Slot(app_, step);
     CGuidePrompt* before = step > 0 ? Slot(app_, step - 1) : nullptr;

@@ -118,7 +118,7 @@ bool ContextMenuListener::RunCommand(int id) {
             return true;
         case 21: {
             const std::wstring page = MakerSiteAddress(app_) + L"/help.html";
-            const std::wstring browser = app_ ? app_->defaultBrowser : std::wstring();
+            const std::wstring browser = app_ ? app_->GetDefaultBrowser() : std::wstring();
             win::ShellExecuteW(nullptr, L"open", browser.c_str(), page.c_str(), nullptr, win::SW_SHOWNORMAL);
             return true;
         }

@@ -21,6 +21,7 @@ constexpr uint32_t ERROR_WINHTTP_INCORRECT_HANDLE_STATE = 12019;
 constexpr uint32_t ERROR_WINHTTP_CANNOT_CONNECT = 12029;
 constexpr uint32_t ERROR_WINHTTP_CONNECTION_ERROR = 12030;
 constexpr uint32_t ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
+constexpr uint32_t ERROR_WINHTTP_REDIRECT_FAILED = 12156;
 constexpr uint32_t ERROR_WINHTTP_SECURE_FAILURE = 12175;
 
 // The calling thread's last error, shared with the rest of the platform layer

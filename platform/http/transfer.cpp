@@ -159,7 +159,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* p) {
     } else if ((n == 2 && data[0] == '\r') || (n == 1 && data[0] == '\n')) {
         // The end of a header block; interim 1xx answers and redirects are
         // followed by another one.
-        if (self->status_ >= 200 && !(self->status_ >= 300 && self->status_ < 400)) self->headersDone_ = true;
+        bool redirect = self->status_ >= 300 && self->status_ < 400;
+        if (self->status_ >= 200 && (!redirect || self->followedByCaller_)) self->headersDone_ = true;
     }
     return n;
 }

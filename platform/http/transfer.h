@@ -29,6 +29,9 @@ public:
     // Without a sink the body is kept in an internal buffer for Take().
     void SetBodySink(BodySink sink) { sink_ = std::move(sink); }
     void SetTimeouts(uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs);
+    // When the caller follows redirects itself, a 3xx answer's headers are the
+    // answer's headers; by default libcurl follows and they are skipped.
+    void SetFollowedByCaller(bool byCaller) { followedByCaller_ = byCaller; }
 
     bool Start();
     // Runs the transfer until `until` holds or it has finished.
@@ -62,6 +65,7 @@ private:
     bool paused_ = false;
     bool connected_ = false;
     bool uploadDone_ = false;
+    bool followedByCaller_ = false;
     curl_off_t lastUp_ = 0;
     curl_off_t lastDown_ = 0;
     std::atomic<bool> cancelled_{false};

@@ -40,6 +40,10 @@ struct RequestHandle : InternetHandle {
     curl_slist* headerList = nullptr;
     std::unique_ptr<Transfer> transfer;
     bool sent = false;
+    RedirectCheck redirectCheck;
+    int hops = 0;
+    // Scheme, host and port the caller's header lines were given for.
+    std::string origin;
     ~RequestHandle() override {
         transfer.reset();
         if (headerList) curl_slist_free_all(headerList);
@@ -85,6 +89,125 @@ bool DriveToHeaders(Transfer& t) {
         return false;
     }
     return true;
+}
+
+constexpr int kMaxRedirects = 10;
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return text;
+}
+
+// "scheme://host:port" of an absolute URL, lower-cased, the port always given;
+// empty when it is not an http or https URL.
+std::string OriginOf(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return std::string();
+    std::string origin;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string sch = LowerAscii(scheme);
+        if (sch == "http" || sch == "https") origin = sch + "://" + LowerAscii(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return origin;
+}
+
+bool IsContentTypeLine(const std::string& line) {
+    return LowerAscii(line.substr(0, line.find(':'))) == "content-type";
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    std::wstring out;
+    win::MultiByteToWide(win::CP_UTF8, text, out);
+    return out;
+}
+
+// One hop of the exchange: a fresh transfer to url with the request's verb and
+// body. The caller's header lines go only to the origin they were given for; the
+// body's type goes everywhere, as it belongs to the body, not to the host.
+bool StartHop(RequestHandle* r, const std::string& url) {
+    r->transfer = std::make_unique<Transfer>();
+    Transfer& t = *r->transfer;
+    if (!t.Valid()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    t.SetFollowedByCaller(true);
+    CURL* e = t.Easy();
+    Timeouts limits = GetDefaultTimeouts();
+    t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
+    // Redirects are followed hop by hop (DriveToAnswer), so that each new place
+    // is checked before anything is sent to it.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (r->headerList) {
+        curl_slist_free_all(r->headerList);
+        r->headerList = nullptr;
+    }
+    const bool sameOrigin = OriginOf(url) == r->origin;
+    // Only the header lines the caller adds go out, besides Host and the body's length.
+    r->headerList = curl_slist_append(r->headerList, "Accept:");
+    r->headerList = curl_slist_append(r->headerList, "Expect:");
+    for (const std::string& line : r->headers) {
+        if (sameOrigin || IsContentTypeLine(line)) r->headerList = curl_slist_append(r->headerList, line.c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+    if (r->verb == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (r->verb == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+        if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+    }
+    if (!t.Start()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+// Drives the exchange to the headers of its answer, following redirects.
+bool DriveToAnswer(RequestHandle* r) {
+    for (;;) {
+        if (!DriveToHeaders(*r->transfer)) return false;
+        const long status = r->transfer->Status();
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return true;
+        char* location = nullptr;
+        if (curl_easy_getinfo(r->transfer->Easy(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            return true;  // a redirect that names no place is the answer
+        const std::string next = location;
+        if (++r->hops > kMaxRedirects) {
+            SetLastError(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            return false;
+        }
+        const std::string origin = OriginOf(next);
+        // A secure exchange is never redirected to plain http.
+        const bool refusedScheme = origin.empty() || (r->secure && origin.compare(0, 8, "https://") != 0);
+        if (refusedScheme || (r->redirectCheck && !r->redirectCheck(FromUtf8(next)))) {
+            r->transfer.reset();
+            SetLastError(ERROR_WINHTTP_REDIRECT_FAILED);
+            return false;
+        }
+        // As browsers do: a 303, and a 301 or 302 after a POST, fetch the new place.
+        if ((status == 303 && r->verb != "HEAD") || ((status == 301 || status == 302) && r->verb == "POST")) {
+            r->verb = "GET";
+            r->body.clear();
+        }
+        r->url = next;
+        if (!StartHop(r, next)) return false;
+    }
 }
 
 }  // namespace
@@ -173,42 +296,20 @@ bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t head
     r->sent = true;
     if (optional && optionalLength) r->body.assign(static_cast<const char*>(optional), optionalLength);
 
-    r->transfer = std::make_unique<Transfer>();
-    Transfer& t = *r->transfer;
-    if (!t.Valid()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    r->origin = OriginOf(r->url);
+    if (!StartHop(r, r->url)) return false;
+    return DriveToAnswer(r);
+}
+
+bool WinHttpSetRedirectCheck(HINTERNET request, RedirectCheck check) {
+    auto* r = As<RequestHandle>(request, InternetHandle::Kind::Request);
+    if (!r) return false;
+    if (r->sent) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
         return false;
     }
-    CURL* e = t.Easy();
-    Timeouts limits = GetDefaultTimeouts();
-    t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
-    curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    // A secure exchange is never redirected to plain http.
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r->secure ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Only the header lines the caller adds go out, besides Host and the body's length.
-    r->headerList = curl_slist_append(r->headerList, "Accept:");
-    r->headerList = curl_slist_append(r->headerList, "Expect:");
-    for (const std::string& line : r->headers) r->headerList = curl_slist_append(r->headerList, line.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
-    if (r->verb == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (r->verb == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
-        if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
-    }
-    if (!t.Start()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    return DriveToHeaders(t);
+    r->redirectCheck = std::move(check);
+    return true;
 }
 
 bool WinHttpReceiveResponse(HINTERNET request, void*) {
@@ -218,7 +319,7 @@ bool WinHttpReceiveResponse(HINTERNET request, void*) {
         SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
         return false;
     }
-    return DriveToHeaders(*r->transfer);
+    return DriveToAnswer(r);
 }
 
 bool WinHttpQueryDataAvailable(HINTERNET request, uint32_t* available) {

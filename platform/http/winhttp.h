@@ -6,6 +6,8 @@
 // Failures set the thread's last error (platform/http/errors.h).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/http/errors.h"
 
@@ -63,6 +65,15 @@ bool WinHttpAddRequestHeaders(HINTERNET request, const wchar_t* headers, uint32_
 bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t headersLength, const void* optional,
                         uint32_t optionalLength, uint32_t totalLength, uintptr_t context);
 bool WinHttpReceiveResponse(HINTERNET request, void* reserved);
+// Redirects (301, 302, 303, 307, 308) are followed by the layer, at most 10 in a
+// row. Before anything goes to a new place, the request's redirect check (when
+// one is set) gets its absolute address; a refused hop, and a hop of a secure
+// request to plain http, fail the request with ERROR_WINHTTP_REDIRECT_FAILED.
+// Header lines the caller added go only to the scheme, host and port of the
+// request's own address (its content type excepted): a hop elsewhere goes
+// without them, so a service key never reaches another host.
+using RedirectCheck = std::function<bool(const std::wstring& url)>;
+bool WinHttpSetRedirectCheck(HINTERNET request, RedirectCheck check);
 // Bytes that can be read now without waiting; 0 once the answer has ended.
 bool WinHttpQueryDataAvailable(HINTERNET request, uint32_t* available);
 bool WinHttpReadData(HINTERNET request, void* buffer, uint32_t toRead, uint32_t* read);

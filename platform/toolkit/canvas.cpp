@@ -8,36 +8,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/gdi.h"
+#include "platform/win32/text.h"
+
 namespace dui {
 namespace {
 
-// UTF-32 to UTF-8; offsets[i] is the byte offset of character i (size()+1 entries).
+// UTF-32 to UTF-8 as the engine takes it; offsets[i] is the byte offset of
+// character i (size()+1 entries).
 std::string ToUtf8(const std::wstring& text, std::vector<int>* offsets = nullptr) {
-    std::string out;
-    out.reserve(text.size());
-    if (offsets) offsets->clear();
-    for (wchar_t wc : text) {
-        if (offsets) offsets->push_back(static_cast<int>(out.size()));
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    if (offsets) offsets->push_back(static_cast<int>(out.size()));
-    return out;
+    return win::ToDrawnUtf8(text, offsets);
 }
 
 bool FamilyInstalled(const std::string& family) {
@@ -84,7 +64,7 @@ std::string InstalledChineseFamily() {
 PangoFontDescription* MakeFont(const FontSpec& font) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, ResolveFontFamily(font.name).c_str());
-    pango_font_description_set_absolute_size(d, std::max(1, font.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, std::clamp(font.size, 1, kMaxFontSize) * PANGO_SCALE);
     pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;
@@ -98,6 +78,7 @@ void SetSource(cairo_t* cr, uint32_t argb) {
 // Lays out text for a box of `width` pixels (<= 0: unbounded) with the style.
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const FontSpec& font,
                         unsigned style, int width) {
+    win::InitTextEngine();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* d = MakeFont(font);
     pango_layout_set_font_description(layout, d);
@@ -158,6 +139,7 @@ cairo_t* MeasureCairo() {
 }  // namespace
 
 std::string ResolveFontFamily(const std::wstring& name) {
+    win::InitTextEngine();
     static std::mutex lock;
     static std::map<std::wstring, std::string> cache;
     std::lock_guard<std::mutex> guard(lock);

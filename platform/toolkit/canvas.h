@@ -32,9 +32,12 @@ constexpr uint32_t kTextSelectionColour = 0xFF99C9EF;
 
 // A font as the toolkit draws it: a family (resolved through fontconfig) and
 // a pixel height.
+// The largest font size, in pixels, that anything (a layout, markup) may ask for.
+constexpr int kMaxFontSize = 256;
+
 struct FontSpec {
     std::wstring name;
-    int size = 12;  // pixels
+    int size = 12;  // pixels, 1 to kMaxFontSize when drawn
     bool bold = false, underline = false, italic = false;
 };
 

@@ -192,7 +192,7 @@ void CContainerUI::DoEvent(TEventUI& event) {
 
 void CContainerUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     if (name == L"inset") SetInset(ParseRectAttr(value));
-    else if (name == L"childpadding") SetChildPadding(ParseIntAttr(value));
+    else if (name == L"childpadding") SetChildPadding(ParseLengthAttr(value));
     else if (name == L"mousechild") SetMouseChildEnabled(ParseBoolAttr(value));
     else if (name == L"vscrollbar") EnableScrollBar(ParseBoolAttr(value), false);
     else if (name == L"hscrollbar") {

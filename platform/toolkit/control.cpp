@@ -1,6 +1,9 @@
 #include "platform/toolkit/control.h"
 
 #include <algorithm>
+#include <limits>
+
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
@@ -41,6 +44,10 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
 
 bool ParseBoolAttr(const CDuiString& value) { return EqualsNoCase(value, L"true") || value == L"1"; }
 
+int ClampLayoutLength(long value) {
+    return static_cast<int>(std::clamp(value, -kLayoutMaxLength, kLayoutMaxLength));
+}
+
 RECT ParseRectAttr(const CDuiString& value) {
     ImageRect r;
     if (!ParseRectText(value, &r)) {
@@ -49,7 +56,7 @@ RECT ParseRectAttr(const CDuiString& value) {
         const wchar_t* p = value.c_str();
         for (int i = 0; i < 4 && *p; ++i) {
             wchar_t* end = nullptr;
-            v[i] = static_cast<int>(std::wcstol(p, &end, 10));
+            v[i] = ClampLayoutLength(std::wcstol(p, &end, 10));
             if (end == p) break;
             p = end;
             while (*p == L' ' || *p == L',') ++p;
@@ -66,10 +73,15 @@ SIZE ParseSizeAttr(const CDuiString& value) {
     p = end;
     while (*p == L' ' || *p == L',') ++p;
     long cy = std::wcstol(p, &end, 10);
-    return SIZE{static_cast<LONG>(cx), static_cast<LONG>(cy)};
+    return SIZE{static_cast<LONG>(ClampLayoutLength(cx)), static_cast<LONG>(ClampLayoutLength(cy))};
 }
 
-int ParseIntAttr(const CDuiString& value) { return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10)); }
+int ParseIntAttr(const CDuiString& value) {
+    const long v = std::wcstol(value.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int ParseLengthAttr(const CDuiString& value) { return ClampLayoutLength(std::wcstol(value.c_str(), nullptr, 10)); }
 
 DWORD ParseColourAttr(const CDuiString& value) { return ColourFromText(value); }
 
@@ -415,23 +427,23 @@ void CControlUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     } else if (name == L"forecolor") {
         SetForeColor(ParseColourAttr(value));
     } else if (name == L"bordersize") {
-        SetBorderSize(ParseIntAttr(value));
+        SetBorderSize(ParseLengthAttr(value));
     } else if (name == L"borderround") {
         SetBorderRound(ParseSizeAttr(value));
     } else if (name == L"bkimage") {
         SetBkImage(value);
     } else if (name == L"width") {
-        SetFixedWidth(ParseIntAttr(value));
+        SetFixedWidth(ParseLengthAttr(value));
     } else if (name == L"height") {
-        SetFixedHeight(ParseIntAttr(value));
+        SetFixedHeight(ParseLengthAttr(value));
     } else if (name == L"minwidth") {
-        SetMinWidth(ParseIntAttr(value));
+        SetMinWidth(ParseLengthAttr(value));
     } else if (name == L"minheight") {
-        SetMinHeight(ParseIntAttr(value));
+        SetMinHeight(ParseLengthAttr(value));
     } else if (name == L"maxwidth") {
-        SetMaxWidth(ParseIntAttr(value));
+        SetMaxWidth(ParseLengthAttr(value));
     } else if (name == L"maxheight") {
-        SetMaxHeight(ParseIntAttr(value));
+        SetMaxHeight(ParseLengthAttr(value));
     } else if (name == L"name") {
         SetName(value);
     } else if (name == L"text") {

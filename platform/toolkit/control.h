@@ -181,9 +181,15 @@ private:
 
 // Attribute value helpers shared by the controls.
 bool ParseBoolAttr(const CDuiString& value);
+// Numbers a layout gives are bounded when they are read, so that no size, sum
+// of sizes or font size can overflow later: lengths and coordinates to
+// ±kLayoutMaxLength pixels, other numbers to the range of an int.
+constexpr long kLayoutMaxLength = 32767;
 RECT ParseRectAttr(const CDuiString& value);
 SIZE ParseSizeAttr(const CDuiString& value);
 int ParseIntAttr(const CDuiString& value);
+int ParseLengthAttr(const CDuiString& value);
+int ClampLayoutLength(long value);
 DWORD ParseColourAttr(const CDuiString& value);
 // A text style with an alignment applied: the words "left", "center", "right", "top",
 // "vcenter", "bottom" (blank or comma separated; "vcenter" is no "center").

@@ -2,11 +2,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 
 #include "platform/toolkit/activex.h"
 #include "platform/toolkit/button.h"
+#include "platform/toolkit/canvas.h"
 #include "platform/toolkit/combo.h"
 #include "platform/toolkit/edit.h"
 #include "platform/toolkit/image_cache.h"
@@ -190,7 +192,7 @@ void CDialogBuilder::ParseWindow(const pugi::xml_node& window, CPaintManagerUI* 
         CDuiString name = Lower(Wide(child.name()));
         if (name == L"font") {
             CDuiString face = Wide(child.attribute("name").value());
-            int size = child.attribute("size").as_int(12);
+            int size = std::clamp(child.attribute("size").as_int(12), 1, kMaxFontSize);
             bool bold = ParseBoolAttr(Wide(child.attribute("bold").value()));
             bool underline = ParseBoolAttr(Wide(child.attribute("underline").value()));
             bool italic = ParseBoolAttr(Wide(child.attribute("italic").value()));

@@ -1,5 +1,7 @@
 #include "platform/toolkit/image_string.h"
 
+#include <algorithm>
+
 #include <cwchar>
 
 #include "platform/toolkit/colour.h"
@@ -21,7 +23,7 @@ bool ParseRectText(const std::wstring& text, ImageRect* out) {
         wchar_t* end = nullptr;
         long v = std::wcstol(p, &end, 10);
         if (end == p) return false;
-        values[i] = static_cast<int>(v);
+        values[i] = static_cast<int>(std::clamp(v, -32767L, 32767L));  // a picture's coordinates
         p = end;
         while (*p && IsBlank(*p)) ++p;
         if (i < 3) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/toolkit/canvas.h"
 #include "platform/toolkit/colour.h"
 
 namespace dui {
 namespace {
 
 constexpr long kMaxSpacePixels = 4096;
-constexpr long kMaxFontSize = 256;
 
 struct State {
     MarkupSpan attrs;
@@ -129,7 +129,7 @@ MarkupText ParseMarkup(const std::wstring& text) {
                     st.attrs.fontName = Trim(arg.substr(0, sp));
                     long size = std::wcstol(arg.c_str() + sp + 1, nullptr, 10);
                     // Not a size of its own (0: the control's) unless it is one a text can be drawn in.
-                    st.attrs.fontSize = size > 0 ? static_cast<int>(std::min(size, kMaxFontSize)) : 0;
+                    st.attrs.fontSize = size > 0 ? static_cast<int>(std::min(size, static_cast<long>(kMaxFontSize))) : 0;
                     st.attrs.fontIndex = -1;
                 } else if (!arg.empty()) {
                     st.attrs.fontName = arg;

@@ -179,7 +179,7 @@ void CPaintManagerUI::SetDefaultFont(const CDuiString& name, int size, bool bold
 win::HFONT CPaintManagerUI::MakeFont(Font& font) {
     if (font.handle) return font.handle;
     win::LOGFONTW lf{};
-    lf.lfHeight = -std::max(1, font.spec.size);
+    lf.lfHeight = -std::clamp(font.spec.size, 1, kMaxFontSize);
     lf.lfWeight = font.spec.bold ? win::FW_BOLD : win::FW_NORMAL;
     lf.lfItalic = font.spec.italic ? 1 : 0;
     lf.lfUnderline = font.spec.underline ? 1 : 0;

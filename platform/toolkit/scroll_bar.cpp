@@ -137,7 +137,7 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
 void CScrollBarUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
     if (name == L"showbutton1") showButton1_ = ParseBoolAttr(value);
     else if (name == L"showbutton2") showButton2_ = ParseBoolAttr(value);
-    else if (name == L"linesize") lineSize_ = ParseIntAttr(value);
+    else if (name == L"linesize") lineSize_ = ParseLengthAttr(value);
     else if (name == L"range") SetScrollRange(ParseIntAttr(value));
     else if (name == L"value") SetScrollPos(ParseIntAttr(value));
     else if (name == L"hor") SetHorizontal(ParseBoolAttr(value));

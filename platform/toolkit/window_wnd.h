@@ -3,6 +3,8 @@
 // class, creates the window, routes its messages to HandleMessage and calls
 // OnFinalMessage once the window is gone (the object itself stays unless a
 // class deletes itself there).
+#include <atomic>
+
 #include "platform/toolkit/ui_types.h"
 #include "platform/win32/messages.h"
 
@@ -59,7 +61,9 @@ protected:
     static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-    HWND hwnd_ = nullptr;
+    // Workers read a window's handle (to send it their answers) while its own
+    // thread may be clearing it at the window's end.
+    std::atomic<HWND> hwnd_{nullptr};
     win::WNDPROC oldWndProc_;
     bool subclassed_ = false;
     UINT modalResult_ = 0;

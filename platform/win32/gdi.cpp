@@ -1,6 +1,7 @@
 #include "platform/win32/gdi.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -12,24 +13,49 @@
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/library_suppressions.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_model.h"
 
-// fontconfig keeps its caches for the life of the process (each thread that
-// measures text gets pango's font map of its own): not our leaks.
-// gcc says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+// Each thread that measures text gets pango's font map of its own; see
+// library_suppressions.h for what the sanitizers are told about them.
+// gcc says which sanitizer runs with __SANITIZE_*__, clang through __has_feature.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define KELO_ADDRESS_SANITIZER 1
 #endif
+#if __has_feature(thread_sanitizer)
+#define KELO_THREAD_SANITIZER 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(KELO_ADDRESS_SANITIZER)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\n"; }
+extern "C" const char* __lsan_default_suppressions() { return KELO_LIBRARY_LEAK_SUPPRESSIONS; }
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(KELO_THREAD_SANITIZER)
+extern "C" const char* __tsan_default_suppressions() { return KELO_LIBRARY_RACE_SUPPRESSIONS; }
 #endif
 
 namespace win {
+
+void InitTextEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FcInit();
+        // A first layout makes pango load fontconfig's configuration and font
+        // list now, on this thread, rather than in whichever threads measure first.
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoContext* context = pango_font_map_create_context(map);
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_text(layout, "kelo \xe6\x9f\xaf\xe6\xb4\x9b", -1);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        g_object_unref(context);
+    });
+}
+
 namespace detail {
 
 namespace {
@@ -131,15 +157,8 @@ PangoFontDescription* MakeDescription(const FontObject& f) {
     return d;
 }
 
-std::string Utf8(const wchar_t* text, int length) {
-    std::wstring w(text, text + std::max(0, length));
-    std::string out;
-    if (!WideToMultiByte(CP_UTF8, w, out)) {
-        for (wchar_t& c : w)
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        WideToMultiByte(CP_UTF8, w, out);
-    }
-    return out;
+std::string Utf8(const wchar_t* text, int length, std::vector<int>* offsets = nullptr) {
+    return ToDrawnUtf8(std::wstring(text, text + std::max(0, length)), offsets);
 }
 
 // Lays out one line of text in the font; the caller frees the layout and context.
@@ -155,6 +174,7 @@ struct Layout {
 };
 
 void MakeLayout(Layout& l, const FontObject& font, const std::string& utf8) {
+    InitTextEngine();
     l.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     l.cr = cairo_create(l.surface);
     l.layout = pango_cairo_create_layout(l.cr);
@@ -611,7 +631,8 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int maxExtent, int
         return FALSE;
     }
     auto font = FontOfDc(hdc);
-    std::string utf8 = Utf8(text, length);
+    std::vector<int> offsets;
+    std::string utf8 = Utf8(text, length, &offsets);
     Layout l;
     MakeLayout(l, *font, utf8);
     int w = 0, h = 0;
@@ -625,11 +646,9 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int maxExtent, int
     if (size) *size = SIZE{w, h};
     if (fit || dx) {
         int fitted = 0;
-        size_t byte = 0;
         for (int i = 0; i < length; ++i) {
             // Byte offset just after character i.
-            wchar_t c = text[i];
-            byte += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            const int byte = offsets[static_cast<size_t>(i) + 1];
             int x;
             if (i == length - 1) {
                 x = w;
@@ -685,6 +704,7 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
     cairo_t* cr = CreateCairoForDC(hdc);
     if (!cr) return FALSE;
     auto font = FontOfDc(hdc);
+    InitTextEngine();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* d = MakeDescription(*font);
     pango_layout_set_font_description(layout, d);

@@ -296,4 +296,33 @@ size_t Utf16Length(const std::wstring& in) {
     return n;
 }
 
+std::string ToDrawnUtf8(const std::wstring& text, std::vector<int>* offsets) {
+    std::string out;
+    out.reserve(text.size());
+    if (offsets) offsets->clear();
+    for (wchar_t wc : text) {
+        if (offsets) offsets->push_back(static_cast<int>(out.size()));
+        uint32_t c = static_cast<uint32_t>(wc);
+        // The engine ends its text at a NUL and refuses the others outright.
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (offsets) offsets->push_back(static_cast<int>(out.size()));
+    return out;
+}
+
 }  // namespace win

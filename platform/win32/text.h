@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -40,6 +41,11 @@ bool WideToMultiByte(UINT codePage, const std::wstring& in, std::string& out);
 // UTF-8 decoded as the system does without MB_ERR_INVALID_CHARS: a byte that
 // starts no valid sequence becomes U+FFFD, and the rest of the text stays.
 std::wstring Utf8ToWideLenient(const std::string& in);
+// Any wide text as the text engine draws and measures it: UTF-8 in which a NUL,
+// a lone surrogate or a value past U+10FFFF stands as U+FFFD, so that no
+// character is dropped and what is measured is what is drawn. offsets[i], when
+// asked for, is the byte offset of character i (size()+1 entries).
+std::string ToDrawnUtf8(const std::wstring& text, std::vector<int>* offsets = nullptr);
 
 // The C run time's locale. setlocale("Chinese_china.936") (or any name ending in
 // ".936") selects code page 936; "C" and "" keep it too, because this system only

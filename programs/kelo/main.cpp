@@ -17,6 +17,7 @@
 #include "ui/box_wnd.h"
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/error.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
@@ -77,6 +78,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     dui::CPaintManagerUI::SetInstance(instance);
     win::SetCrtLocale("Chinese_china.936");
     LinkKeloLayers();
+    // Before the first worker: several threads measure text from here on.
+    win::InitTextEngine();
     int exitCode = 0;
     {
         auto app = std::make_unique<CApp>();

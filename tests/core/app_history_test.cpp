@@ -8,7 +8,9 @@
 #include "core/app_history.h"
 #include "core/md5.h"
 #include "core/settings.h"
+#include "core/string_utils.h"
 #include "core/text_file.h"
+#include "platform/toolkit/markup_text.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
@@ -64,6 +66,24 @@ TEST_F(AppHistoryTest, HistoryRowsGoFirstAndOneRepeatedRowGoes) {
     std::list<Row> none;
     app.MatchHistory(L"zzz", none);
     EXPECT_TRUE(none.empty());
+}
+
+// What was run is remembered as plain text: a picked suggestion that looked like
+// markup, or braces the user typed, come back drawn as they were, not obeyed.
+TEST_F(AppHistoryTest, HistoryRowsShowTheirTextAsItWasNotAsMarkup) {
+    const std::vector<std::wstring> runs = {L"{c #FF0000}red{/c} pick", L"a{b}c {{ {n}", L"plain"};
+    for (const std::wstring& text : runs) {
+        SCOPED_TRACE(WideToUtf8(text));
+        CApp fresh;
+        const std::wstring key = text + L"\x15\x15\x15" L"0";
+        PushNewestLast(fresh, {key.c_str()});
+        std::list<Row> rows;
+        fresh.MatchHistory(text, rows);
+        ASSERT_EQ(rows.size(), 1u);
+        const dui::MarkupText drawn = dui::ParseMarkup(rows.front().text);
+        EXPECT_EQ(drawn.plain, text);
+        EXPECT_TRUE(drawn.spans.empty());
+    }
 }
 
 TEST_F(AppHistoryTest, TheInvitationFileIsReadOnceAndDeleted) {

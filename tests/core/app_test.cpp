@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/factory.h"
 #include "core/local_db.h"
 #include "core/settings.h"
 #include "core/text_file.h"
@@ -29,6 +30,19 @@ std::vector<std::pair<int, std::wstring>> LatestRows(CApp& app) {
     std::vector<std::pair<int, std::wstring>> rows;
     for (size_t i = 0; i < types.size(); ++i) rows.emplace_back(types[i], contents[i]);
     return rows;
+}
+
+// Requests sent without a handler of their own go to the application kept for
+// the run: a later application object of the process must get its own, never a
+// pointer to one that has ended.
+TEST(AppConstruction, TheRequestsApplicationIsTheOneThatLives) {
+    AppEnvironment env;
+    for (int round = 0; round < 2; ++round) {
+        auto app = std::make_unique<CApp>();
+        EXPECT_EQ(*GetCommApp(nullptr), app.get()) << round;
+        app.reset();
+        EXPECT_EQ(*GetCommApp(nullptr), nullptr) << round;
+    }
 }
 
 TEST(AppConstruction, FirstStartMakesTheUserFoldersCopiesTheDatabaseAndLoadsTheProgramDefaults) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "core/md5.h"
 #include "net/server_address.h"
 
@@ -56,4 +59,25 @@ TEST(ServerAddress, HttpsOrLoopbackHttpOnly) {
         {L"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsAcceptedServerUrl(c.url), c.accepted) << std::wstring(c.url).size();
+}
+
+// Every address the program itself asks (the maker's server, the services, the
+// public-address page) ships in a form the rule lets through, so none of them
+// goes out over plain http to the world.
+TEST(ServerAddress, EveryShippedServiceAddressPassesTheRule) {
+    std::ifstream in(std::string(KELO_SOURCE_DIR) + "/data/default_settings.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        const bool asked = key == "SERVER_ADDRESS" || key == "PUBLIC_ADDRESS_PAGE" ||
+                           (key.size() > 5 && key.compare(key.size() - 5, 5, "_HOST") == 0);
+        if (!asked) continue;
+        ++checked;
+        EXPECT_TRUE(IsAcceptedServerUrl(std::wstring(value.begin(), value.end()))) << line;
+    }
+    EXPECT_GE(checked, 8);
 }

@@ -123,12 +123,73 @@ TEST(CHttpRequestPeer, OversizedAnswerIsRefused) {
     CloseLogFile();
     SetLogThreshold(1);
     EXPECT_FALSE(huge.hasResponse);
-    EXPECT_EQ(huge.error, 0u);
+    // A refused answer is a failure, so that no handler takes it for an empty one.
+    EXPECT_EQ(huge.error, winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
     std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
     EXPECT_NE(log.find("Response too large, dropped: 127.0.0.1/huge"), std::string::npos);
     EXPECT_EQ(log.find("Rw4NxT8bLm2QsZ6vHk3YpC9d"), std::string::npos);
     Result fits = Exchange(W(peer.Origin() + "/fits"), L"GET", "");
     EXPECT_EQ(fits.text.size(), 100000u);
+}
+
+TEST(CHttpRequestPeer, RedirectsTakeTheKeyOnlyToItsOwnHostAndEveryHopObeysTheAddressRule) {
+    peers::MakerPeer home, away;
+    ASSERT_TRUE(home.Running());
+    ASSERT_TRUE(away.Running());
+    // The other peer under another host name of the same loopback.
+    const std::string elsewhere = "http://localhost:" + std::to_string(away.Port());
+    home.Script(R"({"/same": {"status": 302, "headers": {"Location": "/final?n=1"}},
+                    "/final": {"body": "home"},
+                    "/away": {"status": 302, "headers": {"Location": ")" + elsewhere + R"(/land"}},
+                    "/post": {"status": 302, "headers": {"Location": ")" + elsewhere + R"(/land"}},
+                    "/plain": {"status": 302, "headers": {"Location": "http://kelo-test.invalid/x?key=1"}},
+                    "/ftp": {"status": 301, "headers": {"Location": "ftp://127.0.0.1/x"}},
+                    "/loop": {"status": 307, "headers": {"Location": "/loop"}}})");
+    away.Script(R"({"/land": {"body": "land"}})");
+    kelo_test::TempDir dir;
+    SetLogThreshold(0);
+    SetLogPath(dir.Win("test.log"));
+
+    Result same = Exchange(W(home.Origin() + "/same"), L"GET", "&q=1", L"apikey:k9");
+    EXPECT_EQ(same.error, 0u);
+    EXPECT_EQ(same.text, "home");
+    ASSERT_TRUE(home.WaitForRequests(2));
+    EXPECT_EQ(home.Request(2).target, "/final?n=1");
+    EXPECT_EQ(home.Request(2).headers["apikey"], "k9");
+
+    Result moved = Exchange(W(home.Origin() + "/away"), L"GET", "&q=1", L"apikey:k9");
+    EXPECT_EQ(moved.error, 0u);
+    EXPECT_EQ(moved.text, "land");
+    ASSERT_TRUE(away.WaitForRequests(1));
+    EXPECT_EQ(away.Request(1).headers.count("apikey"), 0u);
+    EXPECT_EQ(away.Request(1).headers["content-type"], "application/x-www-form-urlencoded");
+
+    // A form posted and redirected fetches the new place, as a browser does.
+    Result posted = Exchange(W(home.Origin() + "/post"), L"POST", "a=1", L"apikey:k9");
+    EXPECT_EQ(posted.text, "land");
+    ASSERT_TRUE(away.WaitForRequests(2));
+    EXPECT_EQ(away.Request(2).method, "GET");
+    EXPECT_EQ(away.Request(2).headers.count("apikey"), 0u);
+
+    // Plain http elsewhere is refused before it is even looked up.
+    const int before = home.RequestCount() + away.RequestCount();
+    Result plain = Exchange(W(home.Origin() + "/plain"), L"GET", "", L"apikey:k9");
+    EXPECT_EQ(plain.error, winhttp::ERROR_WINHTTP_REDIRECT_FAILED);
+    EXPECT_FALSE(plain.hasResponse);
+    Result ftp = Exchange(W(home.Origin() + "/ftp"), L"GET", "");
+    EXPECT_EQ(ftp.error, winhttp::ERROR_WINHTTP_REDIRECT_FAILED);
+    Result loop = Exchange(W(home.Origin() + "/loop"), L"GET", "");
+    EXPECT_EQ(loop.error, winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    EXPECT_EQ(home.RequestCount() + away.RequestCount(), before + 2 + 11);
+
+    SetLogPath(L"");
+    CloseLogFile();
+    SetLogThreshold(1);
+    std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
+    EXPECT_NE(log.find("Redirect not followed: the address is neither https nor local: http://kelo-test.invalid/x"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("key=1"), std::string::npos);
 }
 
 TEST(CHttpRequestPeer, FailuresReportErrorCodes) {

@@ -50,7 +50,7 @@ TEST(RequestMachinery, TransportFailuresReachTheWindowsAsTexts) {
     } cases[] = {
         {L"http://127.0.0.1:" + std::to_wstring(peers::ClosedLoopbackPort()) + L"/ic.asp", L"不能连接服务器"},
         {world.peer().WideOrigin() + L"/closed", L"连接错误"},
-        {L"http://" + std::wstring(300, L'h') + L"/ic.asp", L"错误的连接参数"},
+        {L"https://" + std::wstring(300, L'h') + L"/ic.asp", L"错误的连接参数"},
         {world.peer().WideOrigin() + L"/silent", L"连接超时"},
     };
     for (const Case& c : cases) {
@@ -137,6 +137,8 @@ TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
         world.Send(L"StatsComm", {&counters});
         ASSERT_TRUE(world.Settle());
     }
-    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 1u);
+    // An answer past the transport's bound is a failed exchange, reported as one.
+    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 2u);
     EXPECT_EQ(world.box().Of(UM_SERVER_ERROR)[0].text, "late");
+    EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR)[1].text), L"网络错误, 错误码12152");
 }

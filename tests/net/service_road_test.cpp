@@ -304,6 +304,16 @@ TEST_F(ServiceRoad, WeatherWithoutACityLooksTheAddressUpOffTheUiThread) {
     EXPECT_EQ(world.peer().Request(2).target, "/heweather/weather/free?cityip=127.0.0.1");
 }
 
+TEST_F(ServiceRoad, ThePublicAddressIsLookedUpOnlyOverHttpsOrLoopback) {
+    world.app().settings->SetString(L"PUBLIC_ADDRESS_PAGE", L"http://ip.example.com/ic.asp");
+    Type(L"tq    ");
+    ASSERT_TRUE(world.Settle());
+    for (int i = 1; i <= world.peer().RequestCount(); ++i)
+        EXPECT_NE(world.peer().Request(i).target.rfind("/ic.asp", 0), 0u);
+    EXPECT_NE(world.LogText().find("public-address page is neither https nor local: http://ip.example.com/ic.asp"),
+              std::string::npos);
+}
+
 TEST_F(ServiceRoad, AWeatherDateWithoutYearStaysWhole) {
     world.peer().Script(R"({"/heweather/weather/free": {"body":
         "{\"s\":[{\"status\":\"ok\",\"basic\":{\"city\":\"c\"},\"daily_forecast\":[{\"date\":\"3-8\",\"cond\":{\"txt_d\":\"晴\",\"txt_n\":\"晴\"}}]}]}"}})");
@@ -397,6 +407,8 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
     const FaultCase cases[] = {
         {R"({"/su": {"fault": "silence"}})", L"bd a", UM_SERVER_ERROR, false},
         {R"({"/su": {"fault": "huge", "size": 1100000}})", L"bd b", 0, false},
+        // Past what the transport takes: a failure, so the box keeps its last list.
+        {R"({"/su": {"fault": "huge", "size": 4194305}})", L"bd p", UM_SERVER_ERROR, false},
         {R"({"/su": {"fault": "slow", "delay_ms": 5, "chunk": 8, "body": "s:[\"slow one\"]"}})", L"bd c",
          UM_SEARCH_RESULTS, true},
         {R"({"/su": {"status": 500, "body": "<html>busy</html>"}})", L"bd d", UM_SEARCH_RESULTS, false},

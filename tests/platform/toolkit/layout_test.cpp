@@ -311,6 +311,33 @@ TEST(Builder, NestingIsBoundedAndRefusedPastTheBound) {
     EXPECT_EQ(builder.Create(L"<Container>" + bare + L"</Container>"), nullptr);
 }
 
+// A layout is outside input (a skin folder): its numbers are bounded when read,
+// so a huge font size or length cannot overflow the sums and scales made later.
+TEST(Builder, NumbersOfALayoutAreBoundedWhenRead) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(
+        L"<Window size=\"2111111,-9999999\"><Font name=\"x\" size=\"2111111\"/><Font name=\"y\" size=\"-5\"/>"
+        L"<VerticalLayout width=\"99999999\" height=\"-2147483648\" padding=\"1,2,3999999999,4\" "
+        L"childpadding=\"77777777\" bordersize=\"88888888\"><Label text=\"a\" font=\"0\" width=\"2147483647\"/>"
+        L"<Label text=\"b\" font=\"1\" width=\"2147483647\"/></VerticalLayout></Window>",
+        L"", nullptr, &pm);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pm.GetInitSize().cx, 32767);
+    EXPECT_EQ(pm.GetInitSize().cy, -32767);
+    EXPECT_EQ(pm.GetFontSpec(0).size, kMaxFontSize);
+    EXPECT_EQ(pm.GetFontSpec(1).size, 1);
+    EXPECT_EQ(root->GetFixedWidth(), 32767);
+    EXPECT_EQ(root->GetPadding().right, 32767);
+    EXPECT_EQ(root->GetBorderSize(), 32767);
+    auto* layout = static_cast<CContainerUI*>(root->GetInterface(L"IContainer"));
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetChildPadding(), 32767);
+    pm.AttachDialog(root);
+    pm.UpdateLayout();  // no sum or font scale overflows (the sanitizer build checks)
+    EXPECT_NE(pm.GetFont(0), nullptr);
+}
+
 TEST(Builder, EachControlIsAttachedOnce) {
     CountingCallback callback;
     const int depth = 120;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/messages.h"
@@ -138,6 +141,50 @@ TEST(GdiTest, TextExtentsComeFromTheSelectedFontOnAnyThread) {
     DeleteDC(dc);
     DeleteObject(small);
     DeleteObject(big);
+}
+
+// A NUL or a lone surrogate in a text from outside (a translation, a weather
+// answer) must take the room it is drawn in, or the wrap of a row goes wrong.
+TEST(GdiTest, TextWithANulOrALoneSurrogateIsMeasuredAsItIsDrawn) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {40, 200, -30, 1, 32, BI_RGB, 200 * 30 * 4, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    SelectObject(dc, dib);
+    HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
+    SelectObject(dc, font);
+    auto measure = [&](const std::wstring& text) {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size));
+        return size.cx;
+    };
+    auto draw = [&](const std::wstring& text) {
+        auto* px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + 200 * 30, 0xFFFFFFFFu);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 2, 2, text.data(), static_cast<int>(text.size()));
+        return std::vector<std::uint32_t>(px, px + 200 * 30);
+    };
+    const std::wstring shown = std::wstring(L"ab") + L'\xFFFD' + L"cd";
+    const std::wstring texts[] = {std::wstring(L"ab\0cd", 5), std::wstring(L"ab") + L'\xD800' + L"cd"};
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(static_cast<int>(text[2]));
+        EXPECT_EQ(measure(text), measure(shown));
+        EXPECT_GT(measure(text), measure(L"abcd"));
+        int fit = -1;
+        int dx[5] = {};
+        ASSERT_TRUE(GetTextExtentExPointW(dc, text.data(), 5, 1000, &fit, dx, nullptr));
+        EXPECT_EQ(fit, 5);
+        EXPECT_LT(dx[1], dx[2]);
+        EXPECT_LT(dx[2], dx[3]);
+        EXPECT_EQ(draw(text), draw(shown));
+    }
+    EXPECT_NE(draw(texts[0]), draw(L"ab"));
+    DeleteDC(dc);
+    DeleteObject(dib);
+    DeleteObject(font);
 }
 
 TEST(GdiTest, CombineRgnAnswersTheKindOfTheResult) {
