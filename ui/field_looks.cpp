@@ -38,6 +38,14 @@ win::LRESULT CaptionBandHitTest(win::HWND hwnd, dui::CPaintManagerUI& manager, w
         dui::CControlUI* ctn = manager.FindControl(L"captionCtn");
         if (ctn == nullptr) return win::HTCLIENT;
         caption = ctn->GetPos();
+    } else {
+        // The layout's caption gives its left and right as insets from the client's
+        // edges (a right of 0 reaches the right edge), as the toolkit reads it.
+        win::RECT client{};
+        win::GetClientRect(hwnd, &client);
+        caption.left = client.left + caption.left;
+        caption.right = client.right - caption.right;
+        if (caption.bottom < 0) caption.bottom = client.bottom;
     }
     if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
         dui::CControlUI* c = manager.FindControl(pt);

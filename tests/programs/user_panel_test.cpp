@@ -9,6 +9,7 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/dialog_menus.h"
@@ -33,6 +34,12 @@ std::vector<std::wstring> RowIds(CUserSettingsWnd* p) {
     std::vector<std::wstring> ids;
     for (int i = 0; i < p->GetList()->GetCount(); ++i) ids.push_back(p->GetRowId(i, nullptr));
     return ids;
+}
+
+win::RECT RectOf(win::HWND h) {
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return r;
 }
 
 dui::CControlUI* Find(CUserSettingsWnd* p, const wchar_t* name) { return p->GetPaintManager()->FindControl(name); }
@@ -333,4 +340,28 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
     }
     win::DestroyWindow(menus[0]);
     t.Pump();
+}
+
+TEST(UserPanel, ItsCaptionBandDragsAndARightClickThereClosesIt) {
+    BoxTestEnv t;
+    t.app().GetSettings().SetInt(L"FIRST_PROMPT", 1);
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    const win::HWND panel = p->GetHWND();
+    const win::RECT before = RectOf(panel);
+    // Beside the user label, away from the user button: the caption band's empty part.
+    const win::POINT grab{before.left + 30, before.top + 20};
+    win::headless::MouseDown(grab.x, grab.y);
+    win::headless::MouseMove(grab.x + 120, grab.y + 60);
+    win::headless::MouseUp(grab.x + 120, grab.y + 60);
+    t.Pump();
+    const win::RECT moved = RectOf(panel);
+    EXPECT_EQ(moved.left, before.left + 120);
+    EXPECT_EQ(moved.top, before.top + 60);
+
+    t.ClickAt(moved.left + 30, moved.top + 20, true);
+    EXPECT_TRUE(t.PumpUntil([] { return WindowsOfClass(L"UserSettingWnd").empty(); }));
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"FIRST_PROMPT") & (8 | 16), 8 | 16);
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_LEFT"), moved.left);
+    EXPECT_EQ(win::GetAncestor(win::GetFocus(), win::GA_ROOT), t.hwnd());  // the box takes the focus
 }
