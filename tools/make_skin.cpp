@@ -462,6 +462,32 @@ void GuidePictures(const fs::path& skin) {
     GuideBubble(skin / "zq_new_prompt_setclose.png", 149, 63, Pointer::Up, 40, {"设置完成后", "在空白处点右键关闭"}, 12);
 }
 
+// The product's own mark: a rounded blue square with a white magnifier.
+void ProductMark(const fs::path& path, int size) {
+    Write(path, size, size, [&](cairo_t* cr) {
+        const double k = size / 80.0;
+        Rgb c = FromHex(0x2F7FD8);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        RoundedRect(cr, 0, 0, size, size, 16 * k);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 8 * k);
+        cairo_arc(cr, 34 * k, 34 * k, 17 * k, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 10 * k);
+        cairo_move_to(cr, 47 * k, 47 * k);
+        cairo_line_to(cr, 62 * k, 62 * k);
+        cairo_stroke(cr);
+    });
+}
+
+// The program's icon resources: 128 the windows' icon (also the fallback of files
+// and browsers without one), 131 the notification-area icon.
+void ProgramIcons(const fs::path& skin) {
+    ProductMark(skin / "icons" / "kelo_128.png", 48);
+    ProductMark(skin / "icons" / "kelo_131.png", 32);
+}
+
 void WindowPictures(const fs::path& skin) {
     auto memoButton = [&](const char* name, bool cross) {
         Write(skin / name, 15, 15, [&](cairo_t* cr) {
@@ -485,26 +511,8 @@ void WindowPictures(const fs::path& skin) {
     memoButton("zq_memo_add.png", false);
     memoButton("zq_memo_cancel.png", true);
     // The memo's scroll thumbs are the panel's (PanelPictures).
-    // The product's own mark: a rounded blue square with a white magnifier.
-    auto logo = [&](const fs::path& path, int size) {
-        Write(path, size, size, [&](cairo_t* cr) {
-            const double k = size / 80.0;
-            Rgb c = FromHex(0x2F7FD8);
-            cairo_set_source_rgb(cr, c.r, c.g, c.b);
-            RoundedRect(cr, 0, 0, size, size, 16 * k);
-            cairo_fill(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_set_line_width(cr, 8 * k);
-            cairo_arc(cr, 34 * k, 34 * k, 17 * k, 0, 2 * M_PI);
-            cairo_stroke(cr);
-            cairo_set_line_width(cr, 10 * k);
-            cairo_move_to(cr, 47 * k, 47 * k);
-            cairo_line_to(cr, 62 * k, 62 * k);
-            cairo_stroke(cr);
-        });
-    };
-    logo(skin / "img" / "default_l.png", 80);
-    logo(skin / "img" / "default_ss.png", 15);
+    ProductMark(skin / "img" / "default_l.png", 80);
+    ProductMark(skin / "img" / "default_ss.png", 15);
 }
 // The settings, sign-in and feedback windows: page options with their names,
 // check boxes, radio buttons, the update button, the enter and cancel buttons,
@@ -729,6 +737,7 @@ int main(int argc, char** argv) {
     ConfirmPictures(skin);
     WindowPictures(skin);
     GuidePictures(skin);
+    ProgramIcons(skin);
     DialogPictures(skin);
     PanelPictures(skin);
     ItemIcons(argv[1], skin);
