@@ -365,3 +365,31 @@ TEST(UserPanel, ItsCaptionBandDragsAndARightClickThereClosesIt) {
     EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_LEFT"), moved.left);
     EXPECT_EQ(win::GetAncestor(win::GetFocus(), win::GA_ROOT), t.hwnd());  // the box takes the focus
 }
+
+TEST(ItemEditor, ALongHoldersNameWrapsItsNoteWithinTheForm) {
+    BoxTestEnv t;
+    t.app().GetSettings().FindWebShortById(L"WS_S_3")->name = L"百度一下你就知道的中文搜索引擎与网页导航服务";
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    p->ShowEmbeddedWindow(0x211, 1, -1);
+    t.Pump();
+    CSimpleSettingWnd* e = p->GetEditor();
+    ASSERT_NE(e, nullptr);
+    dui::CPaintManagerUI* pm = e->GetPaintManager();
+    pm->FindControl(L"tagEdt")->SetText(L"bd");
+    pm->FindControl(L"addrRedt")->SetText(L"http://x.example/?q=%1");
+    pm->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    const std::wstring note = pm->FindControl(L"noteLbl")->GetText();
+    ASSERT_NE(note.find(L"中文搜索引擎"), std::wstring::npos);
+    win::RECT client{};
+    win::GetClientRect(e->GetHWND(), &client);
+    const win::RECT bubble = pm->FindControl(L"noteCtn")->GetPos(), label = pm->FindControl(L"noteLbl")->GetPos();
+    EXPECT_GE(bubble.left, client.left);
+    EXPECT_LE(bubble.right, client.right);
+    EXPECT_LE(label.bottom, bubble.bottom);
+    EXPECT_GT(label.bottom - label.top, 20);  // its second line shows
+    t.Capture("editor_long_note.png", p->GetHWND());
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
