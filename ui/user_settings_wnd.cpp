@@ -175,6 +175,11 @@ void CUserSettingsWnd::FillList(int viewCode, bool fade) {
     for (int i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<Iinfo*>(items.GetAt(i))) AddRow(*item, list_, ITEM_KIND_WEB);
     if (more) AddAddRow();
+    // The current channel's row is scrolled into view, wherever it lies in the list.
+    if (selectedRow_ >= 0) {
+        m_PaintManager.UpdateLayout();
+        list_->EnsureVisible(selectedRow_);
+    }
     if (fade) StartFade();
 }
 

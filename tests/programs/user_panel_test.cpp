@@ -325,8 +325,8 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
     InstallDialogMenus();
     CUserSettingsWnd* p = OpenPanel(t);
     ASSERT_NE(p, nullptr);
-    ASSERT_GE(p->GetList()->GetCount(), 2);
-    const win::RECT r = p->GetList()->GetItemAt(1)->GetPos();
+    ASSERT_GE(p->GetSelectedRow(), 0);
+    const win::RECT r = p->GetList()->GetItemAt(p->GetSelectedRow())->GetPos();  // a row in view
     win::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     win::ClientToScreen(p->GetHWND(), &at);
     t.ClickAt(at.x, at.y, true);
@@ -391,5 +391,41 @@ TEST(ItemEditor, ALongHoldersNameWrapsItsNoteWithinTheForm) {
     EXPECT_GT(label.bottom - label.top, 20);  // its second line shows
     t.Capture("editor_long_note.png", p->GetHWND());
     win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, OpensWithTheCurrentChannelInViewAndTheWindowsTitled) {
+    BoxTestEnv t;
+    InstallDialogMenus();
+    // The shipped current channel lies far down the list of channels in use.
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GE(p->GetSelectedRow(), 8);  // below the first screenful
+    t.Pump();
+    const win::RECT row = p->GetList()->GetItemAt(p->GetSelectedRow())->GetPos();
+    const win::RECT list = p->GetList()->GetPos();
+    EXPECT_GE(row.top, list.top);
+    EXPECT_LE(row.bottom, list.bottom);
+
+    // The row menu is the panel's.
+    const win::POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    win::POINT screen = at;
+    win::ClientToScreen(p->GetHWND(), &screen);
+    t.ClickAt(screen.x, screen.y, true);
+    const auto menus = WindowsOfClass(L"TrayMenu");
+    ASSERT_EQ(menus.size(), 1u);
+    wchar_t title[32] = {};
+    win::GetWindowTextW(menus[0], title, 32);
+    EXPECT_EQ(std::wstring(title), L"用户面板");
+    win::DestroyWindow(menus[0]);
+    win::DestroyWindow(p->GetHWND());
+
+    t.box().ShowSettings(0);
+    t.Pump();
+    const auto settings = WindowsOfClass(L"SettingWnd");
+    ASSERT_EQ(settings.size(), 1u);
+    win::GetWindowTextW(settings[0], title, 32);
+    EXPECT_EQ(std::wstring(title), L"柯洛设置");
+    win::DestroyWindow(settings[0]);
     t.Pump();
 }
