@@ -255,6 +255,9 @@ void CUserSettingsWnd::ShowEmbeddedWindow(int mode, int action, int row) {
     if (adding != nullptr) adding->SetVisible(true);
     CloseEmbedded();
     if (adding == nullptr) return;
+    // The host was hidden until now: it is placed first, so the embedded window is
+    // placed by where it really lies.
+    m_PaintManager.UpdateLayout();
     if (mode == 0x211) {
         const int kind = EditorKindOfView(viewCode_);
         auto* editor = new CSimpleSettingWnd(this, kind, app_);
@@ -307,7 +310,9 @@ void CUserSettingsWnd::ShowEmbeddedWindow(int mode, int action, int row) {
         if (h == nullptr) return;
         sign_ = sign;
         signHwnd_ = h;
-        win::SetWindowPos(h, nullptr, r.left, r.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_NOZORDER);
+        // The form keeps within its host, above the panel's view buttons.
+        win::SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          win::SWP_NOACTIVATE | win::SWP_NOZORDER);
         sign->ShowWindow(true, false);
         m_PaintManager.SetFocus(nullptr);
         win::PostMessageW(h, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(30, 50));

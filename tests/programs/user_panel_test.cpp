@@ -198,6 +198,19 @@ TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     EXPECT_TRUE(win::IsWindow(p->GetSignWindow()->GetHWND()));
     EXPECT_TRUE(Find(p, L"addingCtn")->IsVisible());
     win::HWND sign = p->GetSignWindow()->GetHWND();
+    // The form lies on its host, above the panel's view buttons, and its two links show whole.
+    const win::RECT form = RectOf(sign), panel = RectOf(p->GetHWND());
+    win::POINT buttons{0, Find(p, L"btnCtn")->GetPos().top};
+    win::ClientToScreen(p->GetHWND(), &buttons);
+    EXPECT_LE(form.bottom, buttons.y);
+    for (const wchar_t* link : {L"signupBtn", L"pwdLostBtn"}) {
+        const win::RECT r = p->GetSignWindow()->GetPaintManager()->FindControl(link)->GetPos();
+        win::POINT bottom{r.left, r.bottom};
+        win::ClientToScreen(sign, &bottom);
+        EXPECT_GT(r.bottom, r.top) << link;
+        EXPECT_LE(bottom.y, form.bottom) << link;
+        EXPECT_LE(bottom.y, panel.bottom) << link;
+    }
     p->ShowList(true, true);
     t.Pump();
     EXPECT_FALSE(win::IsWindow(sign));
