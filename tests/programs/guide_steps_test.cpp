@@ -22,6 +22,9 @@ bool Shown(CApp& app, int i) {
 
 int Bits(CApp& app) { return app.GetSettings().GetInt(L"FIRST_PROMPT"); }
 
+// The guide bubbles' fill, as the desktop shows it.
+bool Bubble(int x, int y) { return (win::headless::CapturePixel(x, y) & 0xFFFFFF) == 0x2F7FD8; }
+
 win::POINT ScreenCentre(win::HWND hwnd, dui::CPaintManagerUI* pm, const wchar_t* control) {
     dui::CControlUI* c = pm->FindControl(control);
     EXPECT_NE(c, nullptr) << control;
@@ -56,6 +59,9 @@ TEST(GuideSteps, TheFirstRunRoadThroughTheBoxAndThePanel) {
     win::SendMessageW(box, UM_GUIDE_STEP, 1, 0);  // as the start asks for it
     g.w.t().Pump();
     ASSERT_TRUE(Shown(app, 0));
+    // Its pointer reaches the box's right edge at the box's middle.
+    const win::RECT bx = WindowsTestEnv::RectOf(box);
+    EXPECT_TRUE(Bubble(bx.right + 5, bx.top + 21));
     WindowsTestEnv::Capture("guide_road_step0.png",
                             WindowsTestEnv::Union(WindowsTestEnv::RectOf(box), Step(app, 0)->GetPromptRect()));
 
@@ -116,6 +122,9 @@ TEST(GuideSteps, TheFirstRunRoadThroughTheBoxAndThePanel) {
     const win::RECT s4 = WindowsTestEnv::RectOf(Step(app, 4)->GetPromptHwnd());
     EXPECT_EQ(s4.left, pr.left + 50);
     EXPECT_EQ(s4.top, pr.top - 70);
+    // Its pointer reaches down to the panel's top band, nothing sticks out to its left.
+    EXPECT_TRUE(Bubble(pr.left + 120, pr.top - 2));
+    EXPECT_FALSE(Bubble(pr.left + 48, pr.top - 38));
     WindowsTestEnv::Capture("guide_road_step4.png", WindowsTestEnv::Union(pr, s4));
     EXPECT_EQ(Bits(app) & (8 | 16), 0);
 
