@@ -7,8 +7,11 @@ set_target_properties(make_skin PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BIN
 
 set(kelo_skin_folder "${CMAKE_BINARY_DIR}/bin/skin")
 set(kelo_skin_stamp "${CMAKE_BINARY_DIR}/generated/skin.stamp")
+# The program's icons are also its resources (skin/kelo/kelo.manifest).
+set(KELO_ICON_DIR "${kelo_skin_folder}/icons" CACHE INTERNAL "")
 add_custom_command(
   OUTPUT "${kelo_skin_stamp}"
+  BYPRODUCTS "${KELO_ICON_DIR}/kelo_128.png" "${KELO_ICON_DIR}/kelo_131.png"
   COMMAND make_skin "${CMAKE_SOURCE_DIR}/data/default_settings.txt" "${CMAKE_SOURCE_DIR}/skin/common/zq_wnd_bk.png"
           "${kelo_skin_folder}"
   COMMAND "${CMAKE_COMMAND}" -E touch "${kelo_skin_stamp}"

@@ -11,6 +11,7 @@
 #include <json/json.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32/library_suppressions.h"
 
@@ -403,34 +405,93 @@ void ItemIcons(const std::string& source, const fs::path& skin) {
 }
 
 
-// The guide's pictures: a blue speech bubble pointing left at what it explains, drawn
-// at the size of its prompt window and the 8-pixel shadow band around it (the toolkit
-// stretches it over the shadow).
-void GuidePicture(const fs::path& path, int w, int h, const std::string& text) {
+// The guide's pictures. Each is the shadow of its step's prompt window, which the
+// toolkit stretches over the prompt window and the 8-pixel band around it: drawn at
+// exactly that size, the bubble's body covers the prompt window and its pointer
+// reaches through the band to what the step points at.
+enum class Pointer { Left, Up, Down };
+
+void GuideBubble(const fs::path& path, int promptW, int promptH, Pointer side, double tip,
+                 const std::vector<std::string>& lines, double px) {
+    const int w = promptW + 16, h = promptH + 16;
     Write(path, w, h, [&](cairo_t* cr) {
-        const double arrow = 12, x = 4 + arrow, y = 4, bw = w - 8 - arrow, bh = h - 8;
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
-        RoundedRect(cr, x + 1, y + 2, bw, bh, 8);
-        cairo_fill(cr);
+        const double x = 8, y = 8, bw = promptW, bh = promptH, radius = std::min(9.0, bh / 3);
+        auto shape = [&] {
+            RoundedRect(cr, x, y, bw, bh, radius);
+            // tip: the y of a left pointer's point, else its x.
+            if (side == Pointer::Left) {
+                cairo_move_to(cr, 0.5, tip);
+                cairo_line_to(cr, x + 9, std::max(y + 1, tip - 5));
+                cairo_line_to(cr, x + 9, std::max(y + 1, tip - 5) + 14);
+            } else if (side == Pointer::Up) {
+                cairo_move_to(cr, tip, 0.5);
+                cairo_line_to(cr, tip + 7, y + 9);
+                cairo_line_to(cr, tip - 7, y + 9);
+            } else {
+                cairo_move_to(cr, tip, h - 0.5);
+                cairo_line_to(cr, tip - 7, y + bh - 9);
+                cairo_line_to(cr, tip + 7, y + bh - 9);
+            }
+            cairo_close_path(cr);
+        };
+        // A white rim keeps the bubble apart from dark and blue things behind it.
+        shape();
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 3);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        shape();
         Rgb c = FromHex(0x2F7FD8);
         cairo_set_source_rgb(cr, c.r, c.g, c.b);
-        RoundedRect(cr, x, y, bw, bh, 8);
-        cairo_fill(cr);
-        cairo_move_to(cr, x + 1, y + bh / 2 - 8);
-        cairo_line_to(cr, 4, y + bh / 2);
-        cairo_line_to(cr, x + 1, y + bh / 2 + 8);
-        cairo_close_path(cr);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        CentredText(cr, text, x + 6, y, bw - 12, bh, bh > 40 ? 15 : 11, false);
+        const double lineH = bh / static_cast<double>(lines.size() + 1);
+        const double top = y + (bh - lineH * static_cast<double>(lines.size())) / 2;
+        for (size_t i = 0; i < lines.size(); ++i)
+            CentredText(cr, lines[i], x + 2, top + lineH * static_cast<double>(i), bw - 4, lineH, px, promptW < 60);
     });
 }
 
+// One picture per step, each sized to its step's prompt window and pointing at what
+// the step is about: the box's right edge (step 0), the panel's "more" button (1), the
+// list of more sites (2), the user button (3), the panel's top band (4) and the
+// settings window (5).
+void GuidePictures(const fs::path& skin) {
+    GuideBubble(skin / "zq_new_prompt_open.png", 252, 83, Pointer::Left, 7, {"在搜索框上点鼠标右键", "打开你的用户面板"}, 15);
+    GuideBubble(skin / "zq_new_prompt_more.png", 34, 34, Pointer::Left, 16, {"更多", "网站"}, 11);
+    GuideBubble(skin / "zq_new_prompt_add.png", 34, 34, Pointer::Up, 25, {"右键", "添加"}, 11);
+    GuideBubble(skin / "zq_new_prompt_choose.png", 187, 55, Pointer::Left, 10, {"点这里登录、设置", "查看帮助与反馈"}, 13);
+    GuideBubble(skin / "zq_new_prompt_close.png", 303, 65, Pointer::Down, 78, {"在面板顶部点鼠标右键", "即可关闭面板"}, 14);
+    GuideBubble(skin / "zq_new_prompt_setclose.png", 149, 63, Pointer::Up, 40, {"设置完成后", "在空白处点右键关闭"}, 12);
+}
+
+// The product's own mark: a rounded blue square with a white magnifier.
+void ProductMark(const fs::path& path, int size) {
+    Write(path, size, size, [&](cairo_t* cr) {
+        const double k = size / 80.0;
+        Rgb c = FromHex(0x2F7FD8);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        RoundedRect(cr, 0, 0, size, size, 16 * k);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 8 * k);
+        cairo_arc(cr, 34 * k, 34 * k, 17 * k, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 10 * k);
+        cairo_move_to(cr, 47 * k, 47 * k);
+        cairo_line_to(cr, 62 * k, 62 * k);
+        cairo_stroke(cr);
+    });
+}
+
+// The program's icon resources: 128 the windows' icon (also the fallback of files
+// and browsers without one), 131 the notification-area icon.
+void ProgramIcons(const fs::path& skin) {
+    ProductMark(skin / "icons" / "kelo_128.png", 48);
+    ProductMark(skin / "icons" / "kelo_131.png", 32);
+}
+
 void WindowPictures(const fs::path& skin) {
-    GuidePicture(skin / "zq_new_prompt_open.png", 268, 99, "右键点击搜索框，打开你的用户面板");
-    GuidePicture(skin / "zq_new_prompt_choose.png", 203, 71, "点这里选择常用的网站");
-    GuidePicture(skin / "zq_new_prompt_close.png", 319, 81, "右键点击面板的空白处即可关闭它");
-    GuidePicture(skin / "zq_new_prompt_setclose.png", 165, 79, "设置完成后右键关闭");
     auto memoButton = [&](const char* name, bool cross) {
         Write(skin / name, 15, 15, [&](cairo_t* cr) {
             Rgb c = FromHex(0x9A8A3A);
@@ -453,26 +514,8 @@ void WindowPictures(const fs::path& skin) {
     memoButton("zq_memo_add.png", false);
     memoButton("zq_memo_cancel.png", true);
     // The memo's scroll thumbs are the panel's (PanelPictures).
-    // The product's own mark: a rounded blue square with a white magnifier.
-    auto logo = [&](const fs::path& path, int size) {
-        Write(path, size, size, [&](cairo_t* cr) {
-            const double k = size / 80.0;
-            Rgb c = FromHex(0x2F7FD8);
-            cairo_set_source_rgb(cr, c.r, c.g, c.b);
-            RoundedRect(cr, 0, 0, size, size, 16 * k);
-            cairo_fill(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_set_line_width(cr, 8 * k);
-            cairo_arc(cr, 34 * k, 34 * k, 17 * k, 0, 2 * M_PI);
-            cairo_stroke(cr);
-            cairo_set_line_width(cr, 10 * k);
-            cairo_move_to(cr, 47 * k, 47 * k);
-            cairo_line_to(cr, 62 * k, 62 * k);
-            cairo_stroke(cr);
-        });
-    };
-    logo(skin / "img" / "default_l.png", 80);
-    logo(skin / "img" / "default_ss.png", 15);
+    ProductMark(skin / "img" / "default_l.png", 80);
+    ProductMark(skin / "img" / "default_ss.png", 15);
 }
 // The settings, sign-in and feedback windows: page options with their names,
 // check boxes, radio buttons, the update button, the enter and cancel buttons,
@@ -696,6 +739,8 @@ int main(int argc, char** argv) {
     MenuIcons(skin);
     ConfirmPictures(skin);
     WindowPictures(skin);
+    GuidePictures(skin);
+    ProgramIcons(skin);
     DialogPictures(skin);
     PanelPictures(skin);
     ItemIcons(argv[1], skin);

@@ -12,10 +12,7 @@
 
 namespace {
 
-CGuidePrompt* Slot(CApp* app, int i) {
-    if (app == nullptr || i < 0 || i > 5 || app->guidePrompts[i] == nullptr) return nullptr;
-    return app->guidePrompts[i]->prompt;
-}
+CGuidePrompt* Slot(CApp* app, int i) { return GuideSlot(app, i); }
 
 bool Covered(win::HWND hwnd) { return win::IsWindow(hwnd) && IsWindowCovered(hwnd, true); }
 
@@ -65,22 +62,7 @@ public:
     }
 
     void FollowBox(CApp* app) override {
-        CGuidePrompt* step = Slot(app, 0);
-        CBoxWnd* box = BoxOf(app);
-        if (step == nullptr || box == nullptr || !step->IsPromptOpen()) return;
-        win::RECT r{};
-        win::GetWindowRect(box->GetHWND(), &r);
-        SetGuideAnchor0(r);
-        win::RECT prompt = GuideShape(0).prompt, label = GuideShape(0).label;
-        OffsetByGuideAnchor(prompt, label);
-        const win::UINT flags = win::SWP_NOZORDER | win::SWP_NOACTIVATE;
-        win::SetWindowPos(step->GetPromptHwnd(), win::HWND_TOP, prompt.left, prompt.top, prompt.right - prompt.left,
-                          prompt.bottom - prompt.top, flags);
-        win::SetWindowPos(step->GetLabelHwnd(), win::HWND_TOP, label.left, label.top, label.right - label.left,
-                          label.bottom - label.top, flags);
-        win::GetWindowRect(step->GetPromptHwnd(), &prompt);
-        win::GetWindowRect(step->GetLabelHwnd(), &label);
-        step->SetRects(prompt, label);
+        if (CBoxWnd* box = BoxOf(app)) FollowGuideWindow(app, 0, box->GetHWND());
     }
 };
 
@@ -91,13 +73,16 @@ void CBoxWnd::ShowGuideStep(int step) {
     CSettings& settings = app_->GetSettings();
     const int bit = 1 << step;
     if (settings.GetInt(L"FIRST_PROMPT") & bit) return;
-    // Each step checks the window it points at: the box for step 0, the panel for 1 to 4,
-    // the settings window for 5.
+    // The covered-window checks: step 0 and step 1 look at the user panel, step 3 at the
+    // box, step 5 at the settings window; a window that does not exist is not covered.
+    const win::HWND covering[] = {userPanel_, userPanel_, nullptr, GetHWND(), nullptr, settingsWnd_};
+    if (Covered(covering[step])) return;
     win::HWND target = step == 0 ? GetHWND() : step == 5 ? settingsWnd_ : userPanel_;
-    if ((step == 0 || step == 1 || step == 3 || step == 5) && Covered(target)) return;
     CGuidePrompt* mine = Slot(app_, step);
     CGuidePrompt* before = step > 0 ? Slot(app_, step - 1) : nullptr;
     if (mine == nullptr || (step > 0 && before == nullptr)) return;
+    // A step the user clicked away stays away for the rest of the run.
+    if (mine->WasClosed()) return;
     if (step >= 1 && step <= 3 && before->IsPromptOpen()) before->Close();
     win::RECT r{};
     win::GetWindowRect(target, &r);

@@ -495,6 +495,8 @@ void CBoxWnd::ShowUserPanel(int flags, bool onlyIfOpen, bool noRefresh) {
         userPanel_ = opener.Open(this, app_);
         if (app_ != nullptr) app_->userPanelHwnd = userPanel_;
         if (userPanel_ == nullptr) return;
+        // The panel's and the settings window's guide steps exist from its first opening on.
+        if (app_ != nullptr) app_->CreateGuidePrompts();
     }
     if (flags & 0x10) opener.ShowEmbeddedWindow(userPanel_, flags);
     else if (!noRefresh) opener.ShowList(userPanel_, flags);

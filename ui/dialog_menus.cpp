@@ -50,7 +50,7 @@ public:
     win::HWND Open(CUserSettingsWnd*, dui::CControlUI* list, win::POINT at,
                    const std::vector<std::wstring>& removed) override {
         auto* menu = new CMenuWnd(list, at.x, at.y);
-        win::HWND hwnd = menu->Create(nullptr, L"menu", 0x86C80000, 0x180, 0, 0, 0, 0);
+        win::HWND hwnd = menu->Create(nullptr, L"用户面板", 0x86C80000, 0x180, 0, 0, 0, 0);
         if (hwnd == nullptr) return nullptr;
         for (const std::wstring& name : removed)
             if (dui::CControlUI* item = menu->GetPaintManager()->FindControl(name.c_str())) menu->RemoveItem(item);

@@ -25,7 +25,7 @@ class SettingsOpener : public ISettingsOpener {
 public:
     win::HWND Open(CBoxWnd* box, CApp* app) override {
         auto* window = new CSettingsWnd(box, app);
-        hwnd_ = MakeAndShow(window, L"设置");
+        hwnd_ = MakeAndShow(window, L"柯洛设置");
         window_ = hwnd_ != nullptr ? window : nullptr;
         return hwnd_;
     }

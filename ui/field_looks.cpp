@@ -1,5 +1,9 @@
 #include "ui/field_looks.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/toolkit/container.h"
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/toolkit/rich_edit.h"
@@ -18,11 +22,43 @@ void ShowBubble(dui::CControlUI* bubble, dui::CControlUI* label, const std::wstr
         bubble->SetVisible(false);
         return;
     }
+    // The heights the layout gave, kept for a later short text.
+    dui::CControlUI* row = bubble->GetParent();
+    if (bubble->GetUserData().empty()) {
+        bubble->SetUserData(std::to_wstring(bubble->GetFixedHeight()).c_str());
+        label->SetUserData(std::to_wstring(label->GetFixedHeight()).c_str());
+        if (row != nullptr) row->SetUserData(std::to_wstring(row->GetFixedHeight()).c_str());
+    }
+    auto stored = [](dui::CControlUI* c) { return std::stoi(std::wstring(c->GetUserData())); };
+    // The bubble stays within its window: a text wider than that wraps into more lines.
+    win::RECT client{};
+    if (bubble->GetManager() != nullptr) win::GetClientRect(bubble->GetManager()->GetPaintWindow(), &client);
+    const int room = client.right - client.left > 0 ? static_cast<int>(client.right - client.left) - 20 - 26 : 1 << 20;
     const int width = static_cast<int>(dui::CRenderEngine::GetTextSize(measure, text.c_str(), 1, 0, 0).cx);
+    auto* shown = static_cast<dui::CLabelUI*>(label->GetInterface(L"Label"));
     bubble->SetVisible(true);
     label->SetText(text.c_str());
-    label->SetFixedWidth(width);
-    bubble->SetFixedWidth(width + 26);
+    if (width <= room || room < 20) {
+        if (shown != nullptr) shown->SetTextStyle((shown->GetTextStyle() | dui::kTextSingleLine) & ~dui::kTextWordBreak);
+        label->SetFixedWidth(width);
+        bubble->SetFixedWidth(width + 26);
+        label->SetFixedHeight(stored(label));
+        bubble->SetFixedHeight(stored(bubble));
+        if (row != nullptr) row->SetFixedHeight(stored(row));
+        return;
+    }
+    const int lines = static_cast<int>(
+        dui::CRenderEngine::GetTextSize(measure, text.c_str(), 1, dui::kTextWordBreak, room).cy);
+    if (shown != nullptr) shown->SetTextStyle((shown->GetTextStyle() & ~dui::kTextSingleLine) | dui::kTextWordBreak);
+    label->SetFixedWidth(room);
+    bubble->SetFixedWidth(room + 26);
+    const dui::RECT inset = static_cast<dui::CContainerUI*>(bubble->GetInterface(L"Container")) != nullptr
+                                ? static_cast<dui::CContainerUI*>(bubble->GetInterface(L"Container"))->GetInset()
+                                : dui::RECT{12, 10, 10, 12};
+    const int high = std::max(stored(bubble), lines + static_cast<int>(inset.top + inset.bottom) + 4);
+    label->SetFixedHeight(lines + 4);
+    bubble->SetFixedHeight(high);
+    if (row != nullptr) row->SetFixedHeight(std::max(stored(row), high));
 }
 
 std::wstring ItemImagePath(const std::wstring& image) {
@@ -38,6 +74,14 @@ win::LRESULT CaptionBandHitTest(win::HWND hwnd, dui::CPaintManagerUI& manager, w
         dui::CControlUI* ctn = manager.FindControl(L"captionCtn");
         if (ctn == nullptr) return win::HTCLIENT;
         caption = ctn->GetPos();
+    } else {
+        // The layout's caption gives its left and right as insets from the client's
+        // edges (a right of 0 reaches the right edge), as the toolkit reads it.
+        win::RECT client{};
+        win::GetClientRect(hwnd, &client);
+        caption.left = client.left + caption.left;
+        caption.right = client.right - caption.right;
+        if (caption.bottom < 0) caption.bottom = client.bottom;
     }
     if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
         dui::CControlUI* c = manager.FindControl(pt);

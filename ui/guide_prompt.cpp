@@ -1,6 +1,7 @@
 #include "ui/guide_prompt.h"
 
 #include "core/app.h"
+#include "platform/win32/regions.h"
 
 namespace {
 
@@ -10,6 +11,10 @@ const wchar_t* PictureOf(int type) {
         case 2: return L"skin/zq_new_prompt_choose.png";
         case 3: return L"skin/zq_new_prompt_close.png";
         case 4: return L"skin/zq_new_prompt_setclose.png";
+        // The panel's first two steps stand on a 34 x 34 window: pictures of their own,
+        // drawn to read at that size.
+        case 5: return L"skin/zq_new_prompt_more.png";
+        case 6: return L"skin/zq_new_prompt_add.png";
         default: return nullptr;
     }
 }
@@ -53,8 +58,8 @@ void OffsetByGuideAnchor(win::RECT& first, win::RECT& second) {
 
 const GuideStepShape& GuideShape(int step) {
     static const GuideStepShape shapes[] = {
-        {1, {0, 0, 252, 83}, {0, 120, 224, 139}},  {1, {85, 10, 119, 44}, {70, 60, 174, 79}},
-        {2, {125, 0, 159, 34}, {0, 15, 104, 34}},  {2, {0, 0, 187, 55}, {0, 17, 94, 36}},
+        {1, {0, 0, 252, 83}, {0, 120, 224, 139}},  {5, {85, 10, 119, 44}, {70, 60, 174, 79}},
+        {6, {125, 0, 159, 34}, {0, 15, 104, 34}},  {2, {0, 0, 187, 55}, {0, 17, 94, 36}},
         {3, {0, 0, 303, 65}, {0, 40, 204, 59}},    {4, {0, 0, 149, 63}, {0, 60, 224, 79}},
     };
     return shapes[step < 0 || step > 5 ? 0 : step];
@@ -66,7 +71,19 @@ CGuideWnd::CGuideWnd(CGuidePrompt* step, CApp*, const wchar_t* layout, const wch
     : layout_(layout), className_(className), step_(step) {}
 
 dui::LRESULT CGuideWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
-    if (msg == win::WM_MOUSEACTIVATE && Alive(hwnd_) && step_ != nullptr) step_->Close();
+    // A click closes the step, also when the window is active already (step 0 takes the
+    // foreground), so no activation comes first.
+    switch (msg) {
+        case win::WM_MOUSEACTIVATE:
+        case win::WM_LBUTTONDOWN:
+        case win::WM_RBUTTONDOWN:
+        case win::WM_NCLBUTTONDOWN:
+        case win::WM_NCRBUTTONDOWN:
+            if (Alive(hwnd_) && step_ != nullptr) step_->Close();
+            break;
+        default:
+            break;
+    }
     return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
 }
 
@@ -116,13 +133,28 @@ CIndexWnd* CGuidePrompt::EnsurePromptWindow() {
     promptHwnd_ = prompt_->Create(nullptr, L"Index", 0x100, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
                                   win::CW_USEDEFAULT, win::CW_USEDEFAULT);
     win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
-    if (CShadowWnd* s = prompt_->GetShadow()) win::SetWindowPos(s->GetHWND(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+    if (CShadowWnd* s = prompt_->GetShadow()) {
+        win::SetWindowPos(s->GetHWND(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
+        // The picture is the shadow: a click on it is a click on the step.
+        s->SetClickHandler([this] { Close(); });
+    }
     return prompt_;
 }
 
 void CGuidePrompt::SetRects(const win::RECT& prompt, const win::RECT& label) {
     promptRect_ = prompt;
     labelRect_ = label;
+}
+
+// The label window is invisible: it takes clicks only where it lies over the picture,
+// so a click beside the picture reaches what the user sees there.
+void CGuidePrompt::ClipLabel() {
+    if (!Alive(labelHwnd_)) return;
+    win::RECT picture = promptRect_, over{};
+    win::InflateRect(&picture, kShadowBorder, kShadowBorder);
+    if (!win::IntersectRect(&over, &labelRect_, &picture)) over = win::RECT{};
+    win::OffsetRect(&over, -labelRect_.left, -labelRect_.top);
+    win::SetWindowRgn(labelHwnd_, win::CreateRectRgnIndirect(&over), TRUE);
 }
 
 void CGuidePrompt::Show(int type, win::RECT prompt, win::RECT label) {
@@ -136,6 +168,7 @@ void CGuidePrompt::Show(int type, win::RECT prompt, win::RECT label) {
                       labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
     win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, promptRect_.left, promptRect_.top,
                       promptRect_.right - promptRect_.left, promptRect_.bottom - promptRect_.top, win::SWP_SHOWWINDOW);
+    ClipLabel();
     if (const wchar_t* picture = PictureOf(type)) prompt_->ShowShadow(picture);
     shown_ = true;
 }
@@ -151,6 +184,51 @@ void CGuidePrompt::ShowWindows() {
 }
 
 bool CGuidePrompt::IsPromptOpen() const { return Alive(promptHwnd_); }
+
+// ---- the steps of the application ----------------------------------------------------
+
+CGuidePrompt* GuideSlot(CApp* app, int step) {
+    if (app == nullptr || step < 0 || step > 5 || app->guidePrompts[step] == nullptr) return nullptr;
+    return app->guidePrompts[step]->prompt;
+}
+
+void FollowGuideWindow(CApp* app, int step, win::HWND window) {
+    CGuidePrompt* p = GuideSlot(app, step);
+    if (p == nullptr || !p->IsPromptOpen() || !Alive(p->GetLabelHwnd()) || !Alive(window)) return;
+    win::RECT r{};
+    win::GetWindowRect(window, &r);
+    SetGuideAnchor(step, r);
+    win::RECT prompt = GuideShape(step).prompt, label = GuideShape(step).label;
+    OffsetByGuideAnchor(prompt, label);
+    const win::UINT flags = win::SWP_NOZORDER | win::SWP_NOACTIVATE;
+    win::SetWindowPos(p->GetPromptHwnd(), win::HWND_TOP, prompt.left, prompt.top, prompt.right - prompt.left,
+                      prompt.bottom - prompt.top, flags);
+    win::SetWindowPos(p->GetLabelHwnd(), win::HWND_TOP, label.left, label.top, label.right - label.left,
+                      label.bottom - label.top, flags);
+    win::GetWindowRect(p->GetPromptHwnd(), &prompt);
+    win::GetWindowRect(p->GetLabelHwnd(), &label);
+    p->SetRects(prompt, label);
+    p->ClipLabel();
+}
+
+void CloseGuideSteps(CApp* app, int first, int last) {
+    for (int i = first; i <= last; ++i)
+        if (CGuidePrompt* p = GuideSlot(app, i)) p->Close();
+}
+
+bool HoverGuideStep(CApp* app, int step, bool hot) {
+    CGuidePrompt* p = GuideSlot(app, step);
+    if (p == nullptr || !p->IsShown() || !p->IsPromptOpen() || !Alive(p->GetLabelHwnd())) return false;
+    if (hot) {
+        p->GetPromptWindow()->ShowWindow(true, false);
+        p->ShowWindows();
+        p->ClipLabel();
+    } else {
+        p->GetPromptWindow()->ShowWindow(false, false);
+        win::ShowWindow(p->GetLabelHwnd(), win::SW_HIDE);
+    }
+    return true;
+}
 
 void CGuidePrompt::Close() {
     if (!Alive(promptHwnd_) || !Alive(labelHwnd_)) return;

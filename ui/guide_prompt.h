@@ -78,6 +78,8 @@ public:
     void Show(int type, win::RECT prompt, win::RECT label);
     void ShowWindows();
     void Close();
+    // Limits the label window's clicks to where it lies over the picture.
+    void ClipLabel();
 
     // The prompt window's handle while that window exists.
     bool IsPromptOpen() const;
@@ -105,6 +107,17 @@ private:
     bool shown_ = false;
     bool closed_ = false;
 };
+
+// The step of CApp's guide slot (0..5), or null while the slot was never made.
+CGuidePrompt* GuideSlot(CApp* app, int step);
+// Moves an open step with the window it points at: its anchor from the window's
+// rectangle, its rectangles from the step table.
+void FollowGuideWindow(CApp* app, int step, win::HWND window);
+// Closes the open steps first..last.
+void CloseGuideSteps(CApp* app, int first, int last);
+// The pointer entered (hot) or left what a shown step points at: the step's windows
+// are shown again or hidden. False when the step has no windows (never shown or closed).
+bool HoverGuideStep(CApp* app, int step, bool hot);
 
 // Installs the guide's opener into the box's openers and its hooks into the core.
 void InstallGuideOpener();

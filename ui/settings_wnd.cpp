@@ -18,6 +18,7 @@
 #include "platform/toolkit/option.h"
 #include "ui/box_wnd.h"
 #include "ui/confirm_wnd.h"
+#include "ui/guide_prompt.h"
 #include "ui/site_pages.h"
 
 namespace {
@@ -326,10 +327,27 @@ dui::LRESULT CSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui:
         return 0;
     case win::WM_NCRBUTTONUP:
         if (closePending_) {
+            if (CGuidePrompt* step = GuideSlot(app_, 5); step != nullptr && step->IsPromptOpen()) {
+                step->Close();
+                win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+            }
             if (app_ != nullptr) app_->UnregisterWindow(hwnd_);
             Close(0);
         }
         return 0;
+    case win::WM_MOVE:
+        // The settings step moves with the window and stays in front of it.
+        if (CGuidePrompt* step = GuideSlot(app_, 5); step != nullptr && step->IsPromptOpen()) {
+            FollowGuideWindow(app_, 5, hwnd_);
+            step->ShowWindows();
+            step->ClipLabel();
+            win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+        }
+        break;
+    case win::WM_DESTROY:
+        // However the window ends, its step ends with it.
+        CloseGuideSteps(app_, 5, 5);
+        break;
     case UM_UP_TO_DATE:
         if (dui::CControlUI* ok = Find(L"updateOkLbl")) ok->SetVisible(true);
         if (dui::CControlUI* b = Find(L"updateBtn")) b->SetEnabled(false);

@@ -48,7 +48,8 @@ dui::LRESULT CShadowWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::L
         case win::WM_LBUTTONDBLCLK:
         case win::WM_RBUTTONDOWN:
             // A click on the shadow's border belongs to its window.
-            win::SetFocus(owner_);
+            if (onClick_) onClick_();
+            else win::SetFocus(owner_);
             return 0;
         case win::WM_WINDOWPOSCHANGED:
             // No WM_MOVE / WM_SIZE derived from placements: MoveAround redraws itself.

@@ -3,6 +3,7 @@
 // larger on every side, directly below its window in the z-order, showing a
 // nine-slice PNG frame with per-pixel alpha. The three programs differ in a
 // few details, chosen once per process with CShadowWnd::SetProgram.
+#include <functional>
 #include <string>
 
 #include "platform/toolkit/paint_manager.h"
@@ -41,6 +42,9 @@ public:
     // A 32-bit bottom-up DIB section of the size.
     static win::HBITMAP CreateDib32(int width, int height, win::HDC dc, void** bits);
     void SetImage(const std::wstring& image) { image_ = image; }
+    // What a click on the shadow does instead of focusing its window (a shadow that is
+    // itself the picture the user clicks).
+    void SetClickHandler(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
     dui::HWND GetOwnerHwnd() const { return owner_; }
     void SetOwnerHwnd(dui::HWND owner) { owner_ = owner; }
@@ -62,6 +66,7 @@ private:
     bool shown_ = false;
     std::wstring image_;
     int alpha_ = 255;
+    std::function<void()> onClick_;
 };
 
 // The frame picture kelo's windows use.

@@ -7,6 +7,7 @@
 #include "core/app_requests.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/window_utils.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/dialog_builder.h"
@@ -22,6 +23,7 @@
 #include "ui/box_wnd.h"
 #include "ui/confirm_wnd.h"
 #include "ui/field_looks.h"
+#include "ui/guide_prompt.h"
 #include "ui/sign_wnd.h"
 #include "ui/simple_setting_wnd.h"
 #include "ui/tray_menu.h"
@@ -173,6 +175,11 @@ void CUserSettingsWnd::FillList(int viewCode, bool fade) {
     for (int i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<Iinfo*>(items.GetAt(i))) AddRow(*item, list_, ITEM_KIND_WEB);
     if (more) AddAddRow();
+    // The current channel's row is scrolled into view, wherever it lies in the list.
+    if (selectedRow_ >= 0) {
+        m_PaintManager.UpdateLayout();
+        list_->EnsureVisible(selectedRow_);
+    }
     if (fade) StartFade();
 }
 
@@ -248,6 +255,9 @@ void CUserSettingsWnd::ShowEmbeddedWindow(int mode, int action, int row) {
     if (adding != nullptr) adding->SetVisible(true);
     CloseEmbedded();
     if (adding == nullptr) return;
+    // The host was hidden until now: it is placed first, so the embedded window is
+    // placed by where it really lies.
+    m_PaintManager.UpdateLayout();
     if (mode == 0x211) {
         const int kind = EditorKindOfView(viewCode_);
         auto* editor = new CSimpleSettingWnd(this, kind, app_);
@@ -300,7 +310,9 @@ void CUserSettingsWnd::ShowEmbeddedWindow(int mode, int action, int row) {
         if (h == nullptr) return;
         sign_ = sign;
         signHwnd_ = h;
-        win::SetWindowPos(h, nullptr, r.left, r.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_NOZORDER);
+        // The form keeps within its host, above the panel's view buttons.
+        win::SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          win::SWP_NOACTIVATE | win::SWP_NOZORDER);
         sign->ShowWindow(true, false);
         m_PaintManager.SetFocus(nullptr);
         win::PostMessageW(h, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(30, 50));
@@ -419,6 +431,12 @@ void CUserSettingsWnd::Notify(dui::TNotifyUI& msg) {
             if (list_ != nullptr)
                 for (int i = 0; i + 1 < list_->GetCount(); ++i) SetRowColour(i, kUnmarked);
         } else if (name == L"userBtn") {
+            // The user found the button: its guide step is done.
+            if ((app_->settings->GetInt(L"FIRST_PROMPT") & 8) == 0 && !IsWindowCovered(hwnd_, true)) {
+                CloseGuideSteps(app_, 3, 3);
+                app_->settings->SetInt(L"FIRST_PROMPT", app_->settings->GetInt(L"FIRST_PROMPT") | 8);
+                win::SetWindowPos(hwnd_, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+            }
             OpenUserMenu();
         }
     } else if (type == L"itemclick") {
@@ -522,11 +540,23 @@ void CUserSettingsWnd::Notify(dui::TNotifyUI& msg) {
         DeleteItem(id, viewCode_, kind);
         FillList(viewCode_, false);
     } else if (type == L"controlhot" || type == L"controlleave") {
+        // The user button's step (bit 8) and the user label's (bit 16) show while the
+        // pointer is over what they point at; the first hover asks the box for them.
         const int firstPrompt = app_->settings->GetInt(L"FIRST_PROMPT");
-        if (type == L"controlhot" && name == L"userBtn" && (firstPrompt & 8) == 0)
-            CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_GUIDE_STEP, 8, 0);
-        else if (type == L"controlhot" && name == L"userLbl" && (firstPrompt & 16) == 0)
-            CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_GUIDE_STEP, 16, 0);
+        const bool hot = type == L"controlhot";
+        if (hot && name == L"userBtn" && (firstPrompt & 8) == 0) {
+            if (!HoverGuideStep(app_, 3, true)) CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_GUIDE_STEP, 8, 0);
+        } else if (hot && name == L"userLbl" && (firstPrompt & 16) == 0) {
+            if (!HoverGuideStep(app_, 4, true)) CApp::SendToWindows(MSG_TARGET_MAIN, app_, UM_GUIDE_STEP, 16, 0);
+        } else if (!hot) {
+            if (name == L"userBtn" && (firstPrompt & 8) == 0) HoverGuideStep(app_, 3, false);
+            win::POINT cursor{};
+            win::GetCursorPos(&cursor);
+            win::RECT r{};
+            win::GetWindowRect(hwnd_, &r);
+            if ((name == L"captionCtn" || !win::PtInRect(&r, cursor)) && (firstPrompt & 16) == 0)
+                HoverGuideStep(app_, 4, false);
+        }
     }
 }
 
@@ -551,8 +581,28 @@ dui::LRESULT CUserSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, 
             app_->settings->SetInt(L"USERSETTING_SIZE_LEFT", static_cast<int>(r.left));
             app_->UnregisterWindow(hwnd_);
             app_->SaveSettings();
+            // The steps that point at the panel go with it.
+            CloseGuideSteps(app_, 1, 4);
         }
         if (dui::CControlUI* body = Find(L"bodyCtn")) m_PaintManager.KillTimer(body);
+        break;
+    }
+    case win::WM_MOVE:
+        // The panel's steps move with it.
+        for (int step = 1; step <= 4; ++step) FollowGuideWindow(app_, step, hwnd_);
+        break;
+    case win::WM_ACTIVATE:
+    case win::WM_ACTIVATEAPP:
+    case win::WM_NCACTIVATE:
+        win::PostMessageW(hwnd_, win::WM_MOVE, 0, 0);
+        break;
+    case win::WM_NCMOUSEMOVE: {
+        // The caption band drags the panel, yet the pointer still reaches the user label
+        // there: its hover (the guide step, the tooltip) comes as over any control.
+        win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
+        win::ScreenToClient(hwnd_, &pt);
+        dui::LRESULT ignored = 0;
+        m_PaintManager.MessageHandler(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(pt.x, pt.y), ignored);
         break;
     }
     case win::WM_MOUSEACTIVATE:
@@ -564,6 +614,7 @@ dui::LRESULT CUserSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, 
         if (closePending_) {
             closePending_ = false;
             if (app_ != nullptr) {
+                CloseGuideSteps(app_, 4, 4);
                 CSettings& s = *app_->settings;
                 s.SetInt(L"FIRST_PROMPT", s.GetInt(L"FIRST_PROMPT") | 8);
                 s.SetInt(L"FIRST_PROMPT", s.GetInt(L"FIRST_PROMPT") | 16);

@@ -10,6 +10,11 @@
 
 namespace dui {
 
+namespace {
+// The room at a combo's right that its drop arrow takes.
+constexpr int kDropArrowWidth = 14;
+}  // namespace
+
 // The popup that shows a combo's rows while it is open.
 class CComboWnd : public CWindowWnd, public INotifyUI {
 public:
@@ -269,10 +274,19 @@ void CComboUI::DoPaint(CCanvas& canvas, const RECT& rcPaint) {
     PaintBkImage(canvas);
     const CDuiString& image = images_.Pick(state_, IsEnabled(), focused_);
     if (!image.empty()) DrawImage(canvas, image);
+    // A combo without pictures of its own shows the standard drop arrow at its right,
+    // and its text keeps clear of it.
+    const bool arrow = images_.normal.empty() && rcItem_.right - rcItem_.left > 2 * kDropArrowWidth;
+    if (arrow) {
+        const DWORD colour = IsEnabled() ? 0xFF606060 : 0xFFB0B0B0;
+        const int x = rcItem_.right - kDropArrowWidth + 3, y = (rcItem_.top + rcItem_.bottom) / 2 - 2;
+        for (int i = 0; i < 4; ++i) canvas.FillRect(CanvasRect{x + i, y + i, x + 7 - i, y + i + 1}, colour);
+    }
     CControlUI* c = GetItemAt(curSel_);
     if (c) {
         RECT rc{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top, rcItem_.right - textPadding_.right,
                 rcItem_.bottom - textPadding_.bottom};
+        if (arrow) rc.right = std::min<LONG>(rc.right, rcItem_.right - kDropArrowWidth);
         // Shown as the drop-down shows it: across by the items' alignment, always centred down.
         UINT style = (info_.uTextStyle & (kTextCenter | kTextRight)) | kTextVCenter | kTextSingleLine;
         CRenderEngine::DrawText(canvas, manager_, rc, c->GetText(), info_.dwTextColor, info_.nFont, style);

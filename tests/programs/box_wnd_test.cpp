@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "core/app.h"
@@ -12,6 +14,7 @@
 #include "core/thread_registry.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/messages.h"
@@ -155,6 +158,19 @@ TEST_F(BoxWndTest, TheToggleHotKeyAndTheTrayIconShowAndHideTheBox) {
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].id, 128u);
     EXPECT_EQ(icons[0].tip, L"柯洛");
+    // The docked icon shows the program's picture (icon resource 131), as does the
+    // windows' icon 128: mostly opaque, the mark's blue.
+    for (win::HICON icon : {icons[0].icon, win::LoadIconW(nullptr, win::MAKEINTRESOURCEW(128))}) {
+        int width = 0, height = 0;
+        std::basic_string<std::uint32_t> pixels;
+        ASSERT_TRUE(win::GetIconPixels(icon, &width, &height, &pixels));
+        EXPECT_GE(width, 16);
+        size_t opaque = 0;
+        for (std::uint32_t p : pixels) opaque += (p >> 24) == 0xFF;
+        EXPECT_GT(opaque, pixels.size() / 2);
+        const std::uint32_t corner = pixels[static_cast<size_t>(height / 2) * width + 3];
+        EXPECT_GT(corner & 0xFF, (corner >> 16) & 0xFF);  // blue over red
+    }
     ASSERT_TRUE(win::ClickTrayIcon(box->GetHWND(), 128, win::WM_LBUTTONDBLCLK));
     Pump();
     EXPECT_EQ(box->GetState(), BOX_STATE_ACTIVE);

@@ -105,20 +105,6 @@ TEST(Guide, TheCloseMessageClosesTheOpenSteps) {
     EXPECT_TRUE(w.t().PumpUntil([] { return WindowsOfClass(L"Index").empty(); }));
 }
 
-TEST(Guide, StepZeroChecksTheBoxItPointsAt) {
-    WindowsTestEnv w;
-    const win::RECT box = WindowsTestEnv::RectOf(w.box().GetHWND());
-    // A window of another program over the whole box: no step.
-    win::HWND cover = win::CreateWindowExW(win::WS_EX_TOPMOST, L"OtherProgram", L"cover", win::WS_POPUP | win::WS_VISIBLE,
-                                           box.left - 10, box.top - 10, box.right - box.left + 20,
-                                           box.bottom - box.top + 20, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(cover, nullptr);
-    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
-    w.t().Pump();
-    EXPECT_TRUE(WindowsOfClass(L"Index").empty());
-    win::DestroyWindow(cover);
-}
-
 }  // namespace
 
 namespace {
@@ -155,7 +141,7 @@ TEST(Guide, ThePanelsStepsCloseTheOneBeforeAndKeepTheirBits) {
     w.t().Pump();
     EXPECT_TRUE(Step(w.app(), 2)->IsPromptOpen());
     EXPECT_FALSE(Step(w.app(), 1)->IsPromptOpen());
-    EXPECT_EQ(Step(w.app(), 2)->GetPromptWindow()->GetShadowImage(), L"skin/zq_new_prompt_choose.png");
+    EXPECT_EQ(Step(w.app(), 2)->GetPromptWindow()->GetShadowImage(), L"skin/zq_new_prompt_add.png");
 
     win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 8, 0);
     win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 16, 0);

@@ -9,6 +9,7 @@
 #include "core/string_utils.h"
 #include "platform/toolkit/combo.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/dialog_openers.h"
@@ -152,6 +153,34 @@ TEST(SettingsWnd, WithoutALoginThePasswordButtonAsksToLogInAndStaysOpen) {
     t.Pump();
     EXPECT_EQ(WindowsOfClass(L"ConfirmDlg").size(), 1u);
     EXPECT_EQ(WindowsOfClass(L"SettingWnd").size(), 1u);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}
+
+TEST(SettingsWnd, TheCombosShowTheirDropArrowAndTheHotKeyTextIsCentred) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 2);
+    ASSERT_NE(w, nullptr);
+    t.Pump();
+    // The first and last columns inside the frame where something other than white shows.
+    auto ink = [&](const win::RECT& r) {
+        int first = -1, last = -1;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                if ((win::headless::WindowPixel(w->GetHWND(), x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const win::RECT c = Find(w, L"shortKeyCmb")->GetPos();
+    const auto arrow = ink({c.right - 14, c.top + 2, c.right - 2, c.bottom - 2});
+    EXPECT_GE(arrow.first, 0);
+    const win::RECT room{c.left + 2, c.top + 2, c.right - 14, c.bottom - 2};
+    const auto text = ink(room);
+    ASSERT_GE(text.first, 0);
+    EXPECT_NEAR((text.first + text.second) / 2, (room.left + room.right) / 2, 3);
     win::DestroyWindow(w->GetHWND());
     t.Pump();
 }

@@ -9,6 +9,7 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/edit.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/render_engine.h"
 #include "platform/win32/paths.h"
 #include "tests/net/net_env.h"
 #include "ui/sign_wnd.h"
@@ -151,4 +152,30 @@ TEST(SignWnd, TheDigestGoesOnlyOverHttpsOrToThisMachine) {
     f.Login();
     ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"用户未进行验证"; }));
     EXPECT_EQ(world.peer().RequestCount(), 1);
+}
+
+TEST(SignWnd, ALongServerErrorWrapsWithinTheForm) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    const std::wstring error = L"服务器正在维护，请在十分钟之后再试一次登录，给您带来不便敬请谅解";
+    f.Answer(R"({"code": "Error", "error": ")" + WideToUtf8(error) + "\"}");
+    f.Fill(L"a@b.cn", L"pw");
+    f.Login();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == error; }));
+    world.Settle();
+    win::RECT client{};
+    win::GetClientRect(f.hwnd, &client);
+    const win::RECT bubble = f.Find(L"promptCtn")->GetPos(), label = f.Find(L"promptLbl")->GetPos();
+    EXPECT_GE(bubble.left, client.left);
+    EXPECT_LE(bubble.right, client.right);
+    // The whole text shows: the label holds its wrapped lines, inside the bubble.
+    const win::SIZE wrapped = dui::CRenderEngine::GetTextSize(f.form->GetPaintManager(), error.c_str(), 1, dui::kTextWordBreak,
+                                                         label.right - label.left);
+    EXPECT_GT(wrapped.cy, 20);  // more than one line
+    EXPECT_GE(label.bottom - label.top, wrapped.cy);
+    EXPECT_LE(label.bottom, bubble.bottom);
+    // A short one afterwards makes the bubble small again.
+    f.form->ShowPrompt(L"密码不正确");
+    world.Settle();
+    EXPECT_EQ(f.Find(L"promptCtn")->GetFixedHeight(), 50);
 }

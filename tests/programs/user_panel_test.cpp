@@ -9,6 +9,7 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/dialog_menus.h"
@@ -33,6 +34,12 @@ std::vector<std::wstring> RowIds(CUserSettingsWnd* p) {
     std::vector<std::wstring> ids;
     for (int i = 0; i < p->GetList()->GetCount(); ++i) ids.push_back(p->GetRowId(i, nullptr));
     return ids;
+}
+
+win::RECT RectOf(win::HWND h) {
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return r;
 }
 
 dui::CControlUI* Find(CUserSettingsWnd* p, const wchar_t* name) { return p->GetPaintManager()->FindControl(name); }
@@ -191,6 +198,19 @@ TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     EXPECT_TRUE(win::IsWindow(p->GetSignWindow()->GetHWND()));
     EXPECT_TRUE(Find(p, L"addingCtn")->IsVisible());
     win::HWND sign = p->GetSignWindow()->GetHWND();
+    // The form lies on its host, above the panel's view buttons, and its two links show whole.
+    const win::RECT form = RectOf(sign), panel = RectOf(p->GetHWND());
+    win::POINT buttons{0, Find(p, L"btnCtn")->GetPos().top};
+    win::ClientToScreen(p->GetHWND(), &buttons);
+    EXPECT_LE(form.bottom, buttons.y);
+    for (const wchar_t* link : {L"signupBtn", L"pwdLostBtn"}) {
+        const win::RECT r = p->GetSignWindow()->GetPaintManager()->FindControl(link)->GetPos();
+        win::POINT bottom{r.left, r.bottom};
+        win::ClientToScreen(sign, &bottom);
+        EXPECT_GT(r.bottom, r.top) << link;
+        EXPECT_LE(bottom.y, form.bottom) << link;
+        EXPECT_LE(bottom.y, panel.bottom) << link;
+    }
     p->ShowList(true, true);
     t.Pump();
     EXPECT_FALSE(win::IsWindow(sign));
@@ -318,8 +338,8 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
     InstallDialogMenus();
     CUserSettingsWnd* p = OpenPanel(t);
     ASSERT_NE(p, nullptr);
-    ASSERT_GE(p->GetList()->GetCount(), 2);
-    const win::RECT r = p->GetList()->GetItemAt(1)->GetPos();
+    ASSERT_GE(p->GetSelectedRow(), 0);
+    const win::RECT r = p->GetList()->GetItemAt(p->GetSelectedRow())->GetPos();  // a row in view
     win::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     win::ClientToScreen(p->GetHWND(), &at);
     t.ClickAt(at.x, at.y, true);
@@ -332,5 +352,93 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
         EXPECT_NE(menu->GetPaintManager()->FindControl(L"menu_Delete"), nullptr);
     }
     win::DestroyWindow(menus[0]);
+    t.Pump();
+}
+
+TEST(UserPanel, ItsCaptionBandDragsAndARightClickThereClosesIt) {
+    BoxTestEnv t;
+    t.app().GetSettings().SetInt(L"FIRST_PROMPT", 1);
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    const win::HWND panel = p->GetHWND();
+    const win::RECT before = RectOf(panel);
+    // Beside the user label, away from the user button: the caption band's empty part.
+    const win::POINT grab{before.left + 30, before.top + 20};
+    win::headless::MouseDown(grab.x, grab.y);
+    win::headless::MouseMove(grab.x + 120, grab.y + 60);
+    win::headless::MouseUp(grab.x + 120, grab.y + 60);
+    t.Pump();
+    const win::RECT moved = RectOf(panel);
+    EXPECT_EQ(moved.left, before.left + 120);
+    EXPECT_EQ(moved.top, before.top + 60);
+
+    t.ClickAt(moved.left + 30, moved.top + 20, true);
+    EXPECT_TRUE(t.PumpUntil([] { return WindowsOfClass(L"UserSettingWnd").empty(); }));
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"FIRST_PROMPT") & (8 | 16), 8 | 16);
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_LEFT"), moved.left);
+    EXPECT_EQ(win::GetAncestor(win::GetFocus(), win::GA_ROOT), t.hwnd());  // the box takes the focus
+}
+
+TEST(ItemEditor, ALongHoldersNameWrapsItsNoteWithinTheForm) {
+    BoxTestEnv t;
+    t.app().GetSettings().FindWebShortById(L"WS_S_3")->name = L"百度一下你就知道的中文搜索引擎与网页导航服务";
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    p->ShowEmbeddedWindow(0x211, 1, -1);
+    t.Pump();
+    CSimpleSettingWnd* e = p->GetEditor();
+    ASSERT_NE(e, nullptr);
+    dui::CPaintManagerUI* pm = e->GetPaintManager();
+    pm->FindControl(L"tagEdt")->SetText(L"bd");
+    pm->FindControl(L"addrRedt")->SetText(L"http://x.example/?q=%1");
+    pm->FindControl(L"addEnterBtn")->Activate();
+    t.Pump();
+    const std::wstring note = pm->FindControl(L"noteLbl")->GetText();
+    ASSERT_NE(note.find(L"中文搜索引擎"), std::wstring::npos);
+    win::RECT client{};
+    win::GetClientRect(e->GetHWND(), &client);
+    const win::RECT bubble = pm->FindControl(L"noteCtn")->GetPos(), label = pm->FindControl(L"noteLbl")->GetPos();
+    EXPECT_GE(bubble.left, client.left);
+    EXPECT_LE(bubble.right, client.right);
+    EXPECT_LE(label.bottom, bubble.bottom);
+    EXPECT_GT(label.bottom - label.top, 20);  // its second line shows
+    t.Capture("editor_long_note.png", p->GetHWND());
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+TEST(UserPanel, OpensWithTheCurrentChannelInViewAndTheWindowsTitled) {
+    BoxTestEnv t;
+    InstallDialogMenus();
+    // The shipped current channel lies far down the list of channels in use.
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GE(p->GetSelectedRow(), 8);  // below the first screenful
+    t.Pump();
+    const win::RECT row = p->GetList()->GetItemAt(p->GetSelectedRow())->GetPos();
+    const win::RECT list = p->GetList()->GetPos();
+    EXPECT_GE(row.top, list.top);
+    EXPECT_LE(row.bottom, list.bottom);
+
+    // The row menu is the panel's.
+    const win::POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    win::POINT screen = at;
+    win::ClientToScreen(p->GetHWND(), &screen);
+    t.ClickAt(screen.x, screen.y, true);
+    const auto menus = WindowsOfClass(L"TrayMenu");
+    ASSERT_EQ(menus.size(), 1u);
+    wchar_t title[32] = {};
+    win::GetWindowTextW(menus[0], title, 32);
+    EXPECT_EQ(std::wstring(title), L"用户面板");
+    win::DestroyWindow(menus[0]);
+    win::DestroyWindow(p->GetHWND());
+
+    t.box().ShowSettings(0);
+    t.Pump();
+    const auto settings = WindowsOfClass(L"SettingWnd");
+    ASSERT_EQ(settings.size(), 1u);
+    win::GetWindowTextW(settings[0], title, 32);
+    EXPECT_EQ(std::wstring(title), L"柯洛设置");
+    win::DestroyWindow(settings[0]);
     t.Pump();
 }

@@ -341,9 +341,15 @@ TEST_F(LookTest, FieldHeightsComboTextAndRichEditSelection) {
     win::headless::PressKeys({win::VK_CONTROL}, 'A');
     Pump();
     ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_settings_rows.png")));
+    // The drop arrow at the right (a combo without pictures of its own) and the text
+    // centred in the room left of it.
     RECT c = combo->GetPos();
-    auto ink = InkColumns(wnd.GetHWND(), c, 0xFFFFFFFF);
-    EXPECT_NEAR((ink.first + ink.second) / 2, (c.left + c.right) / 2, 4);
+    const RECT arrow{c.right - 14, c.top, c.right, c.bottom}, room{c.left, c.top, c.right - 14, c.bottom};
+    auto arrowInk = InkColumns(wnd.GetHWND(), arrow, 0xFFFFFFFF);
+    ASSERT_GE(arrowInk.first, 0);
+    EXPECT_LE(arrowInk.second - arrowInk.first, 8);
+    auto ink = InkColumns(wnd.GetHWND(), room, 0xFFFFFFFF);
+    EXPECT_NEAR((ink.first + ink.second) / 2, (room.left + room.right) / 2, 3);
     // Both lines of the selected text show the selection.
     RECT mr = memo->GetPos();
     int selected[2] = {0, 0};
