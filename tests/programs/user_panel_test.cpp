@@ -9,8 +9,10 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/input.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/programs/windows_test_env.h"
 #include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
@@ -333,4 +335,59 @@ TEST(UserPanel, ARightClickOnARowOpensTheRowMenuWithoutAddToList) {
     }
     win::DestroyWindow(menus[0]);
     t.Pump();
+}
+
+namespace {
+
+win::POINT ScreenCentre(dui::WindowImplBase* window, const wchar_t* control) {
+    const win::RECT& r = window->GetPaintManager()->FindControl(control)->GetPos();
+    win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(window->GetHWND(), &p);
+    return p;
+}
+
+void ClickControl(BoxTestEnv& t, dui::WindowImplBase* window, const wchar_t* control) {
+    const win::POINT p = ScreenCentre(window, control);
+    t.ClickAt(p.x, p.y);
+    t.Pump();
+}
+
+// The user's road to the standalone form: the panel opened with a right click on the
+// box, an address typed and run, and the question to keep it answered with its button.
+CSimpleSettingWnd* KeepTypedSite(BoxTestEnv& t, const std::wstring& address) {
+    InstallDialogOpeners();
+    const win::RECT box = t.Rect();
+    t.ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, true);
+    if (WindowsOfClass(L"UserSettingWnd").size() != 1) return nullptr;
+    t.Summon();
+    t.Type(address);
+    t.Press(win::VK_RETURN);
+    const auto questions = WindowsOfClass(L"ConfirmDlg");
+    if (questions.size() != 1) return nullptr;
+    ClickControl(t, ObjectOf<dui::WindowImplBase>(questions[0]), L"confirm");
+    const auto forms = WindowsOfClass(L"SimpleSettingWnd");
+    if (forms.size() != 1) return nullptr;
+    return dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(forms[0]));
+}
+
+}  // namespace
+
+TEST(ItemEditor, TheBoxsFormOutlivesThePanelAndStillSaves) {
+    BoxTestEnv t;
+    CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
+    ASSERT_NE(e, nullptr);
+    ClickControl(t, e, L"tagEdt");
+    t.Type(L"kp");
+    // The panel goes first (a right click on the box's mode icon toggles it), then the
+    // form is confirmed.
+    t.Summon();
+    const win::POINT icon = t.CentreOf(t.box().GetModeIconLabel());
+    t.ClickAt(icon.x, icon.y, true);
+    ASSERT_TRUE(WindowsOfClass(L"UserSettingWnd").empty());
+    t.Capture("item_editor_kept_site.png", e->GetHWND());
+    ClickControl(t, e, L"addEnterBtn");
+    channel_info* site = t.app().GetSettings().FindSiteShortByPrompt(L"kp");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->api, L"http://kept.com/");
+    EXPECT_TRUE(WindowsOfClass(L"SimpleSettingWnd").empty());
 }
