@@ -131,7 +131,11 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
             lastContentHeight_ = height;
             win::RECT r{};
             win::GetWindowRect(hwnd_, &r);
-            if (r.top >= 0) {
+            // A restored memo keeps the size it was stored with until its text needs
+            // more room; from then on it follows its text as any memo does.
+            const bool kept = keepStoredSize_ && height + 35 <= r.bottom - r.top;
+            if (!kept && r.top >= 0) {
+                keepStoredSize_ = false;
                 const int full = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
                 int h = height + 35;
                 if (r.top + h >= full) h = full - r.top;
@@ -272,6 +276,7 @@ CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     memo->ShowWindow(true, false);
     memo->SetText(record.text);
     list_.push_back(memo);
+    memo->KeepStoredSize();
     win::MoveWindow(memo->GetHWND(), record.left, record.top, record.right - record.left, record.bottom - record.top,
                     TRUE);
     return memo;

@@ -51,6 +51,8 @@ public:
     // The row as the window is now.
     MemoRecord Record() const;
     bool IsClosed() const { return closed_; }
+    // Restored: the stored size stays until the text needs more room.
+    void KeepStoredSize() { keepStoredSize_ = true; }
 
     // The add button: this memo becomes a head memo and a new memo is made from it.
     void HandleAddClick();
@@ -65,6 +67,7 @@ private:
     bool head_ = false;
     bool set_ = false;
     bool closed_ = false;
+    bool keepStoredSize_ = false;
     std::string id_;
     int lastContentHeight_ = 0;
     dui::CRichEditUI* edit_ = nullptr;

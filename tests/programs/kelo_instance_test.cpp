@@ -292,6 +292,8 @@ TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
     auto rows = ReadMemoRows(dbPath);
     EXPECT_EQ(rows[ids[1]].text, "second");
     EXPECT_EQ(rows[ids[0]].text, "first");
+    // Written with the size they were stored with.
+    for (const char* id : ids) EXPECT_EQ(rows[id].bottom - rows[id].top, 200) << id;
 }
 
 }  // namespace
