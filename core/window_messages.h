@@ -37,3 +37,6 @@ constexpr win::UINT UM_SET_MODE_ICON = win::WM_USER + 220;        // 1244: wPara
 constexpr win::UINT UM_CLOSE_GUIDE = win::WM_USER + 240;          // 1264: wParam 1 or 0
 constexpr win::UINT UM_GUIDE_STEP = win::WM_USER + 241;           // 1265: wParam the step's bit
 constexpr win::UINT UM_BROWSERS_FOUND = win::WM_USER + 250;       // 1274
+// Sent to every registered window before an exit saves the settings: a window stores
+// the field still being edited, as leaving the field would.
+constexpr win::UINT UM_COMMIT_FIELDS = win::WM_APP + 0x120;

@@ -224,6 +224,7 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
 void CBoxWnd::SaveAtSessionEnd() {
     SaveRect();
     if (app_ == nullptr) return;
+    app_->CommitEditedFields();
     app_->SaveSettings();
     app_->SendQuitReports();
     GetBoxOpeners().memos->SaveAll(app_);
