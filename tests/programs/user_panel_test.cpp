@@ -442,3 +442,26 @@ TEST(ItemEditor, TwoChannelsInUseNeverShareAKeyword) {
     win::DestroyWindow(p->GetHWND());
     t.Pump();
 }
+
+// A site kept from the box while the panel is open is a site shortcut, found by its
+// keyword, and gets no row among the panel's web channels.
+TEST(ItemEditor, ASiteKeptWhileThePanelIsOpenStaysOutOfItsChannelList) {
+    BoxTestEnv t;
+    CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
+    ASSERT_NE(e, nullptr);
+    auto panels = WindowsOfClass(L"UserSettingWnd");
+    ASSERT_EQ(panels.size(), 1u);
+    auto* p = dynamic_cast<CUserSettingsWnd*>(t.app().FindWindowObject(panels[0]));
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::wstring> before = RowIds(p);
+    ClickControl(t, e, L"tagEdt");
+    t.Type(L"kp");
+    ClickControl(t, e, L"addEnterBtn");
+    channel_info* site = t.app().GetSettings().FindSiteShortByPrompt(L"kp");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(RowIds(p), before);
+    t.Capture("user_panel_after_kept_site.png", p->GetHWND());
+    for (const std::wstring& id : RowIds(p)) EXPECT_NE(t.app().GetSettings().FindWebShortById(id.c_str()), nullptr);
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
