@@ -133,8 +133,10 @@ void TypeInto(FeedbackForm& f, const wchar_t* name, const std::wstring& text) {
 // A feedback whose connection the server closed is not thanked: the form comes back
 // saying so with the texts kept, and sending again at once goes out.
 TEST(FeedbackWnd, AFeedbackThatNeverArrivedSaysSoAndMayBeSentAgainAtOnce) {
+    // Past any feedback before, also one of a test on the real clock.
+    const win::DWORD realNow = win::GetTickCount();
     win::ScopedManualClock clock;
-    clock->Advance(3 * FeedbackComm::kIntervalMs);  // past any feedback before
+    clock->Advance(realNow + 3 * FeedbackComm::kIntervalMs);
     net_test::NetWorld world;
     world.peer().Script(R"({"/zq/user/feedback": {"fault": "close"}})");
     FeedbackForm f(world);
@@ -144,7 +146,8 @@ TEST(FeedbackWnd, AFeedbackThatNeverArrivedSaysSoAndMayBeSentAgainAtOnce) {
     TypeInto(f, L"contactEdt", L"a@b.cn");
     TypeInto(f, L"feedbackRedt", L"很好用");
     ClickOn(f, L"enterBtn");
-    ASSERT_TRUE(world.peer().WaitForRequests(1)) << world.LogText();
+    ASSERT_TRUE(world.peer().WaitForRequests(1)) << WideToUtf8(f.Hint()) << " / "
+                                                 << WideToUtf8(f.Find(L"contactEdt")->GetText());
     ASSERT_TRUE(world.PumpUntil([&] { return !f.Thanked(); }));
     EXPECT_EQ(f.Hint(), L"反馈发送失败，请检查网络后重试");
     EXPECT_EQ(std::wstring(f.Find(L"contactEdt")->GetText()), L"a@b.cn");
