@@ -287,7 +287,6 @@ TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
     const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ReadMemoRows(dbPath)[ids[1]].text != "second" && std::chrono::steady_clock::now() < saved)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kelo_test::RunProgram({"import", "-window", "root", KELO_TEST_BIN_DIR "/x11_two_memos.png"});
     kelo.Kill();
     auto rows = ReadMemoRows(dbPath);
     EXPECT_EQ(rows[ids[1]].text, "second");
