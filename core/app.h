@@ -187,6 +187,9 @@ public:
 
     // ---- shut-down -----------------------------------------------------------------
     void SendQuitReports();
+    // Asks every registered window to store the field still being edited, so that the
+    // save of an exit has what the windows show.
+    void CommitEditedFields();
     // The exit of the tray menu and of a quit request by WM_COPYDATA: box closed,
     // settings saved, reports sent, tray icon removed, workers stopped, WM_QUIT posted.
     void ExitProgram();

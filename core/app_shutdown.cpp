@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/thread_registry.h"
 #include "core/ui_hooks.h"
+#include "core/window_messages.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/messages.h"
 
@@ -42,6 +43,10 @@ void CApp::SendQuitReports() {
     SendTexts(*this, L"QuitComm", {proxy, machine}, true);
 }
 
+void CApp::CommitEditedFields() {
+    for (win::HWND h : windowList.Handles()) win::SendMessageW(h, UM_COMMIT_FIELDS, 0, 0);
+}
+
 void CApp::ExitProgram() {
     // Quit requests may come in a row (the uninstaller sends two, a second start may
     // come meanwhile): the reports go once and the counts are not sent twice.
@@ -54,6 +59,7 @@ void CApp::ExitProgram() {
         mainWindow->SaveRect();
         mainWindow->Close();
     }
+    CommitEditedFields();
     SaveSettings();
     SendQuitReports();
     if (mainWindow != nullptr) mainWindow->RemoveTrayIcon();

@@ -74,6 +74,7 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     const bool alreadyEnding = exiting_;
     exiting_ = true;
     if (!alreadyEnding) {
+        CommitEditedFields();
         SaveSettings();
         SendQuitReports();
     }

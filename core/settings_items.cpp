@@ -129,6 +129,17 @@ const std::wstring* IdOfPrompt(const PromptIndex& index, const wchar_t* prompt) 
     return it == index.end() ? nullptr : &it->second;
 }
 
+// The index keeps the first item of a prompt, which may be switched off while another
+// item in use has taken the prompt since: the keyword then means the one in use.
+template <class Map>
+typename Map::mapped_type* InUseHolder(typename Map::mapped_type* owner, std::initializer_list<Map*> lists) {
+    if (owner == nullptr || owner->flag == L"1") return owner;
+    for (Map* list : lists)
+        for (auto& entry : *list)
+            if (entry.second.flag == L"1" && entry.second.prompt == owner->prompt) return &entry.second;
+    return owner;
+}
+
 // The id of a new item of list: prefix and the raised counter. A number that an
 // item already has (a counter behind its list, as a merged or pushed list can
 // leave it) is passed over, so the new item is not dropped. A counter a file set
@@ -183,17 +194,17 @@ app_info* CSettings::FindAppById(const wchar_t* id) { return FindIn({&appDefault
 
 channel_info* CSettings::FindWebShortByPrompt(const wchar_t* prompt) {
     const std::wstring* id = IdOfPrompt(webShortPromptIndex, prompt);
-    return id ? FindWebShortById(id->c_str()) : nullptr;
+    return InUseHolder(id ? FindWebShortById(id->c_str()) : nullptr, {&webShortDefault, &webShortUser, &pluginChannels});
 }
 
 channel_info* CSettings::FindSiteShortByPrompt(const wchar_t* prompt) {
     const std::wstring* id = IdOfPrompt(siteShortPromptIndex, prompt);
-    return id ? FindSiteShortById(id->c_str()) : nullptr;
+    return InUseHolder(id ? FindSiteShortById(id->c_str()) : nullptr, {&siteShortDefault, &siteShortUser});
 }
 
 app_info* CSettings::FindAppByPrompt(const wchar_t* prompt) {
     const std::wstring* id = IdOfPrompt(appPromptIndex, prompt);
-    return id ? FindAppById(id->c_str()) : nullptr;
+    return InUseHolder(id ? FindAppById(id->c_str()) : nullptr, {&appDefault, &appUser});
 }
 
 const std::wstring* CSettings::GetDownloadUrl(const wchar_t* id) {

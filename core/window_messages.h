@@ -32,8 +32,11 @@ constexpr win::UINT UM_START_UPDATE = win::WM_USER + 191;         // 1215
 constexpr win::UINT UM_UP_TO_DATE = win::WM_USER + 192;           // 1216
 constexpr win::UINT UM_SEARCH_RESULTS = win::WM_USER + 200;       // 1224: wParam id of the rows, -1 or 0; lParam stamp
 constexpr win::UINT UM_RESULT_TEXT = win::WM_USER + 201;          // 1225: wParam id of the rows; lParam stamp
-constexpr win::UINT UM_FEEDBACK_RESULT = win::WM_USER + 210;      // 1234: wParam 1 sent, 0 refused
+constexpr win::UINT UM_FEEDBACK_RESULT = win::WM_USER + 210;      // 1234: wParam 1 sent, 0 refused, 2 failed
 constexpr win::UINT UM_SET_MODE_ICON = win::WM_USER + 220;        // 1244: wParam mode, lParam id or 0
 constexpr win::UINT UM_CLOSE_GUIDE = win::WM_USER + 240;          // 1264: wParam 1 or 0
 constexpr win::UINT UM_GUIDE_STEP = win::WM_USER + 241;           // 1265: wParam the step's bit
 constexpr win::UINT UM_BROWSERS_FOUND = win::WM_USER + 250;       // 1274
+// Sent to every registered window before an exit saves the settings: a window stores
+// the field still being edited, as leaving the field would.
+constexpr win::UINT UM_COMMIT_FIELDS = win::WM_APP + 0x120;

@@ -30,19 +30,33 @@ std::string FeedbackComm::BuildData(dui::CStdPtrArray* params) {
 }
 
 void FeedbackComm::Send(dui::CStdPtrArray* params, int) {
-    uint32_t now = win::GetTickCount();
-    uint32_t last = g_lastFeedbackTick.load();
+    const uint32_t now = win::GetTickCount();
+    const uint32_t last = g_lastFeedbackTick.load();
     if (last != 0 && now - last < kIntervalMs) {
         PostToAll(UM_FEEDBACK_RESULT, 0, 0);
         return;
     }
+    // Taken at once, so that a second feedback while this one is under way waits.
     g_lastFeedbackTick = now;
-    if (!SendServerData(L"feedback", BuildData(params), "client", 0)) {
-        // Nothing went out: the window hears so, and this attempt does not hold
-        // back the next real feedback.
-        g_lastFeedbackTick.compare_exchange_strong(now, last);
-        PostToAll(UM_FEEDBACK_RESULT, 0, 0);
+    sentTick_ = now;
+    previousTick_ = last;
+    if (!SendServerData(L"feedback", BuildData(params), "client", 0)) Failed();
+}
+
+void FeedbackComm::OnResponse(std::string body, bool localError) {
+    Json::Value root;
+    std::string code;
+    if (!ReadServerAnswer(body, localError, L"Communication get a local Error because:", root, code)) {
+        Failed();
         return;
     }
     PostToAll(UM_FEEDBACK_RESULT, 1, 0);
+}
+
+// Nothing reached the server: the window says so and keeps the texts, and this
+// attempt does not hold back the next feedback.
+void FeedbackComm::Failed() {
+    uint32_t expected = sentTick_;
+    g_lastFeedbackTick.compare_exchange_strong(expected, previousTick_);
+    PostToAll(UM_FEEDBACK_RESULT, 2, 0);
 }

@@ -18,12 +18,21 @@ public:
 };
 
 // params[0]: contact, params[1]: feedback text (std::wstring*). At most one
-// feedback per ten minutes for the whole process.
+// feedback per ten minutes for the whole process, counted from one that reached
+// the server. The windows hear UM_FEEDBACK_RESULT once the answer is in: 1 sent,
+// 0 refused by the interval, 2 failed (nothing or an error came back).
 class FeedbackComm : public BasicComm {
 public:
     static constexpr uint32_t kIntervalMs = 600000;
     void Send(dui::CStdPtrArray* params, int wait) override;
+    void OnResponse(std::string body, bool localError) override;
     std::string BuildData(dui::CStdPtrArray* params) override;
+
+private:
+    // A failed send gives the interval back: the tick it set and the one before.
+    void Failed();
+    uint32_t sentTick_ = 0;
+    uint32_t previousTick_ = 0;
 };
 
 // params[0]: machine identity, params[1]: proxy code, params[2]: comm code.

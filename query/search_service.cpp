@@ -32,26 +32,24 @@ const wchar_t* FlagOf(const Iinfo* item) {
 
 }  // namespace
 
-bool CSearchService::IsPromptFree(const wchar_t* prompt, const wchar_t* ownId, int kinds) const {
-    if (!settings_ || !prompt) return true;
+// Every item of the kinds is looked at, not only the one the prompt index names: the
+// index keeps the first holder of a prompt, which may be switched off while another
+// item in use has the prompt too.
+const Iinfo* CSearchService::PromptHolder(const wchar_t* prompt, const wchar_t* ownId, int kinds) const {
+    if (!settings_ || !prompt) return nullptr;
     dui::CStdPtrArray items;
     settings_->EnumItems(kinds, &items, nullptr);
-    bool taken = false;
     for (int i = 0; i < items.GetSize(); ++i) {
         const auto* item = static_cast<const Iinfo*>(items.GetAt(i));
-        if (item && item->prompt == prompt) {
-            taken = true;
-            break;
-        }
+        if (item == nullptr || item->prompt != prompt || std::wstring(FlagOf(item)) != L"1") continue;
+        if (ownId != nullptr && item->id == ownId) continue;
+        return item;
     }
-    if (!taken) return true;
-    Iinfo* owner = nullptr;
-    if (kinds & 0x100) owner = settings_->FindWebShortByPrompt(prompt);
-    else if (kinds & 0x400) owner = settings_->FindSiteShortByPrompt(prompt);
-    else if (kinds & 0x200) owner = settings_->FindAppByPrompt(prompt);
-    if (!owner) return true;
-    if (std::wstring(FlagOf(owner)) != L"1") return true;
-    return ownId && owner->id == ownId;
+    return nullptr;
+}
+
+bool CSearchService::IsPromptFree(const wchar_t* prompt, const wchar_t* ownId, int kinds) const {
+    return PromptHolder(prompt, ownId, kinds) == nullptr;
 }
 
 Iinfo* CSearchService::FindItemById(int kinds, const wchar_t* id) const {

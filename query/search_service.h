@@ -55,6 +55,8 @@ public:
     // Whether an item of kinds may take prompt: no item has it, its owner is
     // switched off, or its owner is the item ownId being edited.
     bool IsPromptFree(const wchar_t* prompt, const wchar_t* ownId, int kinds) const;
+    // The item in use of the kinds, other than ownId, that has the prompt; null when none.
+    const Iinfo* PromptHolder(const wchar_t* prompt, const wchar_t* ownId, int kinds) const;
     // Switches the item of id on ("1") or off ("0"); 0 when no item has that id.
     int EnableItem(int kinds, const wchar_t* id, const std::wstring& value) const;
     Iinfo* FindItemById(int kinds, const wchar_t* id) const;

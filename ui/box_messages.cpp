@@ -143,6 +143,7 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
                         L"当前没有默认搜索，请打开用户界面设置或引导符+空格设置");
             return 0;
         case UM_ASK_SAVE_SITE:
+            siteToKeep_ = edit_ != nullptr ? edit_->GetText() : std::wstring();
             ShowConfirm(hwnd_, CONFIRM_ID_SAVE_SITE, nullptr, 2, L"是否将该网址收藏为常用网址？");
             return 0;
         case UM_SUGGEST_SITE: {
@@ -223,6 +224,7 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
 void CBoxWnd::SaveAtSessionEnd() {
     SaveRect();
     if (app_ == nullptr) return;
+    app_->CommitEditedFields();
     app_->SaveSettings();
     app_->SendQuitReports();
     GetBoxOpeners().memos->SaveAll(app_);
@@ -524,6 +526,8 @@ void CBoxWnd::ShowFeedback() {
 }
 
 void CBoxWnd::ShowSimpleSetting() {
-    const std::wstring address = edit_ != nullptr ? edit_->GetText() : std::wstring();
+    std::wstring address = siteToKeep_;
+    siteToKeep_.clear();
+    if (address.empty() && edit_ != nullptr) address = edit_->GetText();
     GetBoxOpeners().itemEditor->OpenSiteEditor(this, app_, win::IsWindow(userPanel_) ? userPanel_ : nullptr, address);
 }

@@ -220,6 +220,9 @@ private:
     win::NOTIFYICONDATAW trayData_{};
     bool trayAdded_ = false;
     win::HWND userPanel_ = nullptr;
+    // The address the keep-this-site question is about: the run empties the edit
+    // before the question is answered.
+    std::wstring siteToKeep_;
     win::HWND feedback_ = nullptr;
     win::HWND settingsWnd_ = nullptr;
     win::HWND trayMenu_ = nullptr;

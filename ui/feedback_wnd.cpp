@@ -87,8 +87,9 @@ dui::LRESULT CFeedbackWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui:
         if (wParam == 1) {
             if (app_ != nullptr) app_->UnregisterWindow(hwnd_);
         } else {
+            // The form comes back with the user's texts for another try.
             ShowPage(0);
-            Hint(L"您反馈次数过于频繁，请稍后再试");
+            Hint(wParam == 0 ? L"您反馈次数过于频繁，请稍后再试" : L"反馈发送失败，请检查网络后重试");
         }
         return 0;
     }

@@ -12,14 +12,6 @@ namespace {
 const wchar_t kPromptPlaceholder[] = L"名称/引导符";
 const wchar_t kAddressPlaceholder[] = L"地址";
 
-std::wstring HolderName(CSettings& s, int kind, const std::wstring& prompt) {
-    const flag_info* holder = nullptr;
-    if (kind == ITEM_KIND_WEB) holder = s.FindWebShortByPrompt(prompt.c_str());
-    else if (kind == ITEM_KIND_SITE) holder = s.FindSiteShortByPrompt(prompt.c_str());
-    else if (kind == ITEM_KIND_APP) holder = s.FindAppByPrompt(prompt.c_str());
-    return holder != nullptr ? holder->name : std::wstring();
-}
-
 }  // namespace
 
 std::wstring NormaliseItemPrompt(const std::wstring& typed) {
@@ -35,10 +27,17 @@ std::wstring CheckItemFields(CApp* app, int kind, const std::wstring& typedPromp
     // one of blanks only is no prompt.
     const std::wstring prompt = NormaliseItemPrompt(typedPrompt);
     if (prompt.empty()) return L"请输入引导符";
-    if (app != nullptr && app->GetSearchService() != nullptr &&
-        !app->GetSearchService()->IsPromptFree(prompt.c_str(), ownId.c_str(), kind)) {
+    // The note names the item in use that holds the prompt (the first holder may be off),
+    // as the panel shows it when it has no name.
+    const Iinfo* holder = app != nullptr && app->GetSearchService() != nullptr
+                              ? app->GetSearchService()->PromptHolder(prompt.c_str(), ownId.c_str(), kind)
+                              : nullptr;
+    if (holder != nullptr) {
+        const auto* named = dynamic_cast<const flag_info*>(holder);
         wchar_t note[150];
-        std::swprintf(note, 150, L"该项目已经被%ls占用", HolderName(*app->settings, kind, prompt).c_str());
+        const std::wstring shown =
+            named == nullptr ? std::wstring() : named->name.empty() ? named->abstract : named->name;
+        std::swprintf(note, 150, L"该项目已经被%ls占用", shown.c_str());
         return note;
     }
     if (address != nullptr && (address->empty() || *address == kAddressPlaceholder)) return L"请输入地址";

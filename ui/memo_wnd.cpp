@@ -44,10 +44,6 @@ constexpr win::UINT kMemoSaveNow = win::WM_APP + 0x110;
 constexpr win::DWORD kMoveDelay = 200;
 constexpr win::DWORD kTypingPause = 2000;
 
-// One for all memos: only the worker started by the last event of its kind saves.
-std::atomic<long> g_moveCounter{0};
-std::atomic<long> g_typingCounter{0};
-
 // The managers of the process; they and every memo they made live until it ends
 // (a closed memo's object stays: the newest-memo pointer may still name it).
 std::vector<CMemoManager*>& Managers() {
@@ -59,18 +55,21 @@ long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
 
-// Waits out the delays; a later event of the same kind ends the wait without a save.
-win::DWORD SaveWorker(void* param, const std::atomic<long>& counter, bool typing) {
+// Waits out the delays; a later event of the same kind on the same memo ends the wait
+// without a save. The counter is the memo's own (memo objects live until the process
+// ends), so typing into another memo never cancels this one's save.
+win::DWORD SaveWorker(void* param, bool typing) {
     auto* record = static_cast<ThreadRecord*>(param);
     CThreadRegistry& registry = record->app->GetThreadRegistry();
     const win::DWORD self = win::GetCurrentThreadId();
     const long stamp = StampOf(registry, self);
-    bool save = true;
+    const auto* counter = static_cast<const std::atomic<long>*>(registry.GetParam(PARAMS_BORROWED, self, L"counter"));
+    bool save = counter != nullptr;
     win::Sleep(kMoveDelay);
-    if (counter.load() != stamp) save = false;
+    if (save && counter->load() != stamp) save = false;
     if (save && typing) {
         win::Sleep(kTypingPause);
-        if (counter.load() != stamp) save = false;
+        if (counter->load() != stamp) save = false;
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));
@@ -80,8 +79,8 @@ win::DWORD SaveWorker(void* param, const std::atomic<long>& counter, bool typing
     return 0;
 }
 
-win::DWORD MemoMoveSaveThread(void* param) { return SaveWorker(param, g_moveCounter, false); }
-win::DWORD MemoTypeSaveThread(void* param) { return SaveWorker(param, g_typingCounter, true); }
+win::DWORD MemoMoveSaveThread(void* param) { return SaveWorker(param, false); }
+win::DWORD MemoTypeSaveThread(void* param) { return SaveWorker(param, true); }
 
 CLocalDb* UserDb(CApp* app) { return app != nullptr ? app->localDb.get() : nullptr; }
 
@@ -132,7 +131,11 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
             lastContentHeight_ = height;
             win::RECT r{};
             win::GetWindowRect(hwnd_, &r);
-            if (r.top >= 0) {
+            // A restored memo keeps the size it was stored with until its text needs
+            // more room; from then on it follows its text as any memo does.
+            const bool kept = keepStoredSize_ && height + 35 <= r.bottom - r.top;
+            if (!kept && r.top >= 0) {
+                keepStoredSize_ = false;
                 const int full = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
                 int h = height + 35;
                 if (r.top + h >= full) h = full - r.top;
@@ -149,7 +152,7 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
 void CMemoWnd::StartSave(bool typing) {
     if (closed_ || manager_ == nullptr || manager_->GetApp() == nullptr) return;
     CApp* app = manager_->GetApp();
-    std::atomic<long>& counter = typing ? g_typingCounter : g_moveCounter;
+    std::atomic<long>& counter = typing ? typingCounter_ : moveCounter_;
     const long stamp = ++counter;
     auto* record = new ThreadRecord;
     record->app = app;
@@ -159,6 +162,7 @@ void CMemoWnd::StartSave(bool typing) {
     // Registered with its parameters before it runs.
     registry.StartWorker(record, typing ? &MemoTypeSaveThread : &MemoMoveSaveThread, [&](win::DWORD id) {
         registry.SetParam(PARAMS_BORROWED, id, L"data", self, 0);
+        registry.SetParam(PARAMS_BORROWED, id, L"counter", &counter, 0);
         registry.SetParam(PARAMS_BORROWED, id, L"stamp", reinterpret_cast<void*>(static_cast<std::intptr_t>(stamp)), 0);
     });
 }
@@ -272,6 +276,7 @@ CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     memo->ShowWindow(true, false);
     memo->SetText(record.text);
     list_.push_back(memo);
+    memo->KeepStoredSize();
     win::MoveWindow(memo->GetHWND(), record.left, record.top, record.right - record.left, record.bottom - record.top,
                     TRUE);
     return memo;

@@ -2,10 +2,11 @@
 // each stored in the per-user database under an id of its own with its rectangle,
 // its two flags and its text. CMemoManager keeps the memos of the run, limits them to
 // ten and places new ones. A memo is saved 200 ms after its last move and about 2.2 s
-// after its last change of text; the save itself runs on the UI thread, so a memo that
+// after its last change of text, each memo on its own pause; the save itself runs on the UI thread, so a memo that
 // was closed meanwhile is never written back.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     // The row as the window is now.
     MemoRecord Record() const;
     bool IsClosed() const { return closed_; }
+    // Restored: the stored size stays until the text needs more room.
+    void KeepStoredSize() { keepStoredSize_ = true; }
 
     // The add button: this memo becomes a head memo and a new memo is made from it.
     void HandleAddClick();
@@ -64,9 +67,14 @@ private:
     bool head_ = false;
     bool set_ = false;
     bool closed_ = false;
+    bool keepStoredSize_ = false;
     std::string id_;
     int lastContentHeight_ = 0;
     dui::CRichEditUI* edit_ = nullptr;
+    // Raised by each move and each change of text: only the worker started by the last
+    // event of its kind on this memo saves it.
+    std::atomic<long> moveCounter_{0};
+    std::atomic<long> typingCounter_{0};
 };
 
 class CMemoManager {

@@ -348,6 +348,10 @@ dui::LRESULT CSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui:
         // However the window ends, its step ends with it.
         CloseGuideSteps(app_, 5, 5);
         break;
+    case UM_COMMIT_FIELDS:
+        // The field being edited is left, so its value is stored as on any loss of focus.
+        m_PaintManager.SetFocus(nullptr);
+        return 0;
     case UM_UP_TO_DATE:
         if (dui::CControlUI* ok = Find(L"updateOkLbl")) ok->SetVisible(true);
         if (dui::CControlUI* b = Find(L"updateBtn")) b->SetEnabled(false);

@@ -20,7 +20,13 @@ constexpr dui::DWORD kTyped = 0xFF000000;
 }  // namespace
 
 CSimpleSettingWnd::CSimpleSettingWnd(CUserSettingsWnd* panel, int kind, CApp* app)
-    : panel_(panel), kind_(kind), app_(app) {}
+    : panel_(panel != nullptr ? panel->GetHWND() : nullptr), kind_(kind), app_(app) {}
+
+// Handles are never reused in a run, so a closed panel is never mistaken for another.
+CUserSettingsWnd* CSimpleSettingWnd::Panel() const {
+    if (panel_ == nullptr || app_ == nullptr || !win::IsWindow(panel_)) return nullptr;
+    return dynamic_cast<CUserSettingsWnd*>(app_->FindWindowObject(panel_));
+}
 
 void CSimpleSettingWnd::InitWindow() {
     placeholders_ = {{L"nameEdt", L"名称"}, {L"tagEdt", L"名称/引导符"}, {L"addrRedt", L"地址"},
@@ -93,8 +99,9 @@ void CSimpleSettingWnd::SetImage(const std::wstring& image) {
 
 void CSimpleSettingWnd::ShowNote(const std::wstring& text) {
     // Measured with the panel's font while embedded, with the form's own otherwise.
+    CUserSettingsWnd* panel = host_ != nullptr ? Panel() : nullptr;
     ShowBubble(m_PaintManager.FindControl(L"noteCtn"), m_PaintManager.FindControl(L"noteLbl"), text,
-               panel_ != nullptr ? panel_->GetPaintManager() : &m_PaintManager, true);
+               panel != nullptr ? panel->GetPaintManager() : &m_PaintManager, true);
 }
 
 bool CSimpleSettingWnd::Save() {
@@ -127,7 +134,7 @@ bool CSimpleSettingWnd::Save() {
             s.AddUserItem(record, kind_);
             id = record.id;
         }
-        if (panel_ != nullptr) panel_->AddRowById(id, kind_);
+        if (CUserSettingsWnd* panel = Panel()) panel->AddRowById(id, kind_);
     } else if ((action_ == 2 || action_ == 3) && kind_ != 0) {
         Iinfo* stored = app_->GetSearchService() != nullptr
                             ? app_->GetSearchService()->FindItemById(kind_, itemId_.c_str())
@@ -147,8 +154,8 @@ bool CSimpleSettingWnd::Save() {
             if (addressShown) copy.api = address;
             if (!addressShown || !address.empty()) s.UpdateItem(copy, kind_, copy);
         }
-        if (panel_ != nullptr) {
-            panel_->FillList(panel_->GetViewCode(), false);
+        if (CUserSettingsWnd* panel = Panel()) {
+            panel->FillList(panel->GetViewCode(), false);
             app_->GetSearchService()->EnableItem(kind_, itemId_.c_str(), L"1");
         }
     }
@@ -160,7 +167,8 @@ bool CSimpleSettingWnd::Save() {
 // Embedded, the panel closes this form and shows its list; standalone, the form closes.
 void CSimpleSettingWnd::Finish(bool refill) {
     if (app_ != nullptr) app_->UnregisterWindow(hwnd_);
-    if (panel_ != nullptr && host_ != nullptr) panel_->ShowList(refill, refill);
+    CUserSettingsWnd* panel = host_ != nullptr ? Panel() : nullptr;
+    if (panel != nullptr) panel->ShowList(refill, refill);
     else Close(0);
 }
 
@@ -207,7 +215,7 @@ dui::LRESULT CSimpleSettingWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam,
 }
 
 dui::LRESULT CSimpleSettingWnd::OnNcHitTest(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
-    if (panel_ != nullptr && host_ != nullptr) {
+    if (host_ != nullptr) {
         bHandled = TRUE;
         return win::HTCLIENT;
     }

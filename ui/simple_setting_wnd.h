@@ -43,9 +43,11 @@ private:
 
     std::wstring FieldText(const wchar_t* name);
     void Finish(bool refill);
+    // The user panel while it is still open: the box's standalone form can outlive it.
+    CUserSettingsWnd* Panel() const;
 
     std::wstring layout_ = L"139";
-    CUserSettingsWnd* panel_;
+    win::HWND panel_ = nullptr;
     int kind_;
     CApp* app_;
     std::wstring itemId_;

@@ -218,6 +218,9 @@ void CUserSettingsWnd::ResetView() {
 
 void CUserSettingsWnd::AddRowById(const std::wstring& id, int kind) {
     if (app_ == nullptr || app_->GetSearchService() == nullptr) return;
+    // Only an item of the kind the view lists gets a row: a site kept from the box
+    // belongs with the site shortcuts, which the web-channel views do not show.
+    if (kind != EditorKindOfView(viewCode_)) return;
     if (Iinfo* item = app_->GetSearchService()->FindItemById(kind, id.c_str())) AddRow(*item, list_, kind);
 }
 

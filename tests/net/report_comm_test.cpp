@@ -182,25 +182,43 @@ TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
         << world.peer().Request(1).body;
 }
 
-TEST(FeedbackComm, AFeedbackNotSentSaysSoAndLeavesTheIntervalUnused) {
+TEST(FeedbackComm, AFeedbackThatDidNotArriveSaysSoAndLeavesTheIntervalUnused) {
+    const struct {
+        const char* what;
+        const char* script;  // the peer's answer to the feedback, or null: an address not sent to
+        int requests;        // that reached the peer
+    } cases[] = {
+        {"refused address", nullptr, 0},
+        {"connection closed", R"({"/zq/user/feedback": {"fault": "close"}})", 1},
+        {"error answer", R"({"/zq/user/feedback": {"body": "{\"code\": \"Error\", \"error\": \"busy\"}"}})", 1},
+    };
     win::ScopedManualClock clock;
-    clock->Advance(3 * FeedbackComm::kIntervalMs);  // past any feedback of an earlier test
-    NetWorld world;
-    std::wstring contact = L"a@b.example", text = L"hello";
-    // A server address the envelope refuses to send to.
-    dui::CStdPtrArray params;
-    params.Add(&contact);
-    params.Add(&text);
-    SendCommByName(&world.app(), L"FeedbackComm", L"http://feedback.example/zq/user/", &params, false);
-    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 1; }));
-    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[0].wParam, 0u);
-    EXPECT_EQ(world.peer().RequestCount(), 0);
-    // The next real feedback at once is sent.
-    world.Send(L"FeedbackComm", {&contact, &text});
-    ASSERT_TRUE(world.Settle());
-    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 2; }));
-    EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[1].wParam, 1u);
-    EXPECT_EQ(world.peer().RequestCount(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->Advance(3 * FeedbackComm::kIntervalMs);  // past any feedback before
+        NetWorld world;
+        std::wstring contact = L"a@b.example", text = L"hello";
+        if (c.script != nullptr) {
+            world.peer().Script(c.script);
+            world.Send(L"FeedbackComm", {&contact, &text});
+        } else {
+            dui::CStdPtrArray params;
+            params.Add(&contact);
+            params.Add(&text);
+            SendCommByName(&world.app(), L"FeedbackComm", L"http://feedback.example/zq/user/", &params, false);
+        }
+        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 1; }));
+        EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[0].wParam, 2u);
+        EXPECT_EQ(world.peer().RequestCount(), c.requests);
+        // The next feedback at once is sent and thanked.
+        world.peer().Script("{}");
+        world.Send(L"FeedbackComm", {&contact, &text});
+        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 2; }));
+        EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[1].wParam, 1u);
+        EXPECT_EQ(world.peer().RequestCount(), c.requests + 1);
+    }
 }
 
 TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {

@@ -8,6 +8,10 @@
 #include "tests/net/net_env.h"
 #include "ui/contact_check.h"
 #include "ui/feedback_wnd.h"
+#include "net/report_comm.h"
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clock.h"
+#include "tests/programs/box_test_env.h"
 
 TEST(FeedbackWnd, ValidContacts) {
     const struct {
@@ -96,4 +100,68 @@ TEST(FeedbackWnd, NotesBeforeSendingThenTheReportAndTheTenMinuteRefusal) {
     EXPECT_EQ(std::wstring(g.Find(L"feedbackRedt")->GetText()), L"再来");
     EXPECT_EQ(std::wstring(g.Find(L"contactEdt")->GetText()), L"13912345678");
     EXPECT_EQ(world.peer().RequestCount(), 1);
+}
+
+namespace {
+
+// Keys become characters as in the program's loop.
+void PumpInput() {
+    win::MSG msg{};
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE))
+        if (!dui::CPaintManagerUI::TranslateMessage(&msg)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessageW(&msg);
+        }
+}
+
+void ClickOn(FeedbackForm& f, const wchar_t* name) {
+    const win::RECT& r = f.Find(name)->GetPos();
+    win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(f.hwnd, &p);
+    win::headless::Click(p.x, p.y);
+    PumpInput();
+}
+
+void TypeInto(FeedbackForm& f, const wchar_t* name, const std::wstring& text) {
+    ClickOn(f, name);
+    win::headless::TypeText(text);
+    PumpInput();
+}
+
+}  // namespace
+
+// A feedback whose connection the server closed is not thanked: the form comes back
+// saying so with the texts kept, and sending again at once goes out.
+TEST(FeedbackWnd, AFeedbackThatNeverArrivedSaysSoAndMayBeSentAgainAtOnce) {
+    // Past any feedback before, also one of a test on the real clock.
+    const win::DWORD realNow = win::GetTickCount();
+    win::ScopedManualClock clock;
+    clock->Advance(realNow + 3 * FeedbackComm::kIntervalMs);
+    net_test::NetWorld world;
+    world.peer().Script(R"({"/zq/user/feedback": {"fault": "close"}})");
+    FeedbackForm f(world);
+    // The form in front, as the box opens it when asked.
+    win::SetForegroundWindow(f.hwnd);
+    PumpInput();
+    TypeInto(f, L"contactEdt", L"a@b.cn");
+    TypeInto(f, L"feedbackRedt", L"很好用");
+    ClickOn(f, L"enterBtn");
+    ASSERT_TRUE(world.peer().WaitForRequests(1)) << WideToUtf8(f.Hint()) << " / "
+                                                 << WideToUtf8(f.Find(L"contactEdt")->GetText());
+    ASSERT_TRUE(world.PumpUntil([&] { return !f.Thanked(); }));
+    EXPECT_EQ(f.Hint(), L"反馈发送失败，请检查网络后重试");
+    EXPECT_EQ(std::wstring(f.Find(L"contactEdt")->GetText()), L"a@b.cn");
+    EXPECT_EQ(std::wstring(f.Find(L"feedbackRedt")->GetText()), L"很好用");
+    EXPECT_NE(world.app().FindWindowObject(f.hwnd), nullptr);
+    CaptureAround("feedback_failed.png", [&] {
+        win::RECT r{};
+        win::GetWindowRect(f.hwnd, &r);
+        return r;
+    }(), 20);
+
+    world.peer().Script("{}");
+    ClickOn(f, L"enterBtn");
+    ASSERT_TRUE(world.peer().WaitForRequests(2)) << world.LogText();
+    ASSERT_TRUE(world.PumpUntil([&] { return world.app().FindWindowObject(f.hwnd) == nullptr; }));
+    EXPECT_TRUE(f.Thanked());
 }

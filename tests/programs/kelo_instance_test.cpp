@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -183,8 +185,9 @@ struct StoredMemo {
     long long rowid = 0;
 };
 
-StoredMemo ReadMemos(const std::string& dbPath) {
-    StoredMemo out;
+// Every memo row, by id.
+std::map<std::string, StoredMemo> ReadMemoRows(const std::string& dbPath) {
+    std::map<std::string, StoredMemo> out;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -194,17 +197,27 @@ StoredMemo ReadMemos(const std::string& dbPath) {
     sqlite3_prepare_v2(db, "select ZQ_ID, ZQ_SAVE_TEXT, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, rowid from ZQ_MEMO",
                        -1, &st, nullptr);
     while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-        ++out.rows;
-        out.id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out.text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        out.left = sqlite3_column_int(st, 2);
-        out.top = sqlite3_column_int(st, 3);
-        out.right = sqlite3_column_int(st, 4);
-        out.bottom = sqlite3_column_int(st, 5);
-        out.rowid = sqlite3_column_int64(st, 6);
+        StoredMemo row;
+        row.rows = 1;
+        row.id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        row.text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        row.left = sqlite3_column_int(st, 2);
+        row.top = sqlite3_column_int(st, 3);
+        row.right = sqlite3_column_int(st, 4);
+        row.bottom = sqlite3_column_int(st, 5);
+        row.rowid = sqlite3_column_int64(st, 6);
+        out[row.id] = row;
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
+    return out;
+}
+
+// The one memo row (the last one read) with the number of rows.
+StoredMemo ReadMemos(const std::string& dbPath) {
+    StoredMemo out;
+    for (const auto& [id, row] : ReadMemoRows(dbPath)) out = row;
+    out.rows = static_cast<int>(ReadMemoRows(dbPath).size());
     return out;
 }
 
@@ -241,6 +254,45 @@ TEST_F(KeloInstanceTest, AMemoSurvivesRealRestarts) {
         EXPECT_EQ(memo.top, 200);
         EXPECT_EQ(memo.right, 500);
     }
+}
+
+// Two memos typed into in turn, the second within the first's pause, on a real
+// display with real keys: each is written on its own pause, so both edits are in the
+// database when kelo is killed after the last save.
+TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    const std::string dbPath = home.ConfigHome() + "/tarnel/data/kelolocal.sqlite";
+    const char* ids[] = {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"};
+    for (int i = 0; i < 2; ++i) {
+        const int left = 300 + 300 * i;
+        ASSERT_TRUE(Exec(dbPath, "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, "
+                                 "ZQ_BOOL_HEAD, ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('" +
+                                     std::string(ids[i]) + "', " + std::to_string(left) + ", 200, " +
+                                     std::to_string(left + 181) + ", 400, 0, 0, '')"));
+    }
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started());
+    KeloProcess kelo({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kelo_test::RunProgram({"sh", "-c", "test $(xdotool search --onlyvisible --classname '^memo$' | wc -l) -eq 2"}) != 0 &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Into the first memo's text, then at once into the second's.
+    for (const auto& [x, text] : {std::pair{390, "first"}, std::pair{690, "second"}}) {
+        ASSERT_EQ(kelo_test::RunProgram({"xdotool", "mousemove", std::to_string(x), "300", "click", "1"}), 0);
+        ASSERT_EQ(kelo_test::RunProgram({"xdotool", "type", "--delay", "20", text}), 0);
+    }
+    // The second memo's save comes after the first's would have.
+    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadMemoRows(dbPath)[ids[1]].text != "second" && std::chrono::steady_clock::now() < saved)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kelo.Kill();
+    auto rows = ReadMemoRows(dbPath);
+    EXPECT_EQ(rows[ids[1]].text, "second");
+    EXPECT_EQ(rows[ids[0]].text, "first");
+    // Written with the size they were stored with.
+    for (const char* id : ids) EXPECT_EQ(rows[id].bottom - rows[id].top, 200) << id;
 }
 
 }  // namespace

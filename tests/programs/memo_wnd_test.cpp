@@ -7,6 +7,7 @@
 #include "core/local_db.h"
 #include "core/thread_registry.h"
 #include "platform/toolkit/rich_edit.h"
+#include "platform/win32/input.h"
 #include "platform/win32/message_box.h"
 #include "query/memo_opener.h"
 #include "tests/programs/windows_test_env.h"
@@ -264,6 +265,42 @@ TEST_F(MemoTest, TenRestoredMemosComeBackAndLeaveRoomForNone) {
     EXPECT_TRUE(found);
     EXPECT_EQ(w.memos().CreateMemo(nullptr), nullptr);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A memo restored at a size of its own keeps it, also when it is written back at the
+// end; only text that needs more room makes it grow.
+TEST_F(MemoTest, ARestoredMemoKeepsItsStoredSizeUntilItsTextNeedsMore) {
+    w.t().clock().SetAutoAdvance(true);
+    CLocalDb& db = *w.app().localDb;
+    db.SaveMemo(L"short", 300, 200, 481, 400, "TALL", false, false);
+    GetUiHooks().restoreMemo(&w.app(), 1);
+    w.t().Pump();
+    ASSERT_EQ(w.memos().List().size(), 1u);
+    CMemoWnd* memo = w.memos().List()[0];
+    win::RECT r = WindowsTestEnv::RectOf(memo->GetHWND());
+    EXPECT_EQ(r.right - r.left, 181);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    WindowsTestEnv::Capture("memo_restored.png", r);
+    GetUiHooks().saveMemoWindows(&w.app());
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.bottom - row.top, 200);
+
+    // Lines typed into it: at first they fit, then it grows with them.
+    const win::POINT at{r.left + 90, r.top + 60};
+    w.t().ClickAt(at.x, at.y);
+    w.t().Type(L"a");
+    w.t().Press(win::VK_RETURN);
+    EXPECT_EQ(WindowsTestEnv::RectOf(memo->GetHWND()).bottom - r.top, 200);
+    for (int i = 0; i < 8; ++i) {
+        w.t().Type(L"line");
+        w.t().Press(win::VK_RETURN);
+    }
+    EXPECT_GT(WindowsTestEnv::RectOf(memo->GetHWND()).bottom - r.top, 200);
 }
 
 }  // namespace

@@ -184,3 +184,46 @@ TEST(SettingsWnd, TheCombosShowTheirDropArrowAndTheHotKeyTextIsCentred) {
     win::DestroyWindow(w->GetHWND());
     t.Pump();
 }
+
+namespace {
+
+void ClickOn(BoxTestEnv& t, CSettingsWnd* w, const wchar_t* name) {
+    const win::RECT& r = Find(w, name)->GetPos();
+    win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(w->GetHWND(), &p);
+    t.ClickAt(p.x, p.y);
+}
+
+}  // namespace
+
+// A value typed into a field that still has the focus when kelo is told to quit is in
+// the settings file that the exit writes.
+TEST(SettingsWnd, AFieldStillBeingEditedAtAQuitIsSaved) {
+    const struct {
+        int tab;
+        const wchar_t* option;  // clicked first, or null
+        const wchar_t* field;
+        const wchar_t* typed;
+        const wchar_t* key;
+        const wchar_t* stored;
+    } cases[] = {
+        {2, nullptr, L"transEdt", L"42", L"BOX_TRANSPARENT", L"42"},
+        {3, L"otherMainPageOpt", L"mainPageEdt", L"http://home.example/", L"BOX_MAIN_PAGE", L"http://home.example/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.field));
+        BoxTestEnv t;
+        CSettingsWnd* w = OpenSettings(t, c.tab);
+        ASSERT_NE(w, nullptr);
+        if (c.option != nullptr) ClickOn(t, w, c.option);
+        ClickOn(t, w, c.field);
+        t.PressWith({win::VK_CONTROL}, 'A');
+        t.Type(c.typed);
+        ASSERT_EQ(std::wstring(Find(w, c.field)->GetText()), c.typed);
+        // The quit request of a second start ("kelo quit").
+        win::COPYDATASTRUCT data{};
+        win::SendMessageW(t.hwnd(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+        EXPECT_EQ(kelo_test::AppEnvironment::ReadZq(t.env().TarnelFolder() + "/user/default.zq")[c.key], c.stored);
+        t.Pump();
+    }
+}

@@ -9,9 +9,12 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/ptr_array.h"
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/input.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/programs/windows_test_env.h"
 #include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
@@ -440,5 +443,133 @@ TEST(UserPanel, OpensWithTheCurrentChannelInViewAndTheWindowsTitled) {
     win::GetWindowTextW(settings[0], title, 32);
     EXPECT_EQ(std::wstring(title), L"柯洛设置");
     win::DestroyWindow(settings[0]);
+    t.Pump();
+}
+
+namespace {
+
+void ClickOn(BoxTestEnv& t, dui::WindowImplBase* window, dui::CControlUI* control) {
+    const win::RECT& r = control->GetPos();
+    win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(window->GetHWND(), &p);
+    t.ClickAt(p.x, p.y);
+    t.Pump();
+}
+
+void ClickControl(BoxTestEnv& t, dui::WindowImplBase* window, const wchar_t* control) {
+    ClickOn(t, window, window->GetPaintManager()->FindControl(control));
+}
+
+// The user's road to the standalone form: the panel opened with a right click on the
+// box, an address typed and run, and the question to keep it answered with its button.
+CSimpleSettingWnd* KeepTypedSite(BoxTestEnv& t, const std::wstring& address) {
+    InstallDialogOpeners();
+    const win::RECT box = t.Rect();
+    t.ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, true);
+    if (WindowsOfClass(L"UserSettingWnd").size() != 1) return nullptr;
+    t.Summon();
+    t.Type(address);
+    t.Press(win::VK_RETURN);
+    const auto questions = WindowsOfClass(L"ConfirmDlg");
+    if (questions.size() != 1) return nullptr;
+    ClickControl(t, ObjectOf<dui::WindowImplBase>(questions[0]), L"confirm");
+    const auto forms = WindowsOfClass(L"SimpleSettingWnd");
+    if (forms.size() != 1) return nullptr;
+    return dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(forms[0]));
+}
+
+}  // namespace
+
+TEST(ItemEditor, TheBoxsFormOutlivesThePanelAndStillSaves) {
+    BoxTestEnv t;
+    CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
+    ASSERT_NE(e, nullptr);
+    ClickControl(t, e, L"tagEdt");
+    t.Type(L"kp");
+    // The panel goes first (a right click on the box's mode icon toggles it), then the
+    // form is confirmed.
+    t.Summon();
+    const win::POINT icon = t.CentreOf(t.box().GetModeIconLabel());
+    t.ClickAt(icon.x, icon.y, true);
+    ASSERT_TRUE(WindowsOfClass(L"UserSettingWnd").empty());
+    t.Capture("item_editor_kept_site.png", e->GetHWND());
+    ClickControl(t, e, L"addEnterBtn");
+    channel_info* site = t.app().GetSettings().FindSiteShortByPrompt(L"kp");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->api, L"http://kept.com/");
+    EXPECT_TRUE(WindowsOfClass(L"SimpleSettingWnd").empty());
+}
+
+namespace {
+
+// The add form of the panel's more view as the user reaches it: the filter narrows the
+// list so that its add row shows, and the row's button opens the form; the fields are
+// typed into and the form confirmed. The form, or null when it did not open.
+CSimpleSettingWnd* AddChannelThroughThePanel(BoxTestEnv& t, CUserSettingsWnd* p, const std::wstring& prompt,
+                                             const std::wstring& address, const std::wstring& abstract) {
+    ClickControl(t, p, L"moreItemBtn");
+    ClickControl(t, p, L"queryEdt");
+    t.Type(L"搜狗");
+    dui::CControlUI* last = p->GetList()->GetItemAt(p->GetList()->GetCount() - 1);
+    ClickOn(t, p, p->GetPaintManager()->FindSubControlByName(last, L"imgBtn"));
+    CSimpleSettingWnd* e = p->GetEditor();
+    if (e == nullptr) return nullptr;
+    for (const auto& [field, text] : {std::pair{L"tagEdt", prompt}, {L"addrRedt", address}, {L"abstractRedt", abstract}}) {
+        ClickControl(t, e, field);
+        t.Type(text);
+    }
+    ClickControl(t, e, L"addEnterBtn");
+    return e;
+}
+
+}  // namespace
+
+// A built-in channel switched off is called by its name, and its name is a keyword
+// that a new channel may take; a second new channel may not while the first is in use,
+// and the keyword then runs the one in use.
+TEST(ItemEditor, TwoChannelsInUseNeverShareAKeyword) {
+    BoxTestEnv t;
+    SwitchOff(t.app(), L"WS_S_4");  // 搜狗
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(AddChannelThroughThePanel(t, p, L"搜狗", L"http://one.example/?q=%1", L"一号"), nullptr);
+    EXPECT_EQ(p->GetEditor(), nullptr);  // stored: the list is back
+    CSimpleSettingWnd* second = AddChannelThroughThePanel(t, p, L"搜狗", L"http://two.example/?q=%1", L"二号");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(p->GetEditor(), second);  // refused: the form stays with its note
+    EXPECT_EQ(std::wstring(second->GetPaintManager()->FindControl(L"noteLbl")->GetText()), L"该项目已经被一号占用");
+    t.Capture("item_editor_keyword_taken.png", p->GetHWND());
+    int inUse = 0;
+    dui::CStdPtrArray items;
+    t.app().GetSettings().EnumItems(ITEM_KIND_WEB, &items, &IsEnabledItem);
+    for (int i = 0; i < items.GetSize(); ++i) inUse += static_cast<Iinfo*>(items.GetAt(i))->prompt == L"搜狗";
+    EXPECT_EQ(inUse, 1);
+    channel_info* runs = t.app().GetSearchService()->FindChannelByPrompt(L"搜狗");
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->api, L"http://one.example/?q=%1");
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+// A site kept from the box while the panel is open is a site shortcut, found by its
+// keyword, and gets no row among the panel's web channels.
+TEST(ItemEditor, ASiteKeptWhileThePanelIsOpenStaysOutOfItsChannelList) {
+    BoxTestEnv t;
+    CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
+    ASSERT_NE(e, nullptr);
+    auto panels = WindowsOfClass(L"UserSettingWnd");
+    ASSERT_EQ(panels.size(), 1u);
+    auto* p = dynamic_cast<CUserSettingsWnd*>(t.app().FindWindowObject(panels[0]));
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::wstring> before = RowIds(p);
+    ClickControl(t, e, L"tagEdt");
+    t.Type(L"kp");
+    ClickControl(t, e, L"addEnterBtn");
+    channel_info* site = t.app().GetSettings().FindSiteShortByPrompt(L"kp");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(RowIds(p), before);
+    t.Capture("user_panel_after_kept_site.png", p->GetHWND());
+    for (const std::wstring& id : RowIds(p)) EXPECT_NE(t.app().GetSettings().FindWebShortById(id.c_str()), nullptr);
+    win::DestroyWindow(p->GetHWND());
     t.Pump();
 }
