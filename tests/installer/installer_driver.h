@@ -11,6 +11,9 @@ namespace installer_test {
 
 // The window object of the first visible top-level window of a class, or null.
 dui::WindowImplBase* FindInstallerWindow(const wchar_t* className);
+// Runs work on the thread of the window (whose controls it may then read) and
+// waits for it; false when the window is gone.
+bool OnWindowThread(win::HWND hwnd, const std::function<void()>& work);
 // The screen point at the centre of a named control (or at an offset from its left);
 // false while the control is not laid out where it is shown.
 bool ControlPoint(dui::WindowImplBase* window, const wchar_t* name, win::POINT* pt, int fromLeft = -1);
