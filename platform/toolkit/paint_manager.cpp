@@ -7,10 +7,12 @@
 
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/control.h"
+#include "platform/toolkit/message_box_wnd.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/toolkit/tooltip_wnd.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/module.h"
 #include "platform/win32/regions.h"
 
@@ -18,6 +20,9 @@ namespace dui {
 namespace {
 
 HINSTANCE g_instance = nullptr;
+// Every program with windows answers its message boxes in a window of the toolkit,
+// also those it shows before its first window (this file is in every such program).
+[[maybe_unused]] const bool g_messageBoxesShown = (win::SetMessageBoxPresenter(&ShowMessageBox), true);
 CDuiString& SharedResourcePath() {
     static CDuiString path;
     return path;

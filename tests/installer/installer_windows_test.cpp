@@ -20,6 +20,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/shell.h"
 #include "tests/installer/installer_driver.h"
+#include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -53,15 +54,10 @@ protected:
     void SetUp() override {
         CShadowWnd::SetProgram(ShadowProgram::Installer);
         context.group = &group;
-        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
-            boxes.push_back(call.text);
-            return win::IDOK;
-        });
     }
     void TearDown() override {
         ReleaseInstallerWindows();
         PumpUntilQuit();
-        win::SetMessageBoxAnswerer(nullptr);
         win::headless::ResetMonitors();
         CShadowWnd::SetProgram(ShadowProgram::Kelo);
     }
@@ -79,7 +75,6 @@ protected:
     CInstallerReadyBar* ready = nullptr;
     CInstallerChoiceWnd* choice = nullptr;
     std::vector<CXMLWnd*> windows;
-    std::vector<std::wstring> boxes;
 };
 
 TEST_F(InstallerWindowsTest, TheGroupIsPlacedFromTheWorkArea) {
@@ -179,10 +174,19 @@ TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceh
     Pump();
     dui::CControlUI* edit = box->GetPaintManager()->FindControl(L"codeEdt");
     ASSERT_NE(edit, nullptr);
-    // Confirmed untouched: the placeholder is no code.
-    EXPECT_FALSE(box->Confirm());
+    // Confirmed untouched: the placeholder is no code, and the box says so over it.
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_placeholder");
+        EXPECT_FALSE(box->Confirm());
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"请输入邀请码");
+        EXPECT_EQ(shown[0].caption, L"提示");
+        EXPECT_EQ(shown[0].owner, box->GetHWND());
+        EXPECT_FALSE(shown[0].ownerEnabled);
+    }
     EXPECT_FALSE(kelo_test::FileExists(pxy));
-    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(win::IsWindowEnabled(box->GetHWND()));
 
     // A click clears the placeholder; a later click keeps what was typed.
     auto clickEdit = [&] {
@@ -194,11 +198,28 @@ TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceh
     clickEdit();
     EXPECT_EQ(edit->GetText(), L"");
     EXPECT_TRUE(edit->IsEnabled());
-    EXPECT_FALSE(box->Confirm());  // empty
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_empty", kelo_test::MessageBoxAnswerer::Way::Click,
+                                             win::IDOK);
+        EXPECT_FALSE(box->Confirm());  // empty
+        ASSERT_EQ(answer.Shown().size(), 1u);
+        EXPECT_EQ(answer.Shown()[0].text, L"请输入邀请码");
+    }
     edit->SetText(L"ABCDE");
     clickEdit();
     EXPECT_EQ(edit->GetText(), L"ABCDE");
     installer_test::Capture("invitation_box");
+
+    // A code that cannot be stored (a folder stands where the file goes) is reported.
+    kelo_test::MakeDirs(pxy);
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_not_saved");
+        EXPECT_FALSE(box->Confirm());
+        ASSERT_EQ(answer.Shown().size(), 1u);
+        EXPECT_EQ(answer.Shown()[0].text, L"邀请码保存失败");
+        EXPECT_EQ(answer.Shown()[0].caption, L"错误");
+    }
+    kelo_test::RemoveTree(pxy);
 
     EXPECT_TRUE(box->Confirm());
     Pump();
@@ -258,17 +279,32 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
     choice->agree = false;
     dui::TNotifyUI enter;
     enter.sType = L"return";
-    choice->Notify(enter);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], L"请先同意安装协议");
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_licence");
+        choice->Notify(enter);
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"请先同意安装协议");
+        EXPECT_EQ(shown[0].caption, L"提示");
+        EXPECT_EQ(shown[0].buttons, std::vector<int>{win::IDOK});
+        EXPECT_EQ(shown[0].owner, nullptr);
+    }
     choice->agree = true;
     // A typed folder must exist.
     choice->ShowPathBar();
     Pump();
     choice->PathBar()->SetFolderText(L"C:\\missing");
-    choice->Notify(enter);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], L"输入安装地址无效，请重新选择输入");
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_missing_folder", kelo_test::MessageBoxAnswerer::Way::Escape);
+        choice->Notify(enter);
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"输入安装地址无效，请重新选择输入");
+        EXPECT_EQ(shown[0].caption, L"错误");
+        EXPECT_EQ(shown[0].owner, choice->GetHWND());
+        EXPECT_FALSE(shown[0].ownerEnabled);
+    }
+    EXPECT_TRUE(win::IsWindowEnabled(choice->GetHWND()));
     EXPECT_EQ(context.unpackState, UnpackState::NotStarted);
     EXPECT_TRUE(win::IsWindow(choice->GetHWND()));
 }
