@@ -19,6 +19,7 @@
 #include "installer/installer_main.h"
 #include "installer/progress.h"
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_links.h"
 #include "tests/installer/installer_driver.h"
@@ -133,15 +134,16 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     ASSERT_TRUE(WaitFor([&] {
         auto* d = FindInstallerWindow(L"FolderDialog");
         auto* e = d ? d->GetPaintManager()->FindControl(L"folderEdt") : nullptr;
-        return e && e->GetText().find(L"Apps 应用") != std::wstring::npos;
+        return e && e->GetText() == L"~/.local/opt/Apps 应用";
     }));
     installer_test::Capture("3_folder_chooser");
     ASSERT_TRUE(ClickControl(L"FolderDialog", L"ok"));
     ASSERT_TRUE(WaitFor([] {
         auto* bar = FindInstallerWindow(L"PathBar");
         auto* e = bar ? bar->GetPaintManager()->FindControl(L"choiceFileL") : nullptr;
-        return !FindInstallerWindow(L"FolderDialog") && e && e->GetText().find(L"Apps 应用") != std::wstring::npos;
+        return !FindInstallerWindow(L"FolderDialog") && e && e->GetText() == L"~/.local/opt/Apps 应用";
     }));
+    installer_test::Capture("3b_path_picked");
 
     // Options: the help page off; then the invitation code.
     ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));
@@ -247,7 +249,9 @@ TEST_F(InstallerRunTest, ALogFolderThatCannotBeMadeIsShownAndTheRunGoesOn) {
     ASSERT_TRUE(boxes.WaitForAnswered(1));
     const kelo_test::ShownBox shown = boxes.Shown()[0];
     EXPECT_EQ(shown.caption, L"有问题");
-    EXPECT_EQ(shown.text.rfind(L"创建路径错误, 错误码", 0), 0u) << shown.text;
+    EXPECT_EQ(shown.text.rfind(L"创建路径错误, 错误码", 0), 0u) << win::PathToUtf8(shown.text);
+    // The path as a Linux user writes it.
+    EXPECT_NE(shown.text.find(L", 路径~/.config/Tarnel/log"), std::wstring::npos) << win::PathToUtf8(shown.text);
     EXPECT_EQ(shown.owner, nullptr);
     // The run went on: its first stage ends as cancelled by the options menu's "关闭".
     ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));

@@ -18,6 +18,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "tests/installer/installer_driver.h"
 #include "tests/support/message_box_answerer.h"
@@ -293,7 +294,14 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
     // A typed folder must exist.
     choice->ShowPathBar();
     Pump();
+    // The folder is shown as a Linux user writes it, and read back in the program's form.
+    dui::CControlUI* edit = choice->PathBar()->GetPaintManager()->FindControl(L"choiceFileL");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetText(), L"~/.local/opt") << win::PathToUtf8(edit->GetText());
+    EXPECT_EQ(choice->PathBar()->FolderText(), DefaultInstallFolder());
     choice->PathBar()->SetFolderText(L"C:\\missing");
+    EXPECT_EQ(edit->GetText(), win::PathFromUtf8(home.DriveC() + "/missing"));
+    EXPECT_EQ(choice->PathBar()->FolderText(), L"C:\\missing");
     {
         kelo_test::MessageBoxAnswerer answer("installer_box_missing_folder", kelo_test::MessageBoxAnswerer::Way::Escape);
         choice->Notify(enter);
