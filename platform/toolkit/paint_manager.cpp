@@ -378,7 +378,11 @@ void CPaintManagerUI::Render(CCanvas& canvas, const RECT& rcPaint) {
     if (!root_) return;
     CUiLock lock;
     SIZE client = GetClientSize();
-    bool round = roundCorner_.cx > 0 && roundCorner_.cy > 0;
+    // A window without per-pixel alpha is shaped by its region (ApplyRoundRegion) and shows
+    // every pixel inside it opaque: a smoothed clip would leave the half-covered pixels along
+    // the arc inside the region, where they show as dark specks.
+    const bool perPixel = !hwnd_ || (win::GetWindowLongPtrW(hwnd_, win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+    bool round = roundCorner_.cx > 0 && roundCorner_.cy > 0 && perPixel;
     if (round) canvas.PushRoundClip({0, 0, client.cx, client.cy}, roundCorner_.cx, roundCorner_.cy);
     root_->DoPaint(canvas, rcPaint);
     if (round) canvas.Pop();

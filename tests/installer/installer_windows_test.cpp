@@ -14,6 +14,8 @@
 #include "installer/progress_wnd.h"
 #include "installer/window_group.h"
 #include "installer/window_keeper.h"
+#include "platform/toolkit/label.h"
+#include "platform/toolkit/render_engine.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message_box.h"
@@ -320,26 +322,57 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
 TEST_F(InstallerWindowsTest, AFailedUnpackingShowsItsLogLineOnTheFinishBarInsteadOfTheOpenButton) {
     SetWorkArea(1920, 1040);
     ComputeGroupOrigin(group);
-    context.unpackState = UnpackState::Failed;
-    context.unpackFailure = L"程序文件解压失败, 错误码512, 路径C:\\apps";
-    CInstallerStartWnd progress;
-    progress.SetContext(&context);
-    progress.SetInstallPath(L"C:\\apps");
-    progress.ShowFinishStage();
-    Pump();
-    dui::WindowImplBase* finish = installer_test::FindInstallerWindow(L"Finish");
-    ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->GetPaintManager()->FindControl(L"open"), nullptr);
-    dui::CControlUI* failure = finish->GetPaintManager()->FindControl(L"failure");
-    ASSERT_NE(failure, nullptr);
-    EXPECT_NE(failure->GetText().find(context.unpackFailure), std::wstring::npos);
-    installer_test::Capture("finish_failed");
-    // Its button ends the run as cancelled, so nothing is started.
-    ASSERT_TRUE(installer_test::ClickControl(L"Finish", L"closebtn"));
-    EXPECT_TRUE(PumpUntilQuit());
-    EXPECT_TRUE(context.cancelled);
-    win::SendMessageW(finish->GetHWND(), win::WM_CLOSE, 1, 0);
-    Pump();
+    struct Case {
+        std::wstring failure;
+        bool whole;
+        const char* picture;
+    } cases[] = {
+        {L"程序文件解压失败, 错误码512, 路径~/.local/opt", true, "finish_failed"},
+        {L"程序文件解压失败, 错误码512, 路径/srv/very/long/folder/names/that/go/on/and/on/below/the/chosen/"
+         L"install/folder/of/this/machine/Tarnel",
+         false, "finish_failed_long"},
+    };
+    for (const Case& c : cases) {
+        context.cancelled = false;
+        context.quitting = false;
+        context.unpackState = UnpackState::Failed;
+        context.unpackFailure = c.failure;
+        CInstallerStartWnd progress;
+        progress.SetContext(&context);
+        progress.SetInstallPath(L"C:\\apps");
+        progress.ShowFinishStage();
+        Pump();
+        dui::WindowImplBase* finish = installer_test::FindInstallerWindow(L"Finish");
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(finish->GetPaintManager()->FindControl(L"open"), nullptr);
+        auto* failure = static_cast<dui::CLabelUI*>(finish->GetPaintManager()->FindControl(L"failure"));
+        ASSERT_NE(failure, nullptr);
+        const std::wstring line = L"安装失败: " + c.failure;
+        // The whole line is the tooltip; the bar shows it whole or cut with an ellipsis,
+        // wrapped within its height either way.
+        EXPECT_EQ(failure->GetToolTip(), line);
+        const std::wstring shown = failure->GetText();
+        if (c.whole) {
+            EXPECT_EQ(shown, line);
+        } else {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown.back(), L'…');
+            EXPECT_EQ(line.rfind(shown.substr(0, shown.size() - 1), 0), 0u);
+            EXPECT_GT(shown.size(), 60u);  // two lines' worth, not one clipped line
+        }
+        const win::RECT rc = failure->GetPos();
+        const dui::SIZE used = dui::CRenderEngine::GetTextSize(finish->GetPaintManager(), shown, failure->GetFont(),
+                                                               failure->GetTextStyle(), rc.right - rc.left);
+        EXPECT_LE(used.cy, rc.bottom - rc.top);
+        EXPECT_TRUE(failure->GetTextStyle() & dui::kTextWordBreak);
+        installer_test::Capture(c.picture);
+        // Its button ends the run as cancelled, so nothing is started.
+        ASSERT_TRUE(installer_test::ClickControl(L"Finish", L"closebtn"));
+        EXPECT_TRUE(PumpUntilQuit()) << c.picture;
+        EXPECT_TRUE(context.cancelled) << c.picture;
+        win::SendMessageW(finish->GetHWND(), win::WM_CLOSE, 1, 0);
+        Pump();
+    }
 }
 
 }  // namespace
