@@ -3,6 +3,9 @@
 // help page at the end, and the end of a run whose last window was closed.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "tests/installer/installer_driver.h"
@@ -110,6 +114,53 @@ TEST_F(InstallerWindowsTest, TheGroupIsPlacedFromTheWorkArea) {
     choice->ShowPathBar();
     EXPECT_EQ(choice->PathBar(), bar);
     installer_test::Capture("ready_with_path_bar");
+}
+
+// The pictures the windows name by number are drawn at build time and carried by
+// the program: each decodes at its size, with its colour where it is solid.
+TEST_F(InstallerWindowsTest, EveryPictureTheWindowsNameByNumberIsCarriedAtItsSize) {
+    struct Case {
+        int id, width, height;
+        int x, y;
+        std::uint32_t colour;  // at (x, y), 0xAARRGGBB straight; 0 for a shade checked for some ink only
+    } cases[] = {
+        {111, 14, 14, 7, 3, 0xFF0E83FF}, {112, 14, 14, 1, 6, 0xFFA0A0A0},  {149, 32, 32, 0, 0, 0},
+        {150, 5, 24, 2, 12, 0xFF0E83FF}, {151, 30, 20, 15, 10, 0xFF0E83FF}, {152, 30, 20, 15, 10, 0xFF085ABE},
+        {153, 30, 20, 15, 10, 0xFF5AAAFF}, {157, 24, 38, 12, 19, 0xFFBEDEFF}, {159, 48, 48, 0, 0, 0},
+        {161, 412, 62, 200, 30, 0xFFE6F1FF}, {165, 214, 44, 12, 10, 0xFF0E83FF},
+    };
+    for (const Case& c : cases) {
+        win::HRSRC found = win::FindResourceW(nullptr, win::MAKEINTRESOURCEW(c.id), L"PNG");
+        ASSERT_NE(found, nullptr) << c.id;
+        struct Reader {
+            const unsigned char* at;
+            size_t left;
+        } reader{static_cast<const unsigned char*>(win::LockResource(win::LoadResource(nullptr, found))),
+                 win::SizeofResource(nullptr, found)};
+        cairo_surface_t* png = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned length) {
+                auto* r = static_cast<Reader*>(closure);
+                if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, r->at, length);
+                r->at += length;
+                r->left -= length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << c.id;
+        EXPECT_EQ(cairo_image_surface_get_width(png), c.width) << c.id;
+        EXPECT_EQ(cairo_image_surface_get_height(png), c.height) << c.id;
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        std::uint32_t ink = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ink |= *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+        EXPECT_NE(ink >> 24, 0u) << c.id;
+        if (c.colour) {
+            EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(data + c.y * stride + c.x * 4), c.colour) << c.id;
+        }
+        cairo_surface_destroy(png);
+    }
 }
 
 TEST_F(InstallerWindowsTest, AMemberAddedTwiceKeepsItsFirstOffset) {
