@@ -1,8 +1,9 @@
-// The Windows product name sent as the "system" field of the reports.
+// The name of the running system, sent as the "system" field of the reports.
 #pragma once
 
 #include <string>
 
-// The product name chosen by the version numbers, directly followed by the
-// service-pack text; empty when the version cannot be read.
+// The distribution's name for people and the kernel's release, as
+// "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64" (just "Linux <release>"
+// when the distribution does not name itself).
 std::wstring GetOsName();

@@ -60,7 +60,7 @@ public:
 private:
     std::wstring Typed() {
         auto* edit = m_PaintManager.FindControl(L"folderEdt");
-        return edit ? edit->GetText() : folder_;
+        return edit ? win::PathFromShown(edit->GetText()) : folder_;
     }
     static bool IsFolder(const std::wstring& path) {
         const win::DWORD a = win::GetFileAttributesW(path.c_str());
@@ -73,7 +73,7 @@ private:
     }
     void Show(const std::wstring& folder) {
         if (IsFolder(folder)) folder_ = folder;
-        if (auto* edit = m_PaintManager.FindControl(L"folderEdt")) edit->SetText(folder_);
+        if (auto* edit = m_PaintManager.FindControl(L"folderEdt")) edit->SetText(win::ShownPath(folder_));
         auto* list = static_cast<dui::CContainerUI*>(m_PaintManager.FindControl(L"folders"));
         if (!list) return;
         list->RemoveAll();

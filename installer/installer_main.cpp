@@ -38,7 +38,7 @@ std::wstring PrepareUserFolders() {
     const std::wstring logFolder = userFolder + L"\\log";
     if (win::_waccess_s(logFolder.c_str(), 0) != 0 && !win::CreateDirectoryW(logFolder.c_str(), nullptr)) {
         const std::wstring text =
-            L"创建路径错误, 错误码" + std::to_wstring(win::GetLastError()) + L", 路径" + logFolder;
+            L"创建路径错误, 错误码" + std::to_wstring(win::GetLastError()) + L", 路径" + win::ShownPath(logFolder);
         win::MessageBoxW(nullptr, text.c_str(), L"有问题", win::MB_OK);
     }
     return logFolder;

@@ -224,11 +224,11 @@ void CInstallerPathBar::InitWindow() {
 
 std::wstring CInstallerPathBar::FolderText() {
     auto* edit = m_PaintManager.FindControl(L"choiceFileL");
-    return edit ? edit->GetText() : std::wstring();
+    return edit ? win::PathFromShown(edit->GetText()) : std::wstring();
 }
 
 void CInstallerPathBar::SetFolderText(const std::wstring& folder) {
-    if (auto* edit = m_PaintManager.FindControl(L"choiceFileL")) edit->SetText(folder);
+    if (auto* edit = m_PaintManager.FindControl(L"choiceFileL")) edit->SetText(win::ShownPath(folder));
 }
 
 void CInstallerPathBar::Notify(dui::TNotifyUI& msg) {

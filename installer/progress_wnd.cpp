@@ -12,6 +12,7 @@
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/progress.h"
+#include "platform/toolkit/render_engine.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/shell.h"
@@ -151,6 +152,32 @@ void CInstallerFlashWnd::Notify(dui::TNotifyUI& msg) {
 
 // ---- finish bar and holder ----
 
+namespace {
+
+constexpr int kFinishBarWidth = 388;
+constexpr int kFinishBarHeight = 38;
+constexpr int kFailureFontSize = 12;
+constexpr int kFailurePadding = 12;
+constexpr int kCloseButtonWidth = 60;
+
+// The failure line as the bar shows it: wrapped within the bar, and cut with an
+// ellipsis only where even the wrapped lines do not hold it (the tooltip has it whole).
+std::wstring FittedFailure(dui::CPaintManagerUI* manager, int font, const std::wstring& line, int width, int height) {
+    auto fits = [&](const std::wstring& text) {
+        return dui::CRenderEngine::GetTextSize(manager, text, font, dui::kTextWordBreak, width).cy <= height;
+    };
+    if (fits(line)) return line;
+    size_t lo = 0, hi = line.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(line.substr(0, mid) + L"…")) lo = mid;
+        else hi = mid - 1;
+    }
+    return line.substr(0, lo) + L"…";
+}
+
+}  // namespace
+
 void CInstallerFinishBar::InitWindow() {
     SetShadowImageForRoot(&m_PaintManager, L"barCtn", this);
     auto* bar = static_cast<dui::CContainerUI*>(m_PaintManager.FindControl(L"barCtn"));
@@ -164,11 +191,16 @@ void CInstallerFinishBar::InitWindow() {
         open->SetHotImage(L"res='161' restype='PNG' corner='12,12,12,12' source='11,11,401,51'");
         return;
     }
+    const std::wstring line = L"安装失败: " + failure_;
+    const dui::FontSpec barFont = m_PaintManager.GetFontSpec(0);
+    const int font = m_PaintManager.AddFont(barFont.name, kFailureFontSize, false, false, false);
+    const int width = kFinishBarWidth - kCloseButtonWidth - kFailurePadding;
     auto* text = new dui::CLabelUI;
     bar->Add(text);
-    text->ApplyAttributeList(L"name=\"failure\" textcolor=\"#FFD03030\" padding=\"12,0,0,0\" font=\"0\"");
-    text->SetText(L"安装失败: " + failure_);
-    text->SetToolTip(failure_);
+    text->ApplyAttributeList(L"name=\"failure\" textcolor=\"#FFD03030\" padding=\"12,0,0,0\" multiline=\"true\" valign=\"center\"");
+    text->SetFont(font);
+    text->SetText(FittedFailure(&m_PaintManager, font, line, width, kFinishBarHeight - 2));
+    text->SetToolTip(line);
     auto* close = new dui::CButtonUI;
     bar->Add(close);
     close->ApplyAttributeList(L"name=\"closebtn\" width=\"60\" text=\"关闭\" font=\"0\" textcolor=\"#FF0E83ff\"");

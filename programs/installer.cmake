@@ -16,9 +16,9 @@ add_custom_command(
           "Tarnel/uninstall=$<TARGET_FILE:uninstall>"
           "Tarnel/default.zq=${kelo_defaults}"
           "Tarnel/data/kelolocal.sqlite=${kelo_seed}"
-          "Tarnel/kelo.png=${kelo_installer_skin}/kelo.png"
+          "Tarnel/kelo.png=${KELO_INSTALLER_PICTURES_DIR}/kelo.png"
           "Tarnel/skin/=${CMAKE_SOURCE_DIR}/skin/common"
-  DEPENDS make_payload kelo uninstall kelo_default_settings kelo_seed_database "${kelo_installer_skin}/kelo.png"
+  DEPENDS make_payload kelo uninstall kelo_default_settings kelo_seed_database kelo_installer_pictures
           "${CMAKE_SOURCE_DIR}/skin/common/zq_wnd_bk.png"
   COMMENT "Packing the installer's program archive"
   VERBATIM)

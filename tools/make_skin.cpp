@@ -6,13 +6,18 @@
 // memo buttons and the about window's mark. Every picture is
 // drawn here from shapes and the channel's own name and colour; nothing is copied.
 //     make_skin --uninstaller <picture folder>
-// draws the uninstaller's pictures instead, named by their resource numbers.
+// draws the uninstaller's pictures instead, named by their resource numbers, and
+//     make_skin --installer <picture folder>
+// the installer's (its frames, buttons, check boxes, progress, mark and the
+// program's icon), named as its resource manifest names them.
 #include <cairo.h>
 #include <json/json.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -701,6 +706,105 @@ void PanelPictures(const fs::path& skin) {
     });
 }
 
+// ---- the installer's pictures, named as its resource manifest names them ----
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// A picture given pixel by pixel (straight alpha; stored premultiplied).
+void WritePixels(const fs::path& path, int w, int h, const std::function<Rgba(int, int)>& pixel) {
+    Write(path, w, h, [&](cairo_t* cr) {
+        cairo_surface_t* s = cairo_get_target(cr);
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgba p = pixel(x, y);
+                const auto pre = [&](int c) { return static_cast<std::uint32_t>((c * p.a + 127) / 255); };
+                *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) =
+                    (static_cast<std::uint32_t>(p.a) << 24) | (pre(p.r) << 16) | (pre(p.g) << 8) | pre(p.b);
+            }
+        cairo_surface_mark_dirty(s);
+    });
+}
+
+// How much of pixel (x, y) a w x h rectangle with corner radius r covers (0..1).
+double RoundedCoverage(int x, int y, double w, double h, double r) {
+    const double cx = std::min(std::max(x + 0.5, r), w - r), cy = std::min(std::max(y + 0.5, r), h - r);
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+    return std::max(0.0, std::min(1.0, r - d + 0.5));
+}
+
+// A soft grey shade around a window: strongest at its edge, fading outwards over border pixels.
+void InstallerShadowFrame(const fs::path& path, int size, int border) {
+    WritePixels(path, size, size, [=](int x, int y) {
+        const int dx = std::max({border - x, x - (size - 1 - border), 0});
+        const int dy = std::max({border - y, y - (size - 1 - border), 0});
+        if (dx == 0 && dy == 0) return Rgba{0, 0, 0, 0};
+        const double fade = std::max(0.0, 1.0 - std::hypot(dx, dy) / border);
+        return Rgba{40, 40, 40, static_cast<int>(fade * fade * 70)};
+    });
+}
+
+void InstallerRounded(const fs::path& path, int w, int h, double r, Rgba colour) {
+    WritePixels(path, w, h, [=](int x, int y) {
+        return Rgba{colour.r, colour.g, colour.b, static_cast<int>(RoundedCoverage(x, y, w, h, r) * colour.a)};
+    });
+}
+
+void InstallerCheckBox(const fs::path& path, bool checked) {
+    WritePixels(path, 14, 14, [=](int x, int y) {
+        const bool inside = x >= 1 && x <= 12 && y >= 1 && y <= 12;
+        if (!inside) return Rgba{0, 0, 0, 0};
+        if (checked) {
+            // A white tick on blue.
+            const bool tick = (y == x + 4 && x >= 3 && x <= 5) || (y == 14 - x && x >= 5 && x <= 10);
+            return tick ? Rgba{255, 255, 255, 255} : Rgba{14, 131, 255, 255};
+        }
+        const bool edge = x == 1 || x == 12 || y == 1 || y == 12;
+        return edge ? Rgba{160, 160, 160, 255} : Rgba{255, 255, 255, 255};
+    });
+}
+
+void InstallerPictures(const fs::path& folder) {
+    InstallerShadowFrame(folder / "panel_frame.png", 32, 8);  // 149
+    InstallerShadowFrame(folder / "bar_frame.png", 48, 8);    // 159
+    InstallerRounded(folder / "invitation_btn.png", 5, 24, 2, {14, 131, 255, 255});  // 150
+    InstallerRounded(folder / "confirm_normal.png", 30, 20, 4, {14, 131, 255, 255});  // 151
+    InstallerRounded(folder / "confirm_pushed.png", 30, 20, 4, {8, 90, 190, 255});    // 152
+    InstallerRounded(folder / "confirm_hot.png", 30, 20, 4, {90, 170, 255, 255});     // 153
+    InstallerRounded(folder / "progress_fore.png", 24, 38, 6, {190, 222, 255, 255});  // 157
+    // 161: the hot image of the big buttons, used at source 11,11,401,51.
+    WritePixels(folder / "button_hot.png", 412, 62, [](int x, int y) {
+        return Rgba{230, 241, 255, static_cast<int>(255 * RoundedCoverage(x - 11, y - 11, 390, 40, 12))};
+    });
+    InstallerCheckBox(folder / "check_on.png", true);    // 111
+    InstallerCheckBox(folder / "check_off.png", false);  // 112
+    // 165: four rounded squares and a bar, an abstract mark without lettering.
+    WritePixels(folder / "logo.png", 214, 44, [](int x, int y) {
+        const Rgba squares[] = {{14, 131, 255, 255}, {80, 170, 255, 255}, {255, 160, 40, 255}, {60, 190, 120, 255}};
+        for (int i = 0; i < 4; ++i) {
+            const double c = RoundedCoverage(x - (4 + (i % 2) * 20), y - (2 + (i / 2) * 20), 18, 18, 5);
+            if (c > 0) return Rgba{squares[i].r, squares[i].g, squares[i].b, static_cast<int>(255 * c)};
+        }
+        if (x >= 54 && x <= 206 && y >= 16 && y <= 27)
+            return Rgba{14, 131, 255, static_cast<int>(200 * RoundedCoverage(x - 54, y - 16, 153, 12, 6))};
+        return Rgba{0, 0, 0, 0};
+    });
+    // The program's icon for its links: a white magnifier on blue.
+    WritePixels(folder / "kelo.png", 64, 64, [](int x, int y) {
+        const double c = RoundedCoverage(x, y, 64, 64, 14);
+        if (c == 0) return Rgba{0, 0, 0, 0};
+        const double d = std::hypot(x - 27, y - 27);
+        const bool ring = d >= 12 && d <= 18;
+        const bool handle = x >= 38 && x <= 50 && y >= 38 && y <= 50 && std::abs(x - y) <= 3;
+        const int a = static_cast<int>(255 * c);
+        return ring || handle ? Rgba{255, 255, 255, a} : Rgba{14, 131, 255, a};
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -708,10 +812,15 @@ int main(int argc, char** argv) {
         UninstallerPictures(argv[2]);
         return g_errors == 0 ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "--installer") {
+        InstallerPictures(argv[2]);
+        return g_errors == 0 ? 0 : 1;
+    }
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: make_skin <default settings source> <shadow frame png> <skin folder>\n"
-                     "       make_skin --uninstaller <picture folder>\n");
+                     "       make_skin --uninstaller <picture folder>\n"
+                     "       make_skin --installer <picture folder>\n");
         return 2;
     }
     const fs::path skin = argv[3];

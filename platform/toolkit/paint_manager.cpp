@@ -7,10 +7,12 @@
 
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/control.h"
+#include "platform/toolkit/message_box_wnd.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/toolkit/tooltip_wnd.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/module.h"
 #include "platform/win32/regions.h"
 
@@ -18,6 +20,9 @@ namespace dui {
 namespace {
 
 HINSTANCE g_instance = nullptr;
+// Every program with windows answers its message boxes in a window of the toolkit,
+// also those it shows before its first window (this file is in every such program).
+[[maybe_unused]] const bool g_messageBoxesShown = (win::SetMessageBoxPresenter(&ShowMessageBox), true);
 CDuiString& SharedResourcePath() {
     static CDuiString path;
     return path;
@@ -373,7 +378,11 @@ void CPaintManagerUI::Render(CCanvas& canvas, const RECT& rcPaint) {
     if (!root_) return;
     CUiLock lock;
     SIZE client = GetClientSize();
-    bool round = roundCorner_.cx > 0 && roundCorner_.cy > 0;
+    // A window without per-pixel alpha is shaped by its region (ApplyRoundRegion) and shows
+    // every pixel inside it opaque: a smoothed clip would leave the half-covered pixels along
+    // the arc inside the region, where they show as dark specks.
+    const bool perPixel = !hwnd_ || (win::GetWindowLongPtrW(hwnd_, win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+    bool round = roundCorner_.cx > 0 && roundCorner_.cy > 0 && perPixel;
     if (round) canvas.PushRoundClip({0, 0, client.cx, client.cy}, roundCorner_.cx, roundCorner_.cy);
     root_->DoPaint(canvas, rcPaint);
     if (round) canvas.Pop();

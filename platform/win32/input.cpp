@@ -304,6 +304,9 @@ bool CookInput(const InputEvent& ev, MSG* out) {
         k = down ? static_cast<BYTE>(k | 0x80) : static_cast<BYTE>(k & 0x7F);
     }
     if (ev.kind != InputEvent::Mouse) return true;
+    // A disabled window (the owner of a modal box) takes no mouse input.
+    HWND root = GetAncestor(ev.target, GA_ROOT);
+    if (!IsWindowEnabled(ev.target) || (root && !IsWindowEnabled(root))) return false;
 
     InputState& s = State();
     HWND capture = GetCapture();

@@ -1,28 +1,20 @@
 #include "platform/win32/message_box.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace win {
 
 namespace {
-std::mutex g_boxMutex;
-std::function<int(const MessageBoxCall&)> g_answerer;
+// Set while static objects are made: constant-initialised, so it is there before.
+std::atomic<MessageBoxPresenter> g_presenter{nullptr};
 }  // namespace
 
-void SetMessageBoxAnswerer(std::function<int(const MessageBoxCall&)> answerer) {
-    std::lock_guard<std::mutex> lock(g_boxMutex);
-    g_answerer = std::move(answerer);
-}
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter.store(presenter); }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    MessageBoxCall call{owner, text ? text : L"", caption ? caption : L"错误", type};
-    std::function<int(const MessageBoxCall&)> answerer;
-    {
-        std::lock_guard<std::mutex> lock(g_boxMutex);
-        answerer = g_answerer;
-    }
-    if (answerer) return answerer(call);
-    switch (type & 0xF) {
+    if (MessageBoxPresenter presenter = g_presenter.load())
+        return presenter(owner, text ? text : L"", caption ? caption : L"错误", type);
+    switch (type & MB_TYPEMASK) {
     case MB_YESNO:
     case MB_YESNOCANCEL: return IDYES;
     default: return IDOK;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -282,6 +283,40 @@ BOOL SetCurrentDirectoryW(LPCWSTR path) {
         return FALSE;
     }
     return TRUE;
+}
+
+namespace {
+
+// $HOME without a trailing "/"; empty when unset or the root itself.
+std::string ShownHome() {
+    const char* h = std::getenv("HOME");
+    std::string home = h ? h : "";
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return home == "/" ? std::string() : home;
+}
+
+}  // namespace
+
+std::wstring ShownPath(const std::wstring& path) {
+    if (path.empty()) return path;
+    const std::string mapped = ToLinuxPath(path);
+    if (mapped.empty()) return path;
+    const std::string home = ShownHome();
+    if (!home.empty() && mapped.compare(0, home.size(), home) == 0 &&
+        (mapped.size() == home.size() || mapped[home.size()] == '/'))
+        return PathFromUtf8("~" + mapped.substr(home.size()));
+    return PathFromUtf8(mapped);
+}
+
+std::wstring PathFromShown(const std::wstring& shown) {
+    if (shown.empty()) return shown;
+    std::string mapped = PathToUtf8(shown);
+    if (mapped == "~" || mapped.compare(0, 2, "~/") == 0) {
+        const char* h = std::getenv("HOME");
+        mapped = std::string(h && *h ? h : "/") + mapped.substr(1);
+    }
+    if (mapped[0] != '/') return shown;
+    return ToWindowsPath(ToLinuxPath(PathFromUtf8(mapped)));
 }
 
 }  // namespace win

@@ -48,6 +48,15 @@ std::string ToLinuxPath(const std::wstring& path);
 // Linux path -> Windows form ("C:\home\x\.config"); see above.
 std::wstring ToWindowsPath(const std::string& linuxPath);
 
+// A path as a person on Linux reads it: the Linux path the program's path maps
+// to, with the home folder written "~" ("~/.local/opt/Tarnel"; "/srv/apps"
+// outside it). A path that maps to nothing is shown as it is. Only for showing:
+// stored values keep the program's form.
+std::wstring ShownPath(const std::wstring& path);
+// What a person typed or was shown ("~/apps", "/srv/apps", or a path in the
+// program's form) in the program's form; the reverse of ShownPath.
+std::wstring PathFromShown(const std::wstring& shown);
+
 // File names on Linux are UTF-8; these convert one name or path text (no mapping).
 std::string PathToUtf8(const std::wstring& path);
 std::wstring PathFromUtf8(const std::string& path);

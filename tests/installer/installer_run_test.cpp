@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,10 +19,11 @@
 #include "installer/installer_main.h"
 #include "installer/progress.h"
 #include "platform/win32/backend/headless/desktop.h"
-#include "platform/win32/message_box.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_links.h"
 #include "tests/installer/installer_driver.h"
+#include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
 
 extern char** environ;
@@ -71,11 +73,6 @@ protected:
             calls.push_back(call);
             return true;  // nothing is started by the installer here; the test starts kelo itself
         });
-        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
-            std::lock_guard<std::mutex> guard(mutex);
-            boxes.push_back(call.text);
-            return win::IDOK;
-        });
         // The shortest timetable: A = 100, B = 0.
         int n = 0;
         SetProgressRandom([n]() mutable { return n++ == 0 ? 32767 : 0; });
@@ -83,7 +80,6 @@ protected:
     void TearDown() override {
         if (runner.joinable()) runner.join();
         win::SetShellExecuteRecorder(nullptr);
-        win::SetMessageBoxAnswerer(nullptr);
         SetProgressRandom(nullptr);
     }
     void Start() {
@@ -101,7 +97,7 @@ protected:
     kelo_test::TestHome home;
     std::mutex mutex;
     std::vector<win::ShellExecuteCall> calls;
-    std::vector<std::wstring> boxes;
+    kelo_test::MessageBoxAnswerer boxes{"installer_run_box"};
     std::thread runner;
     std::atomic<bool> ended{false};
     int result = -1;
@@ -138,15 +134,16 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     ASSERT_TRUE(WaitFor([&] {
         auto* d = FindInstallerWindow(L"FolderDialog");
         auto* e = d ? d->GetPaintManager()->FindControl(L"folderEdt") : nullptr;
-        return e && e->GetText().find(L"Apps 应用") != std::wstring::npos;
+        return e && e->GetText() == L"~/.local/opt/Apps 应用";
     }));
     installer_test::Capture("3_folder_chooser");
     ASSERT_TRUE(ClickControl(L"FolderDialog", L"ok"));
     ASSERT_TRUE(WaitFor([] {
         auto* bar = FindInstallerWindow(L"PathBar");
         auto* e = bar ? bar->GetPaintManager()->FindControl(L"choiceFileL") : nullptr;
-        return !FindInstallerWindow(L"FolderDialog") && e && e->GetText().find(L"Apps 应用") != std::wstring::npos;
+        return !FindInstallerWindow(L"FolderDialog") && e && e->GetText() == L"~/.local/opt/Apps 应用";
     }));
+    installer_test::Capture("3b_path_picked");
 
     // Options: the help page off; then the invitation code.
     ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));
@@ -189,7 +186,7 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
     runner.join();
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 
     // The program folder and the per-user files.
     const std::string program = chosen + "/Tarnel";
@@ -242,6 +239,28 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     EXPECT_EQ(kelo.Wait(), 0);
     // kelo read the invitation code once and took it.
     EXPECT_FALSE(kelo_test::FileExists(user + "/pxy.zq"));
+}
+
+TEST_F(InstallerRunTest, ALogFolderThatCannotBeMadeIsShownAndTheRunGoesOn) {
+    // A file stands where the per-user folder goes, so its log folder cannot be made.
+    kelo_test::MakeDirs(home.ConfigHome());
+    { std::ofstream(home.ConfigHome() + "/Tarnel") << "x"; }
+    Start();
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    const kelo_test::ShownBox shown = boxes.Shown()[0];
+    EXPECT_EQ(shown.caption, L"有问题");
+    EXPECT_EQ(shown.text.rfind(L"创建路径错误, 错误码", 0), 0u) << win::PathToUtf8(shown.text);
+    // The path as a Linux user writes it.
+    EXPECT_NE(shown.text.find(L", 路径~/.config/Tarnel/log"), std::wstring::npos) << win::PathToUtf8(shown.text);
+    EXPECT_EQ(shown.owner, nullptr);
+    // The run went on: its first stage ends as cancelled by the options menu's "关闭".
+    ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));
+    ASSERT_TRUE(WaitFor([] { return FindInstallerWindow(L"Tray") != nullptr; }));
+    ASSERT_TRUE(ClickControl(L"Tray", L"closebtn"));
+    ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
+    runner.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 }  // namespace

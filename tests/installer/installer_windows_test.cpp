@@ -3,6 +3,9 @@
 // help page at the end, and the end of a run whose last window was closed.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,12 +17,17 @@
 #include "installer/progress_wnd.h"
 #include "installer/window_group.h"
 #include "installer/window_keeper.h"
+#include "platform/toolkit/label.h"
+#include "platform/toolkit/render_engine.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "tests/installer/installer_driver.h"
+#include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -53,15 +61,10 @@ protected:
     void SetUp() override {
         CShadowWnd::SetProgram(ShadowProgram::Installer);
         context.group = &group;
-        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
-            boxes.push_back(call.text);
-            return win::IDOK;
-        });
     }
     void TearDown() override {
         ReleaseInstallerWindows();
         PumpUntilQuit();
-        win::SetMessageBoxAnswerer(nullptr);
         win::headless::ResetMonitors();
         CShadowWnd::SetProgram(ShadowProgram::Kelo);
     }
@@ -79,7 +82,6 @@ protected:
     CInstallerReadyBar* ready = nullptr;
     CInstallerChoiceWnd* choice = nullptr;
     std::vector<CXMLWnd*> windows;
-    std::vector<std::wstring> boxes;
 };
 
 TEST_F(InstallerWindowsTest, TheGroupIsPlacedFromTheWorkArea) {
@@ -112,6 +114,53 @@ TEST_F(InstallerWindowsTest, TheGroupIsPlacedFromTheWorkArea) {
     choice->ShowPathBar();
     EXPECT_EQ(choice->PathBar(), bar);
     installer_test::Capture("ready_with_path_bar");
+}
+
+// The pictures the windows name by number are drawn at build time and carried by
+// the program: each decodes at its size, with its colour where it is solid.
+TEST_F(InstallerWindowsTest, EveryPictureTheWindowsNameByNumberIsCarriedAtItsSize) {
+    struct Case {
+        int id, width, height;
+        int x, y;
+        std::uint32_t colour;  // at (x, y), 0xAARRGGBB straight; 0 for a shade checked for some ink only
+    } cases[] = {
+        {111, 14, 14, 7, 3, 0xFF0E83FF}, {112, 14, 14, 1, 6, 0xFFA0A0A0},  {149, 32, 32, 0, 0, 0},
+        {150, 5, 24, 2, 12, 0xFF0E83FF}, {151, 30, 20, 15, 10, 0xFF0E83FF}, {152, 30, 20, 15, 10, 0xFF085ABE},
+        {153, 30, 20, 15, 10, 0xFF5AAAFF}, {157, 24, 38, 12, 19, 0xFFBEDEFF}, {159, 48, 48, 0, 0, 0},
+        {161, 412, 62, 200, 30, 0xFFE6F1FF}, {165, 214, 44, 12, 10, 0xFF0E83FF},
+    };
+    for (const Case& c : cases) {
+        win::HRSRC found = win::FindResourceW(nullptr, win::MAKEINTRESOURCEW(c.id), L"PNG");
+        ASSERT_NE(found, nullptr) << c.id;
+        struct Reader {
+            const unsigned char* at;
+            size_t left;
+        } reader{static_cast<const unsigned char*>(win::LockResource(win::LoadResource(nullptr, found))),
+                 win::SizeofResource(nullptr, found)};
+        cairo_surface_t* png = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned length) {
+                auto* r = static_cast<Reader*>(closure);
+                if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, r->at, length);
+                r->at += length;
+                r->left -= length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << c.id;
+        EXPECT_EQ(cairo_image_surface_get_width(png), c.width) << c.id;
+        EXPECT_EQ(cairo_image_surface_get_height(png), c.height) << c.id;
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        std::uint32_t ink = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ink |= *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+        EXPECT_NE(ink >> 24, 0u) << c.id;
+        if (c.colour) {
+            EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(data + c.y * stride + c.x * 4), c.colour) << c.id;
+        }
+        cairo_surface_destroy(png);
+    }
 }
 
 TEST_F(InstallerWindowsTest, AMemberAddedTwiceKeepsItsFirstOffset) {
@@ -179,10 +228,19 @@ TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceh
     Pump();
     dui::CControlUI* edit = box->GetPaintManager()->FindControl(L"codeEdt");
     ASSERT_NE(edit, nullptr);
-    // Confirmed untouched: the placeholder is no code.
-    EXPECT_FALSE(box->Confirm());
+    // Confirmed untouched: the placeholder is no code, and the box says so over it.
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_placeholder");
+        EXPECT_FALSE(box->Confirm());
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"请输入邀请码");
+        EXPECT_EQ(shown[0].caption, L"提示");
+        EXPECT_EQ(shown[0].owner, box->GetHWND());
+        EXPECT_FALSE(shown[0].ownerEnabled);
+    }
     EXPECT_FALSE(kelo_test::FileExists(pxy));
-    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(win::IsWindowEnabled(box->GetHWND()));
 
     // A click clears the placeholder; a later click keeps what was typed.
     auto clickEdit = [&] {
@@ -194,11 +252,28 @@ TEST_F(InstallerWindowsTest, TheInvitationBoxStoresATypedCodeAndRefusesThePlaceh
     clickEdit();
     EXPECT_EQ(edit->GetText(), L"");
     EXPECT_TRUE(edit->IsEnabled());
-    EXPECT_FALSE(box->Confirm());  // empty
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_empty", kelo_test::MessageBoxAnswerer::Way::Click,
+                                             win::IDOK);
+        EXPECT_FALSE(box->Confirm());  // empty
+        ASSERT_EQ(answer.Shown().size(), 1u);
+        EXPECT_EQ(answer.Shown()[0].text, L"请输入邀请码");
+    }
     edit->SetText(L"ABCDE");
     clickEdit();
     EXPECT_EQ(edit->GetText(), L"ABCDE");
     installer_test::Capture("invitation_box");
+
+    // A code that cannot be stored (a folder stands where the file goes) is reported.
+    kelo_test::MakeDirs(pxy);
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_invitation_not_saved");
+        EXPECT_FALSE(box->Confirm());
+        ASSERT_EQ(answer.Shown().size(), 1u);
+        EXPECT_EQ(answer.Shown()[0].text, L"邀请码保存失败");
+        EXPECT_EQ(answer.Shown()[0].caption, L"错误");
+    }
+    kelo_test::RemoveTree(pxy);
 
     EXPECT_TRUE(box->Confirm());
     Pump();
@@ -258,17 +333,39 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
     choice->agree = false;
     dui::TNotifyUI enter;
     enter.sType = L"return";
-    choice->Notify(enter);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], L"请先同意安装协议");
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_licence");
+        choice->Notify(enter);
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"请先同意安装协议");
+        EXPECT_EQ(shown[0].caption, L"提示");
+        EXPECT_EQ(shown[0].buttons, std::vector<int>{win::IDOK});
+        EXPECT_EQ(shown[0].owner, nullptr);
+    }
     choice->agree = true;
     // A typed folder must exist.
     choice->ShowPathBar();
     Pump();
+    // The folder is shown as a Linux user writes it, and read back in the program's form.
+    dui::CControlUI* edit = choice->PathBar()->GetPaintManager()->FindControl(L"choiceFileL");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetText(), L"~/.local/opt") << win::PathToUtf8(edit->GetText());
+    EXPECT_EQ(choice->PathBar()->FolderText(), DefaultInstallFolder());
     choice->PathBar()->SetFolderText(L"C:\\missing");
-    choice->Notify(enter);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], L"输入安装地址无效，请重新选择输入");
+    EXPECT_EQ(edit->GetText(), win::PathFromUtf8(home.DriveC() + "/missing"));
+    EXPECT_EQ(choice->PathBar()->FolderText(), L"C:\\missing");
+    {
+        kelo_test::MessageBoxAnswerer answer("installer_box_missing_folder", kelo_test::MessageBoxAnswerer::Way::Escape);
+        choice->Notify(enter);
+        const auto shown = answer.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, L"输入安装地址无效，请重新选择输入");
+        EXPECT_EQ(shown[0].caption, L"错误");
+        EXPECT_EQ(shown[0].owner, choice->GetHWND());
+        EXPECT_FALSE(shown[0].ownerEnabled);
+    }
+    EXPECT_TRUE(win::IsWindowEnabled(choice->GetHWND()));
     EXPECT_EQ(context.unpackState, UnpackState::NotStarted);
     EXPECT_TRUE(win::IsWindow(choice->GetHWND()));
 }
@@ -276,26 +373,57 @@ TEST_F(InstallerWindowsTest, StartingWithoutTheLicenceOrIntoAMissingFolderStaysI
 TEST_F(InstallerWindowsTest, AFailedUnpackingShowsItsLogLineOnTheFinishBarInsteadOfTheOpenButton) {
     SetWorkArea(1920, 1040);
     ComputeGroupOrigin(group);
-    context.unpackState = UnpackState::Failed;
-    context.unpackFailure = L"程序文件解压失败, 错误码512, 路径C:\\apps";
-    CInstallerStartWnd progress;
-    progress.SetContext(&context);
-    progress.SetInstallPath(L"C:\\apps");
-    progress.ShowFinishStage();
-    Pump();
-    dui::WindowImplBase* finish = installer_test::FindInstallerWindow(L"Finish");
-    ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->GetPaintManager()->FindControl(L"open"), nullptr);
-    dui::CControlUI* failure = finish->GetPaintManager()->FindControl(L"failure");
-    ASSERT_NE(failure, nullptr);
-    EXPECT_NE(failure->GetText().find(context.unpackFailure), std::wstring::npos);
-    installer_test::Capture("finish_failed");
-    // Its button ends the run as cancelled, so nothing is started.
-    ASSERT_TRUE(installer_test::ClickControl(L"Finish", L"closebtn"));
-    EXPECT_TRUE(PumpUntilQuit());
-    EXPECT_TRUE(context.cancelled);
-    win::SendMessageW(finish->GetHWND(), win::WM_CLOSE, 1, 0);
-    Pump();
+    struct Case {
+        std::wstring failure;
+        bool whole;
+        const char* picture;
+    } cases[] = {
+        {L"程序文件解压失败, 错误码512, 路径~/.local/opt", true, "finish_failed"},
+        {L"程序文件解压失败, 错误码512, 路径/srv/very/long/folder/names/that/go/on/and/on/below/the/chosen/"
+         L"install/folder/of/this/machine/Tarnel",
+         false, "finish_failed_long"},
+    };
+    for (const Case& c : cases) {
+        context.cancelled = false;
+        context.quitting = false;
+        context.unpackState = UnpackState::Failed;
+        context.unpackFailure = c.failure;
+        CInstallerStartWnd progress;
+        progress.SetContext(&context);
+        progress.SetInstallPath(L"C:\\apps");
+        progress.ShowFinishStage();
+        Pump();
+        dui::WindowImplBase* finish = installer_test::FindInstallerWindow(L"Finish");
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(finish->GetPaintManager()->FindControl(L"open"), nullptr);
+        auto* failure = static_cast<dui::CLabelUI*>(finish->GetPaintManager()->FindControl(L"failure"));
+        ASSERT_NE(failure, nullptr);
+        const std::wstring line = L"安装失败: " + c.failure;
+        // The whole line is the tooltip; the bar shows it whole or cut with an ellipsis,
+        // wrapped within its height either way.
+        EXPECT_EQ(failure->GetToolTip(), line);
+        const std::wstring shown = failure->GetText();
+        if (c.whole) {
+            EXPECT_EQ(shown, line);
+        } else {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown.back(), L'…');
+            EXPECT_EQ(line.rfind(shown.substr(0, shown.size() - 1), 0), 0u);
+            EXPECT_GT(shown.size(), 60u);  // two lines' worth, not one clipped line
+        }
+        const win::RECT rc = failure->GetPos();
+        const dui::SIZE used = dui::CRenderEngine::GetTextSize(finish->GetPaintManager(), shown, failure->GetFont(),
+                                                               failure->GetTextStyle(), rc.right - rc.left);
+        EXPECT_LE(used.cy, rc.bottom - rc.top);
+        EXPECT_TRUE(failure->GetTextStyle() & dui::kTextWordBreak);
+        installer_test::Capture(c.picture);
+        // Its button ends the run as cancelled, so nothing is started.
+        ASSERT_TRUE(installer_test::ClickControl(L"Finish", L"closebtn"));
+        EXPECT_TRUE(PumpUntilQuit()) << c.picture;
+        EXPECT_TRUE(context.cancelled) << c.picture;
+        win::SendMessageW(finish->GetHWND(), win::WM_CLOSE, 1, 0);
+        Pump();
+    }
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "core/thread_registry.h"
 #include "platform/toolkit/rich_edit.h"
 #include "platform/win32/input.h"
-#include "platform/win32/message_box.h"
 #include "query/memo_opener.h"
 #include "tests/programs/windows_test_env.h"
+#include "tests/support/message_box_answerer.h"
 
 namespace {
 
@@ -61,17 +61,12 @@ class MemoTest : public ::testing::Test {
 protected:
     MemoTest() {
         w.t().clock().SetAutoAdvance(false);
-        win::SetMessageBoxAnswerer([this](const win::MessageBoxCall& call) {
-            boxes.push_back(call);
-            return win::IDOK;
-        });
     }
     ~MemoTest() override {
         // Pending save workers end before the environment does.
         w.t().clock().SetAutoAdvance(true);
         w.t().clock().Advance(5000);
         w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() <= baseThreads; });
-        win::SetMessageBoxAnswerer(nullptr);
     }
     std::vector<MemoRecord> Rows() {
         std::vector<MemoRecord> rows;
@@ -122,7 +117,7 @@ protected:
     WindowsTestEnv w;
     size_t baseThreads = w.app().GetThreadRegistry().ThreadCount();
     int baseWaiters = w.t().clock().Waiters();
-    std::vector<win::MessageBoxCall> boxes;
+    kelo_test::MessageBoxAnswerer boxes{"memo_box"};
 };
 
 TEST_F(MemoTest, AMoveIsSavedTwoHundredMillisecondsAfterTheLastMove) {
@@ -191,12 +186,12 @@ TEST_F(MemoTest, TheEleventhMemoShowsTheLimitAndTouchesNoOtherMemo) {
     w.t().Pump();
     ASSERT_EQ(w.memos().List().size(), 10u);
     CMemoWnd* newest = w.memos().Newest();
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
     OpenMemoWithText(&w.app(), L"eleventh");
     w.t().Pump();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, L"提示");
-    EXPECT_EQ(boxes[0].text, L"您最多可以创建10个便笺!!!");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, L"提示");
+    EXPECT_EQ(boxes.Shown()[0].text, L"您最多可以创建10个便笺!!!");
     EXPECT_EQ(w.memos().List().size(), 10u);
     EXPECT_EQ(newest->GetText(), L"note 9");
     Settle();
@@ -210,7 +205,7 @@ TEST_F(MemoTest, TheEleventhMemoShowsTheLimitAndTouchesNoOtherMemo) {
     w.t().Pump();
     EXPECT_EQ(w.memos().List().size(), 10u);
     EXPECT_EQ(w.memos().Newest()->GetText(), L"again");
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(MemoTest, TheAddButtonMakesAHeadMemoWhoseFirstChildSetsItsFlag) {
@@ -264,7 +259,7 @@ TEST_F(MemoTest, TenRestoredMemosComeBackAndLeaveRoomForNone) {
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(w.memos().CreateMemo(nullptr), nullptr);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 }  // namespace

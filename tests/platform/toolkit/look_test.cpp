@@ -73,6 +73,30 @@ TEST_F(LookTest, VcenterLeftIsLeftAligned) {
     Pump();
 }
 
+// A window with rounded corners and no per-pixel alpha is shaped by its region: every
+// pixel it shows is solid, none half covered along the arc (which would show as a dark
+// speck), and the corner outside the arc shows the desktop.
+TEST_F(LookTest, RoundedCornersOfAnOpaqueWindowShowNoSpecks) {
+    TestWnd wnd(LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="120,60" roundcorner="8,8"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)");
+    ASSERT_NE(wnd.Create(nullptr, L"round", win::WS_POPUP | win::WS_VISIBLE, 0, 20, 20, 0, 0), nullptr);
+    Pump();
+    ASSERT_TRUE(win::headless::CaptureToPng(Picture("toolkit_round_corners.png")));
+    const std::uint32_t desktop = win::headless::CapturePixel(5, 5) & 0xFFFFFF;
+    int outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const std::uint32_t shown = win::headless::CapturePixel(20 + x, 20 + y) & 0xFFFFFF;
+            if (shown == desktop) {
+                ++outside;
+                continue;
+            }
+            EXPECT_EQ(shown, 0xFFFFFFu) << x << "," << y;
+        }
+    EXPECT_GE(outside, 4 * 3);  // the four corners are cut
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
+}
 
 // The sign-in form's centred fields and the settings window's right-aligned number.
 const wchar_t kAlignedFields[] = LR"(<?xml version="1.0" encoding="utf-8"?>

@@ -52,6 +52,37 @@ TEST(PathMapping, DrivesBackslashesCaseAndDots) {
     EXPECT_EQ(ToLinuxPath(ToWindowsPath(c + "/Users/Kelo/AppData")), c + "/Users/Kelo/AppData");
 }
 
+TEST(PathMapping, PathsAreShownAsLinuxPathsWithTheHomeAsATildeAndReadBack) {
+    TestHome home;
+    const std::string c = home.DriveC();
+    MakeDirs(home.Home() + "/.local/opt/Tarnel");
+    MakeDirs(c + "/srv/Apps");
+    struct Case {
+        std::wstring path, shown, back;
+    } cases[] = {
+        {L"C:\\home\\.local\\opt\\Tarnel", L"~/.local/opt/Tarnel", L"C:\\home\\.local\\opt\\Tarnel"},
+        // Found without regard to case, shown as it is on disk.
+        {L"c:\\HOME\\.LOCAL\\opt", L"~/.local/opt", L"C:\\home\\.local\\opt"},
+        {L"C:\\home", L"~", L"C:\\home"},
+        {L"C:\\home\\.local/opt\\new", L"~/.local/opt/new", L"C:\\home\\.local\\opt\\new"},
+        // Outside the home: the absolute path.
+        {L"C:\\srv\\apps", PathFromUtf8(c + "/srv/Apps"), L"C:\\srv\\Apps"},
+        {L"C:\\homework", PathFromUtf8(c + "/homework"), L"C:\\homework"},
+        // A drive that maps to nothing stays as it is.
+        {L"E:\\x", L"E:\\x", L"E:\\x"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ShownPath(k.path), k.shown) << PathToUtf8(k.path);
+        EXPECT_EQ(PathFromShown(ShownPath(k.path)), k.back) << PathToUtf8(k.path);
+    }
+    // Typed by a person: the home, an absolute path, or the program's own form.
+    EXPECT_EQ(PathFromShown(L"~/.local/opt"), L"C:\\home\\.local\\opt");
+    EXPECT_EQ(PathFromShown(PathFromUtf8(c + "/srv/apps/")), L"C:\\srv\\Apps");
+    EXPECT_EQ(PathFromShown(L"D:\\games"), L"D:\\games");
+    EXPECT_EQ(PathFromShown(L"~x"), L"~x");
+    EXPECT_EQ(ShownPath(L""), L"");
+}
+
 TEST(PathMapping, DefaultTableHasCAtRoot) {
     std::vector<DriveInfo> saved = GetDriveTable();
     ResetDriveTable();

@@ -242,7 +242,7 @@ TEST(ShellTest, FileOperationDeletesWholeTrees) {
     EXPECT_EQ(stat(home.Home().c_str(), &st), 0);  // a drive is never deleted
 }
 
-TEST(ShellTest, ClipboardTrayAndMessageBoxesAreVisibleToTests) {
+TEST(ShellTest, ClipboardAndTrayAreVisibleToTestsAndABoxWithoutTheToolkitAnswersItsDefault) {
     kelo_test::TestHome home;
     std::wstring text = L"3+4=7 翻译";
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, (text.size() + 1) * sizeof(wchar_t));
@@ -284,15 +284,8 @@ TEST(ShellTest, ClipboardTrayAndMessageBoxesAreVisibleToTests) {
     EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));  // gone
     DestroyWindow(box);
 
-    std::vector<MessageBoxCall> asked;
-    SetMessageBoxAnswerer([&](const MessageBoxCall& c) {
-        asked.push_back(c);
-        return IDNO;
-    });
-    EXPECT_EQ(MessageBoxW(nullptr, L"无法连接", L"提示", MB_YESNO), IDNO);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption, L"提示");
-    SetMessageBoxAnswerer(nullptr);
+    // Without the window toolkit no one can be asked: the default button answers.
+    EXPECT_EQ(MessageBoxW(nullptr, L"无法连接", L"提示", MB_YESNO), IDYES);
     EXPECT_EQ(MessageBoxW(nullptr, L"x", L"提示", MB_OK), IDOK);
 }
 
