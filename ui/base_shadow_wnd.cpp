@@ -169,3 +169,10 @@ dui::LRESULT CBaseShadowWnd::OnDestroy(dui::UINT msg, dui::WPARAM wParam, dui::L
     if (program_ == ShadowProgram::Kelo) return CBaseShadowWnd::OnClose(msg, wParam, lParam, bHandled);
     return dui::WindowImplBase::OnDestroy(msg, wParam, lParam, bHandled);
 }
+
+void CBaseShadowWnd::PassCaptionMouseMove(dui::LPARAM lParam) {
+    win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
+    win::ScreenToClient(GetHWND(), &pt);
+    dui::LRESULT ignored = 0;
+    m_PaintManager.MessageHandler(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(pt.x, pt.y), ignored);
+}

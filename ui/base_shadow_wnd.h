@@ -52,6 +52,12 @@ public:
     const std::wstring& GetShadowImage() const { return shadowImage_; }
     ShadowProgram Program() const { return program_; }
 
+protected:
+    // A window that is a caption where the pointer is still lets its controls see
+    // the pointer there (their hover, their tooltips): the non-client move at
+    // lParam (screen coordinates) goes to the layout as a client one.
+    void PassCaptionMouseMove(dui::LPARAM lParam);
+
 private:
     void PlaceShadow();
     void CloseShadow();

@@ -97,16 +97,12 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
             if (HitTest({win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)}) == win::HTCAPTION)
                 win::PostMessageW(hwnd_, win::WM_NCLBUTTONUP, wParam, lParam);
             break;
-        case win::WM_NCMOUSEMOVE: {
+        case win::WM_NCMOUSEMOVE:
             // The collapsed box is a caption everywhere (it is dragged from anywhere);
             // the pointer still reaches its controls, so the mode icon's hover and
             // tooltip come as over any control.
-            win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-            win::ScreenToClient(hwnd_, &pt);
-            dui::LRESULT ignored = 0;
-            m_PaintManager.MessageHandler(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(pt.x, pt.y), ignored);
+            PassCaptionMouseMove(lParam);
             break;
-        }
         case win::WM_NCLBUTTONUP:
             OnClickBox(lParam);
             return 0;

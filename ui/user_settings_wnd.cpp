@@ -599,15 +599,11 @@ dui::LRESULT CUserSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, 
     case win::WM_NCACTIVATE:
         win::PostMessageW(hwnd_, win::WM_MOVE, 0, 0);
         break;
-    case win::WM_NCMOUSEMOVE: {
+    case win::WM_NCMOUSEMOVE:
         // The caption band drags the panel, yet the pointer still reaches the user label
         // there: its hover (the guide step, the tooltip) comes as over any control.
-        win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-        win::ScreenToClient(hwnd_, &pt);
-        dui::LRESULT ignored = 0;
-        m_PaintManager.MessageHandler(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(pt.x, pt.y), ignored);
+        PassCaptionMouseMove(lParam);
         break;
-    }
     case win::WM_MOUSEACTIVATE:
         return win::MA_NOACTIVATE;
     case win::WM_NCRBUTTONDOWN:
