@@ -15,6 +15,7 @@
 #include "platform/win32/backend/x11/x11_display.h"
 #include "platform/win32/session.h"
 #include "platform/win32/text.h"
+#include "platform/win32/window_model.h"
 
 namespace win {
 namespace x11 {
@@ -298,6 +299,18 @@ void Display::Run() {
             destroyed.swap(destroyed_);
             tray = trayDirty_;
             trayDirty_ = false;
+        }
+        // A child shows through its top-level window's picture: a change to it is a
+        // change to that picture.
+        {
+            std::set<HWND> tops;
+            std::lock_guard<std::mutex> lock(detail::WindowsLock());
+            for (HWND h : dirty) {
+                const detail::Window* w = detail::FindWindowLocked(h);
+                tops.insert(w && w->parent ? detail::RootLocked(h) : h);
+            }
+            tops.erase(nullptr);
+            dirty.swap(tops);
         }
         {
             std::lock_guard<std::mutex> lock(mutex);

@@ -42,7 +42,8 @@ struct Snapshot {
 void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         const detail::Window* c = detail::FindWindowLocked(*it);
-        if (!c || !c->visible || c->destroying) continue;
+        // A child that never painted has no picture yet: its parent shows there.
+        if (!c || !c->visible || c->destroying || !c->painted) continue;
         const int cx = ox + c->rect.left, cy = oy + c->rect.top;
         for (int y = 0; y < c->surfaceHeight; ++y) {
             const int ty = cy + y;
@@ -50,8 +51,20 @@ void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
             for (int x = 0; x < c->surfaceWidth; ++x) {
                 const int tx = cx + x;
                 if (tx < 0 || tx >= s.width) continue;
-                s.pixels[static_cast<size_t>(ty) * s.width + tx] =
-                    c->surface[static_cast<size_t>(y) * c->surfaceWidth + x] | 0xFF000000u;
+                // Premultiplied "over": where the child is clear its parent shows.
+                const std::uint32_t src = c->surface[static_cast<size_t>(y) * c->surfaceWidth + x];
+                std::uint32_t& dst = s.pixels[static_cast<size_t>(ty) * s.width + tx];
+                const std::uint32_t a = src >> 24;
+                if (a == 0xFF) {
+                    dst = src;
+                } else if (a) {
+                    std::uint32_t out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const std::uint32_t d = (dst >> shift) & 0xFF, v = (src >> shift) & 0xFF;
+                        out |= std::min<std::uint32_t>(255, v + d * (255 - a) / 255) << shift;
+                    }
+                    dst = out;
+                }
             }
         }
         DrawChildrenLocked(*c, cx, cy, s);

@@ -1,0 +1,162 @@
+// The real box on a virtual X server, typed into key by key through the server as
+// a user types: after every key the box on the display is the box's picture as the
+// window layer composes it (its edit, a child window, included), and that picture
+// holds the text the key gave.
+// gtest and kelo's headers first: Xlib's macros (None, Bool) would break their names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/backend/x11/x11_backend.h"
+#include "platform/win32/text.h"
+#include "tests/programs/box_test_env.h"
+#include "tests/support/xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+namespace {
+
+using kelo_test::RunProgram;
+
+struct Diff {
+    int count = 0;
+    int x = -1, y = -1;
+    std::uint32_t shown = 0, expected = 0;
+};
+
+class X11BoxTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+        peer = XOpenDisplay(xvfb.Name().c_str());
+        ASSERT_NE(peer, nullptr);
+        display = win::x11::OpenBackend();
+        ASSERT_NE(display, nullptr);
+        win::backend::Install(display);
+        env = std::make_unique<BoxTestEnv>();
+    }
+    void TearDown() override {
+        env.reset();
+        if (display) {
+            display->Close();
+            win::backend::Install(nullptr);
+            delete display;
+        }
+        if (peer) XCloseDisplay(peer);
+    }
+
+    // The box's pixels as the display shows them against its picture in the window
+    // layer; the corners outside its rounding are left out (no compositor here, so
+    // they show black on the display and the desktop in the layer's picture).
+    Diff Compare(const std::string& name) {
+        Diff d;
+        win::RECT r = env->Rect();
+        const std::string png = std::string(KELO_TEST_BIN_DIR) + "/x11_typing_" + name + ".png";
+        if (!win::headless::CaptureToPng(png)) return Diff{-1};
+        cairo_surface_t* model = cairo_image_surface_create_from_png(png.c_str());
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        XImage* img = XGetImage(peer, DefaultRootWindow(peer), r.left, r.top, static_cast<unsigned>(w),
+                                static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!img || cairo_surface_status(model) != CAIRO_STATUS_SUCCESS) {
+            if (img) XDestroyImage(img);
+            cairo_surface_destroy(model);
+            return Diff{-1};
+        }
+        const unsigned char* data = cairo_image_surface_get_data(model);
+        const int stride = cairo_image_surface_get_stride(model);
+        const int corner = 12;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if ((x < corner || x >= w - corner) && (y < corner || y >= h - corner)) continue;
+                const std::uint32_t e =
+                    *reinterpret_cast<const std::uint32_t*>(data + (r.top + y) * stride + (r.left + x) * 4) & 0xFFFFFF;
+                const std::uint32_t s = static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+                if (e != s && ++d.count == 1) {
+                    d.x = x;
+                    d.y = y;
+                    d.shown = s;
+                    d.expected = e;
+                }
+            }
+        // The box as the display shows it, for looking at.
+        cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                 y * cairo_image_surface_get_stride(shot))[x] =
+                    static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+        cairo_surface_mark_dirty(shot);
+        cairo_surface_write_to_png(shot, (std::string(KELO_TEST_BIN_DIR) + "/x11_typing_" + name + "_shown.png").c_str());
+        cairo_surface_destroy(shot);
+        XDestroyImage(img);
+        cairo_surface_destroy(model);
+        return d;
+    }
+    // One key through the server, then the box is given a moment to show it.
+    void Key(const std::string& key, const std::wstring& text, const std::string& name) {
+        SCOPED_TRACE(key);
+        // The test's home leaves no DISPLAY in the environment: it is named.
+        ASSERT_EQ(RunProgram({"env", "DISPLAY=" + xvfb.Name(), "xdotool", "key", key}), 0);
+        // The key has been handled once the edit holds what it gives.
+        std::string shown;
+        EXPECT_TRUE(env->PumpUntil([&] { return env->Text() == text; }))
+            << (win::WideToMultiByte(win::CP_UTF8, env->Text(), shown), shown);
+        Diff d;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        do {
+            env->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            d = Compare(name);
+        } while (d.count != 0 && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y << std::hex << " shows " << d.shown << " not "
+                              << d.expected;
+    }
+
+    kelo_test::Xvfb xvfb;
+    Display* peer = nullptr;
+    win::backend::Backend* display = nullptr;
+    std::unique_ptr<BoxTestEnv> env;
+};
+
+TEST_F(X11BoxTypingTest, EveryKeyReachesTheDisplayAsTheBoxDrawsIt) {
+    // The box comes forward with the keyboard.
+    env->Summon();
+    ASSERT_TRUE(env->PumpUntil([&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(peer, &f, &revert);
+        XClassHint hint{};
+        bool box = f > PointerRoot && XGetClassHint(peer, f, &hint) && hint.res_name && std::string(hint.res_name) == "BoxWnd";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return box;
+    }));
+    Key("a", L"a", "a");
+    Key("b", L"ab", "ab");
+    Key("c", L"abc", "abc");
+    Key("BackSpace", L"ab", "backspace");
+    Key("Home", L"ab", "home");
+    Key("d", L"dab", "home_d");
+    Key("End", L"dab", "end");
+    Key("e", L"dabe", "end_e");
+    Key("ctrl+a", L"dabe", "select_all");
+    Key("x", L"x", "select_all_x");
+
+    // Rows under the edit: the arrows walk them, the edit showing each row's text.
+    env->SendRows({L"first row", L"second row", L"third row"}, env->box().GetStamp());
+    ASSERT_EQ(env->ShownRows().size(), 3u);
+    Key("Down", L"first row", "down1");
+    Key("Down", L"second row", "down2");
+    Key("Up", L"first row", "up");
+    Key("Down", L"second row", "down3");
+    Key("Down", L"third row", "down4");
+}
+
+}  // namespace
