@@ -144,11 +144,30 @@ void Display::ReadCompositor() {
     }
 }
 
+namespace {
+Bool IsTimeStamp(::Display*, XEvent* ev, XPointer arg) {
+    const auto* d = reinterpret_cast<const Display*>(arg);
+    return ev->type == PropertyNotify && ev->xproperty.window == d->helper && ev->xproperty.atom == d->atoms.keloTime;
+}
+}  // namespace
+
+Time Display::ServerTime() {
+    // A property change is stamped with the server's time; the sync brings its note.
+    XChangeProperty(dpy, helper, atoms.keloTime, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(dpy, False);
+    XEvent ev;
+    if (XCheckIfEvent(dpy, &ev, IsTimeStamp, reinterpret_cast<XPointer>(this))) lastTime = ev.xproperty.time;
+    return lastTime;
+}
+
 void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     (void)hwnd;
     xw.wantFocus = false;
     if (!xw.mapped) return;
-    XSetInputFocus(dpy, xw.xid, RevertToParent, lastTime);
+    // The program asks for the keyboard now (a second start shows the box long after
+    // the last event it saw): a stale time would lose to the last focus change.
+    const Time now = ServerTime();
+    XSetInputFocus(dpy, xw.xid, RevertToParent, now);
     if (!xw.overrideRedirect) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -156,7 +175,7 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
         e.xclient.message_type = atoms.netActiveWindow;
         e.xclient.format = 32;
         e.xclient.data.l[0] = 1;
-        e.xclient.data.l[1] = static_cast<long>(lastTime);
+        e.xclient.data.l[1] = static_cast<long>(now);
         XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
 }
