@@ -25,6 +25,8 @@ namespace {
 
 using kelo_test::RunProgram;
 
+constexpr unsigned long kDesktop = 0x3B6EA5;
+
 struct Diff {
     int count = 0;
     int x = -1, y = -1;
@@ -37,6 +39,9 @@ protected:
         ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
         peer = XOpenDisplay(xvfb.Name().c_str());
         ASSERT_NE(peer, nullptr);
+        XSetWindowBackground(peer, DefaultRootWindow(peer), kDesktop);
+        XClearWindow(peer, DefaultRootWindow(peer));
+        XSync(peer, False);
         display = win::x11::OpenBackend();
         ASSERT_NE(display, nullptr);
         win::backend::Install(display);
@@ -157,6 +162,44 @@ TEST_F(X11BoxTypingTest, EveryKeyReachesTheDisplayAsTheBoxDrawsIt) {
     Key("Up", L"first row", "up");
     Key("Down", L"second row", "down3");
     Key("Down", L"third row", "down4");
+}
+
+// The frame is the box's shadow window, drawn from its picture stretched around the
+// box; without a compositor it shows as the picture's solid pixels. Its line runs
+// right round the box, along the whole length of each side.
+TEST_F(X11BoxTypingTest, TheFrameGoesAllRoundTheBox) {
+    const win::RECT r = env->Rect();
+    ASSERT_TRUE(env->PumpUntil([&] {
+        XImage* mid = XGetImage(peer, DefaultRootWindow(peer), r.left + 100, r.top - 1, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = mid ? XGetPixel(mid, 0, 0) & 0xFFFFFF : kDesktop;
+        if (mid) XDestroyImage(mid);
+        return p != kDesktop;
+    }));
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    XImage* img = XGetImage(peer, DefaultRootWindow(peer), r.left - 8, r.top - 8, static_cast<unsigned>(w + 16),
+                            static_cast<unsigned>(h + 16), AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    // Inside the screen picture the box's top-left is at (8, 8).
+    auto line = [&](int x, int y) {
+        const unsigned long p = XGetPixel(img, x + 8, y + 8) & 0xFFFFFF;
+        return p != kDesktop && p != 0;
+    };
+    std::vector<std::string> gaps;
+    for (int x = 6; x < w - 6; ++x) {
+        if (!line(x, -1)) gaps.push_back("top " + std::to_string(x));
+        if (!line(x, h)) gaps.push_back("bottom " + std::to_string(x));
+    }
+    for (int y = 6; y < h - 6; ++y) {
+        if (!line(-1, y)) gaps.push_back("left " + std::to_string(y));
+        if (!line(w, y)) gaps.push_back("right " + std::to_string(y));
+    }
+    // Nothing lighter lies beyond the line.
+    for (int x = 0; x < w; x += 7) {
+        if (line(x, -3)) gaps.push_back("above " + std::to_string(x));
+        if (line(x, h + 2)) gaps.push_back("below " + std::to_string(x));
+    }
+    XDestroyImage(img);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " gaps, first " << gaps.front();
 }
 
 }  // namespace
