@@ -13,6 +13,7 @@
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/backend/x11/x11_backend.h"
+#include "platform/win32/input.h"
 #include "platform/win32/text.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/support/xvfb.h"
@@ -124,6 +125,35 @@ protected:
                               << d.expected;
     }
 
+    // The box comes forward with the keyboard.
+    bool Summon() {
+        env->Summon();
+        return env->PumpUntil([&] {
+            Window f = 0;
+            int revert = 0;
+            XGetInputFocus(peer, &f, &revert);
+            XClassHint hint{};
+            bool box = f > PointerRoot && XGetClassHint(peer, f, &hint) && hint.res_name &&
+                       std::string(hint.res_name) == "BoxWnd";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            return box;
+        });
+    }
+    // The box's pixels on the display, row by row.
+    std::vector<unsigned long> Shown() {
+        const win::RECT r = env->Rect();
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        std::vector<unsigned long> px;
+        XImage* img = XGetImage(peer, DefaultRootWindow(peer), r.left, r.top, static_cast<unsigned>(w),
+                                static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!img) return px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+        XDestroyImage(img);
+        return px;
+    }
+
     kelo_test::Xvfb xvfb;
     Display* peer = nullptr;
     win::backend::Backend* display = nullptr;
@@ -131,18 +161,7 @@ protected:
 };
 
 TEST_F(X11BoxTypingTest, EveryKeyReachesTheDisplayAsTheBoxDrawsIt) {
-    // The box comes forward with the keyboard.
-    env->Summon();
-    ASSERT_TRUE(env->PumpUntil([&] {
-        Window f = 0;
-        int revert = 0;
-        XGetInputFocus(peer, &f, &revert);
-        XClassHint hint{};
-        bool box = f > PointerRoot && XGetClassHint(peer, f, &hint) && hint.res_name && std::string(hint.res_name) == "BoxWnd";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        return box;
-    }));
+    ASSERT_TRUE(Summon());
     Key("a", L"a", "a");
     Key("b", L"ab", "ab");
     Key("c", L"abc", "abc");
@@ -162,6 +181,66 @@ TEST_F(X11BoxTypingTest, EveryKeyReachesTheDisplayAsTheBoxDrawsIt) {
     Key("Up", L"first row", "up");
     Key("Down", L"second row", "down3");
     Key("Down", L"third row", "down4");
+}
+
+// The caret blinks on the display at the system's pace while the box shows, and
+// its timer ends while the box is hidden (nothing wakes the program then).
+TEST_F(X11BoxTypingTest, TheCaretBlinksWhileTheBoxShowsAndRestsWhileItIsHidden) {
+    ASSERT_TRUE(Summon());
+    Key("k", L"k", "blink_on");
+    // What the key started (its search, the rows) settles over a first blink.
+    for (int i = 0; i < 2; ++i) {
+        env->clock().Advance(win::GetCaretBlinkTime());
+        env->Pump();
+    }
+    ASSERT_TRUE(env->PumpUntil([&] { return Compare("blink_on").count == 0; }));
+    const std::vector<unsigned long> on = Shown();
+    const int w = env->Rect().right - env->Rect().left;
+    // Each blink changes the caret's column only, and the display follows the box.
+    std::vector<unsigned long> now;
+    for (int phase = 1; phase <= 4; ++phase) {
+        SCOPED_TRACE(phase);
+        env->clock().Advance(win::GetCaretBlinkTime());
+        env->Pump();
+        const bool hidden = phase % 2 == 1;
+        EXPECT_TRUE(env->PumpUntil([&] { return ((now = Shown()) != on) == hidden; }));
+        EXPECT_TRUE(env->PumpUntil([&] { return Compare(hidden ? "blink_off" : "blink_on_again").count == 0; }));
+        now = Shown();
+        int left = w, right = -1;
+        for (size_t i = 0; i < now.size() && i < on.size(); ++i)
+            if (now[i] != on[i]) {
+                left = std::min(left, static_cast<int>(i % w));
+                right = std::max(right, static_cast<int>(i % w));
+            }
+        if (hidden) {
+            EXPECT_GE(right, 0) << "no caret went";
+            EXPECT_LE(right - left, 1) << left << ".." << right;
+        } else {
+            EXPECT_EQ(now, on);
+        }
+    }
+
+    // Hidden, nothing of the box's edit blinks on (its editing ends with the box).
+    win::HWND edit = nullptr;
+    win::EnumChildWindows(
+        env->hwnd(),
+        [](win::HWND h, win::LPARAM out) -> win::BOOL {
+            wchar_t cls[64] = {};
+            win::GetClassNameW(h, cls, 64);
+            if (std::wstring(cls) == L"DuiNativeEdit") *reinterpret_cast<win::HWND*>(out) = h;
+            return TRUE;
+        },
+        reinterpret_cast<win::LPARAM>(&edit));
+    ASSERT_NE(edit, nullptr);
+    env->Summon();
+    ASSERT_TRUE(env->PumpUntil([&] { return !win::IsWindowVisible(env->hwnd()); }));
+    for (int i = 0; i < 3; ++i) {
+        env->clock().Advance(win::GetCaretBlinkTime());
+        env->Pump();
+    }
+    env->clock().Advance(60 * 1000);
+    win::MSG m{};
+    EXPECT_FALSE(win::IsWindow(edit) && win::PeekMessageW(&m, edit, win::WM_TIMER, win::WM_TIMER, win::PM_NOREMOVE));
 }
 
 // The frame is the box's shadow window, drawn from its picture stretched around the
