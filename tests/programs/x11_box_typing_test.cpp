@@ -17,6 +17,8 @@
 #include "platform/win32/text.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/support/xvfb.h"
+#include "ui/dialog_openers.h"
+#include "ui/user_settings_wnd.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -61,9 +63,10 @@ protected:
     // The box's pixels as the display shows them against its picture in the window
     // layer; the corners outside its rounding are left out (no compositor here, so
     // they show black on the display and the desktop in the layer's picture).
-    Diff Compare(const std::string& name) {
+    Diff Compare(const std::string& name, win::HWND window = nullptr) {
         Diff d;
         win::RECT r = env->Rect();
+        if (window) win::GetWindowRect(window, &r);
         const std::string png = std::string(KELO_TEST_BIN_DIR) + "/x11_typing_" + name + ".png";
         if (!win::headless::CaptureToPng(png)) return Diff{-1};
         cairo_surface_t* model = cairo_image_surface_create_from_png(png.c_str());
@@ -105,24 +108,34 @@ protected:
         cairo_surface_destroy(model);
         return d;
     }
-    // One key through the server, then the box is given a moment to show it.
-    void Key(const std::string& key, const std::wstring& text, const std::string& name) {
-        SCOPED_TRACE(key);
-        // The test's home leaves no DISPLAY in the environment: it is named.
-        ASSERT_EQ(RunProgram({"env", "DISPLAY=" + xvfb.Name(), "xdotool", "key", key}), 0);
-        // The key has been handled once the edit holds what it gives.
-        std::string shown;
-        EXPECT_TRUE(env->PumpUntil([&] { return env->Text() == text; }))
-            << (win::WideToMultiByte(win::CP_UTF8, env->Text(), shown), shown);
+    // xdotool with its arguments; the test's home leaves no DISPLAY in the
+    // environment, so it is named.
+    int Xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"env", "DISPLAY=" + xvfb.Name(), "xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(all);
+    }
+    // The window (the box when null) on the display is its picture in the window
+    // layer, once the display had a moment to show it.
+    void ExpectShown(const std::string& name, win::HWND window = nullptr) {
         Diff d;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         do {
             env->Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            d = Compare(name);
+            d = Compare(name, window);
         } while (d.count != 0 && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y << std::hex << " shows " << d.shown << " not "
                               << d.expected;
+    }
+    // One key through the server; handled once the edit holds what it gives.
+    void Key(const std::string& key, const std::wstring& text, const std::string& name) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(Xdotool({"key", key}), 0);
+        std::string shown;
+        EXPECT_TRUE(env->PumpUntil([&] { return env->Text() == text; }))
+            << (win::WideToMultiByte(win::CP_UTF8, env->Text(), shown), shown);
+        ExpectShown(name);
     }
 
     // The box comes forward with the keyboard.
@@ -181,6 +194,22 @@ TEST_F(X11BoxTypingTest, EveryKeyReachesTheDisplayAsTheBoxDrawsIt) {
     Key("Up", L"first row", "up");
     Key("Down", L"second row", "down3");
     Key("Down", L"third row", "down4");
+}
+
+// The sign-in form embedded into the user panel (a child window of the panel) shows
+// at once, without a hover to repaint the panel.
+TEST_F(X11BoxTypingTest, TheSignInFormInThePanelShowsAtOnce) {
+    InstallDialogOpeners();
+    env->box().ShowUserPanel(0x111, false, false);
+    env->Pump();
+    auto panels = WindowsOfClass(L"UserSettingWnd");
+    ASSERT_EQ(panels.size(), 1u);
+    auto* panel = dynamic_cast<CUserSettingsWnd*>(env->app().FindWindowObject(panels[0]));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetSignWindow(), nullptr);
+    ExpectShown("panel_sign", panels[0]);
+    win::DestroyWindow(panels[0]);
+    env->Pump();
 }
 
 // The caret blinks on the display at the system's pace while the box shows, and
