@@ -90,24 +90,28 @@ void CentredText(cairo_t* cr, const std::string& utf8, double x, double y, doubl
 // and stretches this nine-slice picture (corners 12) over itself. A soft shade
 // outside, a line of the frame colour where the box's edge lies.
 void BoxFrame(const fs::path& path, Rgb line, bool focused) {
+    // Drawn stretched from 12-pixel corners around the box, which lies 8 pixels in
+    // and rounds its corners by 5: every curve stays inside the corners, so the
+    // stretched edges are straight and the frame goes all the way round.
     const int size = 40, margin = 8;
+    const double radius = 5;
     Write(path, size, size, [&](cairo_t* cr) {
         const int shade = focused ? 8 : 6;
         for (int i = shade; i >= 1; --i) {
             double a = (focused ? 0.11 : 0.07) * (shade - i + 1) / shade;
-            RoundedRect(cr, margin - i, margin - i, size - 2 * (margin - i), size - 2 * (margin - i), 10 + i);
+            RoundedRect(cr, margin - i, margin - i, size - 2 * (margin - i), size - 2 * (margin - i), radius + i);
             if (focused) cairo_set_source_rgba(cr, line.r, line.g, line.b, a);
             else cairo_set_source_rgba(cr, 0, 0, 0, a);
             cairo_fill(cr);
         }
         // The box itself covers the inside; the line sits on its edge.
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        RoundedRect(cr, margin, margin, size - 2 * margin, size - 2 * margin, 10);
+        RoundedRect(cr, margin, margin, size - 2 * margin, size - 2 * margin, radius);
         cairo_fill(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         const double width = focused ? 2.0 : 1.0;
         RoundedRect(cr, margin - width / 2, margin - width / 2, size - 2 * margin + width, size - 2 * margin + width,
-                    10 + width / 2);
+                    radius + width / 2);
         cairo_set_source_rgba(cr, line.r, line.g, line.b, 1.0);
         cairo_set_line_width(cr, width);
         cairo_stroke(cr);

@@ -226,8 +226,10 @@ void CTrayMenuWnd::ClampToMonitor(const win::RECT& in, win::RECT& out, bool subm
 void CTrayMenuWnd::Place(int index, const win::RECT* parent, win::POINT cursor) {
     win::MONITORINFO mi{};
     mi.cbSize = sizeof mi;
-    win::GetMonitorInfoW(win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTOPRIMARY), &mi);
-    const win::RECT r = PlaceRect(parent_ != nullptr, index, parent, cursor, items_.size(), mi.rcMonitor);
+    // The work area of the monitor the menu opens on (the window itself is not placed
+    // yet): a menu opened from a panel turns away from it.
+    win::GetMonitorInfoW(win::MonitorFromPoint(cursor, win::MONITOR_DEFAULTTOPRIMARY), &mi);
+    const win::RECT r = PlaceRect(parent_ != nullptr, index, parent, cursor, items_.size(), mi.rcWork);
     // A submenu is shown without taking the focus from its top menu, which closes the
     // chain when the focus goes elsewhere.
     const win::UINT flags = win::SWP_SHOWWINDOW | (parent_ != nullptr ? win::SWP_NOACTIVATE : 0);

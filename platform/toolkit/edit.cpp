@@ -13,6 +13,7 @@ namespace dui {
 namespace {
 
 const wchar_t kEditClass[] = L"DuiNativeEdit";
+constexpr UINT_PTR kBlinkTimer = 1;
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == win::WM_NCCREATE) {
@@ -32,6 +33,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case win::WM_ERASEBKGND:
             return 1;
+        case win::WM_TIMER:
+            if (wParam == kBlinkTimer) owner->OnCaretBlink();
+            return 0;
         case win::WM_KEYDOWN:
             owner->OnNativeKey(static_cast<UINT>(wParam));
             return 0;
@@ -253,6 +257,25 @@ void CEditUI::Refresh() {
     }
     Invalidate();
     if (native_) win::InvalidateRect(native_, nullptr, FALSE);
+    RestartBlink();
+}
+
+void CEditUI::RestartBlink() {
+    caretShown_ = true;
+    blinking_ = native_ != nullptr && win::SetTimer(native_, kBlinkTimer, win::GetCaretBlinkTime(), nullptr) != 0;
+}
+
+void CEditUI::OnCaretBlink() {
+    if (!native_) return;
+    if (!win::IsWindowVisible(native_)) {
+        // Hidden with its window: no blinking (and no waking up) until it shows again.
+        win::KillTimer(native_, kBlinkTimer);
+        blinking_ = false;
+        caretShown_ = true;
+        return;
+    }
+    caretShown_ = !caretShown_;
+    win::InvalidateRect(native_, nullptr, FALSE);
 }
 
 void CEditUI::Changed() {
@@ -280,6 +303,8 @@ bool CEditUI::EndEdit() {
     HWND h = native_;
     native_ = nullptr;
     dragging_ = false;
+    blinking_ = false;
+    caretShown_ = true;
     // Kept where the destructor finds it: a handler of the note may delete the field.
     closing_.push_back(h);
     std::weak_ptr<void> alive = GetLifeToken();
@@ -307,7 +332,11 @@ void CEditUI::OnNativeFocusLost() {
 
 void CEditUI::OnNativeDestroyed(HWND hwnd) {
     closing_.erase(std::remove(closing_.begin(), closing_.end(), hwnd), closing_.end());
-    if (hwnd == native_) native_ = nullptr;
+    if (hwnd == native_) {
+        native_ = nullptr;
+        blinking_ = false;
+        caretShown_ = true;
+    }
     Invalidate();
     if (manager_) manager_->SendNotify(this, L"windowdestroy");
 }
@@ -543,7 +572,7 @@ void CEditUI::PaintContent(CCanvas& canvas, DWORD bk, DWORD colour, bool caret) 
     }
     canvas.DrawText({left, text.top, text.right + 100000, text.bottom}, shown, colour, font,
                     kTextVCenter | kTextSingleLine);
-    if (caret) {
+    if (caret && caretShown_) {
         int x = left + CCanvas::CaretX(shown, font, caretPos);
         canvas.FillRect({x, top, x + 1, top + lineH}, colour);
     }
@@ -580,6 +609,8 @@ void CEditUI::PaintNative(win::HDC dc) {
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_translate(cr, -nativeOrigin_.x, -nativeOrigin_.y);
+    // Painted again after its window was hidden: the caret blinks again.
+    if (!blinking_ && native_) RestartBlink();
     PaintContent(canvas, bk, colour, true);
     if (borderSize_ > 0) PaintBorder(canvas);
 }

@@ -72,6 +72,7 @@ public:
     void OnNativeFocusLost();
     void OnNativeDestroyed(HWND hwnd);
     void PaintNative(win::HDC dc);
+    void OnCaretBlink();
 
 private:
     void Copy();
@@ -91,6 +92,9 @@ private:
     // How far the layout's alignment moves a text that fits into the field.
     int AlignOffset(const std::wstring& shown, const FontSpec& font) const;
     void PaintContent(CCanvas& canvas, DWORD bk, DWORD text, bool caret);
+    // The caret blinks while the field is edited and shows: shown again (and the
+    // blink restarted) at every change, stopped while the field cannot be seen.
+    void RestartBlink();
 
     CTextBuffer buffer_;
     bool readOnly_ = false;
@@ -104,6 +108,8 @@ private:
     std::vector<HWND> closing_;
     bool ending_ = false;
     bool dragging_ = false;
+    bool caretShown_ = true;
+    bool blinking_ = false;
     int scrollX_ = 0;
     CStateImages images_;
 };

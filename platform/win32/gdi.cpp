@@ -110,20 +110,43 @@ struct Target {
     int width = 0;
     int height = 0;
     bool topDown = true;
+    std::shared_ptr<void> keep;  // what owns the pixels
 };
 
+// A window DC's drawing goes to its window: the pixels it changed, when the
+// surface still has the size they were drawn for (a resized window is painted
+// anew anyway). Window lock held.
+void PublishLocked(DcObject& dc, Window& w) {
+    std::lock_guard<std::mutex> lock(dc.mutex);
+    if (!dc.window) return;
+    const WindowPixels& p = *dc.window;
+    if (p.width == w.surfaceWidth && p.height == w.surfaceHeight && w.surface.size() == p.pixels.size())
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            if (p.pixels[i] != p.base[i]) w.surface[i] = p.pixels[i];
+    dc.window.reset();
+}
+
 bool TargetOf(DcObject& dc, Target* t) {
+    std::lock_guard<std::mutex> lock(dc.mutex);
     if (dc.hwnd) {
-        std::lock_guard<std::mutex> lock(WindowsLock());
-        Window* w = FindWindowLocked(dc.hwnd);
-        if (!w || w->surface.empty()) return false;
-        t->pixels = w->surface.data();
-        t->width = w->surfaceWidth;
-        t->height = w->surfaceHeight;
+        if (!dc.window) {
+            std::lock_guard<std::mutex> windows(WindowsLock());
+            Window* w = FindWindowLocked(dc.hwnd);
+            if (!w || w->surface.empty()) return false;
+            auto p = std::make_shared<WindowPixels>();
+            p->pixels = w->surface;
+            p->base = w->surface;
+            p->width = w->surfaceWidth;
+            p->height = w->surfaceHeight;
+            dc.window = std::move(p);
+        }
+        t->pixels = dc.window->pixels.data();
+        t->width = dc.window->width;
+        t->height = dc.window->height;
         t->topDown = true;
+        t->keep = dc.window;
         return true;
     }
-    std::lock_guard<std::mutex> lock(dc.mutex);
     if (!dc.bitmap || dc.bitmap->pixels.empty()) return false;
     t->pixels = dc.bitmap->pixels.data();
     t->width = dc.bitmap->width;
@@ -220,13 +243,31 @@ HDC GetDC(HWND hwnd) {
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
-int ReleaseDC(HWND, HDC hdc) {
+namespace {
+// Ends a window DC; ending a paint also marks the window's picture whole, in the
+// same step as its pixels arrive, so a display never shows it half-drawn.
+int ReleaseWindowDc(HDC hdc, bool endPaint) {
     auto dc = Dc(hdc);
     if (!dc || dc->memory) return 0;
-    if (dc->hwnd) NotifyChanged(dc->hwnd);
+    if (dc->hwnd) {
+        {
+            std::lock_guard<std::mutex> lock(WindowsLock());
+            if (Window* w = FindWindowLocked(dc->hwnd)) {
+                PublishLocked(*dc, *w);
+                if (endPaint) {
+                    w->painting = false;
+                    w->painted = true;
+                }
+            }
+        }
+        NotifyChanged(dc->hwnd);
+    }
     RemoveGdiObject(hdc);
     return 1;
 }
+}  // namespace
+
+int ReleaseDC(HWND, HDC hdc) { return ReleaseWindowDc(hdc, false); }
 
 HDC CreateCompatibleDC(HDC) {
     auto dc = std::make_shared<DcObject>();
@@ -356,7 +397,6 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
             *PixelAt(td, dx, dy) = *PixelAt(ts, sx, sy);
         }
     }
-    if (d->hwnd) NotifyChanged(d->hwnd);
     return TRUE;
 }
 
@@ -474,14 +514,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
-    {
-        std::lock_guard<std::mutex> lock(WindowsLock());
-        if (Window* w = FindWindowLocked(hwnd)) {
-            w->painting = false;
-            w->painted = true;
-        }
+    if (ReleaseWindowDc(ps->hdc, true)) return TRUE;
+    // No DC to end (BeginPaint found none): the paint is over all the same.
+    std::lock_guard<std::mutex> lock(WindowsLock());
+    if (Window* w = FindWindowLocked(hwnd)) {
+        w->painting = false;
+        w->painted = true;
     }
-    ReleaseDC(hwnd, ps->hdc);
     return TRUE;
 }
 
@@ -552,7 +591,6 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
                        (static_cast<std::uint32_t>(GetGValue(b->color)) << 8) | GetBValue(b->color);
     for (int y = std::max<LONG>(0, rect->top); y < std::min<LONG>(t.height, rect->bottom); ++y)
         for (int x = std::max<LONG>(0, rect->left); x < std::min<LONG>(t.width, rect->right); ++x) *PixelAt(t, x, y) = px;
-    if (dc->hwnd) NotifyChanged(dc->hwnd);
     return 1;
 }
 
@@ -675,6 +713,11 @@ cairo_t* CreateCairoForDC(HDC hdc) {
     if (!dc || !TargetOf(*dc, &t)) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(t.pixels),
                                                              CAIRO_FORMAT_ARGB32, t.width, t.height, t.width * 4);
+    // A context kept past ReleaseDC draws into pixels nobody shows, never into freed ones.
+    static cairo_user_data_key_t keepKey;
+    if (t.keep)
+        cairo_surface_set_user_data(s, &keepKey, new std::shared_ptr<void>(t.keep),
+                                    [](void* p) { delete static_cast<std::shared_ptr<void>*>(p); });
     cairo_t* cr = cairo_create(s);
     cairo_surface_destroy(s);  // the context holds it
     if (!t.topDown) {
@@ -725,7 +768,6 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
     cairo_destroy(cr);
-    if (dc->hwnd) NotifyChanged(dc->hwnd);
     return TRUE;
 }
 
@@ -839,8 +881,6 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH,
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
-    auto dc = Dc(hdc);
-    if (dc && dc->hwnd) NotifyChanged(dc->hwnd);
     return TRUE;
 }
 

@@ -45,10 +45,21 @@ struct IconObject : GdiObject {
     std::vector<std::uint32_t> pixels;  // premultiplied BGRA, top row first
 };
 
+// What a window DC draws into: a copy of the window's surface taken as drawing
+// starts, written back when the DC is released. The display copies surfaces from
+// its own thread; it must never see (or outlive) pixels a painter is changing.
+struct WindowPixels {
+    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> base;  // the surface as copied: only changed pixels go back
+    int width = 0;
+    int height = 0;
+};
+
 struct DcObject : GdiObject {
     // A DC may be measured with on a worker while its window's thread uses it.
     std::mutex mutex;
     HWND hwnd = nullptr;  // window DC: draws into the window's surface
+    std::shared_ptr<WindowPixels> window;  // made on the first drawing
     bool memory = false;
     std::shared_ptr<BitmapObject> bitmap;
     HGDIOBJ bitmapHandle = nullptr;

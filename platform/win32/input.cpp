@@ -527,6 +527,8 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 
 UINT GetDoubleClickTime() { return 500; }
 
+UINT GetCaretBlinkTime() { return 530; }
+
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     if (!track || !IsWindow(track->hwndTrack)) return FALSE;
     if (!(track->dwFlags & TME_LEAVE)) return TRUE;

@@ -76,6 +76,8 @@ inline LPWSTR const IDC_SIZENS = MAKEINTRESOURCEW(32645);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 
 UINT GetDoubleClickTime();
+// How long the caret stays shown, then hidden, while it blinks.
+UINT GetCaretBlinkTime();
 
 // Mouse tracking: with TME_LEAVE the window gets one WM_MOUSELEAVE when the mouse
 // leaves it (for another window or a child of its own).

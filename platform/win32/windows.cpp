@@ -552,6 +552,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
     // Gone from every table; the handle is never handed out again.
     std::vector<HWND> gone;
+    HWND parent = nullptr;
     {
         std::lock_guard<std::mutex> lock(WindowsLock());
         auto& t = Table();
@@ -566,6 +567,7 @@ BOOL DestroyWindow(HWND hwnd) {
         }
         Window* w = FindWindowLocked(hwnd);
         if (w) {
+            parent = w->parent;
             if (std::vector<HWND>* list = SiblingListLocked(*w)) RemoveFromList(*list, hwnd);
             RemoveFromList(t.topLevel, hwnd);
         }
@@ -580,6 +582,8 @@ BOOL DestroyWindow(HWND hwnd) {
         ForgetWindowInput(h);
         NotifyDestroyed(h);
     }
+    // A child's picture goes with it: its parent shows without it.
+    if (parent) NotifyChanged(parent);
     return TRUE;
 }
 

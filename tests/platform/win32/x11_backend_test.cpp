@@ -25,6 +25,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/monitors.h"
 #include "platform/win32/tray.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_home.h"
 #include "tests/support/xvfb.h"
 
@@ -562,3 +563,174 @@ TEST_F(X11BackendTest, WithoutACompositorALayeredWindowShowsItsSolidPixelsOnly) 
 }
 
 }  // namespace
+
+namespace {
+
+::Window FocusOf(Display* dpy) {
+    ::Window f = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &f, &revert);
+    return f;
+}
+
+// The X window of ours with that title, at any depth (a window manager frames
+// the windows it manages).
+::Window FindByTitle(Display* dpy, ::Window under, const std::string& title) {
+    ::Window r, p, *children = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    if (!XQueryTree(dpy, under, &r, &p, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(dpy, children[i], &name) && name && title == name && XGetWindowAttributes(dpy, children[i], &a) &&
+            a.map_state == IsViewable)
+            found = children[i];
+        if (name) XFree(name);
+        if (!found) found = FindByTitle(dpy, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+// A second start brings the running program's window forward while another
+// program has the keyboard, long after the last X event the program saw: under a
+// window manager the window takes the keyboard all the same, a popup as a managed
+// window.
+TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUnderAWindowManager) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    const Atom wmSelection = A("WM_S0");
+    ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(peer, wmSelection) != 0; }));
+    struct Case {
+        const char* title;
+        DWORD style, exStyle;
+    } cases[] = {{"popup", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW},
+                 {"managed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RegisterTestClass();
+        std::wstring title(c.title, c.title + std::strlen(c.title));
+        HWND hwnd = CreateWindowExW(c.exStyle, L"X11TestWnd", title.c_str(), c.style, 100, 100, 200, 60, nullptr,
+                                    nullptr, nullptr, nullptr);
+        made.push_back(hwnd);
+        HDC dc = GetDC(hwnd);
+        RECT all{0, 0, 200, 60};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(hwnd, dc);
+        SetForegroundWindow(hwnd);
+        ::Window ours = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (ours = FindByTitle(peer, root, c.title)) != 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == ours; }));
+        // Typed into: the last X event the program sees.
+        g_seen.clear();
+        ASSERT_EQ(Xdotool({"key", "a"}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return CountSeen(WM_CHAR, 'a') == 1; }));
+
+        // Another program takes the keyboard, a while later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
+        XStoreName(peer, other, "other");
+        XMapWindow(peer, other);
+        XSync(peer, False);
+        ASSERT_TRUE(WaitFor([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+        }));
+        XSetInputFocus(peer, other, RevertToParent, CurrentTime);
+        XSync(peer, False);
+        ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == other && GetActiveWindow() != hwnd; }));
+
+        // The second start's request: the window comes forward with the keyboard.
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        EXPECT_TRUE(PumpUntil([&] { return FocusOf(peer) == ours; })) << std::hex << FocusOf(peer);
+        XDestroyWindow(peer, other);
+        DestroyWindow(hwnd);
+        made.pop_back();
+        XSync(peer, False);
+    }
+}
+
+namespace {
+
+// Our window of that class (res_name) at any depth; 0 when none is viewable.
+::Window FindByClassDeep(Display* dpy, ::Window under, const char* cls) {
+    ::Window r, p, *children = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    if (!XQueryTree(dpy, under, &r, &p, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XClassHint hint{};
+        XWindowAttributes a;
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        if (!found) found = FindByClassDeep(dpy, children[i], cls);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+// In a real tray the icon is as wide as it is high and drawn at the size the tray
+// gives it; a click leaves the cursor where it was, so what the icon opens opens there
+// (not where the pointer was last seen over one of our windows).
+TEST_F(X11BackendTest, InARealTrayTheIconIsSquareDrawnAtItsSizeAndAClickLeavesTheCursorThere) {
+    HWND hwnd = Window(10, 10, 50, 20);
+    std::vector<std::uint32_t> green(16 * 16, 0xFF20C040u);
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 7;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = 1127;
+    nid.hIcon = CreateIconFromPixels(16, 16, green.data());
+    std::wcscpy(nid.szTip, L"柯洛");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+    kelo_test::ChildProcess tray("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--height", "32",
+                                                     "--widthtype", "request", "--transparent", "false"});
+    ASSERT_TRUE(tray.Started());
+    ::Window icon = 0;
+    XWindowAttributes a{};
+    // The tray (32 high) settles the icon's size once it read its hints.
+    ASSERT_TRUE(WaitFor([&] {
+        icon = FindByClassDeep(peer, root, "kelo");
+        return icon && XGetWindowAttributes(peer, icon, &a) && a.height >= 16 && a.width == a.height;
+    })) << a.width << "x" << a.height;
+    ::Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(peer, icon, root, a.width / 2, a.height / 2, &x, &y, &child);
+    // The picture fills the icon's place, not only the top-left 16 pixels of it.
+    int edgeX = 0, edgeY = 0;
+    XTranslateCoordinates(peer, icon, root, a.width - 2, a.height - 2, &edgeX, &edgeY, &child);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, x, y) == 0x20C040 && PixelAt(peer, root, edgeX, edgeY) == 0x20C040; }));
+
+    // The pointer passes over our window, then clicks the icon.
+    ASSERT_EQ(Xdotool({"mousemove", "30", "20"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        POINT p{};
+        GetCursorPos(&p);
+        return p.x == 30 && p.y == 20;
+    }));
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == 1127 && m.wParam == 7 && m.lParam == static_cast<LPARAM>(WM_RBUTTONUP)) return true;
+        return false;
+    }));
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+    DestroyIcon(nid.hIcon);
+}

@@ -15,6 +15,7 @@
 #include "platform/win32/backend/x11/x11_display.h"
 #include "platform/win32/session.h"
 #include "platform/win32/text.h"
+#include "platform/win32/window_model.h"
 
 namespace win {
 namespace x11 {
@@ -109,7 +110,7 @@ Display* Display::Open() {
                            "_NET_CURRENT_DESKTOP", "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS",
                            "TEXT", "STRING", "INCR", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "CLIPBOARD_MANAGER",
                            "KELO_SELECTION", nullptr, "_XEMBED_INFO", "_XEMBED", "_NET_SYSTEM_TRAY_OPCODE", nullptr,
-                           "MANAGER", "_NET_SYSTEM_TRAY_VISUAL"};
+                           "MANAGER", "_NET_SYSTEM_TRAY_VISUAL", "_KELO_TIME"};
     std::string cm = "_NET_WM_CM_S" + std::to_string(d->screen);
     std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(d->screen);
     names[28] = cm.c_str();
@@ -298,6 +299,18 @@ void Display::Run() {
             destroyed.swap(destroyed_);
             tray = trayDirty_;
             trayDirty_ = false;
+        }
+        // A child shows through its top-level window's picture: a change to it is a
+        // change to that picture.
+        {
+            std::set<HWND> tops;
+            std::lock_guard<std::mutex> lock(detail::WindowsLock());
+            for (HWND h : dirty) {
+                const detail::Window* w = detail::FindWindowLocked(h);
+                tops.insert(w && w->parent ? detail::RootLocked(h) : h);
+            }
+            tops.erase(nullptr);
+            dirty.swap(tops);
         }
         {
             std::lock_guard<std::mutex> lock(mutex);

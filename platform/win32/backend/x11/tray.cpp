@@ -19,19 +19,33 @@ namespace x11 {
 namespace {
 
 constexpr long kDockRequest = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+constexpr int kIconSide = 22;     // asked of the tray; drawn at whatever size it gives
 
 struct TrayState {
     TrayIcon icon{};
     bool have = false;
     Time lastPress = 0;
     unsigned lastButton = 0;
-    int width = 0, height = 0;
+    int side = 0;  // asked of the tray
 };
 TrayState g_tray;
 
 }  // namespace
 
 namespace {
+
+// Trays size an icon by its hints (without them it gets a single pixel): a square
+// of that side.
+void AskSide(Display& d, int side) {
+    if (side == g_tray.side) return;
+    g_tray.side = side;
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PSize | PMinSize | PBaseSize;
+    size->width = size->min_width = size->base_width = side;
+    size->height = size->min_height = size->base_height = side;
+    XSetWMNormalHints(d.dpy, d.trayIcon, size);
+    XFree(size);
+}
 
 void DrawTray(Display& d) {
     if (!d.trayIcon || !g_tray.have) return;
@@ -141,12 +155,14 @@ void Display::SyncTray() {
             visual = CopyFromParent;
             iconDepth = CopyFromParent;
         }
-        trayIcon = XCreateWindow(dpy, root, 0, 0, 22, 22, 0, iconDepth, InputOutput, visual, mask, &wa);
+        trayIcon = XCreateWindow(dpy, root, 0, 0, kIconSide, kIconSide, 0, iconDepth, InputOutput, visual, mask, &wa);
         long info[2] = {0, 1};  // XEmbed version 0, mapped
         XChangeProperty(dpy, trayIcon, atoms.xembedInfo, atoms.xembedInfo, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(info), 2);
         XClassHint hint{const_cast<char*>("kelo"), const_cast<char*>("kelo")};
         XSetClassHint(dpy, trayIcon, &hint);
+        g_tray.side = 0;
+        AskSide(*this, kIconSide);
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = manager;
@@ -164,7 +180,21 @@ void Display::SyncTray() {
     DrawTray(*this);
 }
 
+namespace {
+// The callback message, with the cursor where the click was: what the icon opens
+// (its menu) opens there.
+void PostClick(Display& d, const XButtonEvent& b, UINT msg) {
+    const TrayIcon icon = g_tray.icon;
+    const int x = b.x_root, y = b.y_root;
+    d.actions.push_back([icon, msg, x, y] {
+        SetCursorPos(x, y);
+        ClickTrayIcon(icon.hwnd, icon.id, msg);
+    });
+}
+}  // namespace
+
 bool Display::HandleTrayEvent(XEvent& ev) {
+    auto Click = [this](const XButtonEvent& b, UINT msg) { PostClick(*this, b, msg); };
     if (ev.type == ClientMessage && ev.xclient.window == root && ev.xclient.message_type == atoms.manager &&
         static_cast<Atom>(ev.xclient.data.l[1]) == atoms.trayS0) {
         SyncTray();  // a tray started: dock into it
@@ -176,6 +206,10 @@ bool Display::HandleTrayEvent(XEvent& ev) {
         if (ev.xexpose.count == 0) DrawTray(*this);
         break;
     case ConfigureNotify:
+        // A tray gives its height (or a vertical one its width): the icon asks to be
+        // as wide (high), and draws at the size it has.
+        if (ev.xconfigure.width > 0 && ev.xconfigure.height > 0)
+            AskSide(*this, std::max(ev.xconfigure.width, ev.xconfigure.height));
         DrawTray(*this);
         break;
     case ButtonPress: {
@@ -187,16 +221,14 @@ bool Display::HandleTrayEvent(XEvent& ev) {
         g_tray.lastPress = ev.xbutton.time;
         const UINT msg = b == Button1 ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
                                       : (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN);
-        const TrayIcon icon = g_tray.icon;
-        actions.push_back([icon, msg] { ClickTrayIcon(icon.hwnd, icon.id, msg); });
+        Click(ev.xbutton, msg);
         break;
     }
     case ButtonRelease: {
+        lastTime = ev.xbutton.time;
         const unsigned b = ev.xbutton.button;
         if (b != Button1 && b != Button3) break;
-        const TrayIcon icon = g_tray.icon;
-        const UINT msg = b == Button1 ? WM_LBUTTONUP : WM_RBUTTONUP;
-        actions.push_back([icon, msg] { ClickTrayIcon(icon.hwnd, icon.id, msg); });
+        Click(ev.xbutton, b == Button1 ? WM_LBUTTONUP : WM_RBUTTONUP);
         break;
     }
     case DestroyNotify:

@@ -42,7 +42,8 @@ struct Snapshot {
 void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         const detail::Window* c = detail::FindWindowLocked(*it);
-        if (!c || !c->visible || c->destroying) continue;
+        // A child that never painted has no picture yet: its parent shows there.
+        if (!c || !c->visible || c->destroying || !c->painted) continue;
         const int cx = ox + c->rect.left, cy = oy + c->rect.top;
         for (int y = 0; y < c->surfaceHeight; ++y) {
             const int ty = cy + y;
@@ -50,8 +51,20 @@ void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
             for (int x = 0; x < c->surfaceWidth; ++x) {
                 const int tx = cx + x;
                 if (tx < 0 || tx >= s.width) continue;
-                s.pixels[static_cast<size_t>(ty) * s.width + tx] =
-                    c->surface[static_cast<size_t>(y) * c->surfaceWidth + x] | 0xFF000000u;
+                // Premultiplied "over": where the child is clear its parent shows.
+                const std::uint32_t src = c->surface[static_cast<size_t>(y) * c->surfaceWidth + x];
+                std::uint32_t& dst = s.pixels[static_cast<size_t>(ty) * s.width + tx];
+                const std::uint32_t a = src >> 24;
+                if (a == 0xFF) {
+                    dst = src;
+                } else if (a) {
+                    std::uint32_t out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const std::uint32_t d = (dst >> shift) & 0xFF, v = (src >> shift) & 0xFF;
+                        out |= std::min<std::uint32_t>(255, v + d * (255 - a) / 255) << shift;
+                    }
+                    dst = out;
+                }
             }
         }
         DrawChildrenLocked(*c, cx, cy, s);
@@ -131,11 +144,30 @@ void Display::ReadCompositor() {
     }
 }
 
+namespace {
+Bool IsTimeStamp(::Display*, XEvent* ev, XPointer arg) {
+    const auto* d = reinterpret_cast<const Display*>(arg);
+    return ev->type == PropertyNotify && ev->xproperty.window == d->helper && ev->xproperty.atom == d->atoms.keloTime;
+}
+}  // namespace
+
+Time Display::ServerTime() {
+    // A property change is stamped with the server's time; the sync brings its note.
+    XChangeProperty(dpy, helper, atoms.keloTime, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(dpy, False);
+    XEvent ev;
+    if (XCheckIfEvent(dpy, &ev, IsTimeStamp, reinterpret_cast<XPointer>(this))) lastTime = ev.xproperty.time;
+    return lastTime;
+}
+
 void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     (void)hwnd;
     xw.wantFocus = false;
     if (!xw.mapped) return;
-    XSetInputFocus(dpy, xw.xid, RevertToParent, lastTime);
+    // The program asks for the keyboard now (a second start shows the box long after
+    // the last event it saw): a stale time would lose to the last focus change.
+    const Time now = ServerTime();
+    XSetInputFocus(dpy, xw.xid, RevertToParent, now);
     if (!xw.overrideRedirect) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -143,7 +175,7 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
         e.xclient.message_type = atoms.netActiveWindow;
         e.xclient.format = 32;
         e.xclient.data.l[0] = 1;
-        e.xclient.data.l[1] = static_cast<long>(lastTime);
+        e.xclient.data.l[1] = static_cast<long>(now);
         XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
 }

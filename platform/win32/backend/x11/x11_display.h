@@ -48,7 +48,7 @@ struct AtomSet {
         netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, netWmPid, netWmOpacity, netWorkarea,
         netCurrentDesktop, netActiveWindow, motifHints, clipboard, targets, text, string, incr, multiple, timestamp,
         saveTargets, clipboardManager, keloSelection, netWmCmS0, xembedInfo, xembed, trayOpcode, trayS0, manager,
-        trayVisual;
+        trayVisual, keloTime;
 };
 
 class Display : public backend::Backend {
@@ -106,6 +106,8 @@ public:
     void SyncWindow(HWND hwnd);
     void DestroyXWin(HWND hwnd);
     void ApplyFocus(HWND hwnd, XWin& xw);
+    // The server's time now (the last event's time may be long past).
+    Time ServerTime();
     void ReadCompositor();
     // keyboard.cpp
     void OpenInputMethod();
