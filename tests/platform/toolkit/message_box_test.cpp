@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -175,16 +175,7 @@ void ScreenToPng(Display* dpy, const std::string& png) {
     XImage* img = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
                             AllPlanes, ZPixmap);
     if (!img) return;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) =
-                static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, (std::string(KELO_TEST_BIN_DIR) + "/" + png).c_str());
-    cairo_surface_destroy(s);
+    kelo_test::WriteXImagePng(img, std::string(KELO_TEST_BIN_DIR) + "/" + png);
     XDestroyImage(img);
 }
 
