@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/file_search.h"
 #include "core/local_db.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "query/favorites_reader.h"
@@ -125,15 +126,14 @@ int GetLocationKind(const std::wstring& path) {
     const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
     if (attributes == win::INVALID_FILE_ATTRIBUTES) return 0;
     if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) return 4;
-    FILE* file = nullptr;
-    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return 0;
-    char head[15] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (got == 0) return 0;
+    // A named pipe in a profile would block the scan on its first read.
+    static const char kSqliteMagic[] = "SQLite format 3";
+    std::string head;
+    if (win::ReadRegularFileHead(path.c_str(), sizeof kSqliteMagic - 1, head) != win::FileReadStatus::Ok || head.empty())
+        return 0;
     if (head[0] == '{') return 1;
     if (head[0] == '<') return 2;
-    if (got == sizeof head && std::memcmp(head, "SQLite format 3", sizeof head) == 0) return 3;
+    if (head == kSqliteMagic) return 3;
     return 0;
 }
 

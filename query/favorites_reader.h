@@ -51,7 +51,3 @@ private:
     std::wstring iconFolder_;
     std::map<std::string, std::string> fields_;
 };
-
-// Reads at most limit bytes of the file at path (opened "rb") into out. False
-// when it cannot be opened or read, or holds more than limit bytes (out empty).
-bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& out);

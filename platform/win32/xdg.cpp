@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/file_read.h"
 #include "platform/win32/temp_files.h"
 
 extern char** environ;
@@ -19,6 +20,10 @@ namespace win {
 namespace xdg {
 
 namespace {
+
+// The most read of one desktop entry; the longest, with every translation, stay
+// far below it.
+constexpr std::uint64_t kMaxDesktopEntryBytes = 1024 * 1024;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -182,8 +187,11 @@ std::string EscapeValue(const std::string& value) {
 
 std::map<std::string, std::string> ReadDesktopEntry(const std::string& path) {
     std::map<std::string, std::string> keys;
-    std::ifstream in(path);
-    if (!in) return keys;
+    // Entries come from folders anyone may write to: a pipe or a huge file there
+    // must not hold up the search.
+    std::string bytes;
+    if (ReadRegularLinuxFile(path, kMaxDesktopEntryBytes, bytes) != FileReadStatus::Ok) return keys;
+    std::istringstream in(bytes);
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {

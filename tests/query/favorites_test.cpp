@@ -1,11 +1,15 @@
 // The favourites importers on real browser files (tests/fixtures/browsers),
 // copied into a home of the test's own and imported into its user database.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,25 @@ TEST(FavoritesTest, UrlHostAndLocationKinds) {
     EXPECT_EQ(GetLocationKind(dir.Win("empty")), 0);
     EXPECT_EQ(GetLocationKind(dir.Win("missing")), 0);
     EXPECT_EQ(GetLocationKind(L""), 0);
+
+    // A named pipe where a profile keeps its favourites is no location. A reader
+    // that waits on it is given a "{" and its end of file here, so a regression
+    // fails (as a JSON file) instead of hanging.
+    ASSERT_EQ(mkfifo(dir.Sub("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        while (!done) {
+            const int fd = open(dir.Sub("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                EXPECT_EQ(write(fd, "{", 1), 1);
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(GetLocationKind(dir.Win("pipe")), 0);
+    done = true;
+    release.join();
 }
 
 TEST(FavoritesTest, FirefoxProfilesAreReadWholeAndLeftUnchanged) {
