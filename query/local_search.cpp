@@ -1,6 +1,7 @@
 // The local program and file search: the index folders read at start, one
 // worker per typed change that walks them and sends the best ten files.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/app.h"
@@ -13,6 +14,7 @@
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/module.h"
 #include "platform/win32/monitors.h"
 #include "platform/win32/shell.h"
@@ -41,6 +43,33 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* tail) {
     return lowered.size() >= t.size() && lowered.compare(lowered.size() - t.size(), t.size(), t) == 0;
 }
 
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+    auto trimmed = [](std::wstring p) {
+        while (p.size() > 3 && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
+        return ToLowerCopy(p);
+    };
+    return trimmed(a) == trimmed(b);
+}
+
+bool ContainsFolder(const std::vector<std::wstring>& folders, const std::wstring& folder) {
+    return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& f) { return SameFolder(f, folder); });
+}
+
+bool IsApplicationFolder(const std::wstring& path) { return ContainsFolder(win::ApplicationFolderPaths(), path); }
+
+// The facts of the entries met by one search, each read once.
+class EntryFactsOfOneSearch : public DesktopEntryFactsSource {
+public:
+    DesktopEntryFacts Facts(const std::wstring& path) override {
+        auto found = facts_.find(path);
+        if (found == facts_.end()) found = facts_.emplace(path, ReadDesktopEntryFacts(path)).first;
+        return found->second;
+    }
+
+private:
+    std::map<std::wstring, DesktopEntryFacts> facts_;
+};
+
 }  // namespace
 
 win::HICON LoadDefaultRowIcon() {
@@ -60,6 +89,13 @@ void CSearchService::LoadSearchPaths(CApp* app) {
         std::wstring path = item->path;
         app->ExpandPathPlaceholders(path);
         searchFolders.push_back(path);
+        // A menu folder stands for all the menus' folders: those of the system,
+        // of other prefixes and of packaged programs, in their order.
+        if (IsApplicationFolder(path)) {
+            for (const std::wstring& folder : win::ApplicationFolderPaths()) {
+                if (!ContainsFolder(searchFolders, folder)) searchFolders.push_back(folder);
+            }
+        }
         std::wstring piece;
         for (size_t k = 0; k <= item->extype.size(); ++k) {
             const wchar_t c = k < item->extype.size() ? item->extype[k] : L' ';
@@ -108,11 +144,11 @@ win::DWORD LocalSearchThread(void* param) {
     const unsigned mine = static_cast<unsigned>(*number);
     auto superseded = [&] { return service->LatestSearch() != mine || app->quitting || win::ThreadStopRequested(); };
 
-    std::map<std::wstring, std::wstring> entryNames;
+    EntryFactsOfOneSearch entries;
     FileScoreContext context;
     context.word = ToLowerCopy(*word);
     context.wanted = wanted;
-    context.entryNames = &entryNames;
+    context.entries = &entries;
     std::vector<std::wstring> found;
     SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded);
     if (superseded()) {
@@ -140,11 +176,12 @@ win::DWORD LocalSearchThread(void* param) {
         std::wstring value = resolved;
         if (entry) {
             // A menu entry shows its own name and picture, and is started as the
-            // menu starts it (its command line, with its arguments).
-            auto name = entryNames.find(path);
-            if (name != entryNames.end() && !name->second.empty()) shown = name->second;
+            // menu starts it (its command line, with its arguments). One the
+            // desktop does not trust shows only what it is: a file.
+            const DesktopEntryFacts facts = entries.Facts(path);
+            if (facts.trusted && !facts.shown.empty()) shown = facts.shown;
             win::SHFILEINFOW info{};
-            if (win::SHGetFileInfoW(path.c_str(), 0xFFFFFFFF, &info, sizeof info, win::SHGFI_ICON)) {
+            if (facts.trusted && win::SHGetFileInfoW(path.c_str(), 0xFFFFFFFF, &info, sizeof info, win::SHGFI_ICON)) {
                 if (icon) win::DestroyIcon(icon);
                 icon = info.hIcon;
             }

@@ -253,6 +253,21 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         auto keys = xdg::ReadDesktopEntry(path);
         if (keys["Type"] == "Application" && keys.count("Exec")) {
             call.argv = xdg::EntryArgv(keys);
+            if (!xdg::IsTrustedEntry(path)) {
+                // The desktop refuses a launcher that a download or another user
+                // may have put there until the user marks it executable.
+                call.result = SE_ERR_ACCESSDENIED;
+                return answer(Finish(call, false, dir));
+            }
+            if (!call.argv.empty() && (xdg::TryExecMissing(keys) || access(call.argv[0].c_str(), X_OK) != 0)) {
+                call.result = SE_ERR_FNF;
+                return answer(Finish(call, false, dir));
+            }
+            if (!call.argv.empty() && keys["Terminal"] == "true") {
+                // A program for the terminal runs in one, or it would run unseen.
+                std::vector<std::string> shown = xdg::InTerminal(call.argv);
+                if (!shown.empty()) call.argv = shown;
+            }
             if (!call.argv.empty()) {
                 call.result = 42;
                 std::string entryDir = keys.count("Path") && !keys["Path"].empty() ? keys["Path"] : dir;

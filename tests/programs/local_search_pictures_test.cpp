@@ -52,9 +52,11 @@ TEST(LocalSearchPictures, ProgramsListedByTheirMenuNamesAndPictures) {
     for (const auto& e : entries) {
         const std::string icon = menu.Sub(std::string(e.file) + ".png");
         WriteIcon(icon, e.r, e.g, e.b);
-        kelo_test::WriteFileBytes(menu.Sub(std::string(e.file) + ".desktop"),
-                                  std::string("[Desktop Entry]\nType=Application\nName=") + e.name +
-                                      "\nIcon=" + icon + "\nExec=" + program + " " + e.file + "\n");
+        const std::string file = menu.Sub(std::string(e.file) + ".desktop");
+        kelo_test::WriteFileBytes(file, std::string("[Desktop Entry]\nType=Application\nName=") + e.name +
+                                            "\nIcon=" + icon + "\nExec=" + program + " " + e.file + "\n");
+        // Outside the menus' folders only the user's own executable launchers are programs.
+        chmod(file.c_str(), 0755);
     }
     CSearchService& service = *t.app().GetSearchService();
     service.searchFolders = {win::ToWindowsPath(menu.root)};

@@ -7,13 +7,16 @@
 #include "core/file_search.h"
 #include "core/settings.h"
 #include "core/window_messages.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/file_score.h"
+#include "query/launch.h"
 #include "query/local_search.h"
 #include "query/search_service.h"
 #include "query/worker.h"
 #include "query_test_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -115,7 +118,7 @@ TEST(LocalSearchTest, IndexFoldersAndExtensionsAreReadOnce) {
 class FileSearchTreeTest : public testing::Test {
 protected:
     void SetUp() override {
-        menu_ = env_.DriveC() + "/menu";
+        menu_ = env_.DriveC() + "/home/.local/share/applications";
         MakeDirs(menu_ + "/deep/er");
         for (int i = 1; i <= 15; ++i) {
             char name[32];
@@ -154,7 +157,15 @@ protected:
         return sent.empty() ? RecordedMessage() : sent.front();
     }
 
+    // Launchers the desktop would start without asking: this user's, executable.
+    void WriteTrusted(const std::string& path, const std::string& text) {
+        WriteFileBytes(path, text);
+        chmod(path.c_str(), 0755);
+    }
+
     QueryTestEnv env_;
+    // The system's folders of the test's own.
+    kelo_test::ScopedEnv dataDirs_{"XDG_DATA_DIRS", env_.DriveC() + "/usr/local/share:" + env_.DriveC() + "/usr/share"};
     std::string menu_;
     std::string program_;
 };
@@ -234,6 +245,131 @@ TEST_F(FileSearchTreeTest, ASupersededSearchStopsAndSendsNothing) {
     SearchFiles(ScoreFileName, &context, found, {win::ToWindowsPath(menu_)}, 10, [&] { return ++asked > 1; });
     EXPECT_EQ(found.size(), 10u);  // the top folder was read whole
     EXPECT_EQ(asked, 2);           // and nothing below it
+}
+
+// A launcher saved on the desktop and never marked executable is listed as the
+// file it is: by its file name, not the name it claims, and Enter does not run
+// it. One the user owns and marked executable is a program like a menu entry.
+TEST_F(FileSearchTreeTest, UntrustedLaunchersShowTheirFileNameAndDoNotRun) {
+    const std::string desktop = env_.DriveC() + "/home/Desktop";
+    MakeDirs(desktop);
+    WriteFileBytes(desktop + "/invoice.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Text Editor Pro\nExec=" + program_ + " --evil\n");
+    WriteTrusted(desktop + "/mine.desktop", "[Desktop Entry]\nType=Application\nName=My Notes\nExec=" + program_ + "\n");
+    env_.app().GetSearchService()->searchFolders = {win::ToWindowsPath(desktop)};
+
+    EXPECT_TRUE(Search(L"editor pro", 1).entries.empty());
+    RecordedMessage invoice = Search(L"invoice", 2);
+    ASSERT_EQ(invoice.entries.size(), 1u);
+    EXPECT_EQ(invoice.entries[0].text, L"invoice");
+    RecordedMessage mine = Search(L"my notes", 3);
+    ASSERT_EQ(mine.entries.size(), 1u);
+    EXPECT_EQ(mine.entries[0].text, L"My Notes");
+
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& call) {
+        calls.push_back(call);
+        return true;
+    });
+    win::ShellExecuteW(nullptr, L"open", invoice.entries[0].value.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL);
+    win::ShellExecuteW(nullptr, L"open", mine.entries[0].value.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL);
+    win::SetShellExecuteRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].result, win::SE_ERR_ACCESSDENIED);
+    EXPECT_EQ(calls[1].argv, (std::vector<std::string>{program_}));
+    EXPECT_GT(calls[1].result, 32);
+}
+
+// The menus' folders of every prefix are searched from the one menu item, in
+// their order: an entry of the user's hides the system's of the same id, and a
+// hidden one of the user's masks it.
+TEST_F(FileSearchTreeTest, EveryApplicationsFolderIsSearchedAndTheUsersEntriesComeFirst) {
+    const std::string local = env_.DriveC() + "/usr/local/share/applications";
+    const std::string system = env_.DriveC() + "/usr/share/applications";
+    MakeDirs(local);
+    MakeDirs(system + "/kde");
+    auto entry = [&](const std::string& name) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program_ + "\n";
+    };
+    WriteFileBytes(local + "/org.flat.Paint.desktop", entry("Flat Paint"));
+    WriteFileBytes(system + "/override.desktop", entry("System Override"));
+    WriteFileBytes(menu_ + "/override.desktop", entry("User Override"));
+    WriteFileBytes(system + "/masked.desktop", entry("Masked Tool"));
+    WriteFileBytes(menu_ + "/masked.desktop", entry("Masked Tool") + "Hidden=true\n");
+    WriteFileBytes(system + "/kde/calc.desktop", entry("Kde Calculator"));
+    WriteFileBytes(menu_ + "/kde-calc.desktop", entry("Kde Calculator") + "NoDisplay=true\n");
+
+    CSettings& settings = *env_.app().settings;
+    settings.indexDirs.clear();
+    cata_info menu;
+    menu.id = L"ID_S_1";
+    menu.flag = L"1";
+    menu.path = L"%start menu%";
+    menu.extype = L"desktop";
+    settings.indexDirs[menu.id] = menu;
+    CSearchService& service = *env_.app().GetSearchService();
+    service.searchFolders.clear();
+    service.LoadSearchPaths(&env_.app());
+    ASSERT_GE(service.searchFolders.size(), 3u);
+    EXPECT_EQ(service.searchFolders[1], win::ToWindowsPath(local));
+    EXPECT_EQ(service.searchFolders[2], win::ToWindowsPath(system));
+
+    EXPECT_EQ(Search(L"flat paint", 1).rows, (std::vector<std::wstring>{L"Flat Paint"}));
+    EXPECT_EQ(Search(L"override", 2).rows, (std::vector<std::wstring>{L"User Override"}));
+    EXPECT_TRUE(Search(L"masked", 3).rows.empty());
+    EXPECT_TRUE(Search(L"kde calc", 4).rows.empty());
+}
+
+// Names in the user's language are found and shown; the plain name, the generic
+// name and the keywords find the entry too.
+TEST_F(FileSearchTreeTest, EntriesAreFoundAndShownByTheirNameInTheUsersLanguage) {
+    kelo_test::ScopedEnv lang("LANG", "zh_CN.UTF-8");
+    kelo_test::ScopedEnv all("LC_ALL");
+    kelo_test::ScopedEnv messages("LC_MESSAGES");
+    WriteFileBytes(menu_ + "/org.web.Browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Web Surfer\nName[zh_CN]=网上冲浪\nName[de]=Netzsurfer\n"
+                   "GenericName=Web Browser\nGenericName[zh]=网页浏览器\nKeywords=Internet;WWW;\nKeywords[zh_CN]=上网;\nExec=" +
+                       program_ + "\n");
+    for (const wchar_t* word : {L"网上", L"web surfer", L"浏览器", L"上网"}) {
+        EXPECT_EQ(Search(word, 1).rows, (std::vector<std::wstring>{L"网上冲浪"})) << word;
+    }
+    EXPECT_TRUE(Search(L"netz", 2).rows.empty());
+    EXPECT_TRUE(Search(L"www", 3).rows.empty());  // replaced by the keywords of the language
+}
+
+// A program for the terminal starts in the user's terminal; an entry whose
+// TryExec program is not installed is not listed; Enter on a program that is
+// gone shows the notice.
+TEST_F(FileSearchTreeTest, TerminalProgramsMissingProgramsAndTryExec) {
+    const std::string terminal = env_.DriveC() + "/bin/my-term";
+    MakeDirs(env_.DriveC() + "/bin");
+    WriteTrusted(terminal, "#!/bin/sh\n");
+    kelo_test::ScopedEnv chosen("TERMINAL", terminal);
+    WriteFileBytes(menu_ + "/top.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Process Viewer\nTerminal=true\nExec=" + program_ + " -d 1\n");
+    WriteFileBytes(menu_ + "/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone Tool\nTryExec=" +
+                                                 env_.DriveC() + "/bin/not-there\nExec=" + program_ + "\n");
+    WriteFileBytes(menu_ + "/removed.desktop", "[Desktop Entry]\nType=Application\nName=Removed Tool\nExec=" +
+                                                    env_.DriveC() + "/bin/removed-since\n");
+    EXPECT_TRUE(Search(L"gone", 1).rows.empty());
+    RecordedMessage top = Search(L"process", 2);
+    ASSERT_EQ(top.entries.size(), 1u);
+    std::vector<win::ShellExecuteCall> calls;
+    win::SetShellExecuteRecorder([&](const win::ShellExecuteCall& call) {
+        calls.push_back(call);
+        return true;
+    });
+    win::ShellExecuteW(nullptr, L"open", top.entries[0].value.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL);
+    win::SetShellExecuteRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].argv, (std::vector<std::string>{terminal, "-e", program_, "-d", "1"}));
+
+    RecordedMessage removed = Search(L"removed", 3);
+    ASSERT_EQ(removed.entries.size(), 1u);
+    env_.box().Clear();
+    LaunchSoftware(&env_.app(), removed.entries[0].value);
+    ASSERT_TRUE(env_.WaitForWorkers());
+    EXPECT_EQ(env_.box().Messages(UM_FILE_NOT_FOUND).size(), 1u);
 }
 
 }  // namespace
