@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "core/text_file.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
@@ -31,6 +32,20 @@ constexpr std::int64_t kFileTimeTicksPerSecond = 10000000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
 void LogSkipped(const wchar_t* why, const std::wstring& path) { LogWarn(FormatLogText(why + path).c_str()); }
+
+// Says why a favourites file that is there is neither a bookmarks file nor a
+// database (a missing one is a browser that is not installed: nothing to say).
+void LogUnusableLocation(const std::wstring& path) {
+    std::string head;
+    const win::FileReadStatus status = win::ReadRegularFileHead(path.c_str(), 16, head);
+    if (path.empty() || status == win::FileReadStatus::Missing) return;
+    const wchar_t* why = L"neither a bookmarks file nor a SQLite database";
+    if (status != win::FileReadStatus::Ok) why = win::FileReadReason(status);
+    else if (head.empty()) why = L"empty";
+    else if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) why = L"begins with a byte order mark";
+    else if (head[0] == '[') why = L"a JSON array, not an object";
+    LogSkipped((L"Favorites file not read (" + std::wstring(why) + L"): ").c_str(), path);
+}
 
 std::int64_t SecondsOf(const win::FILETIME& time) {
     const std::int64_t ticks =
@@ -111,7 +126,8 @@ void CFavoritesReader::ReadAll(std::vector<FavoriteRecord>& records) {
             case 1: ReadJsonBookmarks(location, records); break;
             case 3: ReadSqlite(location, records); break;
             case 4: ReadUrlFolder(location, records); break;
-            default: break;  // nothing usable, or an XML file, which no browser here writes
+            case 2: break;  // an XML file, which no browser here writes
+            default: LogUnusableLocation(location); break;
         }
     }
 }
