@@ -1,7 +1,6 @@
 // The local program and file search: the index folders read at start, one
 // worker per typed change that walks them and sends the best ten files.
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "core/app.h"
@@ -19,6 +18,7 @@
 #include "platform/win32/monitors.h"
 #include "platform/win32/shell.h"
 #include "query/file_score.h"
+#include "query/folder_listings.h"
 #include "query/handover.h"
 #include "query/local_search.h"
 #include "query/search_service.h"
@@ -56,19 +56,6 @@ bool ContainsFolder(const std::vector<std::wstring>& folders, const std::wstring
 }
 
 bool IsApplicationFolder(const std::wstring& path) { return ContainsFolder(win::ApplicationFolderPaths(), path); }
-
-// The facts of the entries met by one search, each read once.
-class EntryFactsOfOneSearch : public DesktopEntryFactsSource {
-public:
-    DesktopEntryFacts Facts(const std::wstring& path) override {
-        auto found = facts_.find(path);
-        if (found == facts_.end()) found = facts_.emplace(path, ReadDesktopEntryFacts(path)).first;
-        return found->second;
-    }
-
-private:
-    std::map<std::wstring, DesktopEntryFacts> facts_;
-};
 
 }  // namespace
 
@@ -109,6 +96,11 @@ void CSearchService::LoadSearchPaths(CApp* app) {
     }
 }
 
+std::shared_ptr<CFolderListings> CSearchService::FolderListings() {
+    std::call_once(listingsMade_, [this] { listings_ = std::make_shared<CFolderListings>(); });
+    return listings_;
+}
+
 void StartLocalSearch(CApp* app, CSearchService& service, const std::wstring& word, int stamp, unsigned number) {
     if (!app || !app->threadRegistry) return;
     CThreadRegistry& registry = *app->threadRegistry;
@@ -144,13 +136,17 @@ win::DWORD LocalSearchThread(void* param) {
     const unsigned mine = static_cast<unsigned>(*number);
     auto superseded = [&] { return service->LatestSearch() != mine || app->quitting || win::ThreadStopRequested(); };
 
-    EntryFactsOfOneSearch entries;
+    // The folders as the last keystroke left them, with what changed since read again.
+    const std::shared_ptr<CFolderListings> listings = service->FolderListings();
+    listings->Refresh();
+    CFolderListings& entries = *listings;
     FileScoreContext context;
     context.word = ToLowerCopy(*word);
     context.wanted = wanted;
     context.entries = &entries;
     std::vector<std::wstring> found;
-    SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded);
+    SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded,
+                [&entries](const std::wstring& entry) { return entries.Listing(entry); });
     if (superseded()) {
         registry.RemoveTask(self);
         return 0;

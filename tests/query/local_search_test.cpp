@@ -2,6 +2,8 @@
 // searches over a real folder tree reaching the box.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "core/file_search.h"
@@ -11,6 +13,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/file_score.h"
+#include "query/folder_listings.h"
 #include "query/launch.h"
 #include "query/local_search.h"
 #include "query/search_service.h"
@@ -370,6 +373,41 @@ TEST_F(FileSearchTreeTest, TerminalProgramsMissingProgramsAndTryExec) {
     LaunchSoftware(&env_.app(), removed.entries[0].value);
     ASSERT_TRUE(env_.WaitForWorkers());
     EXPECT_EQ(env_.box().Messages(UM_FILE_NOT_FOUND).size(), 1u);
+}
+
+// The folders are read once and kept between keystrokes; a change to a folder
+// (a file added, removed, renamed or rewritten, a folder made) is seen by the
+// next search, and what did not change is not read again.
+TEST_F(FileSearchTreeTest, FolderListingsAreKeptUntilTheFolderChanges) {
+    CFolderListings listings;
+    const std::wstring menu = win::ToWindowsPath(menu_);
+    const std::shared_ptr<const FolderMatches> first = listings.Listing(menu);
+    listings.Refresh();
+    EXPECT_EQ(listings.Listing(menu), first);  // kept: the very same listing
+    const std::shared_ptr<const FolderMatches> deep = listings.Listing(menu + L"\\deep");
+
+    WriteFileBytes(menu_ + "/zebra.exe", "x");
+    listings.Refresh();
+    const std::shared_ptr<const FolderMatches> second = listings.Listing(menu);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->size(), first->size() + 1);
+    EXPECT_EQ(listings.Listing(menu + L"\\deep"), deep);  // another folder is kept
+
+    EXPECT_EQ(Search(L"zebra", 1).rows, (std::vector<std::wstring>{L"zebra"}));
+    MakeDirs(menu_ + "/deep/zoo");
+    WriteFileBytes(menu_ + "/deep/zoo/zebra crossing.exe", "x");
+    EXPECT_EQ(Search(L"zebra", 2).rows, (std::vector<std::wstring>{L"zebra", L"zebra crossing"}));
+    ASSERT_EQ(std::rename((menu_ + "/zebra.exe").c_str(), (menu_ + "/okapi.exe").c_str()), 0);
+    EXPECT_EQ(Search(L"zebra", 3).rows, (std::vector<std::wstring>{L"zebra crossing"}));
+    EXPECT_EQ(Search(L"okapi", 4).rows, (std::vector<std::wstring>{L"okapi"}));
+    std::remove((menu_ + "/deep/zoo/zebra crossing.exe").c_str());
+    EXPECT_TRUE(Search(L"zebra", 5).rows.empty());
+
+    // A rewritten entry is read again: its new name is shown.
+    EXPECT_EQ(Search(L"office", 6).rows, (std::vector<std::wstring>{L"Office 7.4 Writer {{b}"}));
+    WriteFileBytes(menu_ + "/writer.desktop", "[Desktop Entry]\nType=Application\nName=Office Words\nExec=" + program_ +
+                                                  " --writer %U\n");
+    EXPECT_EQ(Search(L"office", 7).rows, (std::vector<std::wstring>{L"Office Words"}));
 }
 
 }  // namespace
