@@ -1,8 +1,12 @@
 // The local program and file search: the scoring table, the index folders, and
 // searches over a real folder tree reaching the box.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +412,38 @@ TEST_F(FileSearchTreeTest, FolderListingsAreKeptUntilTheFolderChanges) {
     WriteFileBytes(menu_ + "/writer.desktop", "[Desktop Entry]\nType=Application\nName=Office Words\nExec=" + program_ +
                                                   " --writer %U\n");
     EXPECT_EQ(Search(L"office", 7).rows, (std::vector<std::wstring>{L"Office Words"}));
+}
+
+// A named pipe among the menu entries, or as an entry's picture, is never read:
+// a search that waited on one would never end. A reader that waits is given an
+// entry here, so a regression fails instead of hanging.
+TEST_F(FileSearchTreeTest, NamedPipesAmongTheEntriesAreNotRead) {
+    const std::string pipe = menu_ + "/piped.desktop", picture = menu_ + "/picture.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0);
+    WriteFileBytes(menu_ + "/pictured.desktop", "[Desktop Entry]\nType=Application\nName=Pictured Tool\nIcon=" +
+                                                    picture + "\nExec=" + program_ + "\n");
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Piped Tool\nExec=" + program_ + "\n";
+    std::atomic<bool> done{false};
+    std::thread feed([&] {
+        while (!done) {
+            for (const std::string& p : {pipe, picture}) {
+                const int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) continue;
+                const ssize_t written = write(fd, entry.data(), entry.size());
+                static_cast<void>(written);
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_TRUE(Search(L"piped", 1).rows.empty());
+    RecordedMessage pictured = Search(L"pictured", 2);
+    done = true;
+    feed.join();
+    ASSERT_EQ(pictured.entries.size(), 1u);
+    EXPECT_EQ(pictured.entries[0].text, L"Pictured Tool");
+    EXPECT_NE(pictured.entries[0].icon, 0u);  // the program's own picture instead
 }
 
 }  // namespace
