@@ -21,6 +21,7 @@
 #include "query/favorites.h"
 #include "query/favorites_reader.h"
 #include "query/file_score.h"
+#include "query/local_search.h"
 #include "query/query_parts.h"
 #include "query/search_service.h"
 #include "query/worker.h"
@@ -59,8 +60,9 @@ void BM_ScoreFileName(benchmark::State& state) {
 BENCHMARK(BM_ScoreFileName);
 
 // From the typed change to the worker having handed its rows over, over a tree
-// of state.range(0) files in folders of 100. The first search reads the folders
-// and is not timed: the others find them kept, as every keystroke after it does.
+// of state.range(0) files in folders of 100. The folders are read at the start
+// (cold_ms: that read, as the start does it); first_ms is the first keystroke
+// after it, and every keystroke is timed as the benchmark's time.
 void BM_SearchFiles(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     BenchHome home;
@@ -86,6 +88,14 @@ void BM_SearchFiles(benchmark::State& state) {
         service.StartSearch(L"program 0", 0x200, nullptr, ++stamp, 0);
         while (CountWorkers(app.get()) > 0) std::this_thread::yield();
     };
+    auto waitForWorkers = [&] {
+        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
+    };
+    waitForWorkers();
+    const auto cold = std::chrono::steady_clock::now();
+    StartFolderWarmUp(app.get(), service);
+    waitForWorkers();
+    state.counters["cold_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold).count();
     const auto first = std::chrono::steady_clock::now();
     search();
     state.counters["first_ms"] =

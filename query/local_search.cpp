@@ -94,6 +94,63 @@ void CSearchService::LoadSearchPaths(CApp* app) {
             }
         }
     }
+    // The folders are read once now, while nobody types, so that the first
+    // keystroke finds them kept like every later one.
+    StartFolderWarmUp(app, *this);
+}
+
+namespace {
+
+constexpr wchar_t kFolderSeparator = L'\n';
+
+win::DWORD FolderWarmUpThread(void* param) {
+    auto* record = static_cast<ThreadRecord*>(param);
+    CApp* app = record ? record->app : nullptr;
+    if (!app || !app->threadRegistry) return 0;
+    CThreadRegistry& registry = *app->threadRegistry;
+    const win::DWORD self = record->threadId;
+    const auto* joined = static_cast<const std::wstring*>(registry.GetParam(PARAMS_OWNED, self, L"path"));
+    const auto* wanted = static_cast<const std::wstring*>(registry.GetParam(PARAMS_OWNED, self, L"pathtype"));
+    CSearchService* service = app->GetSearchService();
+    if (joined && wanted && service) {
+        std::vector<std::wstring> folders;
+        std::wstring folder;
+        for (const wchar_t c : *joined + kFolderSeparator) {
+            if (c != kFolderSeparator) {
+                folder.push_back(c);
+            } else if (!folder.empty()) {
+                folders.push_back(folder);
+                folder.clear();
+            }
+        }
+        const std::shared_ptr<CFolderListings> listings = service->FolderListings();
+        // A word no name holds: every folder and entry is read, nothing is kept as found.
+        FileScoreContext context;
+        context.word = std::wstring(1, kFolderSeparator);
+        context.wanted = wanted;
+        context.entries = listings.get();
+        std::vector<std::wstring> found;
+        SearchFiles(ScoreFileName, &context, found, folders, kResultLimit,
+                    [app] { return app->quitting || win::ThreadStopRequested(); },
+                    [&listings](const std::wstring& entry) { return listings->Listing(entry); });
+    }
+    registry.RemoveTask(self);
+    return 0;
+}
+
+}  // namespace
+
+void StartFolderWarmUp(CApp* app, CSearchService& service) {
+    if (!app || !app->threadRegistry || service.searchFolders.empty()) return;
+    std::wstring joined;
+    for (const std::wstring& folder : service.searchFolders) joined += folder + kFolderSeparator;
+    CThreadRegistry& registry = *app->threadRegistry;
+    auto* record = new ThreadRecord;
+    record->app = app;
+    registry.StartWorker(record, FolderWarmUpThread, [&](win::DWORD id) {
+        registry.SetParam(PARAMS_OWNED, id, L"path", new std::wstring(joined), TYPED_WIDE);
+        registry.SetParam(PARAMS_OWNED, id, L"pathtype", new std::wstring(service.wantedExtensions), TYPED_WIDE);
+    });
 }
 
 std::shared_ptr<CFolderListings> CSearchService::FolderListings() {

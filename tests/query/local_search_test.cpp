@@ -197,6 +197,7 @@ TEST_F(FileSearchTreeTest, ListsTheBestTenOnceEachWithTheStamp) {
 }
 
 TEST_F(FileSearchTreeTest, BlankTextHidesTheListWithoutASearch) {
+    ASSERT_TRUE(env_.WaitForWorkers());  // the start's read of the folders
     env_.box().Clear();
     env_.app().GetSearchService()->StartSearch(L"   ", 0x200, nullptr, 7, 0);
     std::vector<RecordedMessage> sent = env_.box().Messages(UM_SEARCH_RESULTS);
