@@ -1,5 +1,5 @@
 // The local search and the favourites import: scoring file names, one typed
-// word searched over a tree of 10,000 files, and full imports of 10,000 Chrome
+// word searched over trees of 10,000 and 100,000 files, and full imports of 10,000 Chrome
 // bookmarks and of a places.sqlite with 10,000 bookmarks.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "query/favorites.h"
 #include "query/favorites_reader.h"
 #include "query/file_score.h"
+#include "query/local_search.h"
 #include "query/query_parts.h"
 #include "query/search_service.h"
 #include "query/worker.h"
@@ -58,17 +59,21 @@ void BM_ScoreFileName(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreFileName);
 
-// From the typed change to the worker having handed its rows over.
-void BM_SearchTenThousandFiles(benchmark::State& state) {
+// From the typed change to the worker having handed its rows over, over a tree
+// of state.range(0) files in folders of 100. The folders are read at the start
+// (cold_ms: that read, as the start does it); first_ms is the first keystroke
+// after it, and every keystroke is timed as the benchmark's time.
+void BM_SearchFiles(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     BenchHome home;
     const std::string tree = home.root() + "/tree";
     mkdir(tree.c_str(), 0700);
-    for (int folder = 0; folder < 100; ++folder) {
+    for (int folder = 0; folder < count / 100; ++folder) {
         const std::string dir = tree + "/group" + std::to_string(folder);
         mkdir(dir.c_str(), 0700);
-        for (int file = 0; file < kCount / 100; ++file) {
+        for (int file = 0; file < 100; ++file) {
             char name[64];
-            std::snprintf(name, sizeof name, "/program %05d%s", folder * 100 + file, file % 3 ? ".exe" : ".txt");
+            std::snprintf(name, sizeof name, "/program %06d%s", folder * 100 + file, file % 3 ? ".exe" : ".txt");
             WriteFile(dir + name, "x");
         }
     }
@@ -79,13 +84,26 @@ void BM_SearchTenThousandFiles(benchmark::State& state) {
     service.wantedExtensions.clear();
     AddWantedExtension(service.wantedExtensions, L"exe");
     int stamp = 0;
-    for (auto _ : state) {
+    auto search = [&] {
         service.StartSearch(L"program 0", 0x200, nullptr, ++stamp, 0);
         while (CountWorkers(app.get()) > 0) std::this_thread::yield();
-    }
+    };
+    auto waitForWorkers = [&] {
+        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
+    };
+    waitForWorkers();
+    const auto cold = std::chrono::steady_clock::now();
+    StartFolderWarmUp(app.get(), service);
+    waitForWorkers();
+    state.counters["cold_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold).count();
+    const auto first = std::chrono::steady_clock::now();
+    search();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    for (auto _ : state) search();
     app.reset();
 }
-BENCHMARK(BM_SearchTenThousandFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFiles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A user database with the favourites table, for the imports to store into.
 std::unique_ptr<CLocalDb> MakeUserDb(const std::string& folder) {

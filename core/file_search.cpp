@@ -34,10 +34,11 @@ std::wstring Child(const std::wstring& folder, const wchar_t* name) {
     return p + name;
 }
 
+using MatchVisit = std::function<bool(const std::wstring&, const wchar_t*, unsigned)>;
+
 // Calls visit(path, name, attributes) for each match of an entry; visit returns
 // false to stop.
-bool ForEachMatch(const std::wstring& entry,
-                  const std::function<bool(const std::wstring&, const wchar_t*, unsigned)>& visit) {
+bool ForEachMatch(const std::wstring& entry, const MatchVisit& visit) {
     std::wstring pattern, folder;
     PatternOf(entry, pattern, folder);
     win::_wfinddata64i32_t fd;
@@ -51,6 +52,17 @@ bool ForEachMatch(const std::wstring& entry,
     return go;
 }
 
+// The same over the listing a lister keeps.
+bool ForEachMatch(const std::wstring& entry, const FolderLister& lister, const MatchVisit& visit) {
+    if (!lister) return ForEachMatch(entry, visit);
+    const std::shared_ptr<const FolderMatches> matches = lister(entry);
+    if (!matches) return true;
+    for (const FolderMatch& match : *matches) {
+        if (!visit(match.path, match.name.c_str(), match.attrib)) return false;
+    }
+    return true;
+}
+
 std::wstring LastComponent(const std::wstring& path) {
     size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -58,9 +70,24 @@ std::wstring LastComponent(const std::wstring& path) {
 
 }  // namespace
 
+FolderMatches ListMatches(const std::wstring& entry) {
+    FolderMatches matches;
+    ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
+        matches.push_back({path, name, attrib});
+        return true;
+    });
+    return matches;
+}
+
+std::wstring FolderOfEntry(const std::wstring& entry) {
+    std::wstring pattern, folder;
+    PatternOf(entry, pattern, folder);
+    return folder;
+}
+
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
                                        const std::vector<std::wstring>& roots, size_t limit,
-                                       const std::function<bool()>& stop) {
+                                       const std::function<bool()>& stop, const FolderLister& lister) {
     out.clear();
     std::list<std::pair<std::wstring, float>> scored;
     std::set<std::wstring> scoredNames;  // names held by scored, one path each
@@ -73,7 +100,7 @@ std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, s
                 stopped = true;
                 break;
             }
-            bool go = ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
+            bool go = ForEachMatch(entry, lister, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
                 if (attrib & win::_A_SUBDIR) {
                     if (!IsDots(name)) next.push_back(path);
                     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,24 @@ using FileScoreCallback = float (*)(const std::wstring& name, const std::wstring
 
 constexpr float FILE_SCORE_REJECT = 9999.0f;
 
+// One match of a searched entry: its full path, its name and its CRT attributes.
+struct FolderMatch {
+    std::wstring path;
+    std::wstring name;
+    unsigned attrib = 0;
+};
+using FolderMatches = std::vector<FolderMatch>;
+
+// The matches of a searched entry (a folder, or a folder with a pattern), in the
+// order the system lists them, "." and ".." included.
+FolderMatches ListMatches(const std::wstring& entry);
+// The folder whose entries a searched entry lists (the entry without its pattern).
+std::wstring FolderOfEntry(const std::wstring& entry);
+
+// Gives the matches of a searched entry, such as from listings kept between
+// searches; an empty function reads the folders each time.
+using FolderLister = std::function<std::shared_ptr<const FolderMatches>(const std::wstring& entry)>;
+
 // Files under roots, level by level (files directly in a root are level 1). An
 // entry without "*" is searched as entry\*; an entry with one as it is. Without a
 // callback the files are listed in the order found, stopping at limit (0: none);
@@ -21,7 +40,7 @@ constexpr float FILE_SCORE_REJECT = 9999.0f;
 // the walk early (checked once per folder), with what was found so far.
 std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, std::vector<std::wstring>& out,
                                        const std::vector<std::wstring>& roots, size_t limit,
-                                       const std::function<bool()>& stop = {});
+                                       const std::function<bool()>& stop = {}, const FolderLister& lister = {});
 
 // Every file under root up to level 10.
 std::vector<std::wstring>& ListFiles(std::vector<std::wstring>& out, const std::wstring& root);

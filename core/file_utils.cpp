@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "platform/win32/error.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
@@ -106,4 +107,13 @@ bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source)
         return false;
     }
     return true;
+}
+
+bool ReadOutsideFile(const std::wstring& path, std::uint64_t limit, const wchar_t* what, std::string& out) {
+    const win::FileReadStatus status = win::ReadRegularFile(path.c_str(), limit, out);
+    if (status == win::FileReadStatus::Ok) return true;
+    std::wstring reason = win::FileReadReason(status);
+    if (status == win::FileReadStatus::TooLarge) reason = L"larger than " + std::to_wstring(limit) + L" bytes";
+    LogWarn((std::wstring(what ? what : L"File") + L" not read (" + reason + L"): " + path).c_str());
+    return false;
 }

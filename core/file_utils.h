@@ -2,6 +2,7 @@
 // a move built on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 constexpr int FILE_ACCESS_MISSING = 0;
@@ -26,3 +27,11 @@ bool CopyFileByChunks(const std::wstring& destination, const std::wstring& sourc
 // logged ("moveFile 文件删除失败, 错误码<n>"). true when the file was moved; a file
 // moved onto a name that reaches it already is left as it is.
 bool MoveFileByCopy(const std::wstring& destination, const std::wstring& source);
+
+// The most read of one plug-in file: a channel is one small JSON object.
+constexpr std::uint64_t MAX_PLUGIN_FILE_BYTES = 1024 * 1024;
+
+// Reads a file that comes from outside the program whole (a regular file only,
+// never blocking, at most limit bytes). A refusal is logged as
+// "<what> not read (<reason>): <path>"; false then, with out empty.
+bool ReadOutsideFile(const std::wstring& path, std::uint64_t limit, const wchar_t* what, std::string& out);

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -63,6 +64,30 @@ void FormatLocalTime(char* buffer, size_t size) {
     std::memcpy(buffer, tmp, n + 1);
 }
 
+std::wstring EscapeLogText(const std::wstring& text) {
+    auto isControl = [](wchar_t c) {
+        return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.begin(), text.end(), isControl)) return text;
+    std::wstring out;
+    for (const wchar_t c : text) {
+        if (!isControl(c)) {
+            out.push_back(c);
+        } else if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else {
+            wchar_t code[8];
+            std::swprintf(code, 8, c > 0xFF ? L"\\u%04X" : L"\\x%02X", static_cast<unsigned>(c));
+            out += code;
+        }
+    }
+    return out;
+}
+
 std::string FormatLogLine(int level, const wchar_t* message) {
     char stamp[32] = {};
     FormatLocalTime(stamp, sizeof stamp);
@@ -71,6 +96,7 @@ std::string FormatLogLine(int level, const wchar_t* message) {
         size_t len = std::wcslen(message);
         text.assign(message, len < LOG_MAX_MESSAGE_CHARS ? len : LOG_MAX_MESSAGE_CHARS);
     }
+    text = EscapeLogText(text);
     std::string line = stamp;
     line += Tag(level);
     line += WideToNarrow(text);

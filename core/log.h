@@ -40,5 +40,10 @@ void CloseLogFile();
 // cannot be computed or does not fit, buffer is left as it was.
 void FormatLocalTime(char* buffer, size_t size);
 
+// text with every control character (line breaks, tabs, C1 codes, the Unicode
+// line and paragraph separators) written as an escape ("\n", "\r", "\t",
+// "\x1B", "\u2028"), so text from outside never starts a line of its own.
+std::wstring EscapeLogText(const std::wstring& text);
+
 // The whole line for a level (0 to 3) and message, as it goes to the file.
 std::string FormatLogLine(int level, const wchar_t* message);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_utils.h"
 #include "core/json_text.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -29,16 +30,23 @@ bool HasUndecodedBytes(const std::wstring& text) {
     return false;
 }
 
+// The text of a plug-in file in one reading (plain or unscrambled): leading
+// bytes below 0x21 skipped, up to the first NUL byte.
+std::string PluginText(std::string bytes, bool scrambled) {
+    if (scrambled && !bytes.empty()) ScrambleBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+    size_t start = 0;
+    while (start < bytes.size() && static_cast<unsigned char>(bytes[start]) < 0x21) ++start;
+    const size_t end = bytes.find('\0', start);
+    return bytes.substr(start, (end == std::string::npos ? bytes.size() : end) - start);
+}
+
 // The file's text as a JSON object; false when it is not one in this reading.
-bool ReadPluginJson(const std::wstring& path, bool scrambled, Json::Value& root) {
-    std::string bytes;
-    {
-        CTextFile in(path.c_str(), CTextFile::kReadMode, scrambled);
-        if (!in.ReadAll(bytes) || bytes.empty()) return false;
-    }
-    const std::wstring text = NarrowToWideMarking(bytes, kUndecodedMarker);
+bool ParsePluginJson(const std::string& bytes, bool scrambled, Json::Value& root) {
+    const std::string text = PluginText(bytes, scrambled);
     if (text.empty()) return false;
-    return ParseJson(WideToUtf8(text), root) && root.isObject();
+    const std::wstring wide = NarrowToWideMarking(text, kUndecodedMarker);
+    if (wide.empty()) return false;
+    return ParseJson(WideToUtf8(wide), root) && root.isObject();
 }
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -60,11 +68,14 @@ void CSettings::LoadPlugins() {
     win::FindClose(find);
 
     for (const std::wstring& path : files) {
+        // A pipe, a device or a huge file in the folder must not stop the start.
+        std::string bytes;
+        if (!ReadOutsideFile(path, MAX_PLUGIN_FILE_BYTES, L"Plug-in file", bytes)) continue;
         Json::Value root;
         bool plain = true;
-        if (!ReadPluginJson(path, false, root)) {
+        if (!ParsePluginJson(bytes, false, root)) {
             plain = false;
-            if (!ReadPluginJson(path, true, root)) continue;
+            if (!ParsePluginJson(bytes, true, root)) continue;
         }
         const channel_info names;
         std::vector<std::wstring> fields;

@@ -70,6 +70,8 @@ void FindBrowsers(CApp* app, FoundBrowsers& found) {
         roots.push_back(root);
     }
     for (const std::wstring& drive : FixedDrives()) roots.push_back(drive);
+    // The system's flatpak programs lie deeper than a drive's walk reaches.
+    roots.push_back(L"C:\\var\\lib\\flatpak\\app");
 
     const std::vector<BrowserKind>& table = BrowserTable();
     std::vector<const wchar_t*> names;
@@ -108,8 +110,19 @@ const std::vector<BrowserKind>& BrowserTable() {
     static const std::vector<BrowserKind> table = {
         {{{L"Internet Explorer", L"\\iexplore.exe"}}, L"IE"},
         {{{L"360se6", L"\\Application\\360se.exe"}}, L"360SE"},
-        {{{L"chrome", L"\\chrome"}, {L"chromium", L"\\chromium"}}, L"谷歌"},
-        {{{L"firefox", L"\\firefox"}, {L"firefox-esr", L"\\firefox-esr"}}, L"火狐"},
+        // After the plain installs, the packaged ones by their launchers: a snap
+        // by /snap/bin/<name> beside /snap/<name>, a flatpak by its exported
+        // launcher beside its app folder.
+        {{{L"chrome", L"\\chrome"},
+          {L"chromium", L"\\chromium"},
+          {L"chromium", L"\\..\\bin\\chromium"},
+          {L"com.google.Chrome", L"\\..\\..\\exports\\bin\\com.google.Chrome"}},
+         L"谷歌"},
+        {{{L"firefox", L"\\firefox"},
+          {L"firefox-esr", L"\\firefox-esr"},
+          {L"firefox", L"\\..\\bin\\firefox"},
+          {L"org.mozilla.firefox", L"\\..\\..\\exports\\bin\\org.mozilla.firefox"}},
+         L"火狐"},
         {{{L"SogouExplorer", L"\\SogouExplorer.exe"}}, L"搜狗"},
         {{{L"Baidu", L"\\7.6.100.20890\\baidubrowser.exe"}}, L"百度浏览器"},
         {{{L"liebao", L"\\liebao.exe"}}, L"猎豹"},

@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/file_search.h"
 #include "core/local_db.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "query/favorites_reader.h"
@@ -30,6 +31,21 @@ std::vector<std::wstring> BaseFolders(CApp* app) {
     return baseFolders;
 }
 
+// The places of a location text, placeholders expanded ("" gives none).
+std::vector<std::wstring> SplitLocations(CApp* app, const std::wstring& location) {
+    std::vector<std::wstring> pieces;
+    if (location.empty()) return pieces;
+    size_t start = 0;
+    do {
+        const size_t end = location.find(L';', start);
+        std::wstring piece = location.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (app && piece.find(L'%') != std::wstring::npos) app->ExpandPathPlaceholders(piece);
+        pieces.push_back(piece);
+        start = end == std::wstring::npos ? std::wstring::npos : end + 1;
+    } while (start != std::wstring::npos);
+    return pieces;
+}
+
 bool PathExists(const std::wstring& path) {
     return !path.empty() && win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
 }
@@ -49,14 +65,8 @@ void CFavorites::Init(CApp* app, const std::wstring& location) {
     BaseFolders(app);
     // Several places a browser keeps its store in on this system may be named
     // at once, separated by ";".
-    size_t start = 0;
-    do {
-        const size_t end = location.find(L';', start);
-        std::wstring piece = location.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (app && piece.find(L'%') != std::wstring::npos) app->ExpandPathPlaceholders(piece);
-        locations_.push_back(piece);
-        start = end == std::wstring::npos ? std::wstring::npos : end + 1;
-    } while (start != std::wstring::npos);
+    locations_ = SplitLocations(app, location);
+    if (locations_.empty()) locations_.emplace_back();
     localDb_ = app ? app->GetLocalDb() : nullptr;
     reader_ = std::make_unique<CFavoritesReader>(this, app);
     reader_->LoadPattern();
@@ -86,6 +96,17 @@ void C360seFav::AddLocation(const std::wstring& path, std::vector<std::wstring>&
     AddWildcardLocation(path, list);
 }
 
+std::wstring CFirefoxFav::GetPackagedLocations() const {
+    return L"%desktop%\\..\\snap\\firefox\\common\\.mozilla\\firefox\\*\\places.sqlite;"
+           L"%desktop%\\..\\.var\\app\\org.mozilla.firefox\\.mozilla\\firefox\\*\\places.sqlite;"
+           L"%desktop%\\..\\.var\\app\\org.mozilla.firefox\\config\\mozilla\\firefox\\*\\places.sqlite";
+}
+
+std::wstring CChromeFav::GetPackagedLocations() const {
+    return L"%desktop%\\..\\snap\\chromium\\common\\chromium\\Default\\Bookmarks;"
+           L"%desktop%\\..\\.var\\app\\com.google.Chrome\\config\\google-chrome\\Default\\Bookmarks";
+}
+
 void CIEFav::Init(CApp* app, const std::wstring& location) {
     CFavorites::Init(app, location.empty() ? std::wstring(L"%favorites%") : location);
 }
@@ -94,6 +115,7 @@ void CFavorites::ResolveLocations() {
     if (locations_.size() == 1 && locations_[0].find(L'*') == std::wstring::npos && PathExists(locations_[0])) return;
     std::vector<std::wstring> given;
     given.swap(locations_);
+    for (const std::wstring& packaged : SplitLocations(app_, GetPackagedLocations())) given.push_back(packaged);
     std::vector<std::wstring> found;
     for (const std::wstring& location : given) {
         if (location.find(L'*') != std::wstring::npos) AddLocation(location, found);
@@ -125,15 +147,14 @@ int GetLocationKind(const std::wstring& path) {
     const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
     if (attributes == win::INVALID_FILE_ATTRIBUTES) return 0;
     if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) return 4;
-    FILE* file = nullptr;
-    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return 0;
-    char head[15] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (got == 0) return 0;
+    // A named pipe in a profile would block the scan on its first read.
+    static const char kSqliteMagic[] = "SQLite format 3";
+    std::string head;
+    if (win::ReadRegularFileHead(path.c_str(), sizeof kSqliteMagic - 1, head) != win::FileReadStatus::Ok || head.empty())
+        return 0;
     if (head[0] == '{') return 1;
     if (head[0] == '<') return 2;
-    if (got == sizeof head && std::memcmp(head, "SQLite format 3", sizeof head) == 0) return 3;
+    if (head == kSqliteMagic) return 3;
     return 0;
 }
 

@@ -40,6 +40,9 @@ public:
     CFavoritesReader* GetReader() const { return reader_.get(); }
 
 protected:
+    // Where the browser's snap and flatpak packages keep their stores (";"
+    // between them, with placeholders); searched besides the given locations.
+    virtual std::wstring GetPackagedLocations() const { return std::wstring(); }
     // Every folder matching the "*" of path's last folder level that holds its file.
     void AddWildcardLocation(const std::wstring& path, std::vector<std::wstring>& list);
 
@@ -64,6 +67,9 @@ public:
     std::wstring GetRelativePath() const override { return L"User Data\\Default\\Bookmarks"; }
     std::wstring GetBrowserName() const override { return L"Chrome"; }
     std::wstring GetFolderName() const override { return L"Chrome"; }
+
+protected:
+    std::wstring GetPackagedLocations() const override;
 };
 
 class CFirefoxFav : public CFavorites {
@@ -73,6 +79,9 @@ public:
     std::wstring GetRelativePath() const override { return L"Profiles\\*.default\\places.sqlite"; }
     std::wstring GetBrowserName() const override { return L"Firefox"; }
     std::wstring GetFolderName() const override { return L"Firefox"; }
+
+protected:
+    std::wstring GetPackagedLocations() const override;
 };
 
 class C360seFav : public CFavorites {

@@ -1,7 +1,5 @@
 #include "query/favorites_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +10,13 @@
 
 #include "core/app.h"
 #include "core/file_search.h"
+#include "core/file_utils.h"
 #include "core/json_text.h"
 #include "core/key_value_file.h"
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "core/text_file.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
@@ -32,6 +32,20 @@ constexpr std::int64_t kFileTimeTicksPerSecond = 10000000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
 void LogSkipped(const wchar_t* why, const std::wstring& path) { LogWarn(FormatLogText(why + path).c_str()); }
+
+// Says why a favourites file that is there is neither a bookmarks file nor a
+// database (a missing one is a browser that is not installed: nothing to say).
+void LogUnusableLocation(const std::wstring& path) {
+    std::string head;
+    const win::FileReadStatus status = win::ReadRegularFileHead(path.c_str(), 16, head);
+    if (path.empty() || status == win::FileReadStatus::Missing) return;
+    const wchar_t* why = L"neither a bookmarks file nor a SQLite database";
+    if (status != win::FileReadStatus::Ok) why = win::FileReadReason(status);
+    else if (head.empty()) why = L"empty";
+    else if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) why = L"begins with a byte order mark";
+    else if (head[0] == '[') why = L"a JSON array, not an object";
+    LogSkipped((L"Favorites file not read (" + std::wstring(why) + L"): ").c_str(), path);
+}
 
 std::int64_t SecondsOf(const win::FILETIME& time) {
     const std::int64_t ticks =
@@ -81,27 +95,6 @@ std::int64_t MemberNumber(const Json::Value& element, const std::string& member)
 
 }  // namespace
 
-bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& out) {
-    out.clear();
-    // A pipe or device among the favourites would block the scan on its first read.
-    struct stat st;
-    const std::string native = win::ToLinuxPath(path);
-    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return false;
-    FILE* file = nullptr;
-    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
-    // Read as it comes, so a file that grew since it was measured still stops at the bound.
-    std::string bytes;
-    char chunk[64 * 1024];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= limit) bytes.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || bytes.size() > limit) return false;
-    out.swap(bytes);
-    return true;
-}
-
 CFavoritesReader::CFavoritesReader(CFavorites* owner, CApp* app) : owner_(owner), app_(app) {
     for (const char* name : kFieldNames) fields_[name];
     if (owner_) browser_ = owner_->GetBrowserName();
@@ -133,7 +126,8 @@ void CFavoritesReader::ReadAll(std::vector<FavoriteRecord>& records) {
             case 1: ReadJsonBookmarks(location, records); break;
             case 3: ReadSqlite(location, records); break;
             case 4: ReadUrlFolder(location, records); break;
-            default: break;  // nothing usable, or an XML file, which no browser here writes
+            case 2: break;  // an XML file, which no browser here writes
+            default: LogUnusableLocation(location); break;
         }
     }
 }
@@ -143,10 +137,7 @@ void CFavoritesReader::ReadUrlFolder(const std::wstring& folder, std::vector<Fav
     ListFiles(files, folder);
     for (const std::wstring& path : files) {
         std::string bytes;
-        if (!ReadBoundedFile(path, kMaxFavoritesFileBytes, bytes)) {
-            LogSkipped(L"Favorites file not read: ", path);
-            continue;
-        }
+        if (!ReadOutsideFile(path, kMaxFavoritesFileBytes, L"Favorites file", bytes)) continue;
         CKeyValueFile shortcut;
         shortcut.ParseLines(SplitLines(DecodeShortcutText(bytes)));
         FavoriteRecord record;
@@ -170,10 +161,7 @@ void CFavoritesReader::ReadUrlFolder(const std::wstring& folder, std::vector<Fav
 
 void CFavoritesReader::ReadJsonBookmarks(const std::wstring& file, std::vector<FavoriteRecord>& records) {
     std::string bytes;
-    if (!ReadBoundedFile(file, kMaxFavoritesFileBytes, bytes)) {
-        LogSkipped(L"Bookmarks file not read: ", file);
-        return;
-    }
+    if (!ReadOutsideFile(file, kMaxFavoritesFileBytes, L"Bookmarks file", bytes)) return;
     // The file is UTF-8 and stays so until each text becomes wide: every
     // character of a title survives.
     Json::Value root;

@@ -3,8 +3,8 @@
 // Internet Shortcut files, a JSON bookmarks file, a SQLite database). What to read
 // from a JSON file or a database comes from the browser's pattern row.
 //
-// Browser files are only ever read: each is opened read-only, and a database the
-// browser holds locked is read from a copy. Files are read up to a bound, and
+// Browser files are only ever read: each is opened read-only, and a database
+// with a write-ahead log is read from a copy. Files are read up to a bound, and
 // titles and URLs keep every character (no detour through a code page).
 
 #include <cstddef>
@@ -17,8 +17,9 @@
 class CApp;
 class CFavorites;
 
-// The most that is read of one favourites file; a larger one is skipped and logged.
-constexpr std::size_t kMaxFavoritesFileBytes = 8 * 1024 * 1024;
+// The most that is read of one favourites file; a larger one is skipped and
+// logged. Real files reach tens of megabytes (30,000 bookmarks make 12.6 MB).
+constexpr std::size_t kMaxFavoritesFileBytes = 64 * 1024 * 1024;
 
 class CFavoritesReader {
 public:
@@ -41,9 +42,11 @@ public:
 private:
     // The icon path of a favourite: the program's icon folder, the URL's host, ".ico".
     std::wstring IconPathFor(const std::wstring& url);
-    // Reads the rows of an open database; false when the browser's lock kept it
-    // from being read.
-    bool ReadDatabase(void* connection, const std::wstring& file, std::vector<FavoriteRecord>& records);
+    enum class DatabaseRead { Read, Locked, Damaged };
+    // Reads the rows of an open database; Locked when the browser's lock kept it
+    // from being read (nothing is added then), Damaged (logged) when SQLite
+    // found it damaged.
+    DatabaseRead ReadDatabase(void* connection, const std::wstring& file, std::vector<FavoriteRecord>& records);
 
     CFavorites* owner_;
     CApp* app_;
@@ -51,7 +54,3 @@ private:
     std::wstring iconFolder_;
     std::map<std::string, std::string> fields_;
 };
-
-// Reads at most limit bytes of the file at path (opened "rb") into out. False
-// when it cannot be opened or read, or holds more than limit bytes (out empty).
-bool ReadBoundedFile(const std::wstring& path, std::size_t limit, std::string& out);

@@ -1,11 +1,8 @@
 // The SQLite reader of the favourites importers (Firefox, 360se). The browser's
-// database is opened read-only and never written: the pattern's view goes into
-// the connection's temporary schema, and a database the running browser keeps
-// locked is read from a copy of it and its write-ahead log.
+// files are never written: the pattern's view goes into the connection's
+// temporary schema, a database with a write-ahead log is read from a copy of it
+// and its log, and one without is opened read-only (immutable in write-ahead mode).
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <cstdio>
 
 #include <atomic>
 #include <cctype>
@@ -15,6 +12,7 @@
 #include "core/file_utils.h"
 #include "core/log.h"
 #include "core/string_utils.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
@@ -96,19 +94,13 @@ sqlite3* OpenDatabase(const std::string& nativePath, int flags) {
     return db;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+bool FileExists(const std::wstring& path) { return win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
 
 // Whether the database's header marks it as using a write-ahead log.
-bool IsWalDatabase(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    unsigned char header[20] = {};
-    const size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    return got == sizeof header && header[18] == 2 && header[19] == 2;
+bool IsWalDatabase(const std::wstring& path) {
+    std::string header;
+    return win::ReadRegularFileHead(path.c_str(), 20, header) == win::FileReadStatus::Ok && header.size() == 20 &&
+           header[18] == 2 && header[19] == 2;
 }
 
 // The URI that opens path without locks, log or shared index.
@@ -137,70 +129,92 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
     if (Field("posForm").empty()) return;
     const std::string native = win::ToLinuxPath(file);
     if (native.empty()) return;
-    // A database in write-ahead mode that the browser has not open has no log and
-    // no shared index; even a read-only connection would make both beside it,
-    // so it is read as the file it is. One the browser has open is read through
-    // its own log and index.
-    const bool hasLog = FileExists(native + "-wal"), hasIndex = FileExists(native + "-shm");
-    sqlite3* db = nullptr;
-    if (!IsWalDatabase(native)) db = OpenDatabase(native, SQLITE_OPEN_READONLY);
-    else if (hasLog && hasIndex) db = OpenDatabase(native, SQLITE_OPEN_READONLY);
-    else if (!hasLog && !hasIndex) db = OpenDatabase(ImmutableUri(native), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    if (db) {
-        const bool read = ReadDatabase(db, file, records);
+    const bool hasLog = FileExists(file + L"-wal"), hasIndex = FileExists(file + L"-shm");
+    if (!IsWalDatabase(file)) {
+        // A rollback-journal database is read in place, under a shared lock,
+        // which leaves the file as it is. While its browser holds it locked it
+        // is not read (a copy could catch it half written); the next scan does.
+        sqlite3* db = OpenDatabase(native, SQLITE_OPEN_READONLY);
+        if (!db) {
+            LogWarn(FormatLogText(L"Favorites database not read (it cannot be opened): " + file).c_str());
+            return;
+        }
+        if (ReadDatabase(db, file, records) == DatabaseRead::Locked)
+            LogWarn(FormatLogText(L"Favorites database locked by its browser; read at the next scan: " + file).c_str());
         sqlite3_close(db);
-        if (read) return;
+        return;
     }
-    // The running browser keeps its database to itself: its committed state is
-    // read from a copy of the file and its log, in a folder of our own.
+    if (!hasLog && !hasIndex) {
+        // A database in write-ahead mode that no browser has open: even a
+        // read-only connection would make a log and a shared index beside it,
+        // so it is read as the file it is.
+        if (sqlite3* db = OpenDatabase(ImmutableUri(native), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) {
+            const DatabaseRead read = ReadDatabase(db, file, records);
+            sqlite3_close(db);
+            if (read != DatabaseRead::Locked) return;
+        }
+    }
+    // The log of a running browser, or one a killed browser left: reading it in
+    // place would write the shared index (its read marks, or a rebuilt index).
+    // The committed state is read from a copy of the file and its log, in a
+    // folder of our own.
     const std::wstring folder = BuildPath(app_, L"%appdata%\\Tarnel\\temp");
     win::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring copy = folder + L"\\favorites-" + std::to_wstring(win::GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++copyCounter) + L".sqlite";
     DeleteCopy(copy);
     bool copied = CopyFileByChunks(copy, file, false);
-    const std::wstring log = file + L"-wal";
-    if (copied && win::GetFileAttributesW(log.c_str()) != win::INVALID_FILE_ATTRIBUTES)
-        copied = CopyFileByChunks(copy + L"-wal", log, false);
+    if (copied && hasLog) copied = CopyFileByChunks(copy + L"-wal", file + L"-wal", false);
     if (!copied) {
-        LogWarn(FormatLogText(L"Favorites database not read: " + file).c_str());
+        LogWarn(FormatLogText(L"Favorites database not read (it cannot be copied): " + file).c_str());
         DeleteCopy(copy);
         return;
     }
     if (sqlite3* db = OpenDatabase(win::ToLinuxPath(copy), SQLITE_OPEN_READWRITE)) {
-        if (!ReadDatabase(db, file, records)) LogWarn(FormatLogText(L"Favorites database not read: " + file).c_str());
+        if (ReadDatabase(db, file, records) == DatabaseRead::Locked)
+            LogWarn(FormatLogText(L"Favorites database not read (its copy is locked): " + file).c_str());
         sqlite3_close(db);
     }
     DeleteCopy(copy);
 }
 
-bool CFavoritesReader::ReadDatabase(void* connection, const std::wstring& file, std::vector<FavoriteRecord>& records) {
+CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, const std::wstring& file,
+                                                              std::vector<FavoriteRecord>& records) {
     auto* db = static_cast<sqlite3*>(connection);
+    auto damaged = [&](const char* why) {
+        LogWarn(FormatLogText(L"Favorites database damaged (" + Utf8ToWide(why) + L"): " + file).c_str());
+        return DatabaseRead::Damaged;
+    };
     std::string table = Field("posForm");
     if (!table.empty() && table[0] == '@') {
         table.erase(0, 1);
         // The pattern's own statement (the view it reads); one that fails, such
         // as a view that exists already, is passed over.
         Statement detail(db, TemporaryView(Field("detail")));
-        if (IsLockError(detail.rc)) return false;
+        if (IsLockError(detail.rc)) return DatabaseRead::Locked;
         if (detail.stmt) {
             const int rc = sqlite3_step(detail.stmt);
-            if (IsLockError(rc)) return false;
+            if (IsLockError(rc)) return DatabaseRead::Locked;
         }
     }
-    if (table.empty()) return true;
+    if (table.empty()) return DatabaseRead::Read;
 
     std::vector<std::string> columns;
     {
         Statement info(db, "pragma table_info(" + QuoteIdentifier(table) + ")");
-        if (IsLockError(info.rc)) return false;
-        if (!info.stmt) return true;
+        if (IsLockError(info.rc)) return DatabaseRead::Locked;
+        if (!info.stmt) return damaged(sqlite3_errstr(info.rc));
         int rc;
         while ((rc = sqlite3_step(info.stmt)) == SQLITE_ROW) {
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1));
             if (name) columns.emplace_back(name);
         }
-        if (IsLockError(rc)) return false;
+        if (IsLockError(rc)) return DatabaseRead::Locked;
+        if (rc != SQLITE_DONE) return damaged(sqlite3_errstr(rc));
+    }
+    if (columns.empty()) {
+        LogWarn(FormatLogText(L"Favorites database without the table " + Utf8ToWide(table) + L": " + file).c_str());
+        return DatabaseRead::Read;
     }
     auto isColumn = [&](const std::string& value) {
         for (const std::string& c : columns)
@@ -220,11 +234,11 @@ bool CFavoritesReader::ReadDatabase(void* connection, const std::wstring& file, 
             constants.emplace_back(name, value.substr(1));
         }
     }
-    if (selected.empty()) return true;
+    if (selected.empty()) return DatabaseRead::Read;
 
     Statement rows(db, "select " + list + " from " + QuoteIdentifier(table) + " ");
-    if (IsLockError(rows.rc)) return false;
-    if (!rows.stmt) return true;
+    if (IsLockError(rows.rc)) return DatabaseRead::Locked;
+    if (!rows.stmt) return damaged(sqlite3_errstr(rows.rc));
     std::vector<FavoriteRecord> read;
     int rc;
     while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
@@ -259,8 +273,8 @@ bool CFavoritesReader::ReadDatabase(void* connection, const std::wstring& file, 
         record.browser = browser_;
         read.push_back(std::move(record));
     }
-    if (IsLockError(rc)) return false;
-    if (rc != SQLITE_DONE) LogWarn(FormatLogText(L"Favorites database damaged: " + file).c_str());
+    if (IsLockError(rc)) return DatabaseRead::Locked;
+    if (rc != SQLITE_DONE) damaged(sqlite3_errstr(rc));
     records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-    return true;
+    return DatabaseRead::Read;
 }

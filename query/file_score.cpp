@@ -83,26 +83,54 @@ float ScoreFileName(const std::wstring& name, const std::wstring& folder, void* 
     const auto& score = *static_cast<const FileScoreContext*>(context);
     const std::wstring lowered = ToLowerCopy(name);
     float best = ScoreLoweredName(lowered, folder.size(), score);
-    if (!score.entryNames || !EndsWith(lowered, kEntryExtension)) return best;
-    const std::wstring path = JoinFolder(folder, name);
-    auto found = score.entryNames->find(path);
-    if (found == score.entryNames->end()) found = score.entryNames->emplace(path, DesktopEntryName(path)).first;
+    if (!score.entries || !EndsWith(lowered, kEntryExtension)) return best;
+    const DesktopEntryFacts facts = score.entries->Facts(JoinFolder(folder, name));
     // An entry that menus leave out is no program for the user.
-    if (found->second.empty()) return FILE_SCORE_REJECT;
-    // The shown name is scored as a file name of its own: dots in it ("Office 7.4")
-    // would cut it at the wrong place.
-    std::wstring shown = ToLowerCopy(found->second);
-    for (wchar_t& c : shown) {
-        if (c == L'.') c = L' ';
+    if (!facts.listed) return FILE_SCORE_REJECT;
+    for (const std::wstring& text : facts.names) {
+        const float byName = ScoreLoweredName(text + kEntryExtension, folder.size(), score);
+        if (byName < best) best = byName;
     }
-    const float byName = ScoreLoweredName(shown + kEntryExtension, folder.size(), score);
-    return byName < best ? byName : best;
+    return best;
 }
 
-std::wstring DesktopEntryName(const std::wstring& path) {
+namespace {
+
+// A name scored as a file name of its own: dots in it ("Office 7.4") would cut
+// it at the wrong place.
+std::wstring MatchText(const std::wstring& text) {
+    std::wstring out = ToLowerCopy(text);
+    for (wchar_t& c : out) {
+        if (c == L'.') c = L' ';
+    }
+    return out;
+}
+
+}  // namespace
+
+DesktopEntryFacts ReadDesktopEntryFacts(const std::wstring& path) {
+    DesktopEntryFacts facts;
     win::ShellLink entry;
-    if (win::FAILED(entry.Load(path.c_str())) || entry.HiddenFromMenus()) return std::wstring();
-    return entry.Name();
+    if (win::FAILED(entry.Load(path.c_str()))) return facts;
+    facts.trusted = entry.Trusted();
+    facts.listed = !entry.HiddenFromMenus() && !entry.Masked() && !entry.ProgramMissing() && !entry.Name().empty();
+    // What an untrusted file claims to be is not shown: it is listed as the file
+    // it is.
+    if (!facts.trusted) return facts;
+    facts.shown = entry.Name();
+    for (const std::wstring* text : {&entry.Name(), &entry.PlainName(), &entry.GenericName()}) {
+        if (!text->empty()) facts.names.push_back(MatchText(*text));
+    }
+    std::wstring keyword;
+    for (const wchar_t c : entry.Keywords() + L";") {
+        if (c != L';') {
+            keyword.push_back(c);
+            continue;
+        }
+        if (!keyword.empty()) facts.names.push_back(MatchText(keyword));
+        keyword.clear();
+    }
+    return facts;
 }
 
 std::wstring DesktopEntryCommand(const std::wstring& path) {

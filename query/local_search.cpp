@@ -13,10 +13,12 @@
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/module.h"
 #include "platform/win32/monitors.h"
 #include "platform/win32/shell.h"
 #include "query/file_score.h"
+#include "query/folder_listings.h"
 #include "query/handover.h"
 #include "query/local_search.h"
 #include "query/search_service.h"
@@ -41,6 +43,20 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* tail) {
     return lowered.size() >= t.size() && lowered.compare(lowered.size() - t.size(), t.size(), t) == 0;
 }
 
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+    auto trimmed = [](std::wstring p) {
+        while (p.size() > 3 && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
+        return ToLowerCopy(p);
+    };
+    return trimmed(a) == trimmed(b);
+}
+
+bool ContainsFolder(const std::vector<std::wstring>& folders, const std::wstring& folder) {
+    return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& f) { return SameFolder(f, folder); });
+}
+
+bool IsApplicationFolder(const std::wstring& path) { return ContainsFolder(win::ApplicationFolderPaths(), path); }
+
 }  // namespace
 
 win::HICON LoadDefaultRowIcon() {
@@ -60,6 +76,13 @@ void CSearchService::LoadSearchPaths(CApp* app) {
         std::wstring path = item->path;
         app->ExpandPathPlaceholders(path);
         searchFolders.push_back(path);
+        // A menu folder stands for all the menus' folders: those of the system,
+        // of other prefixes and of packaged programs, in their order.
+        if (IsApplicationFolder(path)) {
+            for (const std::wstring& folder : win::ApplicationFolderPaths()) {
+                if (!ContainsFolder(searchFolders, folder)) searchFolders.push_back(folder);
+            }
+        }
         std::wstring piece;
         for (size_t k = 0; k <= item->extype.size(); ++k) {
             const wchar_t c = k < item->extype.size() ? item->extype[k] : L' ';
@@ -71,6 +94,68 @@ void CSearchService::LoadSearchPaths(CApp* app) {
             }
         }
     }
+    // The folders are read once now, while nobody types, so that the first
+    // keystroke finds them kept like every later one.
+    StartFolderWarmUp(app, *this);
+}
+
+namespace {
+
+constexpr wchar_t kFolderSeparator = L'\n';
+
+win::DWORD FolderWarmUpThread(void* param) {
+    auto* record = static_cast<ThreadRecord*>(param);
+    CApp* app = record ? record->app : nullptr;
+    if (!app || !app->threadRegistry) return 0;
+    CThreadRegistry& registry = *app->threadRegistry;
+    const win::DWORD self = record->threadId;
+    const auto* joined = static_cast<const std::wstring*>(registry.GetParam(PARAMS_OWNED, self, L"path"));
+    const auto* wanted = static_cast<const std::wstring*>(registry.GetParam(PARAMS_OWNED, self, L"pathtype"));
+    CSearchService* service = app->GetSearchService();
+    if (joined && wanted && service) {
+        std::vector<std::wstring> folders;
+        std::wstring folder;
+        for (const wchar_t c : *joined + kFolderSeparator) {
+            if (c != kFolderSeparator) {
+                folder.push_back(c);
+            } else if (!folder.empty()) {
+                folders.push_back(folder);
+                folder.clear();
+            }
+        }
+        const std::shared_ptr<CFolderListings> listings = service->FolderListings();
+        // A word no name holds: every folder and entry is read, nothing is kept as found.
+        FileScoreContext context;
+        context.word = std::wstring(1, kFolderSeparator);
+        context.wanted = wanted;
+        context.entries = listings.get();
+        std::vector<std::wstring> found;
+        SearchFiles(ScoreFileName, &context, found, folders, kResultLimit,
+                    [app] { return app->quitting || win::ThreadStopRequested(); },
+                    [&listings](const std::wstring& entry) { return listings->Listing(entry); });
+    }
+    registry.RemoveTask(self);
+    return 0;
+}
+
+}  // namespace
+
+void StartFolderWarmUp(CApp* app, CSearchService& service) {
+    if (!app || !app->threadRegistry || service.searchFolders.empty()) return;
+    std::wstring joined;
+    for (const std::wstring& folder : service.searchFolders) joined += folder + kFolderSeparator;
+    CThreadRegistry& registry = *app->threadRegistry;
+    auto* record = new ThreadRecord;
+    record->app = app;
+    registry.StartWorker(record, FolderWarmUpThread, [&](win::DWORD id) {
+        registry.SetParam(PARAMS_OWNED, id, L"path", new std::wstring(joined), TYPED_WIDE);
+        registry.SetParam(PARAMS_OWNED, id, L"pathtype", new std::wstring(service.wantedExtensions), TYPED_WIDE);
+    });
+}
+
+std::shared_ptr<CFolderListings> CSearchService::FolderListings() {
+    std::call_once(listingsMade_, [this] { listings_ = std::make_shared<CFolderListings>(); });
+    return listings_;
 }
 
 void StartLocalSearch(CApp* app, CSearchService& service, const std::wstring& word, int stamp, unsigned number) {
@@ -108,13 +193,17 @@ win::DWORD LocalSearchThread(void* param) {
     const unsigned mine = static_cast<unsigned>(*number);
     auto superseded = [&] { return service->LatestSearch() != mine || app->quitting || win::ThreadStopRequested(); };
 
-    std::map<std::wstring, std::wstring> entryNames;
+    // The folders as the last keystroke left them, with what changed since read again.
+    const std::shared_ptr<CFolderListings> listings = service->FolderListings();
+    listings->Refresh();
+    CFolderListings& entries = *listings;
     FileScoreContext context;
     context.word = ToLowerCopy(*word);
     context.wanted = wanted;
-    context.entryNames = &entryNames;
+    context.entries = &entries;
     std::vector<std::wstring> found;
-    SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded);
+    SearchFiles(ScoreFileName, &context, found, *folders, kResultLimit, superseded,
+                [&entries](const std::wstring& entry) { return entries.Listing(entry); });
     if (superseded()) {
         registry.RemoveTask(self);
         return 0;
@@ -140,11 +229,12 @@ win::DWORD LocalSearchThread(void* param) {
         std::wstring value = resolved;
         if (entry) {
             // A menu entry shows its own name and picture, and is started as the
-            // menu starts it (its command line, with its arguments).
-            auto name = entryNames.find(path);
-            if (name != entryNames.end() && !name->second.empty()) shown = name->second;
+            // menu starts it (its command line, with its arguments). One the
+            // desktop does not trust shows only what it is: a file.
+            const DesktopEntryFacts facts = entries.Facts(path);
+            if (facts.trusted && !facts.shown.empty()) shown = facts.shown;
             win::SHFILEINFOW info{};
-            if (win::SHGetFileInfoW(path.c_str(), 0xFFFFFFFF, &info, sizeof info, win::SHGFI_ICON)) {
+            if (facts.trusted && win::SHGetFileInfoW(path.c_str(), 0xFFFFFFFF, &info, sizeof info, win::SHGFI_ICON)) {
                 if (icon) win::DestroyIcon(icon);
                 icon = info.hIcon;
             }

@@ -13,5 +13,9 @@ class CSearchService;
 // place in the order of searches (CSearchService::LatestSearch).
 void StartLocalSearch(CApp* app, CSearchService& service, const std::wstring& word, int stamp, unsigned number);
 
+// Reads the search folders' listings and entries once on a worker, so that the
+// first search finds them kept.
+void StartFolderWarmUp(CApp* app, CSearchService& service);
+
 // The program's own icon (resource 128) at the system's large-icon size.
 win::HICON LoadDefaultRowIcon();

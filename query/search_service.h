@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 class CApp;
 class CSettings;
 class CLocalDb;
+class CFolderListings;
 
 // What the suggestion dispatch asks for a channel and query: the request class
 // (empty: nothing is asked), the setting that holds the service's host, the
@@ -76,6 +79,8 @@ public:
     // The number of the latest local search: a file search whose number is no
     // longer the latest stops early and sends nothing.
     unsigned LatestSearch() const { return searchCount_.load(); }
+    // The search folders' listings kept between keystrokes (made at first use).
+    std::shared_ptr<CFolderListings> FolderListings();
 
     // The stored browsers as rows for the settings window: the default browser
     // first (empty text), then each found browser by its display name.
@@ -90,6 +95,8 @@ private:
     CSettings* settings_ = nullptr;
     CLocalDb* localDb_ = nullptr;
     std::atomic<unsigned> searchCount_{0};
+    std::once_flag listingsMade_;
+    std::shared_ptr<CFolderListings> listings_;
 };
 
 // The worker of the file search (kind 0x200).

@@ -11,6 +11,7 @@
 #include "core/local_db.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/edit.h"
@@ -377,6 +378,16 @@ bool CBoxWnd::IsSafeImageName(const std::wstring& name) {
     return true;
 }
 
+bool CBoxWnd::IsPluginImageName(const std::wstring& name, const std::wstring& pluginFolder) {
+    std::wstring folder = ToLowerCopy(pluginFolder);
+    if (folder.empty()) return false;
+    if (folder.back() != L'\\') folder.push_back(L'\\');
+    if (name.size() <= folder.size() || ToLowerCopy(name.substr(0, folder.size())) != folder) return false;
+    const std::wstring inside = name.substr(folder.size());
+    // Below the folder, the same rules as for any image name: no way out of it.
+    return inside.find(L':') == std::wstring::npos && IsSafeImageName(inside);
+}
+
 void CBoxWnd::SetModeIcon(const std::wstring& text) {
     if (postBox_ == nullptr) return;
     auto clear = [this] {
@@ -392,14 +403,17 @@ void CBoxWnd::SetModeIcon(const std::wstring& text) {
             clear();
             return;
         }
-        if (!IsSafeImageName(name)) {
+        // A plug-in's own picture is loaded with the plug-in folder's full path.
+        const std::wstring pluginFolder = BuildPath(app_, L"%appdata%\\Tarnel\\plugin\\");
+        const bool plugin = IsPluginImageName(name, pluginFolder);
+        if (!plugin && !IsSafeImageName(name)) {
             LogWarn((L"Channel " + text + L" names an image that is refused: " + name).c_str());
             postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", kRefusedModeIcon));
             return;
         }
         const size_t dot = name.rfind(L'.');
-        if (dot != std::wstring::npos) name.insert(dot, L"_s");
-        const std::wstring prefix = name.find(L"plugin\\") != std::wstring::npos ? L"" : L"skin\\img\\";
+        if (dot != std::wstring::npos && dot > name.find_last_of(L"\\/") + 1) name.insert(dot, L"_s");
+        const std::wstring prefix = plugin ? L"" : L"skin\\img\\";
         postBox_->SetBkImage(Fill(L"file='%s%s' dest='0,3,30,33'", prefix, name));
         return;
     }

@@ -195,6 +195,9 @@ private:
     // The image name of a channel is refused when it could leave the skin folder or
     // add attributes to the image text.
     static bool IsSafeImageName(const std::wstring& name);
+    // A plug-in channel's picture: a path inside the plug-in folder (any case)
+    // that does not leave it.
+    static bool IsPluginImageName(const std::wstring& name, const std::wstring& pluginFolder);
 
     bool initialised_ = false;
     std::wstring layout_ = L"129";

@@ -11,6 +11,7 @@
 
 #include "platform/win32/error.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/xdg.h"
 
 namespace win {
 
@@ -129,6 +130,12 @@ BOOL SHGetSpecialFolderPathW(const void*, LPWSTR path, int csidl, BOOL create) {
     std::copy(w.begin(), w.end(), path);
     path[w.size()] = L'\0';
     return TRUE;
+}
+
+std::vector<std::wstring> ApplicationFolderPaths() {
+    std::vector<std::wstring> out;
+    for (const std::string& folder : xdg::ApplicationFolders()) out.push_back(ToWindowsPath(folder));
+    return out;
 }
 
 }  // namespace win

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -49,5 +50,10 @@ void ClearSpecialFolderOverrides();
 // (with its parents); without, a missing folder is still named. FALSE for an
 // unknown CSIDL or a folder that cannot be made.
 BOOL SHGetSpecialFolderPathW(const void* owner, LPWSTR path, int csidl, BOOL create);
+
+// The menus' applications folders in their order of precedence (the user's,
+// those of $XDG_DATA_DIRS, then the packaged programs' export folders), as
+// Windows paths.
+std::vector<std::wstring> ApplicationFolderPaths();
 
 }  // namespace win

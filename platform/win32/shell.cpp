@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cwctype>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "platform/win32/error.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_items.h"
@@ -253,6 +253,21 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         auto keys = xdg::ReadDesktopEntry(path);
         if (keys["Type"] == "Application" && keys.count("Exec")) {
             call.argv = xdg::EntryArgv(keys);
+            if (!xdg::IsTrustedEntry(path)) {
+                // The desktop refuses a launcher that a download or another user
+                // may have put there until the user marks it executable.
+                call.result = SE_ERR_ACCESSDENIED;
+                return answer(Finish(call, false, dir));
+            }
+            if (!call.argv.empty() && (xdg::TryExecMissing(keys) || access(call.argv[0].c_str(), X_OK) != 0)) {
+                call.result = SE_ERR_FNF;
+                return answer(Finish(call, false, dir));
+            }
+            if (!call.argv.empty() && keys["Terminal"] == "true") {
+                // A program for the terminal runs in one, or it would run unseen.
+                std::vector<std::string> shown = xdg::InTerminal(call.argv);
+                if (!shown.empty()) call.argv = shown;
+            }
             if (!call.argv.empty()) {
                 call.result = 42;
                 std::string entryDir = keys.count("Path") && !keys["Path"].empty() ? keys["Path"] : dir;
@@ -352,11 +367,9 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flag
     };
     auto fromPng = [](const std::string& file) -> HICON {
         // Only a file of an icon's size is read; a big picture gets the generic icon.
-        const off_t kMaxIconFileBytes = 4 * 1024 * 1024;
-        struct stat fs;
-        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode) || fs.st_size > kMaxIconFileBytes) return nullptr;
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::uint64_t kMaxIconFileBytes = 4 * 1024 * 1024;
+        std::string bytes;
+        if (ReadRegularLinuxFile(file, kMaxIconFileBytes, bytes) != FileReadStatus::Ok) return nullptr;
         return CreateIconFromPngData(bytes.data(), bytes.size());
     };
     if (S_ISREG(st.st_mode) && endsWith(".png")) icon = fromPng(p);

@@ -117,7 +117,13 @@ HRESULT ShellLink::Load(LPCWSTR linkPath) {
     }
     arguments_ = keys.count("X-Kelo-Arguments") ? Wide(keys["X-Kelo-Arguments"]) : L"";
     description_ = keys.count("Comment") ? Wide(keys["Comment"]) : L"";
-    name_ = keys.count("Name") ? Wide(keys["Name"]) : L"";
+    name_ = Wide(xdg::LocalizedValue(keys, "Name"));
+    plainName_ = keys.count("Name") ? Wide(keys["Name"]) : L"";
+    genericName_ = Wide(xdg::LocalizedValue(keys, "GenericName"));
+    keywords_ = Wide(xdg::LocalizedValue(keys, "Keywords"));
+    trusted_ = xdg::IsTrustedEntry(file);
+    programMissing_ = xdg::TryExecMissing(keys);
+    masked_ = xdg::IsMaskedEntry(file);
     exec_ = keys.count("Exec") ? Wide(keys["Exec"]) : L"";
     hidden_ = keys["NoDisplay"] == "true" || keys["Hidden"] == "true";
     loaded_ = true;

@@ -33,16 +33,32 @@ public:
     const std::wstring& Target() const { return target_; }
     const std::wstring& Arguments() const { return arguments_; }
     const std::wstring& Description() const { return description_; }
-    // The entry's "Name" (what menus show), and whether menus leave it out
-    // (NoDisplay or Hidden set to true).
+    // The entry's "Name" in the user's language (what menus show), and whether
+    // menus leave it out (NoDisplay or Hidden set to true).
     const std::wstring& Name() const { return name_; }
+    // What else a launcher matches the entry by: its plain "Name", and its
+    // "GenericName" and "Keywords" (";"-separated) in the user's language.
+    const std::wstring& PlainName() const { return plainName_; }
+    const std::wstring& GenericName() const { return genericName_; }
+    const std::wstring& Keywords() const { return keywords_; }
+    // Whether the desktop starts the entry without asking (in an applications
+    // folder, or owned by the user and executable).
+    bool Trusted() const { return trusted_; }
+    // An entry of the same id in an earlier applications folder hides this one.
+    bool Masked() const { return masked_; }
+    // The entry's TryExec program is not installed.
+    bool ProgramMissing() const { return programMissing_; }
     // The entry's whole command line ("Exec"), empty when it has none.
     const std::wstring& CommandLine() const { return exec_; }
     bool HiddenFromMenus() const { return hidden_; }
 
 private:
     std::wstring target_, arguments_, description_, workingDir_, icon_, name_, exec_;
+    std::wstring plainName_, genericName_, keywords_;
     bool hidden_ = false;
+    bool trusted_ = false;
+    bool programMissing_ = false;
+    bool masked_ = false;
     int iconIndex_ = 0;
     int showCmd_ = SW_SHOWNORMAL;
     bool loaded_ = false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/file_read.h"
 #include "platform/win32/temp_files.h"
 
 extern char** environ;
@@ -19,6 +20,10 @@ namespace win {
 namespace xdg {
 
 namespace {
+
+// The most read of one desktop entry; the longest, with every translation, stay
+// far below it.
+constexpr std::uint64_t kMaxDesktopEntryBytes = 1024 * 1024;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -182,8 +187,11 @@ std::string EscapeValue(const std::string& value) {
 
 std::map<std::string, std::string> ReadDesktopEntry(const std::string& path) {
     std::map<std::string, std::string> keys;
-    std::ifstream in(path);
-    if (!in) return keys;
+    // Entries come from folders anyone may write to: a pipe or a huge file there
+    // must not hold up the search.
+    std::string bytes;
+    if (ReadRegularLinuxFile(path, kMaxDesktopEntryBytes, bytes) != FileReadStatus::Ok) return keys;
+    std::istringstream in(bytes);
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {
@@ -338,6 +346,154 @@ std::string FindThemeIcon(const std::string& name) {
         if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
     }
     return {};
+}
+
+std::string LocalizedValue(const std::map<std::string, std::string>& keys, const std::string& key) {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = Env(name);
+        if (!locale.empty()) break;
+    }
+    // ll_CC.ENCODING@MODIFIER; the encoding plays no part in the match.
+    std::string modifier;
+    const size_t at = locale.find('@');
+    if (at != std::string::npos) {
+        modifier = locale.substr(at + 1);
+        locale.erase(at);
+    }
+    const size_t dot = locale.find('.');
+    if (dot != std::string::npos) locale.erase(dot);
+    std::vector<std::string> tries;
+    if (!locale.empty() && locale != "C" && locale != "POSIX") {
+        const size_t underscore = locale.find('_');
+        const std::string lang = locale.substr(0, underscore);
+        if (underscore != std::string::npos) {
+            if (!modifier.empty()) tries.push_back(locale + "@" + modifier);
+            tries.push_back(locale);
+        }
+        if (!modifier.empty()) tries.push_back(lang + "@" + modifier);
+        tries.push_back(lang);
+    }
+    for (const std::string& t : tries) {
+        auto it = keys.find(key + "[" + t + "]");
+        if (it != keys.end() && !it->second.empty()) return it->second;
+    }
+    auto it = keys.find(key);
+    return it == keys.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> ApplicationFolders() {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& folder) {
+        for (const std::string& f : folders)
+            if (f == folder) return;
+        folders.push_back(folder);
+    };
+    for (const std::string& d : DataDirs()) add(d + "/applications");
+    // Packaged programs export their entries here; a session started without the
+    // packagers' profile scripts lacks them in $XDG_DATA_DIRS.
+    for (const std::string& folder : {DataHome() + "/flatpak/exports/share/applications",
+                                      std::string("/var/lib/flatpak/exports/share/applications"),
+                                      std::string("/var/lib/snapd/desktop/applications")}) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add(folder);
+    }
+    return folders;
+}
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+// The place of the applications folder that holds path (its folder resolved, not
+// the entry: a link there to an entry elsewhere is still that folder's entry), and
+// path relative to it; -1 when none does.
+int ApplicationFolderOf(const std::string& path, const std::vector<std::string>& folders, std::string& relative) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return -1;
+    const std::string file = RealPath(path.substr(0, slash)) + path.substr(slash);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string root = RealPath(folders[i]);
+        if (root.empty()) continue;
+        if (file.compare(0, root.size() + 1, root + "/") == 0) {
+            relative = file.substr(root.size() + 1);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool IsMaskedEntry(const std::string& path) {
+    const std::vector<std::string> folders = ApplicationFolders();
+    std::string relative;
+    const int at = ApplicationFolderOf(path, folders, relative);
+    if (at <= 0) return false;
+    std::string id = relative;
+    for (char& c : id)
+        if (c == '/') c = '-';
+    struct stat st;
+    for (int i = 0; i < at; ++i) {
+        for (const std::string& name : {relative, id}) {
+            if (lstat((folders[static_cast<size_t>(i)] + "/" + name).c_str(), &st) == 0) return true;
+        }
+    }
+    return false;
+}
+
+bool IsTrustedEntry(const std::string& path) {
+    std::string relative;
+    if (ApplicationFolderOf(path, ApplicationFolders(), relative) >= 0) return true;
+    const std::string file = RealPath(path);
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & S_IXUSR);
+}
+
+bool TryExecMissing(const std::map<std::string, std::string>& keys) {
+    auto it = keys.find("TryExec");
+    if (it == keys.end() || Trim(it->second).empty()) return false;
+    const std::string program = Trim(it->second);
+    if (program.find('/') != std::string::npos) return !IsExecutable(program);
+    return FindInPath(program).empty();
+}
+
+std::vector<std::string> InTerminal(const std::vector<std::string>& argv) {
+    // How each terminal takes the command that follows.
+    static const std::pair<const char*, const char*> kUsual[] = {
+        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"}, {"xfce4-terminal", "-x"},
+        {"mate-terminal", "-x"},       {"tilix", "-e"},          {"alacritty", "-e"}, {"kitty", ""},
+        {"foot", ""},                  {"urxvt", "-e"},          {"xterm", "-e"},
+    };
+    std::vector<std::string> out;
+    const std::vector<std::string> chosen = SplitExec(Env("TERMINAL"));
+    if (!chosen.empty()) {
+        const std::string program = chosen[0].find('/') == std::string::npos ? FindInPath(chosen[0]) : chosen[0];
+        if (!program.empty() && IsExecutable(program)) {
+            out = chosen;
+            out[0] = program;
+            std::string base = program.substr(program.find_last_of('/') + 1);
+            const char* option = "-e";
+            for (const auto& [name, opt] : kUsual)
+                if (base == name) option = opt;
+            if (*option && out.size() == 1) out.push_back(option);
+        }
+    }
+    for (size_t i = 0; out.empty() && i < sizeof kUsual / sizeof kUsual[0]; ++i) {
+        const std::string program = FindInPath(kUsual[i].first);
+        if (program.empty()) continue;
+        out.push_back(program);
+        if (*kUsual[i].second) out.push_back(kUsual[i].second);
+    }
+    if (out.empty()) return out;
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
 }
 
 }  // namespace xdg

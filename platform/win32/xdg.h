@@ -47,5 +47,25 @@ std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys);
 // name as the PNG of the hicolor theme (or /usr/share/pixmaps); empty when none.
 std::string FindThemeIcon(const std::string& name);
 
+// The value of a localised key ("Name", "GenericName", "Keywords") for the
+// user's messages locale (LC_ALL, LC_MESSAGES, LANG): "Key[ll_CC@mod]",
+// "Key[ll_CC]", "Key[ll@mod]", "Key[ll]", then the plain "Key".
+std::string LocalizedValue(const std::map<std::string, std::string>& keys, const std::string& key);
+
+// The applications folders of the menus: "applications" under DataDirs().
+std::vector<std::string> ApplicationFolders();
+// Whether the desktop would start the entry at path without asking: one in an
+// applications folder, or one the user owns and has marked executable.
+bool IsTrustedEntry(const std::string& path);
+// An entry of an applications folder that one of the same desktop file id in an
+// earlier folder (the user's first) hides.
+bool IsMaskedEntry(const std::string& path);
+// An entry whose TryExec names a program that is not installed.
+bool TryExecMissing(const std::map<std::string, std::string>& keys);
+// The argument vector that runs argv in the user's terminal: $TERMINAL,
+// x-terminal-emulator, then the first usual terminal installed; empty when the
+// machine has none.
+std::vector<std::string> InTerminal(const std::vector<std::string>& argv);
+
 }  // namespace xdg
 }  // namespace win

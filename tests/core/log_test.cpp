@@ -80,6 +80,25 @@ TEST_F(LogTest, LineFormatWithStampTagAndCodePage936) {
                                    "2015-03-07 09:05:01 [ERROR] \r\n");
 }
 
+// Text from outside (a file name, a title) never writes a line of its own.
+TEST_F(LogTest, ControlCharactersOfAMessageAreEscaped) {
+    const struct {
+        const wchar_t* message;
+        const char* written;
+    } cases[] = {
+        {L"a\nb", "a\\nb"},
+        {L"evil.sou\r\n2015-03-07 09:05:01 [ERROR] forged", "evil.sou\\r\\n2015-03-07 09:05:01 [ERROR] forged"},
+        {L"tab\there", "tab\\there"},
+        {L"bell\x07 esc\x1b del\x7f", "bell\\x07 esc\\x1B del\\x7F"},
+        {L"c1\x85 ls\x2028 ps\x2029", "c1\\x85 ls\\u2028 ps\\u2029"},
+        {L"c:\\plain\\path", "c:\\plain\\path"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = FormatLogLine(LOG_LEVEL_ERROR, c.message);
+        EXPECT_EQ(std::string(" [ERROR] ") + c.written + "\r\n", line.substr(19)) << line;
+    }
+}
+
 TEST_F(LogTest, ThresholdSelectsLevels) {
     std::string path = home_.DriveC() + "/t.log";
     SetLogPath(L"c:\\t.log");

@@ -1,14 +1,19 @@
+#include <atomic>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/file_utils.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/text_file.h"
@@ -107,6 +112,42 @@ TEST_F(PluginChannels, MembersAreDecodedOneByOne) {
     EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file member \"abstract\" is not valid text in code page 936"));
     EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file member \"tags\""));
     EXPECT_NE(std::wstring::npos, text.find(L"id that holds control characters skipped"));
+}
+
+// Files in the folder that are no plug-ins: a named pipe (it would block the
+// start for good; a helper here gives a reader that waits on it its end of file,
+// so a regression fails instead of hanging), a file over the bound, and a name
+// with a line break that would forge a line of the log.
+TEST_F(PluginChannels, OnlyRegularFilesWithinTheBoundAreRead) {
+    WritePlain("good.sou", R"({"id": "good", "prompt": "g1"})");
+    const std::string pipe = folder + "/pipe.sou";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    std::string huge = R"({"id": "huge", "prompt": "h1"})";
+    huge.append(MAX_PLUGIN_FILE_BYTES, ' ');
+    kelo_test::WriteFileBytes(folder + "/huge.sou", huge);
+    kelo_test::WriteFileBytes(folder + "/x\n2015-03-07 09:05:01 [ERROR] forged.sou", huge);
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        while (!done) {
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    kelo_test::CapturedLog log(host);
+    {
+        CSettings settings(host.UserDefaults(), &host);
+        settings.LoadPlugins();
+        EXPECT_EQ(1u, settings.pluginChannels.size());
+        EXPECT_EQ(1u, settings.pluginChannels.count(L"good"));
+    }
+    done = true;
+    unblock.join();
+    const std::wstring text = log.Text();
+    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file not read (not a regular file): c:\\home\\appdata\\tarnel\\plugin\\pipe.sou"));
+    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file not read (larger than 1048576 bytes): c:\\home\\appdata\\tarnel\\plugin\\huge.sou"));
+    EXPECT_NE(std::wstring::npos, text.find(L"plugin\\x\\n2015-03-07 09:05:01 [ERROR] forged.sou"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"\n2015-03-07 09:05:01 [ERROR] forged"));
 }
 
 // A write that fails half way (here: the process may write only a few bytes per

@@ -440,6 +440,21 @@ TEST(BoxMessages, ChannelImagesThatLeaveTheSkinFolderAreRefused) {
     channel->img = L"baidu.png";
     t.box().SetModeIcon(L"WS_S_3");
     EXPECT_EQ(t.box().GetModeIconLabel()->GetBkImage(), L"file='skin\\img\\baidu_s.png' dest='0,3,30,33'");
+
+    // A plug-in's picture, as loading makes it: the full path in the plug-in
+    // folder. Paths that leave that folder, or lie elsewhere, stay refused.
+    std::wstring folder = BuildPath(&t.app(), L"%appdata%\\Tarnel\\plugin\\");
+    t.app().ExpandPathPlaceholders(folder);
+    channel->img = folder + L"taobao.jpg";
+    t.box().SetModeIcon(L"WS_S_3");
+    EXPECT_EQ(t.box().GetModeIconLabel()->GetBkImage(), L"file='" + folder + L"taobao_s.jpg' dest='0,3,30,33'");
+    for (const std::wstring& name : {folder + L"..\\..\\secret.png", folder + L"x.png' corner='1,1,1,1",
+                                     std::wstring(L"c:\\pics\\a.png"), folder + L"c:\\b.png"}) {
+        channel->img = name;
+        t.box().SetModeIcon(L"WS_S_3");
+        EXPECT_EQ(t.box().GetModeIconLabel()->GetBkImage(), L"file='skin\\img\\default_s.png' dest='0,3,30,33'")
+            << name;
+    }
 }
 
 }  // namespace

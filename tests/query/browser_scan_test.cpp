@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,59 @@ TEST_F(BrowserScanTest, QuittingStopsTheScanButStillSavesAndTells) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, L"");
     win::DestroyIcon(reinterpret_cast<win::HICON>(static_cast<std::uintptr_t>(rows[0].icon)));
+}
+
+// Browsers from snap and flatpak packages are found by their launchers, and their
+// favourites where those packages keep their profiles.
+TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
+    const std::string fixtures = KELO_SOURCE_DIR "/tests/fixtures/browsers";
+    for (int round = 0; round < 2; ++round) {
+        QueryTestEnv env;
+        const std::string c = env.DriveC();
+        const std::string home = c + "/home";
+        std::map<std::wstring, std::wstring> expected;
+        std::string chromeFile, firefoxProfile;
+        if (round == 0) {
+            MakeDirs(c + "/snap/firefox/current");
+            MakeProgram(c + "/snap/bin/firefox");
+            MakeDirs(home + "/.local/share/flatpak/app/com.google.Chrome/current");
+            MakeProgram(home + "/.local/share/flatpak/exports/bin/com.google.Chrome");
+            expected = {{L"火狐", win::PathFromUtf8(c + "/snap/bin/firefox")},
+                        {L"谷歌", win::PathFromUtf8(home + "/.local/share/flatpak/exports/bin/com.google.Chrome")}};
+            chromeFile = "/.var/app/com.google.Chrome/config/google-chrome/Default";
+            firefoxProfile = "/.var/app/org.mozilla.firefox/.mozilla/firefox/x1y2z3.default-release";
+        } else {
+            MakeDirs(c + "/var/lib/flatpak/app/org.mozilla.firefox/current");
+            MakeProgram(c + "/var/lib/flatpak/exports/bin/org.mozilla.firefox");
+            MakeDirs(c + "/snap/chromium/current");
+            MakeProgram(c + "/snap/bin/chromium");
+            expected = {{L"火狐", win::PathFromUtf8(c + "/var/lib/flatpak/exports/bin/org.mozilla.firefox")},
+                        {L"谷歌", win::PathFromUtf8(c + "/snap/bin/chromium")}};
+            chromeFile = "/snap/chromium/common/chromium/Default";
+            firefoxProfile = "/snap/firefox/common/.mozilla/firefox/x1y2z3.default";
+        }
+        const std::string chrome = home + chromeFile;
+        MakeDirs(chrome);
+        fs::copy(fixtures + "/google-chrome/Default/Bookmarks", chrome + "/Bookmarks");
+        const std::string firefox = home + firefoxProfile;
+        MakeDirs(firefox);
+        fs::copy(fixtures + "/mozilla/firefox/abcd1234.default-esr/places.sqlite", firefox + "/places.sqlite");
+
+        auto* favorMap = new std::map<std::wstring, std::wstring>();
+        env.app().localDb->LoadPatterns(*favorMap);
+        CQueryHandler::StartBrowserScan(env.app().GetQueryHandler(), favorMap);
+        ASSERT_TRUE(env.WaitForWorkers());
+        std::wstring defaultPath, names[12], paths[12];
+        int count = 12;
+        env.app().localDb->LoadBrowsers(defaultPath, names, paths, count);
+        std::map<std::wstring, std::wstring> stored;
+        for (int i = 0; i < count; ++i) stored[names[i]] = win::PathFromUtf8(win::ToLinuxPath(paths[i]));
+        EXPECT_EQ(stored, expected) << "round " << round;
+        std::set<std::wstring> titles;
+        for (const FavoriteRecord& r : env.app().localDb->FindFavorites(L"")) titles.insert(r.title);
+        EXPECT_EQ(titles.count(L"Debian — The universal operating system"), 1u) << "round " << round;  // Chrome's
+        EXPECT_EQ(titles.count(L"Debian Wiki"), 1u) << "round " << round;                             // Firefox's
+    }
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // The favourites importers on real browser files (tests/fixtures/browsers),
 // copied into a home of the test's own and imported into its user database.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/factory.h"
 #include "core/local_db.h"
 #include "core/sqlite_helper.h"
+#include "core/string_utils.h"
 #include "platform/win32/paths.h"
 #include "query/favorites.h"
 #include "query/favorites_reader.h"
@@ -103,6 +110,25 @@ TEST(FavoritesTest, UrlHostAndLocationKinds) {
     EXPECT_EQ(GetLocationKind(dir.Win("empty")), 0);
     EXPECT_EQ(GetLocationKind(dir.Win("missing")), 0);
     EXPECT_EQ(GetLocationKind(L""), 0);
+
+    // A named pipe where a profile keeps its favourites is no location. A reader
+    // that waits on it is given a "{" and its end of file here, so a regression
+    // fails (as a JSON file) instead of hanging.
+    ASSERT_EQ(mkfifo(dir.Sub("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        while (!done) {
+            const int fd = open(dir.Sub("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                EXPECT_EQ(write(fd, "{", 1), 1);
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(GetLocationKind(dir.Win("pipe")), 0);
+    done = true;
+    release.join();
 }
 
 TEST(FavoritesTest, FirefoxProfilesAreReadWholeAndLeftUnchanged) {
@@ -323,6 +349,150 @@ TEST(FavoritesTest, DamagedFilesImportNothingAndAreLogged) {
     CFavorites* firefox = MakeImporter(env, L"CFirefoxFav", L"");
     firefox->GetReader()->ReadSqlite(win::ToWindowsPath(kFixtures + "/damaged/cut-places.sqlite"), read);
     EXPECT_TRUE(read.empty());
+}
+
+// The bytes and the last-write time (to the nanosecond) of each file that is
+// there, for files that must be left exactly as they were.
+std::map<std::string, std::string> Facts(const std::vector<std::string>& paths) {
+    std::map<std::string, std::string> facts;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        facts[path] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+                      ReadFileBytes(path);
+    }
+    return facts;
+}
+
+std::vector<std::string> WithLogAndIndex(const std::string& db) { return {db, db + "-wal", db + "-shm", db + "-journal"}; }
+
+// A browser killed with a bookmark in its log leaves the log and the shared index
+// beside the database; one that closed leaves neither; an older one keeps a
+// rollback journal. In each case every byte and time of its files stays.
+TEST(FavoritesTest, BrowserFilesKeepEveryByteAndTime) {
+    QueryTestEnv env;
+    const std::string profile = env.DriveC() + "/home/.mozilla/firefox/only.default-esr";
+    CopyFixture("mozilla/firefox/abcd1234.default-esr", profile);
+    const std::string places = profile + "/places.sqlite";
+    const std::wstring location = SeedLocation(env, L"CFirefoxFav");
+    const std::set<std::wstring> fixture{L"Debian Wiki", L"日本語のページ 🎉", L"Café crème"};
+
+    // Closed cleanly: no log, no index.
+    auto before = Facts(WithLogAndIndex(places));
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_TRUE(MakeImporter(env, L"CFirefoxFav", location)->Import());
+    EXPECT_EQ(Titles(Stored(env)), fixture);
+    EXPECT_EQ(Facts(WithLogAndIndex(places)), before);
+
+    // Killed: its last bookmark is only in the log it left.
+    const pid_t browser = fork();
+    ASSERT_GE(browser, 0);
+    if (browser == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(places.c_str(), &db) != SQLITE_OK) _exit(1);
+        const bool ok = Exec(db, "pragma wal_autocheckpoint = 0; insert into moz_places (id, url, title) values (7, "
+                                 "'https://left.example.com/', 'l'); insert into moz_bookmarks (id, type, fk, parent, "
+                                 "position, title) values (70, 1, 7, 3, 6, 'Left in the log')");
+        _exit(ok ? 0 : 2);  // without closing, as a killed browser
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(browser, &status, 0), browser);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    before = Facts(WithLogAndIndex(places));
+    ASSERT_EQ(before.size(), 3u);
+    env.app().localDb->ClearFavorites();
+    ASSERT_TRUE(MakeImporter(env, L"CFirefoxFav", location)->Import());
+    std::set<std::wstring> withLog = fixture;
+    withLog.insert(L"Left in the log");
+    EXPECT_EQ(Titles(Stored(env)), withLog);
+    EXPECT_EQ(Facts(WithLogAndIndex(places)), before);
+
+    // A rollback-journal database.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(places.c_str(), &db), SQLITE_OK);
+        ASSERT_TRUE(Exec(db, "pragma journal_mode = delete"));
+        sqlite3_close(db);
+    }
+    before = Facts(WithLogAndIndex(places));
+    ASSERT_EQ(before.size(), 1u);
+    env.app().localDb->ClearFavorites();
+    ASSERT_TRUE(MakeImporter(env, L"CFirefoxFav", location)->Import());
+    EXPECT_EQ(Titles(Stored(env)), withLog);
+    EXPECT_EQ(Facts(WithLogAndIndex(places)), before);
+}
+
+// A rollback-journal database its browser holds with an exclusive lock is
+// reported locked (not damaged) and read at the next scan, once the lock is gone.
+TEST(FavoritesTest, ALockedDatabaseIsSaidLockedAndReadOnceFree) {
+    QueryTestEnv env;
+    const std::string profile = env.DriveC() + "/home/.mozilla/firefox/only.default-esr";
+    CopyFixture("mozilla/firefox/abcd1234.default-esr", profile);
+    const std::string places = profile + "/places.sqlite";
+    const std::wstring location = SeedLocation(env, L"CFirefoxFav");
+    sqlite3* browser = nullptr;
+    ASSERT_EQ(sqlite3_open(places.c_str(), &browser), SQLITE_OK);
+    ASSERT_TRUE(Exec(browser, "pragma journal_mode = delete; pragma locking_mode = exclusive; begin exclusive; "
+                              "insert into moz_places (id, url, title) values (9, 'https://pending.example.com/', 'p')"));
+    ASSERT_TRUE(MakeImporter(env, L"CFirefoxFav", location)->Import());
+    EXPECT_TRUE(Stored(env).empty());
+    const std::string log = env.LogText();
+    EXPECT_NE(log.find("Favorites database locked"), std::string::npos) << log;
+    EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+    ASSERT_TRUE(Exec(browser, "rollback"));
+    sqlite3_close(browser);
+    ASSERT_TRUE(MakeImporter(env, L"CFirefoxFav", location)->Import());
+    EXPECT_EQ(Stored(env).size(), 3u);
+}
+
+// Each favourites file that cannot be read says so in one line, by name and why.
+TEST(FavoritesTest, EveryUnreadableFavouritesFileIsLoggedWithItsReason) {
+    QueryTestEnv env;
+    kelo_test::TempDir dir;
+    std::string corrupt = ReadFileBytes(kFixtures + "/mozilla/firefox/abcd1234.default-esr/places.sqlite");
+    for (size_t i = 100; i < corrupt.size(); ++i) corrupt[i] = static_cast<char>(0xA5 ^ i);
+    const struct {
+        const char* className;
+        const char* file;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"CFirefoxFav", "text/places.sqlite", "this is no database", "(neither a bookmarks file nor a SQLite database)"},
+        {"CFirefoxFav", "corrupt/places.sqlite", corrupt, "Favorites database damaged ("},
+        {"CChromeFav", "empty/Bookmarks", "", "(empty)"},
+        {"CChromeFav", "array/Bookmarks", "[{\"roots\": {}}]", "(a JSON array, not an object)"},
+        {"CChromeFav", "bom/Bookmarks", "\xEF\xBB\xBF{\"roots\": {}}", "(begins with a byte order mark)"},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
+        WriteFileBytes(dir.Sub(c.file), c.bytes);
+        const std::string before = env.LogText();
+        CFavorites* importer = MakeImporter(env, Utf8ToWide(c.className), dir.Win(c.file));
+        ASSERT_NE(importer, nullptr);
+        importer->Import();
+        const std::string added = env.LogText().substr(before.size());
+        EXPECT_NE(added.find(c.logged), std::string::npos) << c.file << ": " << added;
+        EXPECT_NE(added.find(c.file[0] == 't' ? "text" : c.file), std::string::npos) << added;
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+    }
+    EXPECT_TRUE(Stored(env).empty());
+}
+
+// A bookmarks file of 30,000 entries (12.6 MB in a browser) is imported whole.
+TEST(FavoritesTest, LargeBookmarksFilesAreImported) {
+    QueryTestEnv env;
+    kelo_test::TempDir dir;
+    std::string json = "{\"roots\": {\"bookmark_bar\": {\"children\": [";
+    for (int i = 0; i < 30000; ++i) {
+        json += std::string(i ? "," : "") + "{\"id\": \"" + std::to_string(i) + "\", \"name\": \"page " +
+                std::to_string(i) + "\", \"type\": \"url\", \"url\": \"https://example.org/" + std::to_string(i) +
+                "\", \"meta_info\": {\"power_bookmark_meta\": \"" + std::string(300, 'x') + "\"}}";
+    }
+    json += "]}}}";
+    ASSERT_GT(json.size(), 8u * 1024 * 1024);
+    WriteFileBytes(dir.Sub("Bookmarks"), json);
+    ASSERT_TRUE(MakeImporter(env, L"CChromeFav", dir.Win("Bookmarks"))->Import());
+    EXPECT_EQ(Stored(env).size(), 30000u);
 }
 
 }  // namespace
