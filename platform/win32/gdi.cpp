@@ -126,11 +126,27 @@ void PublishLocked(DcObject& dc, Window& w) {
     dc.window.reset();
 }
 
+void WindowTargetLocked(DcObject& dc, Target* t) {
+    t->pixels = dc.window->pixels.data();
+    t->width = dc.window->width;
+    t->height = dc.window->height;
+    t->topDown = true;
+    t->keep = dc.window;
+}
+
 bool TargetOf(DcObject& dc, Target* t) {
-    std::lock_guard<std::mutex> lock(dc.mutex);
     if (dc.hwnd) {
+        {
+            std::lock_guard<std::mutex> lock(dc.mutex);
+            if (dc.window) {
+                WindowTargetLocked(dc, t);
+                return true;
+            }
+        }
+        // The window lock goes before the DC's, in the order ReleaseWindowDc takes them.
+        std::lock_guard<std::mutex> windows(WindowsLock());
+        std::lock_guard<std::mutex> lock(dc.mutex);
         if (!dc.window) {
-            std::lock_guard<std::mutex> windows(WindowsLock());
             Window* w = FindWindowLocked(dc.hwnd);
             if (!w || w->surface.empty()) return false;
             auto p = std::make_shared<WindowPixels>();
@@ -140,13 +156,10 @@ bool TargetOf(DcObject& dc, Target* t) {
             p->height = w->surfaceHeight;
             dc.window = std::move(p);
         }
-        t->pixels = dc.window->pixels.data();
-        t->width = dc.window->width;
-        t->height = dc.window->height;
-        t->topDown = true;
-        t->keep = dc.window;
+        WindowTargetLocked(dc, t);
         return true;
     }
+    std::lock_guard<std::mutex> lock(dc.mutex);
     if (!dc.bitmap || dc.bitmap->pixels.empty()) return false;
     t->pixels = dc.bitmap->pixels.data();
     t->width = dc.bitmap->width;
