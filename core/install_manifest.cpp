@@ -1,10 +1,12 @@
 #include "core/install_manifest.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/file_replace.h"
 #include "core/file_utils.h"
 #include "platform/win32/files.h"
+#include "platform/win32/find.h"
 #include "platform/win32/paths.h"
 
 bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries) {
@@ -26,6 +28,36 @@ bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wst
         start = end + 1;
     }
     return true;
+}
+
+namespace {
+
+void ListBelow(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out) {
+    win::WIN32_FIND_DATAW found{};
+    win::HANDLE find = win::FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    if (find == win::INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const bool folderEntry = (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                 (found.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        names.push_back(folderEntry ? name + L"/" : name);
+    } while (win::FindNextFileW(find, &found));
+    win::FindClose(find);
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& name : names) {
+        out.push_back(prefix + name);
+        if (name.back() == L'/') ListBelow(JoinPath(folder, name.substr(0, name.size() - 1).c_str()), prefix + name, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::wstring> ListFolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> entries;
+    ListBelow(folder, L"", entries);
+    return entries;
 }
 
 bool WriteInstallManifest(const std::wstring& programFolder, const std::vector<std::wstring>& entries) {

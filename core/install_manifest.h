@@ -11,6 +11,9 @@ constexpr wchar_t kInstallManifestName[] = L"install.manifest";
 // The entries of the manifest in programFolder; false when there is none (or it
 // cannot be read).
 bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries);
+// Everything below folder in the manifest's form, sorted, each folder before what
+// it holds; a linked folder is listed, not entered.
+std::vector<std::wstring> ListFolderEntries(const std::wstring& folder);
 // Writes the manifest whole by replacing it, so that a reader finds the old or the
 // new list and never a part of one.
 bool WriteInstallManifest(const std::wstring& programFolder, const std::vector<std::wstring>& entries);

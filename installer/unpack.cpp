@@ -241,6 +241,7 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
             LogError(Format(L"解压子文件%s失败", name).c_str());
             break;
         }
+        if (record) record->entries.push_back(folderEntry ? name + L"\\" : name);
         if (folderEntry) continue;
         const std::wstring path = JoinPath(folder, name.c_str());
         result = UnzipItemToFile(zip, path, info.external_fa);
@@ -277,21 +278,37 @@ Resource FindPayload(unsigned id, const wchar_t* type) {
     return r;
 }
 
-// The program folder's entries of an unpacking into the install folder: below
-// the product folder, with "/" between the names.
-void AddManifestEntries(const UnpackRecord& record, std::vector<std::wstring>& entries) {
+// An entry of an unpacking into the install folder as the manifest names it:
+// relative to the program folder, "/" between the names. False for one outside it.
+bool ToManifestEntry(std::wstring entry, std::wstring& out) {
     const std::wstring prefix = std::wstring(kProductFolder) + L"\\";
-    for (std::wstring entry : record.created) {
-        if (entry == prefix) {
-            entry = L"./";
-        } else if (entry.compare(0, prefix.size(), prefix) == 0) {
-            entry = entry.substr(prefix.size());
-            std::replace(entry.begin(), entry.end(), L'\\', L'/');
-        } else {
-            continue;
-        }
-        if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    if (entry == prefix) {
+        out = L"./";
+        return true;
     }
+    if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+    out = entry.substr(prefix.size());
+    std::replace(out.begin(), out.end(), L'\\', L'/');
+    return true;
+}
+
+void AddManifestEntries(const std::vector<std::wstring>& entries, std::vector<std::wstring>& manifest) {
+    for (const std::wstring& entry : entries) {
+        std::wstring line;
+        if (ToManifestEntry(entry, line) && std::find(manifest.begin(), manifest.end(), line) == manifest.end())
+            manifest.push_back(line);
+    }
+}
+
+// An earlier version's installation kept no list: it is taken for the
+// installation's own when it holds the programs and nothing but names of the
+// archive, so that removing it later leaves no folder behind.
+bool IsEarlierInstallation(const std::vector<std::wstring>& present, const UnpackRecord& record) {
+    std::vector<std::wstring> archive;
+    AddManifestEntries(record.entries, archive);
+    auto known = [&](const std::wstring& e) { return std::find(archive.begin(), archive.end(), e) != archive.end(); };
+    auto has = [&](const wchar_t* e) { return std::find(present.begin(), present.end(), e) != present.end(); };
+    return has(kKeloProgramName) && has(kUninstallProgramName) && std::all_of(present.begin(), present.end(), known);
 }
 
 }  // namespace
@@ -306,13 +323,19 @@ unsigned InstallThreadProc(InstallContext* context) {
     const std::wstring programFolder = ProgramFolder(context->installFolder);
     // An earlier install's list goes on: what it made is the installation's too.
     std::vector<std::wstring> manifest;
-    ReadInstallManifest(programFolder, manifest);
+    const bool listed = ReadInstallManifest(programFolder, manifest);
+    const std::vector<std::wstring> present = listed ? std::vector<std::wstring>() : ListFolderEntries(programFolder);
     UnpackRecord record;
     const Resource program = FindPayload(201, L"ZIP");
     const int programResult = program.data
                                   ? UnzipResourceToFolder(program.data, context->installFolder, program.size, &record)
                                   : UNZIP_NOT_STARTED;
-    AddManifestEntries(record, manifest);
+    AddManifestEntries(record.created, manifest);
+    if (!listed && programResult == UNZIP_OK && IsEarlierInstallation(present, record)) {
+        manifest.push_back(L"./");
+        for (const std::wstring& entry : present)
+            if (std::find(manifest.begin(), manifest.end(), entry) == manifest.end()) manifest.push_back(entry);
+    }
     if (!record.refusal.empty()) fail(record.refusal);
     if (programResult != UNZIP_OK)
         fail(L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" + context->installFolder);

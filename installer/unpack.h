@@ -24,6 +24,8 @@ constexpr int UNZIP_LINKED_FOLDER = 0x20000;
 // the target that is a link is refused instead of written into.
 struct UnpackRecord {
     std::vector<std::wstring> created;
+    // Every entry of the archive, in the same form.
+    std::vector<std::wstring> entries;
     // The log line of a refused link (shown on the finish bar), empty when none.
     std::wstring refusal;
 };

@@ -10,7 +10,6 @@
 #include "core/log.h"
 #include "core/program_names.h"
 #include "platform/win32/files.h"
-#include "platform/win32/find.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/resources.h"
 
@@ -28,29 +27,6 @@ bool SpecialFolder(int csidl, std::wstring& out) {
 void RemoveBelow(int csidl, const wchar_t* name) {
     std::wstring folder;
     if (SpecialFolder(csidl, folder)) DeleteFolderTree(JoinPath(folder, name));
-}
-
-// Everything below folder, relative to it ("/" between the names, folders with a
-// trailing "/"), each folder before what it holds. A linked folder is listed, not
-// entered.
-void ListBelow(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out) {
-    win::WIN32_FIND_DATAW found{};
-    win::HANDLE find = win::FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
-    if (find == win::INVALID_HANDLE_VALUE) return;
-    std::vector<std::wstring> names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const bool folderEntry = (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                 (found.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        names.push_back(folderEntry ? name + L"/" : name);
-    } while (win::FindNextFileW(find, &found));
-    win::FindClose(find);
-    std::sort(names.begin(), names.end());
-    for (const std::wstring& name : names) {
-        out.push_back(prefix + name);
-        if (name.back() == L'/') ListBelow(JoinPath(folder, name.substr(0, name.size() - 1).c_str()), prefix + name, out);
-    }
 }
 
 std::wstring Native(const std::wstring& folder, std::wstring relative) {
@@ -152,13 +128,12 @@ bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>*
         std::stable_sort(folders.begin(), folders.end(),
                          [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
         for (const std::wstring& entry : folders) win::RemoveDirectoryW(Native(folder, entry).c_str());
-        ListBelow(folder, L"", kept);
+        kept = ListFolderEntries(folder);
         ReportKept(folder, kept, L"卸载时保留了不属于安装的文件: ");
     } else {
         const std::vector<std::wstring> payload = PayloadEntries();
         const std::set<std::wstring> known(payload.begin(), payload.end());
-        std::vector<std::wstring> present;
-        ListBelow(folder, L"", present);
+        const std::vector<std::wstring> present = ListFolderEntries(folder);
         bool onlyPayload = !known.empty();
         for (const std::wstring& entry : present) onlyPayload = onlyPayload && known.count(entry) > 0;
         if (onlyPayload) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -292,6 +293,28 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
     InstallThreadProc(&again);
     EXPECT_EQ(ManifestLines(program), made);
     EXPECT_NE(kelo_test::ReadFileBytes(program + "/kelo"), "old");
+}
+
+TEST_F(InstallThreadTest, AnEarlierInstallationWithoutAListIsTakenOverOnlyWhenItHoldsNothingElse) {
+    for (const bool userFile : {false, true}) {
+        SCOPED_TRACE(userFile);
+        const std::string program = home.DriveC() + "/apps/Tarnel";
+        ASSERT_EQ(std::system(("rm -rf '" + home.DriveC() + "/apps'").c_str()), 0);
+        kelo_test::MakeDirs(program + "/data");
+        for (const char* f : {"/kelo", "/uninstall", "/default.zq", "/data/kelolocal.sqlite"})
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + f, "older"));
+        if (userFile) {
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/data/mine.txt", "mine"));
+        }
+        InstallContext context;
+        context.installFolder = L"C:\\apps";
+        InstallThreadProc(&context);
+        const std::vector<std::string> lines = ManifestLines(program);
+        EXPECT_EQ(Has(lines, "./"), !userFile);
+        EXPECT_EQ(Has(lines, "data/"), !userFile);
+        EXPECT_TRUE(Has(lines, "kelo"));
+        EXPECT_FALSE(Has(lines, "data/mine.txt"));
+    }
 }
 
 TEST_F(InstallThreadTest, ALinkedProgramFolderIsRefusedWithTheReasonForTheFinishBar) {

@@ -1,7 +1,9 @@
 // The real installer run twice in a home of its own, the second time over the
 // kelo it installed while that kelo runs on a virtual X server: the install
 // replaces the program, and the installed kelo then shows its pictures (the
-// box's focus frame, no "image not found" in its log).
+// box's focus frame, no "image not found" in its log). Last the installed
+// uninstaller, clicked on the same screen, makes kelo quit and removes what the
+// installs made, and only that.
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
 
@@ -12,10 +14,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "core/key_value_file.h"
+#include "platform/win32/paths.h"
+#include "tests/peers/maker_peer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
@@ -45,6 +51,8 @@ protected:
         ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
         dpy = XOpenDisplay(xvfb.Name().c_str());
         ASSERT_NE(dpy, nullptr);
+        // A window may go between finding it and asking about it: not an end of the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         root = DefaultRootWindow(dpy);
     }
     void TearDown() override {
@@ -74,6 +82,14 @@ protected:
         }
         if (children) XFree(children);
         return found;
+    }
+    // Clicks at x, y of window w.
+    bool ClickAt(Window w, int x, int y) {
+        Window child;
+        int left = 0, top = 0;
+        if (!XTranslateCoordinates(dpy, w, root, 0, 0, &left, &top, &child)) return false;
+        return kelo_test::RunProgram({"xdotool", "mousemove", std::to_string(left + x), std::to_string(top + y),
+                                      "click", "1"}) == 0;
     }
     bool Viewable(Window w) {
         XWindowAttributes a;
@@ -120,13 +136,21 @@ protected:
     }
 
     kelo_test::TestHome home;
+    peers::MakerPeer peer;
     kelo_test::Xvfb xvfb;
     Display* dpy = nullptr;
     Window root = 0;
 };
 
 TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKeloShowsItsPictures) {
+    ASSERT_TRUE(peer.Running());
     const std::string program = home.Home() + "/.local/opt/Tarnel";
+    // The user's file in a folder of the product's name, and another program's
+    // folder whose name differs only in case.
+    kelo_test::MakeDirs(program);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/mythesis.txt", "years of work"));
+    kelo_test::MakeDirs(home.ConfigHome() + "/TARNEL");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(home.ConfigHome() + "/TARNEL/other.conf", "another program's"));
     ASSERT_EQ(Install(), 0);
     ChildProcess running(program + "/kelo", {});
     ASSERT_TRUE(WaitFor([&] { return Log("zq.log").find("[INFO ] Started") != std::string::npos; })) << Log("zq.log");
@@ -144,6 +168,14 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     EXPECT_EQ(quit.Wait(), 0);
     EXPECT_EQ(running.Wait(), 0);
 
+    // The installation's reports go to the loopback peer.
+    {
+        const std::wstring settings = win::ToWindowsPath(program + "/default.zq");
+        CKeyValueFile file(settings, true);
+        file.Set(L"SERVER_ADDRESS", peer.WideOrigin());
+        ASSERT_TRUE(file.Save(settings));
+    }
+
     // The new kelo, summoned, shows the box with its focus frame.
     ASSERT_TRUE(kelo_test::WriteFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log", ""));
     ChildProcess kelo(program + "/kelo", {});
@@ -155,9 +187,30 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     const std::string log = Log("zq.log");
     EXPECT_NE(log.find("[INFO ] Started"), std::string::npos) << log;
     EXPECT_EQ(log.find("image not found"), std::string::npos) << log;
-    ChildProcess quitAgain(program + "/kelo", {"quit"});
-    EXPECT_EQ(quitAgain.Wait(), 0);
-    EXPECT_EQ(kelo.Wait(), 0);
+
+    // The installed uninstaller: "同时删除个人配置" ticked, then "卸 载", then the end button.
+    ChildProcess uninstaller(program + "/uninstall", {});
+    Window choice = 0;
+    ASSERT_TRUE(WaitFor([&] { return Viewable(choice = FindByClass("卸载窗口")); }));
+    SaveScreen("installed_uninstall_choice.png");
+    ASSERT_TRUE(ClickAt(choice, 32, 240));
+    ASSERT_TRUE(ClickAt(choice, 105, 280));
+    EXPECT_EQ(kelo.Wait(30), 0);  // asked to quit by the uninstaller
+    Window progress = 0;
+    ASSERT_TRUE(WaitFor([&] { return Viewable(progress = FindByClass("更新窗口")); }));
+    ASSERT_TRUE(peer.WaitForRequests(1));
+    ASSERT_TRUE(WaitFor([&] {
+        ClickAt(progress, 194, 19);
+        return !Viewable(progress);
+    }));
+    SaveScreen("installed_uninstall_done.png");
+    EXPECT_EQ(uninstaller.Wait(30), 0);
+    // Of the program folder only the user's file is left; the other program's
+    // folder spelled in capitals keeps its file.
+    EXPECT_EQ(kelo_test::ReadFileBytes(program + "/mythesis.txt"), "years of work");
+    EXPECT_EQ(std::system(("test \"$(ls -A '" + program + "')\" = mythesis.txt").c_str()), 0);
+    EXPECT_FALSE(kelo_test::FileExists(home.ConfigHome() + "/Tarnel"));
+    EXPECT_EQ(kelo_test::ReadFileBytes(home.ConfigHome() + "/TARNEL/other.conf"), "another program's");
 }
 
 }  // namespace
