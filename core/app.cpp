@@ -1,5 +1,6 @@
 // The application object: its construction, in the order start-up needs it, and its end.
 #include "core/app.h"
+#include "core/program_names.h"
 
 #include "core/app_links.h"
 #include "core/factory.h"
@@ -165,9 +166,11 @@ void CApp::MakeUserFolders() {
     // not have it yet.
     wchar_t appData[win::MAX_PATH] = {};
     win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE);
+    TakeOverEarlierSpellings(appData);
     for (const wchar_t* folder : kUserFolders) {
-        const std::wstring path = BuildPath(this, folder);
-        if (win::_waccess_s(path.c_str(), 0) != 0) win::_wmkdir(path.c_str());
+        // Made by its exact name (one that is there already stays as it is): a
+        // folder whose name differs only in case belongs to something else.
+        win::_wmkdir(BuildPath(this, folder).c_str());
     }
 }
 

@@ -114,7 +114,7 @@ public:
     std::wstring updatePackagePath;                // the downloaded patch package (answerLock)
     std::wstring updaterVersion;                   // "0.4.0.1051"
     std::wstring programVersion;                   // "0.8.1.1051"
-    std::map<std::wstring, std::wstring> folderPlaceholders;  // placeholder -> lower-cased folder
+    std::map<std::wstring, std::wstring> folderPlaceholders;  // placeholder -> folder
     CRecentList recentInputs{5};                   // keys of the last runs
     CRecentList recentHistory{50};                 // history keys
     std::unique_ptr<CLocalDb> localDb;             // the per-user database

@@ -3,7 +3,6 @@
 
 #include "core/app.h"
 #include "core/string_utils.h"
-#include "core/factory.h"
 #include "platform/win32/files.h"
 #include "platform/win32/module.h"
 #include "platform/win32/known_folders.h"
@@ -41,19 +40,23 @@ void CApp::InitFolderPlaceholders() {
     for (const PlaceholderFolder& entry : kPlaceholders) {
         wchar_t folder[win::MAX_PATH] = {};
         win::SHGetSpecialFolderPathW(nullptr, folder, entry.csidl, FALSE);
-        folderPlaceholders[entry.name] = ToLowerCopy(folder);
+        folderPlaceholders[entry.name] = folder;
     }
 }
 
 void CApp::ExpandPathPlaceholders(std::wstring& path) const {
-    path = ToLowerCopy(path);
+    // A placeholder is found without regard to case; the folder it stands for keeps
+    // its own spelling and the rest of the path stays as written, so that a file is
+    // made under the very name it is looked up by.
     for (const auto& entry : folderPlaceholders) {
-        if (path.find(entry.first) != std::wstring::npos) ReplaceAllRescan(entry.second, entry.first, path);
-        // A 32-bit program is given the x86 folder on 64-bit Windows; files of the
-        // other folder are found under the plain name.
-        if (path.find(kX86Folder) != std::wstring::npos && win::_waccess_s(path.c_str(), 0) != 0)
-            ReplaceAllRescan(kPlainFolder, kX86Folder, path);
+        for (size_t at; (at = ToLowerCopy(path).find(entry.first)) != std::wstring::npos;)
+            path.replace(at, entry.first.size(), entry.second);
     }
+    // A 32-bit program is given the x86 folder on 64-bit Windows; files of the
+    // other folder are found under the plain name.
+    const size_t x86 = ToLowerCopy(path).find(kX86Folder);
+    if (x86 != std::wstring::npos && win::_waccess_s(path.c_str(), 0) != 0)
+        path.erase(x86 + std::wcslen(kPlainFolder), std::wcslen(kX86Folder) - std::wcslen(kPlainFolder));
 }
 
 std::wstring BuildPath(const CApp* app, const wchar_t* name) {

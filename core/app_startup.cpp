@@ -1,5 +1,7 @@
 #include "core/app_startup.h"
 
+#include "core/program_names.h"
+
 #include <cstdio>
 
 #include "core/app.h"
@@ -60,11 +62,12 @@ void LogEarlyStartError(const std::wstring& message) {
     std::fprintf(stderr, "kelo: %s\n", WideToUtf8(message).c_str());
     wchar_t appData[win::MAX_PATH] = {};
     if (!win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE)) return;
-    // Lower-cased, as the placeholder expansion gives it to the box later.
-    std::wstring folder = ToLowerCopy(appData);
-    for (const wchar_t* sub : {L"\\tarnel", L"\\log"}) {
+    // The folders the box writes its log into later.
+    TakeOverEarlierSpellings(appData);
+    std::wstring folder = appData;
+    for (const std::wstring& sub : {L"\\" + std::wstring(kProductFolder), std::wstring(L"\\log")}) {
         folder += sub;
-        if (win::_waccess_s(folder.c_str(), 0) != 0) win::_wmkdir(folder.c_str());
+        win::_wmkdir(folder.c_str());
     }
     SetLogThreshold(0);
     SetLogPath(folder + L"\\zq.log");

@@ -8,6 +8,7 @@
 #include "core/app_startup.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/string_utils.h"
 #include "core/thread_registry.h"
 #include "core/ui_hooks.h"
 #include "platform/toolkit/ptr_array.h"
@@ -50,9 +51,11 @@ std::vector<std::wstring> CApp::BuildUpdaterArguments(const std::wstring& packag
 bool CApp::IsSafeUpdatePackage(const std::wstring& packagePath) const {
     // The package's name comes from the server: it must be a plain name in the
     // updates folder.
-    const std::wstring folder = BuildPath(this, L"%appdata%\\Tarnel\\Updates\\");
+    // Compared without regard to case, as Windows names are.
+    const std::wstring folder = ToLowerCopy(BuildPath(this, L"%appdata%\\Tarnel\\Updates\\"));
     std::wstring lowered = packagePath;
     ExpandPathPlaceholders(lowered);
+    lowered = ToLowerCopy(lowered);
     if (lowered.compare(0, folder.size(), folder) != 0) return false;
     return !HasUnsafeName(lowered.substr(folder.size()));
 }

@@ -178,7 +178,7 @@ std::wstring GetUserSettingPath(const ISettingsHost* host, const wchar_t* userNa
         return std::wstring();
     }
     const std::wstring folder = host->BuildPath(L"%appdata%\\Tarnel\\user\\") + name + L"\\";
-    if (win::_waccess_s(folder.c_str(), 0) != 0) win::_wmkdir(folder.c_str());
+    win::_wmkdir(folder.c_str());  // by its exact name; one already there stays
     return folder + name + L".zq";
 }
 

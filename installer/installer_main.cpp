@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "installer/install_context.h"
 #include "installer/option_wnds.h"
-#include "installer/program_names.h"
+#include "core/program_names.h"
 #include "installer/unpack.h"
 #include "installer/window_group.h"
 #include "installer/window_keeper.h"
@@ -33,10 +33,12 @@ void ToolkitToLog(dui::LogLevel level, const std::wstring& message) {
 std::wstring PrepareUserFolders() {
     wchar_t appData[win::MAX_PATH] = {};
     win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE);
+    TakeOverEarlierSpellings(appData);
     const std::wstring userFolder = ProgramFolder(appData);
-    if (win::_waccess_s(userFolder.c_str(), 0) != 0) win::CreateDirectoryW(userFolder.c_str(), nullptr);
+    // Made by their exact names; folders already there stay as they are.
+    win::CreateDirectoryW(userFolder.c_str(), nullptr);
     const std::wstring logFolder = userFolder + L"\\log";
-    if (win::_waccess_s(logFolder.c_str(), 0) != 0 && !win::CreateDirectoryW(logFolder.c_str(), nullptr)) {
+    if (!win::CreateDirectoryW(logFolder.c_str(), nullptr) && win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
         const std::wstring text =
             L"创建路径错误, 错误码" + std::to_wstring(win::GetLastError()) + L", 路径" + win::ShownPath(logFolder);
         win::MessageBoxW(nullptr, text.c_str(), L"有问题", win::MB_OK);

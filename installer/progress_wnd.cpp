@@ -2,7 +2,7 @@
 
 #include "core/autostart.h"
 #include "core/log.h"
-#include "installer/program_names.h"
+#include "core/program_names.h"
 #include "installer/progress.h"
 #include "installer/shortcuts.h"
 #include "installer/window_group.h"

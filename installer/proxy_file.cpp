@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "core/text_file.h"
-#include "installer/program_names.h"
+#include "core/program_names.h"
 #include "installer/unpack.h"
 #include "platform/win32/files.h"
 

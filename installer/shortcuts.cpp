@@ -1,7 +1,7 @@
 #include "installer/shortcuts.h"
 
 #include "core/file_utils.h"
-#include "installer/program_names.h"
+#include "core/program_names.h"
 #include "platform/win32/files.h"
 #include "platform/win32/module.h"
 #include "platform/win32/shell_links.h"

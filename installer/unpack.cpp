@@ -1,7 +1,5 @@
 #include "installer/unpack.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -9,9 +7,11 @@
 
 #include <minizip/unzip.h>
 
+#include "core/file_replace.h"
 #include "core/file_utils.h"
+#include "core/install_manifest.h"
 #include "core/log.h"
-#include "installer/program_names.h"
+#include "core/program_names.h"
 #include "platform/win32/error.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/files.h"
@@ -73,41 +73,27 @@ long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
 int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 
-// A Unix mode stored with the entry (the high half of its attributes) keeps a
-// program runnable after unpacking.
-void ApplyUnixMode(const std::wstring& path, uLong externalAttributes) {
-    const unsigned mode = static_cast<unsigned>(externalAttributes >> 16) & 0777;
-    if (mode & 0111) ::chmod(win::ToLinuxPath(path).c_str(), mode | 0200);
+// The Unix mode stored with an entry (the high half of its attributes).
+constexpr unsigned kTypeMask = 0170000;
+constexpr unsigned kRegularType = 0100000;
+constexpr unsigned kFolderType = 0040000;
+unsigned UnixMode(uLong externalAttributes) { return static_cast<unsigned>(externalAttributes >> 16); }
+
+// The permission bits a file gets: the entry's own, or those of a plain file
+// where the archive stores none; the umask takes its part when it is made.
+unsigned FileMode(uLong externalAttributes) {
+    const unsigned mode = UnixMode(externalAttributes) & 0777;
+    return mode != 0 ? mode : 0666;
 }
 
-// Writes the archive's current entry to path. Unlike the archive layer's own file
-// creation, an existing read-only file is made writable and replaced.
+// Writes the archive's current entry to path by replacing whatever stands there.
 int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttributes) {
-    const win::DWORD attributes = (externalAttributes & 0xFFFF & ~win::FILE_ATTRIBUTE_READONLY) != 0
-                                      ? static_cast<win::DWORD>(externalAttributes & 0xFFFF) & ~win::FILE_ATTRIBUTE_READONLY
-                                      : win::FILE_ATTRIBUTE_NORMAL;
-    const size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos) EnsureDirectory(path.substr(0, slash));
-    auto create = [&] {
-        return win::CreateFileW(path.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
-                                attributes, nullptr);
-    };
-    win::HANDLE file = create();
-    if (file == win::INVALID_HANDLE_VALUE && win::GetLastError() == win::ERROR_ACCESS_DENIED) {
-        const win::DWORD old = win::GetFileAttributesW(path.c_str());
-        if (old != win::INVALID_FILE_ATTRIBUTES)
-            win::SetFileAttributesW(path.c_str(), old & ~win::FILE_ATTRIBUTE_READONLY);
-        win::DeleteFileW(path.c_str());
-        file = create();
-    }
-    if (file == win::INVALID_HANDLE_VALUE) {
-        LogError((Format(L"文件%s创建失败, 错误码", path) + std::to_wstring(win::GetLastError())).c_str());
-        return UNZIP_CANNOT_CREATE;
-    }
     int result = UNZIP_OK;
-    if (unzOpenCurrentFile(zip) != UNZ_OK) {
-        result = UNZIP_CORRUPT;
-    } else {
+    const bool replaced = ReplaceFileByRename(path, FileMode(externalAttributes), [&](win::HANDLE file) {
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            result = UNZIP_CORRUPT;
+            return false;
+        }
         std::vector<char> buffer(kChunk);
         for (;;) {
             const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -125,10 +111,45 @@ int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttribu
         }
         // A damaged entry shows here, as a failed check of its CRC.
         if (unzCloseCurrentFile(zip) != UNZ_OK && result == UNZIP_OK) result = UNZIP_CORRUPT;
+        return result == UNZIP_OK;
+    });
+    if (replaced) return UNZIP_OK;
+    if (result != UNZIP_OK) return result;
+    LogError((Format(L"文件%s创建失败, 错误码", path) + std::to_wstring(win::GetLastError())).c_str());
+    return UNZIP_CANNOT_CREATE;
+}
+
+// Makes the folders of relative (names between "\\") below base, which exists.
+// Each folder made goes into the record; with a record, a folder that is a link
+// is refused (UNZIP_LINKED_FOLDER, its line in the record).
+int EnsureFolderBelow(const std::wstring& base, const std::wstring& relative, UnpackRecord* record) {
+    std::wstring path = base;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find(L'\\', start);
+        if (end == std::wstring::npos) end = relative.size();
+        if (end > start) {
+            path = JoinPath(path, relative.substr(start, end - start).c_str());
+            if (win::CreateDirectoryW(path.c_str(), nullptr)) {
+                if (record) record->created.push_back(relative.substr(0, end) + L"\\");
+            } else if (win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
+                return UNZIP_CANNOT_CREATE;
+            } else {
+                // Every name up to here exists as given, so this is the entry itself.
+                const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
+                if (attributes == win::INVALID_FILE_ATTRIBUTES) return UNZIP_CANNOT_CREATE;
+                if (record && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                    const std::wstring line = Format(L"文件夹%s是一个链接, 不向其中写入", path);
+                    LogError(line.c_str());
+                    if (record->refusal.empty()) record->refusal = line;
+                    return UNZIP_LINKED_FOLDER;
+                }
+                if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return UNZIP_CANNOT_CREATE;
+            }
+        }
+        start = end + 1;
     }
-    win::CloseHandle(file);
-    if (result == UNZIP_OK) ApplyUnixMode(path, externalAttributes);
-    return result;
+    return UNZIP_OK;
 }
 
 bool IsRootedFolder(const std::wstring& path) {
@@ -143,13 +164,15 @@ void SlashesToBackslashes(std::wstring& text) { std::replace(text.begin(), text.
 
 bool EnsureDirectory(const std::wstring& path) {
     if (path.empty()) return false;
-    win::WIN32_FIND_DATAW found{};
-    win::HANDLE find = win::FindFirstFileW(path.c_str(), &found);
-    if (find != win::INVALID_HANDLE_VALUE) {
+    if (!IsRootedFolder(path)) {
+        win::WIN32_FIND_DATAW found{};
+        win::HANDLE find = win::FindFirstFileW(path.c_str(), &found);
+        if (find == win::INVALID_HANDLE_VALUE) return false;
         win::FindClose(find);
         return true;
     }
-    if (!IsRootedFolder(path)) return false;
+    // Every folder is made by its exact name (one that is there stays): a folder
+    // whose name differs only in case is something else's.
     std::vector<std::wstring> prefixes = {path};
     for (size_t at = path.find_last_of(L"\\/"); at != std::wstring::npos && at > 0;
          at = path.find_last_of(L"\\/", at - 1))
@@ -171,7 +194,7 @@ bool IsSafeEntryName(const std::wstring& name) {
     return true;
 }
 
-int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size) {
+int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size, UnpackRecord* record) {
     int result = UNZIP_NOT_STARTED;
     if (!bytes || folder.empty() || size == 0) return result;
     if (!EnsureDirectory(folder)) return result;
@@ -201,22 +224,32 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
             result = UNZIP_UNSAFE_ENTRY;
             break;
         }
-        const bool folderEntry = (info.external_fa & 0xFF) == kFolderEntryAttributes ||
+        const unsigned type = UnixMode(info.external_fa) & kTypeMask;
+        if (type != 0 && type != kRegularType && type != kFolderType) {
+            LogError(Format(L"压缩包条目%s不是普通文件或文件夹, 拒绝解压", name).c_str());
+            result = UNZIP_UNSAFE_ENTRY;
+            break;
+        }
+        const bool folderEntry = (info.external_fa & 0xFF) == kFolderEntryAttributes || type == kFolderType ||
                                  (!name.empty() && name.back() == L'/');
         SlashesToBackslashes(name);
-        const std::wstring path = JoinPath(folder, name.c_str());
-        if (folderEntry) {
-            if (!EnsureDirectory(path)) {
-                result = UNZIP_CANNOT_CREATE;
-                break;
-            }
-            continue;
+        while (!name.empty() && name.back() == L'\\') name.pop_back();
+        const size_t slash = name.find_last_of(L'\\');
+        result = EnsureFolderBelow(folder, folderEntry ? name : (slash == std::wstring::npos ? L"" : name.substr(0, slash)),
+                                   record);
+        if (result != UNZIP_OK) {
+            LogError(Format(L"解压子文件%s失败", name).c_str());
+            break;
         }
+        if (record) record->entries.push_back(folderEntry ? name + L"\\" : name);
+        if (folderEntry) continue;
+        const std::wstring path = JoinPath(folder, name.c_str());
         result = UnzipItemToFile(zip, path, info.external_fa);
         if (result != UNZIP_OK) {
             LogError(Format(L"解压子文件%s失败", name).c_str());
             break;
         }
+        if (record) record->created.push_back(name);
         for (int retries = 0; !ExtractedFileExists(path) && retries <= kUnzipRetries;) {
             LogWarn(Format(L"解压文件%s未成功，重试", name).c_str());
             UnzipItemToFile(zip, path, info.external_fa);
@@ -245,11 +278,37 @@ Resource FindPayload(unsigned id, const wchar_t* type) {
     return r;
 }
 
-bool WriteWholeFile(const std::wstring& path, const Resource& bytes) {
-    FILE* f = nullptr;
-    if (win::_wfopen_s(&f, path.c_str(), L"wb") != 0 || !f) return false;
-    const bool ok = std::fwrite(bytes.data, 1, bytes.size, f) == bytes.size;
-    return std::fclose(f) == 0 && ok;
+// An entry of an unpacking into the install folder as the manifest names it:
+// relative to the program folder, "/" between the names. False for one outside it.
+bool ToManifestEntry(std::wstring entry, std::wstring& out) {
+    const std::wstring prefix = std::wstring(kProductFolder) + L"\\";
+    if (entry == prefix) {
+        out = L"./";
+        return true;
+    }
+    if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+    out = entry.substr(prefix.size());
+    std::replace(out.begin(), out.end(), L'\\', L'/');
+    return true;
+}
+
+void AddManifestEntries(const std::vector<std::wstring>& entries, std::vector<std::wstring>& manifest) {
+    for (const std::wstring& entry : entries) {
+        std::wstring line;
+        if (ToManifestEntry(entry, line) && std::find(manifest.begin(), manifest.end(), line) == manifest.end())
+            manifest.push_back(line);
+    }
+}
+
+// An earlier version's installation kept no list: it is taken for the
+// installation's own when it holds the programs and nothing but names of the
+// archive, so that removing it later leaves no folder behind.
+bool IsEarlierInstallation(const std::vector<std::wstring>& present, const UnpackRecord& record) {
+    std::vector<std::wstring> archive;
+    AddManifestEntries(record.entries, archive);
+    auto known = [&](const std::wstring& e) { return std::find(archive.begin(), archive.end(), e) != archive.end(); };
+    auto has = [&](const wchar_t* e) { return std::find(present.begin(), present.end(), e) != present.end(); };
+    return has(kKeloProgramName) && has(kUninstallProgramName) && std::all_of(present.begin(), present.end(), known);
 }
 
 }  // namespace
@@ -261,9 +320,23 @@ unsigned InstallThreadProc(InstallContext* context) {
         LogError(line.c_str());
         if (context->unpackFailure.empty()) context->unpackFailure = line;
     };
+    const std::wstring programFolder = ProgramFolder(context->installFolder);
+    // An earlier install's list goes on: what it made is the installation's too.
+    std::vector<std::wstring> manifest;
+    const bool listed = ReadInstallManifest(programFolder, manifest);
+    const std::vector<std::wstring> present = listed ? std::vector<std::wstring>() : ListFolderEntries(programFolder);
+    UnpackRecord record;
     const Resource program = FindPayload(201, L"ZIP");
-    const int programResult = program.data ? UnzipResourceToFolder(program.data, context->installFolder, program.size)
-                                           : UNZIP_NOT_STARTED;
+    const int programResult = program.data
+                                  ? UnzipResourceToFolder(program.data, context->installFolder, program.size, &record)
+                                  : UNZIP_NOT_STARTED;
+    AddManifestEntries(record.created, manifest);
+    if (!listed && programResult == UNZIP_OK && IsEarlierInstallation(present, record)) {
+        manifest.push_back(L"./");
+        for (const std::wstring& entry : present)
+            if (std::find(manifest.begin(), manifest.end(), entry) == manifest.end()) manifest.push_back(entry);
+    }
+    if (!record.refusal.empty()) fail(record.refusal);
     if (programResult != UNZIP_OK)
         fail(L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" + context->installFolder);
 
@@ -278,11 +351,20 @@ unsigned InstallThreadProc(InstallContext* context) {
     }
 
     const Resource defaults = FindPayload(169, L"ZQ");
-    for (const std::wstring& folder : {userFolder, ProgramFolder(context->installFolder)}) {
-        EnsureDirectory(folder);
-        if (!defaults.data || !WriteWholeFile(folder + L"\\default.zq", defaults))
-            fail(L"默认设置文件写入失败, 路径" + folder + L"\\default.zq");
+    const bool programFolderReady = programResult == UNZIP_OK;
+    EnsureDirectory(userFolder);
+    if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+        fail(L"默认设置文件写入失败, 路径" + userFolder + L"\\default.zq");
+    // Nothing goes into a program folder that was refused or could not be made.
+    if (programFolderReady) {
+        if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+            fail(L"默认设置文件写入失败, 路径" + programFolder + L"\\default.zq");
+        else if (std::find(manifest.begin(), manifest.end(), L"default.zq") == manifest.end())
+            manifest.push_back(L"default.zq");
     }
+    // Last, so that a manifest names only what is in place.
+    if (!manifest.empty() && !WriteInstallManifest(programFolder, manifest))
+        fail(L"安装清单写入失败, 路径" + JoinPath(programFolder, kInstallManifestName));
     context->unpackState = context->unpackFailure.empty() ? UnpackState::Succeeded : UnpackState::Failed;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "installer/install_context.h"
 
@@ -15,6 +16,19 @@ constexpr int UNZIP_CANNOT_CREATE = 0x200;
 constexpr int UNZIP_WRITE_FAILED = 0x400;
 constexpr int UNZIP_CORRUPT = 0x700;
 constexpr int UNZIP_UNSAFE_ENTRY = 0x10000;
+constexpr int UNZIP_LINKED_FOLDER = 0x20000;
+
+// What one unpacking made below its target folder, for the install manifest:
+// every file written and every folder made, relative to the target ("\"
+// between the names, folders with a trailing "\"). With a record, a folder below
+// the target that is a link is refused instead of written into.
+struct UnpackRecord {
+    std::vector<std::wstring> created;
+    // Every entry of the archive, in the same form.
+    std::vector<std::wstring> entries;
+    // The log line of a refused link (shown on the finish bar), empty when none.
+    std::wstring refusal;
+};
 
 // Retries of an extracted file that did not appear.
 constexpr int kUnzipRetries = 10;
@@ -28,8 +42,11 @@ bool EnsureDirectory(const std::wstring& path);
 // no drive.
 bool IsSafeEntryName(const std::wstring& name);
 // Unpacks a ZIP archive held in memory below folder (an absolute path). Nothing
-// depends on the current directory. UNZIP_OK after a complete run.
-int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size);
+// depends on the current directory. Every file is written beside its place and
+// renamed over it (a running program or a link in the way is replaced, never
+// written through), with no more than the entry's mode less the umask; entries
+// that are links or devices are refused. UNZIP_OK after a complete run.
+int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size, UnpackRecord* record = nullptr);
 
 // The unpacking thread's work: every archive and file; the context's state and
 // failure text tell how it ended.

@@ -8,20 +8,42 @@ set(kelo_program_zip "${KELO_PAYLOAD_DIR}/program.zip")
 set(kelo_user_zip "${KELO_PAYLOAD_DIR}/user.zip")
 set(kelo_installer_skin "${CMAKE_SOURCE_DIR}/skin/installer")
 
+get_property(kelo_skin_folder GLOBAL PROPERTY KELO_SKIN_FOLDER)
+# kelo finds its pictures in the skin folder beside it: the whole drawn skin goes along.
+set(kelo_program_entries
+  "Tarnel/kelo=$<TARGET_FILE:kelo>"
+  "Tarnel/uninstall=$<TARGET_FILE:uninstall>"
+  "Tarnel/default.zq=${kelo_defaults}"
+  "Tarnel/data/kelolocal.sqlite=${kelo_seed}"
+  "Tarnel/kelo.png=${KELO_INSTALLER_PICTURES_DIR}/kelo.png"
+  "Tarnel/skin/=${kelo_skin_folder}")
 add_custom_command(
   OUTPUT "${kelo_program_zip}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${KELO_PAYLOAD_DIR}"
-  COMMAND make_payload "${kelo_program_zip}"
-          "Tarnel/kelo=$<TARGET_FILE:kelo>"
-          "Tarnel/uninstall=$<TARGET_FILE:uninstall>"
-          "Tarnel/default.zq=${kelo_defaults}"
-          "Tarnel/data/kelolocal.sqlite=${kelo_seed}"
-          "Tarnel/kelo.png=${KELO_INSTALLER_PICTURES_DIR}/kelo.png"
-          "Tarnel/skin/=${CMAKE_SOURCE_DIR}/skin/common"
+  COMMAND make_payload "${kelo_program_zip}" ${kelo_program_entries}
   DEPENDS make_payload kelo uninstall kelo_default_settings kelo_seed_database kelo_installer_pictures
-          "${CMAKE_SOURCE_DIR}/skin/common/zq_wnd_bk.png"
+          kelo_skin "${CMAKE_BINARY_DIR}/generated/skin.stamp"
   COMMENT "Packing the installer's program archive"
   VERBATIM)
+# The names of the program archive, which the uninstaller carries: an installation
+# older than its manifest is removed only when it holds nothing else. The single
+# files are not read for it (the uninstaller is one of them).
+set(kelo_program_names)
+foreach(entry IN LISTS kelo_program_entries)
+  if(entry MATCHES "^([^=]*[^/=])=")
+    list(APPEND kelo_program_names "${CMAKE_MATCH_1}=")
+  else()
+    list(APPEND kelo_program_names "${entry}")
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT "${KELO_PAYLOAD_LIST}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${KELO_PAYLOAD_DIR}"
+  COMMAND make_payload --list "${KELO_PAYLOAD_LIST}" ${kelo_program_names}
+  DEPENDS make_payload kelo_skin "${CMAKE_BINARY_DIR}/generated/skin.stamp"
+  COMMENT "Listing the installer's program archive"
+  VERBATIM)
+add_custom_target(kelo_payload_list DEPENDS "${KELO_PAYLOAD_LIST}")
 add_custom_command(
   OUTPUT "${kelo_user_zip}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${KELO_PAYLOAD_DIR}"

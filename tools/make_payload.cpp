@@ -6,6 +6,10 @@
 // files 0x20, as the installer expects. Entry names use "/"; the tool refuses
 // names with "..", a leading "/" or a drive, so an archive cannot point outside
 // its target. The archive is written to a temporary file and renamed at the end.
+//     make_payload --list <names.txt> <the same arguments>
+// writes the names of the entries instead, one a line, without reading the single
+// files (they may not be built yet): the uninstaller's list of what an
+// installation may hold.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -43,11 +47,17 @@ struct Writer {
     zipFile zip = nullptr;
     std::set<std::string> folders;
     bool ok = true;
+    bool listOnly = false;
+    std::string names;
 
     bool Add(const std::string& name, const std::string& bytes, bool folder, unsigned unixMode = 0) {
         if (!SafeEntryName(name)) {
             std::fprintf(stderr, "make_payload: unsafe entry name %s\n", name.c_str());
             return ok = false;
+        }
+        if (listOnly) {
+            names += name + "\n";
+            return true;
         }
         zip_fileinfo info{};
         info.dosDate = 0x58210000;  // a fixed time keeps the archive the same from build to build
@@ -71,6 +81,7 @@ struct Writer {
         return true;
     }
     bool AddFile(const std::string& name, const fs::path& file) {
+        if (listOnly) return AddParents(name) && Add(name, std::string(), false);
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "make_payload: cannot read %s\n", file.c_str());
@@ -90,15 +101,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_payload <archive.zip> <entry>=<file>...\n");
         return 2;
     }
-    const std::string out = argv[1];
-    const std::string temp = out + ".tmp";
     Writer w;
-    w.zip = zipOpen(temp.c_str(), APPEND_STATUS_CREATE);
-    if (w.zip == nullptr) {
+    int first = 2;
+    if (std::string(argv[1]) == "--list") {
+        w.listOnly = true;
+        first = 3;
+        if (argc < 4) return 2;
+    }
+    const std::string out = argv[first - 1];
+    const std::string temp = out + ".tmp";
+    if (!w.listOnly) w.zip = zipOpen(temp.c_str(), APPEND_STATUS_CREATE);
+    if (!w.listOnly && w.zip == nullptr) {
         std::fprintf(stderr, "make_payload: cannot create %s\n", temp.c_str());
         return 1;
     }
-    for (int i = 2; i < argc && w.ok; ++i) {
+    for (int i = first; i < argc && w.ok; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
         if (eq == std::string::npos || eq == 0) {
@@ -128,7 +145,13 @@ int main(int argc, char** argv) {
                 if (!w.AddFile(entry + fs::relative(f, source).generic_string(), f)) break;
         }
     }
-    const bool closed = zipClose(w.zip, nullptr) == ZIP_OK;
+    bool closed = true;
+    if (w.listOnly) {
+        std::ofstream list(temp, std::ios::binary);
+        closed = static_cast<bool>(list << w.names);
+    } else {
+        closed = zipClose(w.zip, nullptr) == ZIP_OK;
+    }
     if (!w.ok || !closed) {
         std::remove(temp.c_str());
         return 1;

@@ -1,10 +1,17 @@
 #include "uninstaller/removal.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
 #include "core/app_startup.h"
 #include "core/file_utils.h"
-#include "installer/program_names.h"
+#include "core/install_manifest.h"
+#include "core/log.h"
+#include "core/program_names.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
+#include "platform/win32/resources.h"
 
 namespace uninstall {
 
@@ -20,6 +27,37 @@ bool SpecialFolder(int csidl, std::wstring& out) {
 void RemoveBelow(int csidl, const wchar_t* name) {
     std::wstring folder;
     if (SpecialFolder(csidl, folder)) DeleteFolderTree(JoinPath(folder, name));
+}
+
+std::wstring Native(const std::wstring& folder, std::wstring relative) {
+    std::replace(relative.begin(), relative.end(), L'/', L'\\');
+    while (!relative.empty() && relative.back() == L'\\') relative.pop_back();
+    return relative.empty() || relative == L"." ? folder : JoinPath(folder, relative.c_str());
+}
+
+// The program folder itself ("./") is the shallowest of all.
+size_t Depth(const std::wstring& entry) {
+    return entry == L"./" ? 0 : static_cast<size_t>(std::count(entry.begin(), entry.end(), L'/'));
+}
+
+// The uninstaller writes no log of its own; what it keeps goes to the per-user
+// log folder when that is still there, and to the standard error stream.
+void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kept, const wchar_t* why) {
+    if (kept.empty()) return;
+    wchar_t appData[win::MAX_PATH] = {};
+    const bool logFolder = win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, FALSE) &&
+                           win::_waccess_s(ProgramPath(appData, L"log").c_str(), 0) == 0;
+    const std::wstring before = GetLogPath();
+    if (logFolder) SetLogPath(ProgramPath(appData, L"log\\uninstall.log"));
+    for (const std::wstring& entry : kept) {
+        const std::wstring path = Native(folder, entry);
+        std::fprintf(stderr, "uninstall: %s%s\n", win::PathToUtf8(why).c_str(), win::ToLinuxPathExact(path).c_str());
+        if (logFolder) LogInfo((why + path).c_str());
+    }
+    if (logFolder) {
+        CloseLogFile();
+        SetLogPath(before);
+    }
 }
 
 bool IsFile(const std::wstring& path) {
@@ -52,12 +90,60 @@ bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPat
     return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName));
 }
 
-bool RemoveProgramFolder(const std::wstring& ownPath) {
+std::vector<std::wstring> PayloadEntries() {
+    std::vector<std::wstring> entries;
+    win::HRSRC found = win::FindResourceW(nullptr, win::MAKEINTRESOURCEW(301), L"TXT");
+    if (!found) return entries;
+    const char* text = static_cast<const char*>(win::LockResource(win::LoadResource(nullptr, found)));
+    const std::string all(text ? text : "", text ? win::SizeofResource(nullptr, found) : 0);
+    const std::string prefix = win::PathToUtf8(kProductFolder) + "/";
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(start, end - start);
+        if (line.size() > prefix.size() && line.compare(0, prefix.size(), prefix) == 0)
+            entries.push_back(win::PathFromUtf8(line.substr(prefix.size())));
+        start = end + 1;
+    }
+    return entries;
+}
+
+bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* keptOut) {
     const size_t slash = ownPath.find_last_of(L'\\');
     if (slash == std::wstring::npos) return false;
     const std::wstring folder = ownPath.substr(0, slash);
     if (!IsInstallationFolder(folder, ownPath)) return false;
-    DeleteFolderTree(folder);
+    std::vector<std::wstring> entries;
+    std::vector<std::wstring> kept;
+    if (ReadInstallManifest(folder, entries)) {
+        entries.push_back(kInstallManifestName);
+        std::vector<std::wstring> folders;
+        for (const std::wstring& entry : entries) {
+            if (entry.empty()) continue;
+            if (entry.back() == L'/') folders.push_back(entry);
+            else win::DeleteFileW(Native(folder, entry).c_str());
+        }
+        // The deepest first; a folder that still holds something stays.
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
+        for (const std::wstring& entry : folders) win::RemoveDirectoryW(Native(folder, entry).c_str());
+        kept = ListFolderEntries(folder);
+        ReportKept(folder, kept, L"卸载时保留了不属于安装的文件: ");
+    } else {
+        const std::vector<std::wstring> payload = PayloadEntries();
+        const std::set<std::wstring> known(payload.begin(), payload.end());
+        const std::vector<std::wstring> present = ListFolderEntries(folder);
+        bool onlyPayload = !known.empty();
+        for (const std::wstring& entry : present) onlyPayload = onlyPayload && known.count(entry) > 0;
+        if (onlyPayload) {
+            DeleteFolderTree(folder);
+        } else {
+            kept = present;
+            ReportKept(folder, kept, L"没有安装清单, 文件夹中有不属于安装的文件, 保留: ");
+        }
+    }
+    if (keptOut) *keptOut = kept;
     return win::GetFileAttributesW(folder.c_str()) == win::INVALID_FILE_ATTRIBUTES;
 }
 

@@ -3,6 +3,7 @@
 // folder, the links the installer made, and last its own program folder, which
 // goes only when it is the installation.
 #include <string>
+#include <vector>
 
 namespace uninstall {
 
@@ -18,8 +19,16 @@ void RemoveLinks();
 // (ownPath: the uninstaller's installed name directly in it).
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath);
 
-// Removes the folder of ownPath with everything in it when it is the
-// installation; true when it was removed.
-bool RemoveProgramFolder(const std::wstring& ownPath);
+// Removes the installation in the folder of ownPath: what its manifest names,
+// then each of those folders left empty. Everything else stays, and each thing
+// kept is logged and listed in kept (relative to the folder, "/" between the
+// names). An installation without a manifest (an older one) goes whole, but only
+// when everything in it is a name of the installer's program archive. True when
+// the folder itself is gone.
+bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* kept = nullptr);
+
+// The names of the installer's program archive below the product folder ("/"
+// between the names, folders ending in "/").
+std::vector<std::wstring> PayloadEntries();
 
 }  // namespace uninstall

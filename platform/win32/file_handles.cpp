@@ -43,7 +43,8 @@ BOOL Fail(DWORD e) {
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, const void*, DWORD disposition, DWORD, HANDLE) {
-    std::string p = path ? ToLinuxPath(path) : std::string();
+    const bool onlyReads = disposition == OPEN_EXISTING && !(access & GENERIC_WRITE);
+    std::string p = path ? (onlyReads ? ToLinuxPath(path) : ToLinuxPathExact(path)) : std::string();
     if (p.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -90,6 +91,22 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, const void*, DWORD disposi
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                          : ERROR_SUCCESS);
     return h;
+}
+
+HANDLE CreateNewFileWithMode(LPCWSTR path, unsigned mode) {
+    std::string p = path ? ToLinuxPathExact(path) : std::string();
+    if (p.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode & 0777));
+    if (fd < 0) {
+        int e = errno;
+        SetLastError(e == EEXIST ? ERROR_FILE_EXISTS
+                                 : (e == ENOENT || e == ENOTDIR ? NotFoundErrorFor(p) : ErrorFromErrno(e)));
+        return INVALID_HANDLE_VALUE;
+    }
+    return AddHandle(std::make_shared<FileObject>(fd));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void*) {

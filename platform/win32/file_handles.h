@@ -24,6 +24,10 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 // Windows; CREATE_ALWAYS and OPEN_ALWAYS on an existing file set ERROR_ALREADY_EXISTS.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, const void* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
+// A new file for writing, with the Unix permission bits mode (0777 at most) less
+// the process's umask. It never opens what is already there, a link included:
+// ERROR_FILE_EXISTS then.
+HANDLE CreateNewFileWithMode(LPCWSTR path, unsigned mode);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped);
 DWORD GetFileSize(HANDLE file, LPDWORD high);

@@ -127,7 +127,7 @@ errno_t _wfopen_s(FILE** file, const wchar_t* path, const wchar_t* mode) {
     int flags = 0;
     bool writes = false;
     if (!path || !*path || !ParseMode(mode, flags, writes)) return EINVAL;
-    std::string p = ToLinuxPath(path);
+    std::string p = writes ? ToLinuxPathExact(path) : ToLinuxPath(path);
     if (p.empty()) return ENOENT;
     struct stat st;
     if (stat(p.c_str(), &st) == 0) {
@@ -180,7 +180,7 @@ int _wmkdir(const wchar_t* path) {
         errno = ENOENT;
         return -1;
     }
-    std::string p = ToLinuxPath(path);
+    std::string p = ToLinuxPathExact(path);
     if (p.empty()) {
         errno = ENOENT;
         return -1;
@@ -189,7 +189,7 @@ int _wmkdir(const wchar_t* path) {
 }
 
 int _wrmdir(const wchar_t* path) {
-    std::string p = path ? ToLinuxPath(path) : std::string();
+    std::string p = path ? ToLinuxPathExact(path) : std::string();
     if (p.empty()) {
         errno = ENOENT;
         return -1;
@@ -217,7 +217,7 @@ int _wrename(const wchar_t* from, const wchar_t* to) {
 
 BOOL CreateDirectoryW(LPCWSTR path, const void*) {
     if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
-    std::string p = ToLinuxPath(path);
+    std::string p = ToLinuxPathExact(path);
     if (p.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     if (mkdir(p.c_str(), 0777) != 0) {
         int e = errno;
@@ -227,7 +227,7 @@ BOOL CreateDirectoryW(LPCWSTR path, const void*) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-    std::string p = path ? ToLinuxPath(path) : std::string();
+    std::string p = path ? ToLinuxPathExact(path) : std::string();
     if (p.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
@@ -236,7 +236,7 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-    std::string p = path ? ToLinuxPath(path) : std::string();
+    std::string p = path ? ToLinuxPathExact(path) : std::string();
     if (p.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return Fail(ErrorFor(errno, p));
@@ -249,7 +249,7 @@ BOOL DeleteFileW(LPCWSTR path) {
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists) {
     if (!existing || !newFile) return Fail(ERROR_INVALID_PARAMETER);
     std::string from = ToLinuxPath(existing);
-    std::string to = ToLinuxPath(newFile);
+    std::string to = ToLinuxPathExact(newFile);
     if (from.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     if (to.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     struct stat st;
@@ -267,8 +267,8 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists) {
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newFile, DWORD flags) {
     if (!existing || !newFile) return Fail(ERROR_INVALID_PARAMETER);
-    std::string from = ToLinuxPath(existing);
-    std::string to = ToLinuxPath(newFile);
+    std::string from = ToLinuxPathExact(existing);
+    std::string to = ToLinuxPathExact(newFile);
     if (from.empty() || to.empty()) return Fail(ERROR_PATH_NOT_FOUND);
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return Fail(ErrorFor(errno, from));

@@ -99,8 +99,9 @@ std::string Join(const std::string& base, const std::string& name) {
     return base + "/" + name;
 }
 
-// Resolves components under base (which exists), case-insensitively where needed.
-std::string Resolve(const std::string& base, const std::vector<std::string>& parts) {
+// Resolves components under base (which exists), case-insensitively where needed
+// unless caseless is false.
+std::string Resolve(const std::string& base, const std::vector<std::string>& parts, bool caseless) {
     std::string cur = base;
     bool missing = false;
     for (const std::string& p : parts) {
@@ -114,7 +115,7 @@ std::string Resolve(const std::string& base, const std::vector<std::string>& par
             continue;
         }
         std::string found;
-        if (FindCaseless(cur, p, found)) {
+        if (caseless && FindCaseless(cur, p, found)) {
             cur = Join(cur, found);
         } else {
             cur = exact;
@@ -150,7 +151,9 @@ std::vector<DriveInfo> GetDriveTable() {
     return g_drives;
 }
 
-std::string ToLinuxPath(const std::wstring& path) {
+namespace {
+
+std::string MapPath(const std::wstring& path, bool caseless) {
     if (path.empty()) return std::string();
     std::wstring p(path);
     std::string root;
@@ -178,14 +181,20 @@ std::string ToLinuxPath(const std::wstring& path) {
     FoldDots(parts, absolute);
     std::string out;
     if (absolute) {
-        out = Resolve(root, parts);
+        out = Resolve(root, parts, caseless);
     } else {
-        out = Resolve(std::string(), parts);
+        out = Resolve(std::string(), parts, caseless);
         if (out.empty()) out = ".";
     }
     if (trailing && !out.empty() && out.back() != '/') out.push_back('/');
     return out;
 }
+
+}  // namespace
+
+std::string ToLinuxPath(const std::wstring& path) { return MapPath(path, true); }
+
+std::string ToLinuxPathExact(const std::wstring& path) { return MapPath(path, false); }
 
 std::wstring ToWindowsPath(const std::string& linuxPath) {
     if (linuxPath.empty() || linuxPath[0] != '/') {

@@ -45,6 +45,10 @@ std::vector<DriveInfo> GetDriveTable();
 // Windows path (any case, either separator) -> Linux path, resolved as above.
 // An unknown drive letter yields the empty text (every file call then fails).
 std::string ToLinuxPath(const std::wstring& path);
+// The same mapping with every component taken by its exact name: what creates,
+// writes, renames or removes uses it, so that it never lands on a folder of
+// something else whose name differs only in case.
+std::string ToLinuxPathExact(const std::wstring& path);
 // Linux path -> Windows form ("C:\home\x\.config"); see above.
 std::wstring ToWindowsPath(const std::string& linuxPath);
 

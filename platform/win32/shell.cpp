@@ -320,7 +320,8 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
     op->fAnyOperationsAborted = FALSE;
     int result = 0;
     for (const wchar_t* p = op->pFrom; *p; p += wcslen(p) + 1) {
-        std::string path = ToLinuxPath(p);
+        // Only the exact name goes: never a folder whose name differs in case.
+        std::string path = ToLinuxPathExact(p);
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         bool driveRoot = path.empty() || path == "/";
         for (const DriveInfo& d : GetDriveTable()) {

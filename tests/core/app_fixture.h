@@ -37,7 +37,7 @@ public:
     TestHome& home() { return home_; }
     // Linux paths.
     std::string ProgramFolder() const { return programFolder_; }
-    std::string TarnelFolder() const { return home_.ConfigHome() + "/tarnel"; }
+    std::string TarnelFolder() const { return home_.ConfigHome() + "/Tarnel"; }
     std::string UserDatabase() const { return TarnelFolder() + "/data/kelolocal.sqlite"; }
 
     // Writes a scrambled key=value file (a Windows or Linux path).

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/app.h"
-#include "core/string_utils.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
 
@@ -14,17 +13,20 @@ using kelo_test::AppEnvironment;
 TEST(BuildPath, PlaceholdersAndProgramRelativeNames) {
     AppEnvironment env;
     CApp app;
-    const std::wstring config = ToLowerCopy(win::ToWindowsPath(env.home().ConfigHome()));
-    const std::wstring desktop = ToLowerCopy(win::ToWindowsPath(env.home().Home() + "/Desktop"));
-    const std::wstring local = ToLowerCopy(win::ToWindowsPath(env.home().DataHome()));
+    const std::wstring config = win::ToWindowsPath(env.home().ConfigHome());
+    const std::wstring desktop = win::ToWindowsPath(env.home().Home() + "/Desktop");
+    const std::wstring local = win::ToWindowsPath(env.home().DataHome());
     struct Case {
         const wchar_t* name;
         std::wstring expected;
     };
     const Case cases[] = {
-        {L"%appdata%\\Tarnel\\x.zq", config + L"\\tarnel\\x.zq"},
-        // Placeholders are told apart whatever their case, and the whole path is folded.
-        {L"%APPDATA%\\A.txt", config + L"\\a.txt"},
+        // The folder keeps its own spelling and the rest stays as written: a file
+        // is made under the name it is looked up by.
+        {L"%appdata%\\Tarnel\\x.zq", config + L"\\Tarnel\\x.zq"},
+        // Placeholders are told apart whatever their case.
+        {L"%APPDATA%\\A.txt", config + L"\\A.txt"},
+        {L"%AppData%\\%Desktop%", config + L"\\" + desktop},
         // "%appdata%" is not a part of "%appdatalocal%".
         {L"%appdatalocal%\\b", local + L"\\b"},
         {L"%desktop%\\kelo.lnk", desktop + L"\\kelo.lnk"},

@@ -49,7 +49,7 @@ TEST(AppConstruction, FirstStartMakesTheUserFoldersCopiesTheDatabaseAndLoadsTheP
     AppEnvironment env;
     {
         CApp app;
-        for (const char* folder : {"", "/user", "/updates", "/data", "/data/ico", "/log", "/temp"})
+        for (const char* folder : {"", "/user", "/Updates", "/data", "/data/ico", "/log", "/temp"})
             EXPECT_TRUE(FileExists(env.TarnelFolder() + folder)) << folder;
         EXPECT_EQ(ReadFileBytes(env.UserDatabase()), ReadFileBytes(env.ProgramFolder() + "/data/kelolocal.sqlite"));
         ASSERT_NE(app.localDb, nullptr);

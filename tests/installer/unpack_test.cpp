@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +30,19 @@ namespace {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // An archive as the build tool writes it: folder entries (names ending in "/")
-// with the attributes 0x90, files with 0x20.
-std::string MakeZip(const Entries& entries) {
+// with the attributes 0x90, files with 0x20; modes, when given, are the Unix
+// modes stored in the high half, entry by entry.
+std::string MakeZip(const Entries& entries, const std::vector<unsigned>& modes = {}) {
     kelo_test::TempDir dir;
     const std::string path = dir.Sub("a.zip");
     zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    size_t index = 0;
     for (const auto& [name, bytes] : entries) {
         zip_fileinfo info{};
         const bool folder = !name.empty() && name.back() == '/';
         info.external_fa = folder ? 0x90 : 0x20;
+        if (index < modes.size()) info.external_fa |= static_cast<uLong>(modes[index]) << 16;
+        ++index;
         zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, folder ? 0 : Z_DEFLATED, 6);
         if (!bytes.empty()) zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
         zipCloseFileInZip(zip);
@@ -146,6 +154,69 @@ TEST_F(UnpackTest, AFolderNotRootedOnADriveUnpacksNothing) {
     EXPECT_NE(UnzipResourceToFolder(broken.data(), target.Win(), broken.size()), UNZIP_OK);
 }
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST_F(UnpackTest, ALinkInTheWayIsReplacedAndALinkedFolderIsRefusedNeverWrittenThrough) {
+    kelo_test::TempDir outside;
+    ASSERT_TRUE(kelo_test::WriteFileBytes(outside.Sub("bashrc"), "the user's own"));
+    const std::string zip = MakeZip({{"Tarnel/", ""}, {"Tarnel/skin/", ""}, {"Tarnel/kelo.png", "png"},
+                                     {"Tarnel/skin/a.png", "a"}});
+    const struct {
+        const char* link;    // below the target
+        const char* to;      // below outside
+        int result;
+    } cases[] = {
+        {"Tarnel/kelo.png", "bashrc", UNZIP_OK},
+        {"Tarnel", "", UNZIP_LINKED_FOLDER},
+        {"Tarnel/skin", "", UNZIP_LINKED_FOLDER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        kelo_test::TempDir target;
+        const std::string link = target.Sub(c.link);
+        kelo_test::MakeDirs(link.substr(0, link.find_last_of('/')));
+        ASSERT_EQ(::symlink(outside.Sub(c.to).c_str(), link.c_str()), 0);
+        UnpackRecord record;
+        EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win(), zip.size(), &record), c.result);
+        EXPECT_EQ(kelo_test::ReadFileBytes(outside.Sub("bashrc")), "the user's own");
+        EXPECT_FALSE(kelo_test::FileExists(outside.Sub("kelo.png")));
+        EXPECT_FALSE(kelo_test::FileExists(outside.Sub("a.png")));
+        EXPECT_FALSE(kelo_test::FileExists(outside.Sub("skin")));
+        if (c.result == UNZIP_OK) {
+            EXPECT_FALSE(IsLink(link));
+            EXPECT_EQ(kelo_test::ReadFileBytes(link), "png");
+            EXPECT_TRUE(record.refusal.empty());
+        } else {
+            EXPECT_TRUE(IsLink(link));
+            EXPECT_NE(record.refusal.find(win::PathFromUtf8(c.link).substr(0, 6)), std::wstring::npos);
+        }
+    }
+}
+
+TEST_F(UnpackTest, AFileGetsNoMoreThanItsEntrysModeLessTheUmaskAndLinkEntriesAreRefused) {
+    const mode_t before = ::umask(027);
+    const std::string zip = MakeZip({{"Tarnel/kelo", "program"}, {"Tarnel/open.txt", "o"}, {"Tarnel/plain.txt", "p"}},
+                                    {0100777, 0100666, 0});
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win(), zip.size()), UNZIP_OK);
+    const std::string linkZip = MakeZip({{"Tarnel/evil", "/home/someone/.bashrc"}}, {0120777});
+    EXPECT_EQ(UnzipResourceToFolder(linkZip.data(), target.Win(), linkZip.size()), UNZIP_UNSAFE_ENTRY);
+    ::umask(before);
+    const struct {
+        const char* name;
+        unsigned mode;
+    } expected[] = {{"Tarnel/kelo", 0750}, {"Tarnel/open.txt", 0640}, {"Tarnel/plain.txt", 0640}};
+    for (const auto& e : expected) {
+        struct stat st {};
+        ASSERT_EQ(::stat(target.Sub(e.name).c_str(), &st), 0) << e.name;
+        EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+    }
+    struct stat st {};
+    EXPECT_NE(::lstat(target.Sub("Tarnel/evil").c_str(), &st), 0);
+}
+
 class InstallThreadTest : public UnpackTest {
 protected:
     kelo_test::TestHome home;
@@ -179,6 +250,87 @@ TEST_F(InstallThreadTest, AUserWithADatabaseKeepsItAndGetsNewDefaults) {
     struct stat st {};
     ASSERT_EQ(::stat((home.DriveC() + "/apps/Tarnel/kelo").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+std::vector<std::string> ManifestLines(const std::string& programFolder) {
+    std::vector<std::string> lines;
+    const std::string text = kelo_test::ReadFileBytes(programFolder + "/install.manifest");
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers) {
+    const std::string program = home.DriveC() + "/apps/Tarnel";
+    const std::string documents = home.DriveC() + "/Documents/Tarnel";
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+    kelo_test::MakeDirs(documents + "/data");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(documents + "/mythesis.txt", "years of work"));
+    for (const wchar_t* folder : {L"C:\\apps", L"C:\\Documents"}) {
+        InstallContext context;
+        context.installFolder = folder;
+        InstallThreadProc(&context);
+        EXPECT_EQ(context.unpackState, UnpackState::Succeeded);
+    }
+    const std::vector<std::string> made = ManifestLines(program);
+    for (const char* line : {"./", "kelo", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite", "skin/"})
+        EXPECT_TRUE(Has(made, line)) << line;
+    EXPECT_FALSE(Has(made, "install.manifest"));
+    // Into a folder that was there: the folder and its data folder were not made.
+    const std::vector<std::string> merged = ManifestLines(documents);
+    EXPECT_TRUE(Has(merged, "kelo"));
+    EXPECT_TRUE(Has(merged, "data/kelolocal.sqlite"));
+    for (const char* line : {"./", "data/", "mythesis.txt"}) EXPECT_FALSE(Has(merged, line)) << line;
+    EXPECT_EQ(kelo_test::ReadFileBytes(documents + "/mythesis.txt"), "years of work");
+    // An install again keeps what the first one made on the list.
+    ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/kelo", "old"));
+    InstallContext again;
+    again.installFolder = L"C:\\apps";
+    InstallThreadProc(&again);
+    EXPECT_EQ(ManifestLines(program), made);
+    EXPECT_NE(kelo_test::ReadFileBytes(program + "/kelo"), "old");
+}
+
+TEST_F(InstallThreadTest, AnEarlierInstallationWithoutAListIsTakenOverOnlyWhenItHoldsNothingElse) {
+    for (const bool userFile : {false, true}) {
+        SCOPED_TRACE(userFile);
+        const std::string program = home.DriveC() + "/apps/Tarnel";
+        ASSERT_EQ(std::system(("rm -rf '" + home.DriveC() + "/apps'").c_str()), 0);
+        kelo_test::MakeDirs(program + "/data");
+        for (const char* f : {"/kelo", "/uninstall", "/default.zq", "/data/kelolocal.sqlite"})
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + f, "older"));
+        if (userFile) {
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/data/mine.txt", "mine"));
+        }
+        InstallContext context;
+        context.installFolder = L"C:\\apps";
+        InstallThreadProc(&context);
+        const std::vector<std::string> lines = ManifestLines(program);
+        EXPECT_EQ(Has(lines, "./"), !userFile);
+        EXPECT_EQ(Has(lines, "data/"), !userFile);
+        EXPECT_TRUE(Has(lines, "kelo"));
+        EXPECT_FALSE(Has(lines, "data/mine.txt"));
+    }
+}
+
+TEST_F(InstallThreadTest, ALinkedProgramFolderIsRefusedWithTheReasonForTheFinishBar) {
+    kelo_test::TempDir elsewhere;
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+    ASSERT_EQ(::symlink(elsewhere.Sub("").c_str(), (home.DriveC() + "/apps/Tarnel").c_str()), 0);
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    EXPECT_NE(context.unpackFailure.find(L"链接"), std::wstring::npos);
+    EXPECT_NE(context.unpackFailure.find(L"Tarnel"), std::wstring::npos);
+    bool logged = false;
+    for (const std::string& line : LogLines()) logged |= line.find(" [ERROR] ") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Sub("")));
 }
 
 TEST_F(InstallThreadTest, AProgramFolderThatCannotBeMadeIsAFailureWithItsLogLine) {

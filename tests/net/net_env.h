@@ -71,7 +71,7 @@ public:
     peers::MakerPeer& peer() { return peer_; }
     RecordingBox& box() { return *box_; }
     kelo_test::TestHome& home() { return home_; }
-    std::string TarnelFolder() const { return home_.ConfigHome() + "/tarnel"; }
+    std::string TarnelFolder() const { return home_.ConfigHome() + "/Tarnel"; }
 
     // Sends the request of className through the factory, as the program does.
     void Send(const std::wstring& className, std::vector<void*> params, bool wait = false);

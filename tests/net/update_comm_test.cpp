@@ -41,7 +41,7 @@ protected:
     }
     std::string File(const std::string& name) { return world.peer().Origin() + "/files/" + name; }
     std::string UpdaterPath() { return world.TarnelFolder() + "/update.exe"; }
-    std::string PatchPath() { return world.TarnelFolder() + "/updates/patch_0.8.2.zip"; }
+    std::string PatchPath() { return world.TarnelFolder() + "/Updates/patch_0.8.2.zip"; }
     int FileRequests() {
         int n = 0;
         for (int i = 1; i <= world.peer().RequestCount(); ++i)

@@ -29,7 +29,7 @@ using kelo_test::KeloProcess;
 
 class KeloInstanceTest : public ::testing::Test {
 protected:
-    std::string Log() const { return kelo_test::ReadFileBytes(home.ConfigHome() + "/tarnel/log/zq.log"); }
+    std::string Log() const { return kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log"); }
     size_t Count(const std::string& text) const {
         const std::string log = Log();
         size_t n = 0;
@@ -115,7 +115,7 @@ TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance
 TEST_F(KeloInstanceTest, TermAndHangUpEndTheSessionWithTheSettingsSaved) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        const std::string settings = home.ConfigHome() + "/tarnel/user/default.zq";
+        const std::string settings = home.ConfigHome() + "/Tarnel/user/default.zq";
         KeloProcess first({});
         ASSERT_TRUE(WaitForLog("[INFO ] Started", sig == SIGTERM ? 1 : 2));
         std::remove(settings.c_str());
@@ -233,7 +233,7 @@ bool Exec(const std::string& dbPath, const std::string& sql) {
 // when kelo ends, twice in a row: its row, id, text and place survive real restarts.
 TEST_F(KeloInstanceTest, AMemoSurvivesRealRestarts) {
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);  // the first start makes the user's database
-    const std::string dbPath = home.ConfigHome() + "/tarnel/data/kelolocal.sqlite";
+    const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
     ASSERT_TRUE(Exec(dbPath,
                      "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, ZQ_BOOL_HEAD, "
                      "ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('0123456789ABCDEF0123456789ABCDEF', 300, 200, 500, 400, 0, 0, "

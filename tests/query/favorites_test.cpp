@@ -204,7 +204,7 @@ TEST(FavoritesTest, FirefoxIsReadWhileTheBrowserHoldsAWriteTransaction) {
     ASSERT_TRUE(Exec(browser, "rollback"));
     sqlite3_close(browser);
     // The copy it read is gone.
-    const std::string temp = env.DriveC() + "/home/.config/tarnel/temp";
+    const std::string temp = env.DriveC() + "/home/.config/Tarnel/temp";
     EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp));
 }
 

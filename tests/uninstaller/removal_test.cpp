@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/app_startup.h"
+#include "core/install_manifest.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_links.h"
 #include "tests/support/temp_dir.h"
@@ -54,6 +55,69 @@ TEST(UninstallRemoval, AFolderThatIsNotTheInstallationIsNeverRemoved) {
     EXPECT_FALSE(uninstall::RemoveProgramFolder(L"uninstall"));
     EXPECT_FALSE(uninstall::RemoveProgramFolder(L"C:\\uninstall"));
     EXPECT_TRUE(Exists(home.DriveC()));
+}
+
+// Lays out files (names ending in "/" are folders) below folder.
+void LayOut(const std::string& folder, const std::vector<std::string>& names) {
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+    for (const std::string& name : names) {
+        if (name.back() == '/') kelo_test::MakeDirs(folder + "/" + name);
+        else Make(folder + "/" + name);
+    }
+}
+
+std::vector<std::wstring> Wide(const std::vector<std::string>& names) {
+    std::vector<std::wstring> out;
+    for (const std::string& n : names) out.push_back(win::PathFromUtf8(n));
+    return out;
+}
+
+TEST(UninstallRemoval, OnlyWhatTheInstallMadeGoesAndAnythingElseStays) {
+    kelo_test::TestHome home;
+    const std::string folder = home.DriveC() + "/Documents/Tarnel";
+    const std::vector<std::string> installed = {"kelo", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite",
+                                                "skin/", "skin/box/", "skin/box/zq_box_bk.png"};
+    const struct {
+        const char* what;
+        bool manifest;
+        bool madeFolder;                   // the manifest names the folder itself
+        std::vector<std::string> foreign;  // the user's, there before or after
+        bool removed;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"all the install's", true, true, {}, true, {}},
+        {"the user's thesis in a folder that was there", true, false, {"mythesis.txt"}, false, {"mythesis.txt"}},
+        {"the user's files among the install's", true, true, {"data/mine.db", "notes/", "notes/a.txt"}, false,
+         {"data/", "data/mine.db", "notes/", "notes/a.txt"}},
+        {"an older install of payload names only", false, false, {}, true, {}},
+        {"an older install beside the user's file", false, false, {"mythesis.txt"}, false,
+         {"data/", "data/kelolocal.sqlite", "default.zq", "kelo", "mythesis.txt", "skin/", "skin/box/",
+          "skin/box/zq_box_bk.png", "uninstall"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> all = installed;
+        all.insert(all.end(), c.foreign.begin(), c.foreign.end());
+        LayOut(folder, all);
+        if (c.manifest) {
+            std::vector<std::wstring> entries = Wide(installed);
+            if (c.madeFolder) entries.insert(entries.begin(), L"./");
+            ASSERT_TRUE(WriteInstallManifest(win::ToWindowsPath(folder), entries));
+        }
+        std::vector<std::wstring> kept;
+        EXPECT_EQ(uninstall::RemoveProgramFolder(win::ToWindowsPath(folder + "/uninstall"), &kept), c.removed);
+        EXPECT_EQ(Exists(folder), !c.removed);
+        EXPECT_EQ(kept, Wide(c.kept));
+        for (const std::string& f : c.foreign) EXPECT_TRUE(Exists(folder + "/" + f)) << f;
+        if (c.manifest) {
+            for (const std::string& f : installed) {
+                if (f.back() == '/') continue;
+                EXPECT_FALSE(Exists(folder + "/" + f)) << f;
+            }
+        }
+        EXPECT_FALSE(Exists(folder + "/install.manifest"));
+        EXPECT_TRUE(Exists(home.DriveC() + "/Documents"));
+    }
 }
 
 TEST(UninstallRemoval, LinksGoByTheirShortcutNames) {

@@ -103,8 +103,12 @@ TEST_F(UninstallRoundTrip, TheInstalledKeloQuitsAndTheInstallationGoes) {
 TEST_F(UninstallRoundTrip, WhatTheRealInstallerInstalledTheUninstallerRemoves) {
     ASSERT_TRUE(peer.Running());
     const std::string opt = home.Home() + "/.local/opt";
+    // The user's file in a folder of the product's name that was there before, and
+    // a folder of something else whose name differs only in case.
+    const std::string thesis = opt + "/Tarnel/mythesis.txt";
     const std::vector<std::string> neighbours = {opt + "/Other/keep.txt", home.ConfigHome() + "/other-app.conf",
-                                                 home.Home() + "/Desktop/notes.txt"};
+                                                 home.Home() + "/Desktop/notes.txt", thesis,
+                                                 home.ConfigHome() + "/TARNEL/other.conf"};
     for (const std::string& n : neighbours) {
         ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + n + "')\"").c_str()), 0);
         kelo_test::WriteFileBytes(n, "keep");
@@ -142,7 +146,9 @@ TEST_F(UninstallRoundTrip, WhatTheRealInstallerInstalledTheUninstallerRemoves) {
     for (const std::string& link : links) EXPECT_FALSE(Exists(link)) << link;
     EXPECT_FALSE(Exists(apps + "/柯洛"));
     EXPECT_TRUE(AutostartEntries(home).empty());
-    EXPECT_FALSE(Exists(program));
+    // Of the program folder only the user's file is left.
+    EXPECT_EQ(std::system(("test \"$(ls -A '" + program + "')\" = mythesis.txt").c_str()), 0);
+    EXPECT_EQ(kelo_test::ReadFileBytes(thesis), "keep");
     EXPECT_FALSE(Exists(home.ConfigHome() + "/Tarnel"));
     EXPECT_TRUE(Exists(opt));
     for (const std::string& n : neighbours) EXPECT_TRUE(Exists(n)) << n;
@@ -152,12 +158,12 @@ TEST_F(UninstallRoundTrip, TheEndCodeMakesAKeloThatStillRunsQuit) {
     kelo_test::ChildProcess kelo(KELO_PROGRAM, {});
     ASSERT_TRUE(kelo.Started());
     ASSERT_TRUE(WaitFor([&] {
-        return Count(kelo_test::ReadFileBytes(home.ConfigHome() + "/tarnel/log/zq.log"), "[INFO ] Started") > 0 &&
+        return Count(kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log"), "[INFO ] Started") > 0 &&
                win::FindWindowW(L"BoxWnd", nullptr) != nullptr;
     }));
     SendToRunningKelo(COPYDATA_UNINSTALL_EXIT);
     EXPECT_EQ(kelo.Wait(), 0);
-    EXPECT_EQ(Count(kelo_test::ReadFileBytes(home.ConfigHome() + "/tarnel/log/zq.log"), "Quit request 100"), 1u);
+    EXPECT_EQ(Count(kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log"), "Quit request 100"), 1u);
     // With no kelo left, the code reaches no window.
     SendToRunningKelo(COPYDATA_UNINSTALL_EXIT);
 }

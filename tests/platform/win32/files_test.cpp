@@ -147,10 +147,20 @@ TEST(CrtFiles, OpenModesAccessAndReadOnly) {
     ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"ab+"), 0);  // creates the file
     fputs("one", fp);
     fclose(fp);
-    ASSERT_EQ(_wfopen_s(&fp, L"C:\\DATA.TXT", L"a+"), 0);
+    ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"a+"), 0);
     fputs("two", fp);
     fclose(fp);
     EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Data.txt"), "onetwo");
+    // Reading finds the file under another case; writing makes the name it is given.
+    ASSERT_EQ(_wfopen_s(&fp, L"C:\\DATA.TXT", L"rb"), 0);
+    fclose(fp);
+    ASSERT_EQ(_wfopen_s(&fp, L"C:\\DATA.TXT", L"a+"), 0);
+    fputs("other", fp);
+    fclose(fp);
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Data.txt"), "onetwo");
+    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/DATA.TXT"), "other");
+    ASSERT_TRUE(DeleteFileW(L"C:\\DATA.TXT"));
+    EXPECT_TRUE(FileExists(home.DriveC() + "/Data.txt"));
     ASSERT_EQ(_wfopen_s(&fp, f.c_str(), L"wb+"), 0);
     fclose(fp);
     EXPECT_EQ(ReadFileBytes(home.DriveC() + "/Data.txt"), "");
@@ -181,18 +191,30 @@ TEST(CrtFiles, FoldersOneLevelAtATime) {
     EXPECT_EQ(_wmkdir(L"c:\\a\\b"), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(_wmkdir(L"c:\\Tarnel\\"), 0);
-    EXPECT_EQ(_wmkdir(L"c:\\tarnel"), -1);  // exists under another case
+    EXPECT_EQ(_wmkdir(L"c:\\Tarnel"), -1);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(_wmkdir(L"c:\\tarnel\\log"), 0);
+    EXPECT_EQ(_wmkdir(L"c:\\Tarnel\\log"), 0);
     EXPECT_TRUE(FileExists(home.DriveC() + "/Tarnel/log"));
-    EXPECT_FALSE(CreateDirectoryW(L"c:\\TARNEL", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(L"c:\\Tarnel", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(CreateDirectoryW(L"c:\\x\\y", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // Reading looks past case; making, moving and removing take the exact name
+    // only, so they never reach a folder of something else spelled otherwise.
     EXPECT_EQ(GetFileAttributesW(L"c:\\tarnel") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_FALSE(RemoveDirectoryW(L"c:\\tarnel"));
+    EXPECT_FALSE(RemoveDirectoryW(L"c:\\tarnel\\LOG"));
+    EXPECT_FALSE(DeleteFileW(L"c:\\TARNEL\\log"));
+    EXPECT_FALSE(MoveFileW(L"c:\\TARNEL\\log", L"c:\\Tarnel\\log2"));
+    EXPECT_TRUE(FileExists(home.DriveC() + "/Tarnel/log"));
+    EXPECT_EQ(_wmkdir(L"c:\\TARNEL"), 0);
+    EXPECT_EQ(_wmkdir(L"c:\\tarnel\\log"), -1);  // below the new folder, not in Tarnel
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(FileExists(home.DriveC() + "/TARNEL"));
+    ASSERT_TRUE(RemoveDirectoryW(L"c:\\TARNEL"));
+    EXPECT_FALSE(RemoveDirectoryW(L"c:\\Tarnel"));
     EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
-    EXPECT_TRUE(RemoveDirectoryW(L"c:\\tarnel\\LOG"));
+    EXPECT_TRUE(RemoveDirectoryW(L"c:\\Tarnel\\log"));
+    EXPECT_TRUE(FileExists(home.DriveC() + "/Tarnel"));
 
     wchar_t cwd[MAX_PATH];
     ASSERT_TRUE(SetCurrentDirectoryW(L"c:\\TARNEL"));
@@ -333,10 +355,10 @@ TEST(FileHandles, CreateWriteReadTimesAndReadOnly) {
 
     // Replacing a read-only file is refused until the attribute is cleared.
     ASSERT_TRUE(SetFileAttributesW(L"c:\\out.bin", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(L"c:\\Out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     ASSERT_TRUE(SetFileAttributesW(L"c:\\out.bin", FILE_ATTRIBUTE_NORMAL));
-    h = CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    h = CreateFileW(L"c:\\Out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(h);
@@ -346,6 +368,6 @@ TEST(FileHandles, CreateWriteReadTimesAndReadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(CreateFileW(L"c:\\no\\x.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(CreateFileW(L"c:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(L"c:\\Out.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }

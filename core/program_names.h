@@ -12,5 +12,11 @@ constexpr wchar_t kProductFolder[] = L"Tarnel";
 
 // <install folder>\Tarnel
 std::wstring ProgramFolder(const std::wstring& installFolder);
+
+// Earlier versions of kelo spelled the per-user folder and two names in it in
+// lower case. Below parent (the application-data folder) each such name that
+// stands alone is renamed, once, to the one spelling that kelo, the installer and
+// the uninstaller share; a name already present in that spelling is left alone.
+void TakeOverEarlierSpellings(const std::wstring& parent);
 // <install folder>\Tarnel\<program name>
 std::wstring ProgramPath(const std::wstring& installFolder, const wchar_t* programName);

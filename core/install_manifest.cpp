@@ -1,0 +1,67 @@
+#include "core/install_manifest.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/file_replace.h"
+#include "core/file_utils.h"
+#include "platform/win32/files.h"
+#include "platform/win32/find.h"
+#include "platform/win32/paths.h"
+
+bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries) {
+    entries.clear();
+    const std::wstring path = JoinPath(programFolder, kInstallManifestName);
+    FILE* file = nullptr;
+    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) entries.push_back(win::PathFromUtf8(line));
+        start = end + 1;
+    }
+    return true;
+}
+
+namespace {
+
+void ListBelow(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out) {
+    win::WIN32_FIND_DATAW found{};
+    win::HANDLE find = win::FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    if (find == win::INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const bool folderEntry = (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                 (found.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        names.push_back(folderEntry ? name + L"/" : name);
+    } while (win::FindNextFileW(find, &found));
+    win::FindClose(find);
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& name : names) {
+        out.push_back(prefix + name);
+        if (name.back() == L'/') ListBelow(JoinPath(folder, name.substr(0, name.size() - 1).c_str()), prefix + name, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::wstring> ListFolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> entries;
+    ListBelow(folder, L"", entries);
+    return entries;
+}
+
+bool WriteInstallManifest(const std::wstring& programFolder, const std::vector<std::wstring>& entries) {
+    std::string text;
+    for (const std::wstring& entry : entries) text += win::PathToUtf8(entry) + "\n";
+    return ReplaceFileWithBytes(JoinPath(programFolder, kInstallManifestName), 0644, text.data(), text.size());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The list of what an install put into the program folder, kept in it as
+// install.manifest: the uninstaller removes exactly these and nothing else.
+// One entry a line, UTF-8, relative to the program folder with "/" between the
+// names; a folder ends in "/", and "./" stands for the program folder itself.
+#include <string>
+#include <vector>
+
+constexpr wchar_t kInstallManifestName[] = L"install.manifest";
+
+// The entries of the manifest in programFolder; false when there is none (or it
+// cannot be read).
+bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries);
+// Everything below folder in the manifest's form, sorted, each folder before what
+// it holds; a linked folder is listed, not entered.
+std::vector<std::wstring> ListFolderEntries(const std::wstring& folder);
+// Writes the manifest whole by replacing it, so that a reader finds the old or the
+// new list and never a part of one.
+bool WriteInstallManifest(const std::wstring& programFolder, const std::vector<std::wstring>& entries);
