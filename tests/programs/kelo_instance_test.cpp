@@ -261,7 +261,7 @@ TEST_F(KeloInstanceTest, AMemoSurvivesRealRestarts) {
 // database when kelo is killed after the last save.
 TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
-    const std::string dbPath = home.ConfigHome() + "/tarnel/data/kelolocal.sqlite";
+    const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
     const char* ids[] = {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"};
     for (int i = 0; i < 2; ++i) {
         const int left = 300 + 300 * i;
