@@ -195,8 +195,10 @@ detail::Window* LocalTopLevelLocked(std::uintptr_t id) {
 
 // Answers of WM_COPYDATA still being written: the process waits for them at its
 // exit, so a peer whose message made this process quit still gets its answer.
-std::mutex g_pendingMutex;
-std::condition_variable g_pendingCv;
+// Never destroyed: an answer still being written after the exit's bounded wait
+// must not find them gone.
+std::mutex& g_pendingMutex = *new std::mutex;
+std::condition_variable& g_pendingCv = *new std::condition_variable;
 int g_pendingReplies = 0;
 
 void Serve(int fd) {
@@ -266,10 +268,12 @@ void Serve(int fd) {
             WriteValue<std::uint8_t>(fd, ok ? 1 : 0);
             WriteValue(fd, result);
             {
+                // Signalled under the lock: once the exit's wait sees no reply left,
+                // it may destroy what this thread would otherwise still touch.
                 std::lock_guard<std::mutex> lock(g_pendingMutex);
                 --g_pendingReplies;
+                g_pendingCv.notify_all();
             }
-            g_pendingCv.notify_all();
         }
     }
     close(fd);
