@@ -147,8 +147,10 @@ TEST(ShellTest, AStartedProgramKeepsNoneOfOurSignalSetUpNorOurDescriptors) {
     const size_t ign = got.find("SigIgn:\t");
     ASSERT_NE(ign, std::string::npos) << got;
     unsigned long long ignored = std::stoull(got.substr(ign + 8, 16), nullptr, 16);
-    for (int sig = 1; sig <= SIGRTMAX; ++sig)
-        if (sig < 32 || sig >= SIGRTMIN) EXPECT_FALSE(ignored & (1ull << (sig - 1))) << sig;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig >= 32 && sig < SIGRTMIN) continue;
+        EXPECT_FALSE(ignored & (1ull << (sig - 1))) << sig;
+    }
     const size_t fds = got.find("fds:");
     ASSERT_NE(fds, std::string::npos) << got;
     std::istringstream list(got.substr(fds + 4));
