@@ -17,6 +17,7 @@
 #include "ui/box_wnd.h"
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/error.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
@@ -90,7 +91,10 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
         box->StartTray(instance);
-        app->ApplySettings();
+        app->ApplyShownSettings();
+        // Drawn now: finding the desktop's browser starts a program and takes long.
+        win::UpdateWindow(box->GetHWND());
+        app->FindDefaultBrowser();
         win::SetTimer(box->GetHWND(), TIMER_DAILY_CHECK, DAILY_CHECK_PERIOD, nullptr);
         if (message.hasArgument) {
             // Started with an argument and no other instance: quit once the loop runs.
