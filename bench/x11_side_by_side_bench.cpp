@@ -4,6 +4,8 @@
 // the window redrawn (an XTest key to the XDamage notify), the double Alt to the
 // box drawn, and a second start to the running box drawn. A plain program: each
 // figure is the median (and 90th percentile) of a few runs, not a timed test.
+// Arguments: the number of runs (7), and another build's kelo to measure instead
+// of this build's (for a figure before and after a change).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -34,7 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr unsigned long kDesktop = 0x3B6EA5;
-const char kKelo[] = KELO_BINARY_DIR "/bin/kelo";
+std::string kKelo = KELO_BINARY_DIR "/bin/kelo";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -219,6 +221,7 @@ void Row(const char* what, double kelo, double rofi, const char* unit) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    if (argc > 2) kKelo = argv[2];
     kelo_test::TestHome home;
     kelo_test::Xvfb xvfb;
     Display* dpy = xvfb.Started() ? XOpenDisplay(xvfb.Name().c_str()) : nullptr;
@@ -297,7 +300,7 @@ int main(int argc, char** argv) {
         waitpid(pid, nullptr, 0);
     }
 
-    std::printf("%d runs on one Xvfb (%s)%s\n", runs, xvfb.Name().c_str(),
+    std::printf("%s\n%d runs on one Xvfb (%s)%s\n", kKelo.c_str(), runs, xvfb.Name().c_str(),
                 rofi ? "" : "; rofi is not installed: its figures are left out");
     std::printf("%-44s %13s %13s  %s\n", "", "kelo", "rofi -show run", "kelo/rofi");
     Row("start -> window mapped and drawn (median)", keloStart.Median(), rofiStart.Median(), "ms");
