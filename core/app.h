@@ -170,7 +170,13 @@ public:
 
     // ---- settings application, hot keys -----------------------------------------
     void RegisterSummonHotKey(int value);
+    // Both parts below, in this order.
     void ApplySettings();
+    // What the settings change in the box and the hot keys, without the default
+    // browser: start-up draws the box between the two parts, since asking the
+    // desktop for its browser starts a program and takes long.
+    void ApplyShownSettings();
+    void FindDefaultBrowser();
     // Saves the settings when they changed; a logged-in user's file is then uploaded.
     void SaveSettings();
     // Saves the settings when they changed, without an upload: for the last save after

@@ -52,6 +52,11 @@ int CApp::TransparencyToAlpha(int percent) {
 }
 
 void CApp::ApplySettings() {
+    ApplyShownSettings();
+    FindDefaultBrowser();
+}
+
+void CApp::ApplyShownSettings() {
     RegisterSummonHotKey(settings->GetInt(L"SHORT_KEY"));
     if (settings->GetBool(L"AUTO_START")) SetAutoStart();
     const std::wstring current = settings->GetString(L"WEB_SHORT_CURRENT");
@@ -62,16 +67,17 @@ void CApp::ApplySettings() {
         mainWindow->ApplyBorder(settings->GetInt(L"BOX_BORDERWIDTH"));
         mainWindow->ApplyTransparency(TransparencyToAlpha(settings->GetInt(L"BOX_TRANSPARENT")));
     }
+    const std::wstring page = settings->GetString(L"BOX_MAIN_PAGE");
+    if (!page.empty()) mainPage = page;
+}
+
+void CApp::FindDefaultBrowser() {
     std::wstring browser;
     int count = 0;
     if (localDb) localDb->LoadBrowsers(browser, nullptr, nullptr, count);
     if (browser.empty()) browser = GetDefaultBrowserPath();
-    {
-        std::lock_guard<std::mutex> guard(answerLock);
-        defaultBrowser = browser;
-    }
-    const std::wstring page = settings->GetString(L"BOX_MAIN_PAGE");
-    if (!page.empty()) mainPage = page;
+    std::lock_guard<std::mutex> guard(answerLock);
+    defaultBrowser = browser;
 }
 
 void CApp::LoadRecentLists() {

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,14 +27,61 @@
 
 namespace win {
 
+namespace {
+
+// The display this process shows on, as a file name: DISPLAY without its screen
+// number (every screen of a display is one session), bytes outside a plain set
+// escaped; "nodisplay" without one.
+std::string DisplayKey() {
+    const char* env = std::getenv("DISPLAY");
+    std::string display = env ? env : "";
+    const size_t colon = display.rfind(':');
+    const size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) display.resize(dot);
+    if (display.empty()) return "nodisplay";
+    static const char hex[] = "0123456789abcdef";
+    std::string key = "display-";
+    for (unsigned char c : display) {
+        if (std::isalnum(c) || c == ':' || c == '.' || c == '-') {
+            key += static_cast<char>(c);
+        } else {
+            key += '_';
+            key += hex[c >> 4];
+            key += hex[c & 15];
+        }
+    }
+    if (key.size() > 64) key.resize(64);
+    return key;
+}
+
+// A folder of this user's only (made on first use, mode 0700); empty when it
+// cannot be made safely, with the errno value in err.
+std::string OwnFolder(const std::string& folder, int& err) {
+    auto refused = [&err](int why) {
+        err = why;
+        return std::string();
+    };
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return refused(errno);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return refused(errno);
+    if (!S_ISDIR(st.st_mode)) return refused(ENOTDIR);
+    if (st.st_uid != getuid()) return refused(EPERM);
+    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return refused(errno);
+    return folder;
+}
+
+}  // namespace
+
 std::string RuntimeFolder() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = (xdg && *xdg) ? std::string(xdg) + "/kelo" : "/tmp/kelo-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return "";
-    return folder;
+    int err = 0;
+    return OwnFolder((xdg && *xdg) ? std::string(xdg) + "/kelo" : "/tmp/kelo-" + std::to_string(getuid()), err);
+}
+
+std::string SessionFolder() {
+    const std::string runtime = RuntimeFolder();
+    int err = 0;
+    return runtime.empty() ? std::string() : OwnFolder(runtime + "/" + DisplayKey(), err);
 }
 
 namespace {
@@ -47,9 +95,14 @@ std::nullptr_t LockFailure(const std::string& path, int err) {
     return nullptr;
 }
 
-// The folder of the named mutexes' lock files (made on first use); empty when it
-// cannot be made safely, with the path that failed and the errno value.
+// The folder of the named mutexes' lock files: the session's, so that a second
+// start finds exactly the process whose lock it could not take. Where the runtime
+// folder cannot be used (one that another user made first), below the
+// application-data folder, still one per display, so that the start goes on.
+// Empty when it cannot be made safely, with the path that failed and the errno value.
 std::string LockFolder(std::string& failedPath, int& failedErrno) {
+    const std::string session = SessionFolder();
+    if (!session.empty()) return session;
     auto fail = [&](const std::string& path, int err) {
         failedPath = path;
         failedErrno = err;
@@ -58,14 +111,11 @@ std::string LockFolder(std::string& failedPath, int& failedErrno) {
     const std::string appData = SpecialFolderLinuxPath(CSIDL_APPDATA);
     wchar_t made[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathW(nullptr, made, CSIDL_APPDATA, TRUE)) return fail(appData, errno ? errno : ENOENT);
-    const std::string folder = appData + "/kelo-locks";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder, errno);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) return fail(folder, errno);
-    if (!S_ISDIR(st.st_mode)) return fail(folder, ENOTDIR);
-    if (st.st_uid != getuid()) return fail(folder, EPERM);
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return fail(folder, errno);
-    return folder;
+    int err = 0;
+    const std::string locks = OwnFolder(appData + "/kelo-locks", err);
+    if (locks.empty()) return fail(appData + "/kelo-locks", err);
+    const std::string folder = OwnFolder(locks + "/" + DisplayKey(), err);
+    return folder.empty() ? fail(locks + "/" + DisplayKey(), err) : folder;
 }
 
 }  // namespace
@@ -328,7 +378,7 @@ void SetTimeout(int fd, int seconds) {
 
 void EnsureListener() {
     std::lock_guard<std::mutex> lock(g_listenerMutex);
-    std::string folder = RuntimeFolder();
+    std::string folder = SessionFolder();
     if (folder.empty()) return;
     std::string path = SocketPath(folder, static_cast<int>(getpid()));
     if (g_listenerPath == path) return;
@@ -364,7 +414,7 @@ void EnsureListener() {
 }
 
 std::uintptr_t FindRemoteWindow(const std::wstring& className, const std::wstring* title, int* pid) {
-    std::string folder = RuntimeFolder();
+    std::string folder = SessionFolder();
     if (folder.empty()) return 0;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return 0;
@@ -397,7 +447,7 @@ std::uintptr_t FindRemoteWindow(const std::wstring& className, const std::wstrin
 }
 
 bool RemoteWindowExists(int pid, std::uintptr_t remoteHwnd) {
-    std::string folder = RuntimeFolder();
+    std::string folder = SessionFolder();
     if (folder.empty()) return false;
     int fd = Connect(SocketPath(folder, pid));
     if (fd < 0) return false;
@@ -410,7 +460,7 @@ bool RemoteWindowExists(int pid, std::uintptr_t remoteHwnd) {
 
 bool SendRemoteCopyData(int pid, std::uintptr_t remoteHwnd, std::uintptr_t senderHwnd, const COPYDATASTRUCT& data,
                         LRESULT* result) {
-    std::string folder = RuntimeFolder();
+    std::string folder = SessionFolder();
     if (folder.empty()) return false;
     if (data.cbData > kMaxPayload || (data.cbData && !data.lpData)) return false;
     int fd = Connect(SocketPath(folder, pid));

@@ -1,9 +1,11 @@
-// Between processes of this user: named mutexes as flock'd lock files, window
-// look-up and WM_COPYDATA over Unix sockets. A named mutex guards what the user
-// keeps in the application-data folder, so its lock file lives there, in
-// kelo-locks: every process that uses the same settings and database sees the
-// same mutex, whatever its runtime folder. Sockets live in the runtime folder:
-// $XDG_RUNTIME_DIR/kelo (or /tmp/kelo-<uid> when the variable is unset). Both
+// Between processes of this user's session: named mutexes as flock'd lock files,
+// window look-up and WM_COPYDATA over Unix sockets. All three share one scope, the
+// session: the runtime folder ($XDG_RUNTIME_DIR/kelo, or /tmp/kelo-<uid> when the
+// variable is unset) and, below it, one folder per display. So a second start
+// finds exactly the process whose lock it could not take, and processes on
+// another display or with another runtime folder never see each other. Where the
+// runtime folder cannot be used, the lock files go below the application-data
+// folder (kelo-locks, one folder per display) and nothing else is shared. The
 // folders are made with mode 0700 and refused when they belong to another user.
 // A receiver answers only peers whose socket credentials name this user.
 #pragma once
@@ -17,6 +19,9 @@ namespace win {
 
 // The runtime folder (made on first use); empty when it cannot be made safely.
 std::string RuntimeFolder();
+// The session's folder below it, for the display this process shows on (made on
+// first use); empty when it cannot be made safely.
+std::string SessionFolder();
 
 // One process's hold on a named mutex: while any process holds one, the name
 // exists. Released when the object is destroyed or the process dies.

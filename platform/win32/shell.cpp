@@ -1,6 +1,5 @@
 #include "platform/win32/shell.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +18,10 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_items.h"
 #include "platform/win32/shell_links.h"
+#include "platform/win32/spawn.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 #include "platform/win32/xdg.h"
-
-extern char** environ;
 
 namespace win {
 
@@ -128,16 +126,14 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    ChildStart child;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(child.Actions(), dir.c_str());
 #else
     (void)dir;
 #endif
     pid_t pid;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = child.Start(&pid, args.data());
     if (rc != 0) return rc;
     std::thread([pid] {
         int status;

@@ -1,7 +1,6 @@
 #include "platform/win32/xdg.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +11,8 @@
 #include <sstream>
 
 #include "platform/win32/file_read.h"
+#include "platform/win32/spawn.h"
 #include "platform/win32/temp_files.h"
-
-extern char** environ;
 
 namespace win {
 namespace xdg {
@@ -240,15 +238,16 @@ namespace {
 std::string ReportedBrowser() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char arg0[] = "xdg-settings", arg1[] = "get", arg2[] = "default-web-browser";
     char* argv[] = {arg0, arg1, arg2, nullptr};
     pid_t pid = -1;
-    const bool started = posix_spawnp(&pid, "xdg-settings", &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    bool started;
+    {
+        ChildStart child;
+        posix_spawn_file_actions_adddup2(child.Actions(), fds[1], 1);
+        posix_spawn_file_actions_addopen(child.Actions(), 2, "/dev/null", O_WRONLY, 0);
+        started = child.Start(&pid, argv, true) == 0;
+    }
     close(fds[1]);
     std::string out;
     if (started) {

@@ -1,8 +1,10 @@
 // kelo: the search box program. wWinMain runs the whole life of the program: the
 // single-instance rule, the application object and the box, the message loop, and
 // the end in an order in which nothing is used after it is gone.
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app.h"
@@ -47,6 +49,27 @@ int HandToRunningInstance(win::HWND runningBox, CommandLineMessage& message) {
     return 0;
 }
 
+// The first text drawn in a process pays for the font set-up (the font
+// configuration read, the font file loaded, its first glyphs made). Done once on
+// another thread while the display opens and the box is built, the box's first
+// picture waits less for it.
+std::thread WarmUpText() {
+    return std::thread([] {
+        const win::HDC dc = win::CreateCompatibleDC(nullptr);
+        const win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, 200, 24);
+        const win::HGDIOBJ oldBitmap = win::SelectObject(dc, bitmap);
+        const win::HFONT font = win::CreateFontW(-12, 0, 0, 0, 400, FALSE, FALSE, FALSE, 1, 0, 0, 0, 0, L"微软雅黑");
+        const win::HGDIOBJ oldFont = win::SelectObject(dc, font);
+        const wchar_t sample[] = L"输入网址或搜索内容 kelo 0123";
+        win::TextOutW(dc, 0, 0, sample, static_cast<int>(std::wcslen(sample)));
+        win::SelectObject(dc, oldFont);
+        win::SelectObject(dc, oldBitmap);
+        win::DeleteObject(font);
+        win::DeleteObject(bitmap);
+        win::DeleteDC(dc);
+    });
+}
+
 void RestoreMemos(CApp& app) {
     UiHooks& hooks = GetUiHooks();
     if (!hooks.makeMemoManager) return;
@@ -73,6 +96,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         return HandToRunningInstance(runningBox, message);
     }
 
+    std::thread warmUp = WarmUpText();
     win::backend::OpenDisplay();
     win::SetConsoleCtrlHandler(QuitOnInterrupt, TRUE);
     dui::CPaintManagerUI::SetInstance(instance);
@@ -93,7 +117,10 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
         box->StartTray(instance);
-        app->ApplySettings();
+        app->ApplyShownSettings();
+        // Drawn now: finding the desktop's browser starts a program and takes long.
+        win::UpdateWindow(box->GetHWND());
+        app->FindDefaultBrowser();
         win::SetTimer(box->GetHWND(), TIMER_DAILY_CHECK, DAILY_CHECK_PERIOD, nullptr);
         if (message.hasArgument) {
             // Started with an argument and no other instance: quit once the loop runs.
@@ -119,6 +146,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     // Released only after the last settings and database writes, so that a new start
     // never reads a half-written file.
     win::CloseHandle(instanceMutex);
+    warmUp.join();
     win::backend::CloseDisplay();
     return exitCode;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -135,24 +136,42 @@ TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
     EXPECT_TRUE(MutexIsFree());
 }
 
-// The lock guards the settings and the database: a start that shares them is a
-// second instance, whatever runtime folder it was given.
-TEST_F(KeloInstanceTest, AStartWithAnotherRuntimeFolderOnTheSameDataIsASecondInstance) {
+// One session, one kelo: a start with another runtime folder or on another
+// display is a session of its own. It runs its own kelo, and what it is told to
+// do there (show, quit) never reaches the first one.
+TEST_F(KeloInstanceTest, AStartInAnotherSessionRunsItsOwnKeloAndNeverReachesTheFirst) {
     KeloProcess first({});
     ASSERT_TRUE(WaitForLog("[INFO ] Started"));
-    {
-        const std::string otherRuntime = home.root() + "/run2";
-        ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
-        kelo_test::ScopedEnv runtime("XDG_RUNTIME_DIR", otherRuntime);
-        EXPECT_EQ(KeloProcess({}).Wait(), 0);
+    const std::string otherRuntime = home.root() + "/run2";
+    ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
+    struct Session {
+        const char* runtime;
+        const char* display;  // one no server answers: the program keeps to the headless desktop
+    } sessions[] = {{otherRuntime.c_str(), nullptr}, {nullptr, ":89.0"}, {otherRuntime.c_str(), ":89"}};
+    size_t started = 1, quits = 0;
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(std::string(s.runtime ? s.runtime : "") + " " + (s.display ? s.display : ""));
+        std::unique_ptr<kelo_test::ScopedEnv> runtime, display;
+        if (s.runtime) runtime = std::make_unique<kelo_test::ScopedEnv>("XDG_RUNTIME_DIR", s.runtime);
+        if (s.display) display = std::make_unique<kelo_test::ScopedEnv>("DISPLAY", s.display);
+        KeloProcess other({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started", ++started));
+        EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+        EXPECT_EQ(other.Wait(), 0);
+        EXPECT_EQ(Count("Quit request 0 [quit]"), ++quits);
+        EXPECT_EQ(Count("Show request from another instance"), 0u);
     }
-    EXPECT_EQ(Count("[INFO ] Started"), 1u);
+    EXPECT_FALSE(MutexIsFree());  // the first one still runs
+    EXPECT_EQ(KeloProcess({}).Wait(), 0);
+    EXPECT_EQ(Count("Show request from another instance"), 1u);
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(first.Wait(), 0);
 }
 
 TEST_F(KeloInstanceTest, AStartWhoseLockCannotBeMadeLogsWhyAndEnds) {
-    // Something that is not a folder stands where the lock files go.
+    // Something that is not a folder stands where the lock files go: the runtime
+    // folder's, and the application-data folder's that stand in for it.
+    ASSERT_TRUE(kelo_test::WriteFileBytes(home.RuntimeDir() + "/kelo", "not a folder"));
     ASSERT_TRUE(kelo_test::WriteFileBytes(home.ConfigHome() + "/kelo-locks", "not a folder"));
     EXPECT_EQ(KeloProcess({}).Wait(), 0);
     EXPECT_EQ(Count("[ERROR] The instance lock cannot be made, so this start ends: "), 1u);
@@ -160,8 +179,8 @@ TEST_F(KeloInstanceTest, AStartWhoseLockCannotBeMadeLogsWhyAndEnds) {
     EXPECT_EQ(Count("[INFO ] Started"), 0u);
 }
 
-// A runtime folder that another user made first no longer stops the start: it
-// only holds the sockets, not the lock.
+// A runtime folder that another user made first does not stop the start: the
+// lock goes below the application-data folder instead.
 TEST_F(KeloInstanceTest, ARuntimeFolderOfAnotherUserDoesNotStopTheStart) {
     if (getuid() != 0) GTEST_SKIP() << "needs to make a folder as another user";
     const std::string taken = home.RuntimeDir() + "/kelo";

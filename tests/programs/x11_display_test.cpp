@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include <thread>
 
 #include "tests/programs/kelo_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
@@ -198,6 +202,66 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
     ASSERT_TRUE(DoubleAlt());
     EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }));
 
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(30), 0);
+    EXPECT_EQ(kelo.Wait(30), 0);
+}
+
+// An input method really running (fcitx5 with its pinyin engine, on its own
+// message bus): what it commits reaches the box as typed text.
+TEST_F(X11DisplayTest, TextAnInputMethodCommitsReachesTheBox) {
+    const std::string fcitx = "/usr/bin/fcitx5", bus = "/usr/bin/dbus-daemon";
+    if (access(fcitx.c_str(), X_OK) != 0 || access(bus.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    // Pinyin as the method of the only group, active from the start.
+    const std::string config = home.ConfigHome() + "/fcitx5";
+    kelo_test::MakeDirs(config);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(config + "/profile",
+                                          "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
+                                          "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                          "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n[GroupOrder]\n0=Default\n"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(config + "/config", "[Behavior]\nActiveByDefault=True\n"));
+    const std::string address = "unix:path=" + home.RuntimeDir() + "/bus";
+    kelo_test::ChildProcess daemon(bus, {"--session", "--nofork", "--nopidfile", "--address=" + address});
+    ASSERT_TRUE(daemon.Started());
+    kelo_test::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", address);
+    ASSERT_TRUE(WaitFor([&] { return kelo_test::FileExists(home.RuntimeDir() + "/bus"); }));
+    kelo_test::ChildProcess method(fcitx, {"--disable=wayland,notificationitem"});
+    ASSERT_TRUE(method.Started());
+    // Ready once it names itself as the display's XIM server (with its engine loaded).
+    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False), server = XInternAtom(dpy, "@server=fcitx", False);
+    ASSERT_TRUE(WaitFor([&] {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool named = false;
+        if (XGetWindowProperty(dpy, root, servers, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success && data) {
+            for (unsigned long i = 0; i < count; ++i) named = named || reinterpret_cast<Atom*>(data)[i] == server;
+            XFree(data);
+        }
+        return named;
+    }));
+    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
+    KeloProcess kelo({});
+    ASSERT_TRUE(kelo.Started());
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
+    ASSERT_TRUE(DoubleAlt());
+    ASSERT_TRUE(WaitFor([&] { return Focus() == box; }));
+    // The method loads its dictionaries after it registered: until it has, "nihao"
+    // stays letters; typed again into the emptied edit once it has, Space commits
+    // its first candidate, and copied out of the edit the text is that one.
+    std::string copied;
+    EXPECT_TRUE(WaitFor([&] {
+        RunProgram({"xdotool", "key", "--delay", "30", "ctrl+a", "BackSpace"});
+        RunProgram({"xdotool", "type", "--delay", "60", "nihao"});
+        RunProgram({"xdotool", "key", "--delay", "60", "space"});
+        RunProgram({"xdotool", "key", "--delay", "30", "ctrl+a", "ctrl+c"});
+        copied = Clipboard();
+        return copied == "\xe4\xbd\xa0\xe5\xa5\xbd";  // 你好
+    })) << copied;
+    if (XImage* shot = Screen("x11_display_input_method.png")) XDestroyImage(shot);
     EXPECT_EQ(KeloProcess({"quit"}).Wait(30), 0);
     EXPECT_EQ(kelo.Wait(30), 0);
 }

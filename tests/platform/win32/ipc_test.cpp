@@ -94,8 +94,10 @@ TEST(IpcTest, FindWindowAndCopyDataReachThePeerSynchronously) {
     EXPECT_EQ(FindWindowW(L"BoxWnd", nullptr), nullptr);
 
     struct stat st;
-    ASSERT_EQ(stat(RuntimeFolder().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const std::string& folder : {RuntimeFolder(), SessionFolder()}) {
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 TEST(IpcTest, ASenderWaitingForAnotherProcessHandlesWhatThatProcessSendsBack) {
@@ -175,7 +177,7 @@ TEST(IpcTest, CopyDataFromAnotherUserIsRefused) {
     RegisterClassExW(&wc);
     HWND hwnd = CreateWindowExW(0, L"IpcUserWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
-    std::string folder = RuntimeFolder();
+    std::string folder = SessionFolder();
     std::string socketPath = folder + "/win-" + std::to_string(getpid()) + ".sock";
     // Only the check of the peer is left between the other user and the window:
     // the folders on the way can be passed and the socket written by anyone.

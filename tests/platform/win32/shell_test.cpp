@@ -4,12 +4,16 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/win32/backend/headless/desktop.h"
@@ -106,6 +110,51 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
         got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(got, "[x y]\n[`z`]\n");
+}
+
+TEST(ShellTest, AStartedProgramKeepsNoneOfOurSignalSetUpNorOurDescriptors) {
+    kelo_test::TestHome home;
+    // What the session end sets up on every thread of ours, an ignored signal and
+    // a descriptor open without close-on-exec.
+    sigset_t session, before;
+    sigemptyset(&session);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&session, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &session, &before), 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, &previous);
+    const int held = open(home.Home().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GT(held, 2);
+
+    const std::string out = home.Home() + "/state.txt";
+    const std::wstring tool = ToWindowsPath(std::string(KELO_TEST_BIN_DIR) + "/child_state");
+    const std::wstring args(out.begin(), out.end());
+    const int started = Code(ShellExecuteW(nullptr, L"open", tool.c_str(), args.c_str(), nullptr, SW_SHOWNORMAL));
+    close(held);
+    sigaction(SIGUSR1, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_EQ(started, 42);
+
+    std::string got;
+    for (int i = 0; i < 3000 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(out);
+        got.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(got.find("SigBlk:\t0000000000000000\n"), std::string::npos) << got;
+    // No signal a program can name is ignored; glibc's start leaves its own two
+    // reserved ones (between the standard and the real-time signals) ignored.
+    const size_t ign = got.find("SigIgn:\t");
+    ASSERT_NE(ign, std::string::npos) << got;
+    unsigned long long ignored = std::stoull(got.substr(ign + 8, 16), nullptr, 16);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig >= 32 && sig < SIGRTMIN) continue;
+        EXPECT_FALSE(ignored & (1ull << (sig - 1))) << sig;
+    }
+    const size_t fds = got.find("fds:");
+    ASSERT_NE(fds, std::string::npos) << got;
+    std::istringstream list(got.substr(fds + 4));
+    for (int fd; list >> fd;) EXPECT_LE(fd, 2) << got;
 }
 
 TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {

@@ -35,10 +35,10 @@ public:
     void WindowChanged(HWND) override {}
     void WindowDestroyed(HWND) override {}
 
-    // A grab is a lock file of the runtime folder, so two processes of this user
-    // cannot hold the same combination; the kernel drops it with the process.
+    // A grab is a lock file of the session's folder, so two processes of this
+    // session cannot hold the same combination; the kernel drops it with the process.
     bool GrabHotKey(UINT modifiers, UINT vk) override {
-        std::string folder = RuntimeFolder();
+        std::string folder = SessionFolder();
         if (folder.empty()) return true;
         std::string path = folder + "/hotkey-" + std::to_string(modifiers) + "-" + std::to_string(vk) + ".lock";
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

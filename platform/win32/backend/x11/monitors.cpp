@@ -38,15 +38,39 @@ void Display::ReadMonitors(bool announce) {
     std::vector<backend::MonitorDesc> mons;
     int n = 0;
     XRRMonitorInfo* info = randrEvent >= 0 ? XRRGetMonitors(dpy, root, True, &n) : nullptr;
+    std::vector<RECT> found;
+    int primary = -1;
     for (int i = 0; i < n; ++i) {
-        RECT r{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
-        backend::MonitorDesc m{r, r};
-        if (info[i].primary)
+        found.push_back(RECT{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height});
+        if (info[i].primary && primary < 0) primary = i;
+    }
+    if (info) XRRFreeMonitors(info);
+    // Monitors that a client set over parts of an output leave the output's own
+    // monitor listed, spanning them: that one goes, so that, as on Windows,
+    // monitors never overlap and a window centred on one stays on one. A primary
+    // that goes hands the part to the first monitor within it.
+    auto within = [](const RECT& inner, const RECT& outer) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+               inner.bottom <= outer.bottom;
+    };
+    std::vector<bool> spans(found.size(), false);
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = 0; j < found.size() && !spans[i]; ++j)
+            spans[i] = j != i && within(found[j], found[i]) && !within(found[i], found[j]);
+    if (primary >= 0 && spans[primary]) {
+        const RECT whole = found[primary];
+        primary = -1;
+        for (size_t i = 0; i < found.size() && primary < 0; ++i)
+            if (!spans[i] && within(found[i], whole)) primary = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (spans[i]) continue;
+        backend::MonitorDesc m{found[i], found[i]};
+        if (static_cast<int>(i) == primary)
             mons.insert(mons.begin(), m);
         else
             mons.push_back(m);
     }
-    if (info) XRRFreeMonitors(info);
     if (mons.empty()) {
         RECT r{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
         mons.push_back(backend::MonitorDesc{r, r});

@@ -1,0 +1,36 @@
+#include "platform/win32/spawn.h"
+
+#include <signal.h>
+
+extern char** environ;
+
+namespace win {
+
+ChildStart::ChildStart() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    sigset_t every;
+    sigfillset(&every);
+    sigdelset(&every, SIGKILL);
+    sigdelset(&every, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes_, &every);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+ChildStart::~ChildStart() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+}
+
+int ChildStart::Start(pid_t* pid, char* const argv[], bool search) {
+    // After the caller's actions, so what they placed onto 0-2 stays.
+    const int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    if (rc != 0) return rc;
+    return search ? posix_spawnp(pid, argv[0], &actions_, &attributes_, argv, environ)
+                  : posix_spawn(pid, argv[0], &actions_, &attributes_, argv, environ);
+}
+
+}  // namespace win

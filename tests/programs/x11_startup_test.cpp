@@ -1,0 +1,103 @@
+// The real kelo's start on a virtual X server: the box is drawn before the
+// program asks the desktop for its default browser (a program it starts and
+// waits for, which may take long), not only once that answer came.
+// gtest first: Xlib's macros (None, Bool) would break its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/programs/kelo_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using kelo_test::KeloProcess;
+
+constexpr unsigned long kDesktop = 0x3B6EA5;
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+Window ViewableByClass(Display* dpy, Window root, const char* name) {
+    Window rootOut, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(dpy, children[i], &hint)) continue;
+        XWindowAttributes a;
+        if (hint.res_name && std::strcmp(hint.res_name, name) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
+            a.map_state == IsViewable)
+            found = children[i];
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The middle of the window shows neither the desktop nor unpainted black.
+bool Drawn(Display* dpy, Window root, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return false;
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, w, root, a.width / 2, a.height / 2, &x, &y, &child);
+    XImage* img = XGetImage(dpy, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0;
+    if (img) XDestroyImage(img);
+    return p != 0 && p != kDesktop;
+}
+
+TEST(X11StartupTest, TheBoxIsDrawnWhileTheDesktopIsStillAskedForItsBrowser) {
+    kelo_test::TestHome home;
+    // The desktop's answer comes only once the test has looked at the screen.
+    const std::string bin = home.Home() + "/bin", asked = home.Home() + "/asked", answer = home.Home() + "/answer";
+    kelo_test::MakeDirs(bin);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(bin + "/xdg-settings", "#!/bin/sh\n: > '" + asked + "'\ni=0\nwhile [ ! -e '" +
+                                                                   answer + "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"));
+    chmod((bin + "/xdg-settings").c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    Display* dpy = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    const Window root = DefaultRootWindow(dpy);
+    XSetWindowBackground(dpy, root, kDesktop);
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+
+    KeloProcess kelo({});
+    ASSERT_TRUE(kelo.Started());
+    ASSERT_TRUE(WaitFor([&] { return kelo_test::FileExists(asked); })) << "the browser was never asked for";
+    Window box = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        box = ViewableByClass(dpy, root, "BoxWnd");
+        return box && Drawn(dpy, root, box);
+    }));
+    EXPECT_FALSE(kelo_test::FileExists(answer));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(answer, ""));
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(kelo.Wait(), 0);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
