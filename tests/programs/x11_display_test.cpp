@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -241,6 +242,17 @@ TEST_F(X11DisplayTest, TextAnInputMethodCommitsReachesTheBox) {
             XFree(data);
         }
         return named;
+    }));
+    // ... and once it takes connections: a kelo started before that would open no
+    // input method of fcitx's (it opens one at its start only).
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string old = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        XSetLocaleModifiers("@im=fcitx");
+        XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        if (im) XCloseIM(im);
+        std::setlocale(LC_CTYPE, old.c_str());
+        return im != nullptr;
     }));
     kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
     KeloProcess kelo({});
