@@ -31,7 +31,7 @@ HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint
     t.SetBodySink([&](const char* data, size_t size) {
         if (received == 0) {
             curl_off_t length = -1;
-            if (curl_easy_getinfo(t.Easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            if (curl::easy_getinfo(t.Easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
                 expected = length;
         }
         received += size;
@@ -46,13 +46,13 @@ HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint
     Timeouts limits = GetDefaultTimeouts();
     t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
     CURL* e = t.Easy();
-    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-    if (maxBytes) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    curl::easy_setopt(e, CURLOPT_URL, target.c_str());
+    curl::easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl::easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl::easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    if (maxBytes) curl::easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
 
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "platform/http/errors.h"
 #include "platform/win32/threads.h"
@@ -15,10 +14,7 @@ namespace {
 constexpr size_t kPauseAbove = 1u << 20;
 }  // namespace
 
-void EnsureCurlGlobal() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void EnsureCurlGlobal() { curl::Available(); }
 
 uint32_t ErrorFromCurl(CURLcode code) {
     switch (code) {
@@ -46,37 +42,37 @@ uint32_t ErrorFromCurl(CURLcode code) {
 
 Transfer::Transfer() {
     EnsureCurlGlobal();
-    easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+    easy_ = curl::easy_init();
+    multi_ = curl::multi_init();
     if (!easy_) return;
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    curl::easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl::easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl::easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl::easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl::easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl::easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl::easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl::easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl::easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+    curl::easy_setopt(easy_, CURLOPT_PREREQDATA, this);
 }
 
 Transfer::~Transfer() {
-    if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_ && easy_ && added_) curl::multi_remove_handle(multi_, easy_);
+    if (easy_) curl::easy_cleanup(easy_);
+    if (multi_) curl::multi_cleanup(multi_);
 }
 
 void Transfer::SetTimeouts(uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs) {
     sendMs_ = sendMs;
     receiveMs_ = receiveMs;
-    if (easy_) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    if (easy_) curl::easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
 }
 
 bool Transfer::Start() {
     if (!Valid()) return false;
     Touch();
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return false;
+    if (curl::multi_add_handle(multi_, easy_) != CURLM_OK) return false;
     added_ = true;
     return true;
 }
@@ -86,14 +82,14 @@ void Transfer::Finish(CURLcode code) {
     finished_ = true;
     result_ = code;
     if (added_) {
-        curl_multi_remove_handle(multi_, easy_);
+        curl::multi_remove_handle(multi_, easy_);
         added_ = false;
     }
 }
 
 void Transfer::Cancel() {
     cancelled_ = true;
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) curl::multi_wakeup(multi_);
 }
 
 void Transfer::Drive(const std::function<bool()>& until) {
@@ -105,12 +101,12 @@ void Transfer::Drive(const std::function<bool()>& until) {
             break;
         }
         int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        if (curl::multi_perform(multi_, &running) != CURLM_OK) {
             Finish(CURLE_OUT_OF_MEMORY);
             break;
         }
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl::multi_info_read(multi_, &left)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) Finish(msg->data.result);
         }
         if (finished_ || until()) break;
@@ -125,7 +121,7 @@ void Transfer::Drive(const std::function<bool()>& until) {
             }
         }
         if (paused_) break;  // the reader has to take what is buffered first
-        curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+        curl::multi_poll(multi_, nullptr, 0, 50, nullptr);
     }
 }
 
@@ -140,7 +136,7 @@ size_t Transfer::Take(char* out, size_t max) {
     if (paused_ && Buffered() < kPauseAbove) {
         paused_ = false;
         Touch();
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        curl::easy_pause(easy_, CURLPAUSE_CONT);
     }
     return n;
 }

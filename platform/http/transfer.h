@@ -5,6 +5,8 @@
 // handles and the URL-to-file download.
 #include <curl/curl.h>
 
+#include "platform/http/curl_library.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -80,7 +82,7 @@ private:
 // Maps a finished transfer's result to the layer's error number.
 uint32_t ErrorFromCurl(CURLcode code);
 
-// Makes sure libcurl's global state is set up once per process.
+// Makes sure libcurl is loaded and its global state set up, once per process.
 void EnsureCurlGlobal();
 
 }  // namespace winhttp

@@ -46,7 +46,7 @@ struct RequestHandle : InternetHandle {
     std::string origin;
     ~RequestHandle() override {
         transfer.reset();
-        if (headerList) curl_slist_free_all(headerList);
+        if (headerList) curl::slist_free_all(headerList);
     }
 };
 
@@ -101,21 +101,21 @@ std::string LowerAscii(std::string text) {
 // "scheme://host:port" of an absolute URL, lower-cased, the port always given;
 // empty when it is not an http or https URL.
 std::string OriginOf(const std::string& url) {
-    CURLU* u = curl_url();
+    CURLU* u = curl::url();
     if (!u) return std::string();
     std::string origin;
     char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (curl::url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl::url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl::url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl::url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         std::string sch = LowerAscii(scheme);
         if (sch == "http" || sch == "https") origin = sch + "://" + LowerAscii(host) + ":" + port;
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(u);
+    curl::free(scheme);
+    curl::free(host);
+    curl::free(port);
+    curl::url_cleanup(u);
     return origin;
 }
 
@@ -143,33 +143,33 @@ bool StartHop(RequestHandle* r, const std::string& url) {
     CURL* e = t.Easy();
     Timeouts limits = GetDefaultTimeouts();
     t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
+    curl::easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl::easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
     // Redirects are followed hop by hop (DriveToAnswer), so that each new place
     // is checked before anything is sent to it.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     if (r->headerList) {
-        curl_slist_free_all(r->headerList);
+        curl::slist_free_all(r->headerList);
         r->headerList = nullptr;
     }
     const bool sameOrigin = OriginOf(url) == r->origin;
     // Only the header lines the caller adds go out, besides Host and the body's length.
-    r->headerList = curl_slist_append(r->headerList, "Accept:");
-    r->headerList = curl_slist_append(r->headerList, "Expect:");
+    r->headerList = curl::slist_append(r->headerList, "Accept:");
+    r->headerList = curl::slist_append(r->headerList, "Expect:");
     for (const std::string& line : r->headers) {
-        if (sameOrigin || IsContentTypeLine(line)) r->headerList = curl_slist_append(r->headerList, line.c_str());
+        if (sameOrigin || IsContentTypeLine(line)) r->headerList = curl::slist_append(r->headerList, line.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+    curl::easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
     if (r->verb == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl::easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r->verb == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl::easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
-        if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+        curl::easy_setopt(e, CURLOPT_POST, 1L);
+        curl::easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
+        curl::easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+        if (r->verb != "POST") curl::easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
     }
     if (!t.Start()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -185,7 +185,7 @@ bool DriveToAnswer(RequestHandle* r) {
         const long status = r->transfer->Status();
         if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return true;
         char* location = nullptr;
-        if (curl_easy_getinfo(r->transfer->Easy(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+        if (curl::easy_getinfo(r->transfer->Easy(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
             return true;  // a redirect that names no place is the answer
         const std::string next = location;
         if (++r->hops > kMaxRedirects) {
