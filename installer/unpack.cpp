@@ -16,6 +16,7 @@
 #include "platform/win32/file_handles.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/clock.h"
@@ -115,7 +116,7 @@ int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttribu
     });
     if (replaced) return UNZIP_OK;
     if (result != UNZIP_OK) return result;
-    LogError((Format(L"文件%s创建失败, 错误码", path) + std::to_wstring(win::GetLastError())).c_str());
+    LogError((Format(L"文件%s创建失败, 错误码", win::ShownPath(path)) + std::to_wstring(win::GetLastError())).c_str());
     return UNZIP_CANNOT_CREATE;
 }
 
@@ -139,7 +140,7 @@ int EnsureFolderBelow(const std::wstring& base, const std::wstring& relative, Un
                 const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
                 if (attributes == win::INVALID_FILE_ATTRIBUTES) return UNZIP_CANNOT_CREATE;
                 if (record && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                    const std::wstring line = Format(L"文件夹%s是一个链接, 不向其中写入", path);
+                    const std::wstring line = Format(L"文件夹%s是一个链接, 不向其中写入", win::ShownPath(path));
                     LogError(line.c_str());
                     if (record->refusal.empty()) record->refusal = line;
                     return UNZIP_LINKED_FOLDER;
@@ -338,7 +339,7 @@ unsigned InstallThreadProc(InstallContext* context) {
     }
     if (!record.refusal.empty()) fail(record.refusal);
     if (programResult != UNZIP_OK)
-        fail(L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" + context->installFolder);
+        fail(L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" + win::ShownPath(context->installFolder));
 
     wchar_t appData[win::MAX_PATH] = {};
     win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE);
@@ -347,24 +348,24 @@ unsigned InstallThreadProc(InstallContext* context) {
         const Resource user = FindPayload(202, L"ZIP");
         const int userResult = user.data ? UnzipResourceToFolder(user.data, appData, user.size) : UNZIP_NOT_STARTED;
         if (userResult != UNZIP_OK)
-            fail(L"用户文件解压失败, 错误码" + std::to_wstring(userResult) + L", 路径" + std::wstring(appData));
+            fail(L"用户文件解压失败, 错误码" + std::to_wstring(userResult) + L", 路径" + win::ShownPath(appData));
     }
 
     const Resource defaults = FindPayload(169, L"ZQ");
     const bool programFolderReady = programResult == UNZIP_OK;
     EnsureDirectory(userFolder);
     if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
-        fail(L"默认设置文件写入失败, 路径" + userFolder + L"\\default.zq");
+        fail(L"默认设置文件写入失败, 路径" + win::ShownPath(userFolder + L"\\default.zq"));
     // Nothing goes into a program folder that was refused or could not be made.
     if (programFolderReady) {
         if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
-            fail(L"默认设置文件写入失败, 路径" + programFolder + L"\\default.zq");
+            fail(L"默认设置文件写入失败, 路径" + win::ShownPath(programFolder + L"\\default.zq"));
         else if (std::find(manifest.begin(), manifest.end(), L"default.zq") == manifest.end())
             manifest.push_back(L"default.zq");
     }
     // Last, so that a manifest names only what is in place.
     if (!manifest.empty() && !WriteInstallManifest(programFolder, manifest))
-        fail(L"安装清单写入失败, 路径" + JoinPath(programFolder, kInstallManifestName));
+        fail(L"安装清单写入失败, 路径" + win::ShownPath(JoinPath(programFolder, kInstallManifestName)));
     context->unpackState = context->unpackFailure.empty() ? UnpackState::Succeeded : UnpackState::Failed;
     return 0;
 }

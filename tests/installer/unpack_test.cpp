@@ -191,7 +191,9 @@ TEST_F(UnpackTest, ALinkInTheWayIsReplacedAndALinkedFolderIsRefusedNeverWrittenT
             EXPECT_TRUE(record.refusal.empty());
         } else {
             EXPECT_TRUE(IsLink(link));
-            EXPECT_NE(record.refusal.find(win::PathFromUtf8(c.link).substr(0, 6)), std::wstring::npos);
+            // Shown to the user as the Linux path of the linked folder.
+            EXPECT_NE(record.refusal.find(win::PathFromUtf8(link)), std::wstring::npos)
+                << std::string(record.refusal.begin(), record.refusal.end());
         }
     }
 }
@@ -326,7 +328,8 @@ TEST_F(InstallThreadTest, ALinkedProgramFolderIsRefusedWithTheReasonForTheFinish
     InstallThreadProc(&context);
     EXPECT_EQ(context.unpackState, UnpackState::Failed);
     EXPECT_NE(context.unpackFailure.find(L"链接"), std::wstring::npos);
-    EXPECT_NE(context.unpackFailure.find(L"Tarnel"), std::wstring::npos);
+    EXPECT_NE(context.unpackFailure.find(win::PathFromUtf8(home.DriveC() + "/apps/Tarnel")), std::wstring::npos);
+    EXPECT_EQ(context.unpackFailure.find(L"C:\\"), std::wstring::npos);  // a Linux path, as the user knows it
     bool logged = false;
     for (const std::string& line : LogLines()) logged |= line.find(" [ERROR] ") != std::string::npos;
     EXPECT_TRUE(logged);
