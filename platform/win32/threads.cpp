@@ -225,7 +225,16 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         detail::WaitNoLimit(lock, WaitCv(), ready);
         ok = true;
     } else {
-        ok = ClockWaitUntil(lock, WaitCv(), ClockNowMs() + milliseconds, ready);
+        // A thread told to stop has its bounded waits end at once, so that it gets
+        // to its next check of the request instead of sitting the wait out.
+        bool stopped = false;
+        ok = ClockWaitUntil(lock, WaitCv(), ClockNowMs() + milliseconds, [&] {
+            stopped = false;
+            if (ready()) return true;
+            stopped = ThreadStopRequested();
+            return stopped;
+        });
+        if (stopped) ok = false;
     }
     if (!ok) return WAIT_TIMEOUT;
     if (waitAll) {

@@ -30,7 +30,43 @@ DWORD UntilStopped(LPVOID p) {
     return 9;
 }
 
+struct StopWaits {
+    HANDLE never = nullptr;   // an event nobody sets
+    HANDLE later = nullptr;   // set by the test once the thread was told to stop
+    std::atomic<DWORD> bounded{0}, unbounded{0};
+};
+
+DWORD WaitTwice(LPVOID p) {
+    auto* w = static_cast<StopWaits*>(p);
+    w->bounded = WaitForSingleObject(w->never, 10000);
+    w->unbounded = WaitForSingleObject(w->later, INFINITE);
+    return 0;
+}
+
 }  // namespace
+
+// A thread told to stop gets to its next check at once: its bounded waits end
+// (as timed out) without the clock moving, while a wait without a limit still
+// waits for its object (what it guards must not go while it is in use).
+TEST(ThreadsTest, AStoppedThreadsBoundedWaitsEndAndItsUnboundedOnesStillWait) {
+    ScopedManualClock clock;
+    StopWaits w;
+    w.never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    w.later = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE h = CreateThread(nullptr, 0, WaitTwice, &w, 0, nullptr);
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    EXPECT_TRUE(TerminateThread(h, 0));
+    for (int i = 0; i < 5000 && w.bounded == 0u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(w.bounded, WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);  // still in its unbounded wait
+    SetEvent(w.later);
+    std::thread joiner([&] { EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0); });
+    joiner.join();
+    EXPECT_EQ(w.unbounded, WAIT_OBJECT_0);
+    CloseHandle(h);
+    CloseHandle(w.never);
+    CloseHandle(w.later);
+}
 
 TEST(ThreadsTest, SuspendedThreadRunsOnlyAfterResumeAndSignalsItsEnd) {
     g_runs = 0;
