@@ -23,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -32,14 +33,7 @@ using kelo_test::RunProgram;
 
 constexpr unsigned long kDesktop = 0x3B6EA5;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using kelo_test::WaitFor;
 
 // The box's size as the shipped settings give it to PlaceBox.
 std::map<std::string, int> ShippedBoxSize() {
@@ -69,22 +63,7 @@ protected:
         if (dpy) XCloseDisplay(dpy);
     }
 
-    Window FindByClass(const std::string& name) {
-        Window rootOut, parent, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XClassHint hint{};
-            if (XGetClassHint(dpy, children[i], &hint)) {
-                if (hint.res_name && name == hint.res_name) found = children[i];
-                if (hint.res_name) XFree(hint.res_name);
-                if (hint.res_class) XFree(hint.res_class);
-            }
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    Window FindByClass(const std::string& name) { return kelo_test::FindTopLevelByClass(dpy, root, name); }
     bool Viewable(Window w) {
         XWindowAttributes a;
         return w && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;

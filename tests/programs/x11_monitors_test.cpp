@@ -20,43 +20,21 @@
 
 #include "tests/programs/kelo_process.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using kelo_test::KeloProcess;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using kelo_test::WaitFor;
 
 int ShippedBoxSize(const std::string& key) {
     std::ifstream in(std::string(KELO_SOURCE_DIR) + "/data/default_settings.txt");
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + "=", 0) == 0) return std::stoi(line.substr(key.size() + 1));
     return -1;
-}
-
-Window FindByClass(Display* dpy, Window root, const std::string& name) {
-    Window rootOut, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(dpy, children[i], &hint)) {
-            if (hint.res_name && name == hint.res_name) found = children[i];
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-        }
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 // A monitor of no output; RandR keeps it while the connection that set it lives.
@@ -112,7 +90,7 @@ TEST(X11MonitorsTest, TheBoxWithNoSavedPlaceLandsCentredOnThePrimaryMonitor) {
         Window box = 0;
         ASSERT_TRUE(WaitFor([&] {
             XWindowAttributes a;
-            box = FindByClass(dpy, root, "BoxWnd");
+            box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd");
             return box && XGetWindowAttributes(dpy, box, &a) && a.map_state == IsViewable;
         }));
         XWindowAttributes a;

@@ -18,6 +18,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -26,14 +27,7 @@ using kelo_test::KeloProcess;
 
 constexpr unsigned long kDesktop = 0x3B6EA5;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using kelo_test::WaitFor;
 
 Window ViewableByClass(Display* dpy, Window root, const char* name) {
     Window rootOut, parent, *children = nullptr;

@@ -21,4 +21,21 @@ bool WriteXImagePng(XImage* image, const std::string& path) {
     return written;
 }
 
+Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name) {
+    Window rootOut, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            if (hint.res_name && name == hint.res_name) found = children[i];
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 }  // namespace kelo_test

@@ -1,5 +1,5 @@
-// Pictures of an X display for looking at: an image read from the server
-// (XGetImage, ZPixmap) written as a PNG.
+// What tests read of an X display: pictures for looking at (an image read from
+// the server, XGetImage ZPixmap, written as a PNG) and the top-level windows.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,5 +11,8 @@ namespace kelo_test {
 
 // False when the image is null or the file cannot be written.
 bool WriteXImagePng(XImage* image, const std::string& path);
+
+// The first child of root whose WM_CLASS name is name, or 0.
+Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name);
 
 }  // namespace kelo_test

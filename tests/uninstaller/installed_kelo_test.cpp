@@ -25,20 +25,15 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using kelo_test::ChildProcess;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using kelo_test::WaitFor;
 
 ino_t Inode(const std::string& path) {
     struct stat st {};
@@ -67,22 +62,7 @@ protected:
     std::string Log(const char* name) const {
         return kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/" + name);
     }
-    Window FindByClass(const std::string& name) {
-        Window rootOut, parent, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XClassHint hint{};
-            if (XGetClassHint(dpy, children[i], &hint)) {
-                if (hint.res_name && name == hint.res_name) found = children[i];
-                if (hint.res_name) XFree(hint.res_name);
-                if (hint.res_class) XFree(hint.res_class);
-            }
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    Window FindByClass(const std::string& name) { return kelo_test::FindTopLevelByClass(dpy, root, name); }
     // Clicks at x, y of window w.
     bool ClickAt(Window w, int x, int y) {
         Window child;

@@ -23,6 +23,7 @@
 #include "tests/uninstaller/installation.h"
 #include "uninstaller/reports.h"
 #include "uninstaller/uninstall_thread.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ using namespace uninstall;
 
 using namespace uninstaller_test;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+using kelo_test::WaitFor;
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;

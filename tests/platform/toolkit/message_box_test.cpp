@@ -24,6 +24,7 @@
 #include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -31,14 +32,7 @@ namespace {
 using kelo_test::MessageBoxAnswerer;
 using Way = MessageBoxAnswerer::Way;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using kelo_test::WaitFor;
 
 TEST(MessageBoxTest, TheFlagsChooseTheButtonsAndEnterEscapeOrAClickAnswers) {
     kelo_test::TestHome home;

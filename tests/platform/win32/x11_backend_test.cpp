@@ -27,6 +27,7 @@
 #include "platform/win32/tray.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 using namespace win;
@@ -35,14 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
+using kelo_test::WaitFor;
 
 std::vector<MSG> g_seen;
 
