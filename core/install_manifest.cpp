@@ -1,23 +1,29 @@
 #include "core/install_manifest.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/file_replace.h"
 #include "core/file_utils.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/find.h"
 #include "platform/win32/paths.h"
 
+namespace {
+
+// Far above the list of any install (a few hundred entries).
+constexpr std::uint64_t kMaxInstallManifestBytes = 16u << 20;
+
+}  // namespace
+
 bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries) {
     entries.clear();
-    const std::wstring path = JoinPath(programFolder, kInstallManifestName);
-    FILE* file = nullptr;
-    if (win::_wfopen_s(&file, path.c_str(), L"rb") != 0 || !file) return false;
+    // The folder is the user's to write in: what stands at the name is read only
+    // when it is a regular file of a list's size.
     std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
+    if (win::ReadRegularFile(JoinPath(programFolder, kInstallManifestName).c_str(), kMaxInstallManifestBytes, text) !=
+        win::FileReadStatus::Ok)
+        return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

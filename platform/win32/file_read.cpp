@@ -70,11 +70,4 @@ const wchar_t* FileReadReason(FileReadStatus status) {
     return L"unreadable";
 }
 
-bool IsOwnedExecutableFile(LPCWSTR path) {
-    const std::string p = path ? ToLinuxPath(path) : std::string();
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & S_IXUSR);
-}
-
 }  // namespace win

@@ -29,8 +29,4 @@ FileReadStatus ReadRegularFileHead(LPCWSTR path, std::uint64_t count, std::strin
 // A short English reason for a status, for log lines ("a named pipe or device").
 const wchar_t* FileReadReason(FileReadStatus status);
 
-// A regular file owned by the user this process runs as, which its owner may
-// execute: the mark desktops take as the user's trust in a launcher file.
-bool IsOwnedExecutableFile(LPCWSTR path);
-
 }  // namespace win
