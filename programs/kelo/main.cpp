@@ -52,7 +52,8 @@ int HandToRunningInstance(win::HWND runningBox, CommandLineMessage& message) {
 // The first text drawn in a process pays for the font set-up (the font
 // configuration read, the font file loaded, its first glyphs made). Done once on
 // another thread while the display opens and the box is built, the box's first
-// picture waits less for it.
+// picture waits less for it. The text engine itself is set up once, on whichever
+// thread draws or measures first (win::InitTextEngine), usually this one.
 std::thread WarmUpText() {
     return std::thread([] {
         const win::HDC dc = win::CreateCompatibleDC(nullptr);
@@ -102,8 +103,6 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     dui::CPaintManagerUI::SetInstance(instance);
     win::SetCrtLocale("Chinese_china.936");
     LinkKeloLayers();
-    // Before the first worker: several threads measure text from here on.
-    win::InitTextEngine();
     int exitCode = 0;
     {
         auto app = std::make_unique<CApp>();
