@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/test_home.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 extern char** environ;
@@ -98,24 +99,7 @@ public:
     bool HasDamage() const { return damage_; }
 
     // The top-level window whose class name is name, when it is viewable.
-    Window Viewable(const char* name) {
-        Window rootOut, parent, *children = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        XQueryTree(dpy_, root_, &rootOut, &parent, &children, &n);
-        for (unsigned i = 0; i < n && !found; ++i) {
-            XClassHint hint{};
-            if (!XGetClassHint(dpy_, children[i], &hint)) continue;
-            XWindowAttributes a;
-            if (hint.res_name && std::strcmp(hint.res_name, name) == 0 && XGetWindowAttributes(dpy_, children[i], &a) &&
-                a.map_state == IsViewable)
-                found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    Window Viewable(const char* name) { return kelo_test::FindTopLevelByClass(dpy_, root_, name, true); }
     // Drawn: the middle of the window shows neither the desktop nor unpainted black.
     bool Drawn(Window w) {
         XWindowAttributes a;

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -28,25 +29,6 @@ using kelo_test::KeloProcess;
 constexpr unsigned long kDesktop = 0x3B6EA5;
 
 using kelo_test::WaitFor;
-
-Window ViewableByClass(Display* dpy, Window root, const char* name) {
-    Window rootOut, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XClassHint hint{};
-        if (!XGetClassHint(dpy, children[i], &hint)) continue;
-        XWindowAttributes a;
-        if (hint.res_name && std::strcmp(hint.res_name, name) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
-            a.map_state == IsViewable)
-            found = children[i];
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-    }
-    if (children) XFree(children);
-    return found;
-}
 
 // The middle of the window shows neither the desktop nor unpainted black.
 bool Drawn(Display* dpy, Window root, Window w) {
@@ -84,7 +66,7 @@ TEST(X11StartupTest, TheBoxIsDrawnWhileTheDesktopIsStillAskedForItsBrowser) {
     ASSERT_TRUE(WaitFor([&] { return kelo_test::FileExists(asked); })) << "the browser was never asked for";
     Window box = 0;
     EXPECT_TRUE(WaitFor([&] {
-        box = ViewableByClass(dpy, root, "BoxWnd");
+        box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true);
         return box && Drawn(dpy, root, box);
     }));
     EXPECT_FALSE(kelo_test::FileExists(answer));

@@ -21,7 +21,7 @@ bool WriteXImagePng(XImage* image, const std::string& path) {
     return written;
 }
 
-Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name) {
+Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, bool viewableOnly) {
     Window rootOut, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
@@ -29,7 +29,10 @@ Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name) {
     for (unsigned i = 0; i < count && !found; ++i) {
         XClassHint hint{};
         if (XGetClassHint(dpy, children[i], &hint)) {
-            if (hint.res_name && name == hint.res_name) found = children[i];
+            XWindowAttributes a;
+            if (hint.res_name && name == hint.res_name &&
+                (!viewableOnly || (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)))
+                found = children[i];
             if (hint.res_name) XFree(hint.res_name);
             if (hint.res_class) XFree(hint.res_class);
         }

@@ -12,7 +12,8 @@ namespace kelo_test {
 // False when the image is null or the file cannot be written.
 bool WriteXImagePng(XImage* image, const std::string& path);
 
-// The first child of root whose WM_CLASS name is name, or 0.
-Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name);
+// The first child of root whose WM_CLASS name is name (and, when asked, that is
+// viewable), or 0.
+Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, bool viewableOnly = false);
 
 }  // namespace kelo_test

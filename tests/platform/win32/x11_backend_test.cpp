@@ -28,6 +28,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
 
 using namespace win;
@@ -289,23 +290,7 @@ TEST_F(X11BackendTest, AltAloneIsOneHotKeyPerPressAndReleaseAndChordsAreNone) {
 }
 
 ::Window FindByName(Display* dpy, ::Window root, const char* cls) {
-    ::Window r, p, *children = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    XQueryTree(dpy, root, &r, &p, &children, &n);
-    for (unsigned i = 0; i < n; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(dpy, children[i], &hint)) {
-            XWindowAttributes a;
-            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
-                a.map_state == IsViewable)
-                found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    if (children) XFree(children);
-    return found;
+    return kelo_test::FindTopLevelByClass(dpy, root, cls, true);
 }
 
 unsigned long PixelAt(Display* dpy, ::Window root, int x, int y) {
