@@ -60,6 +60,11 @@ TEST(MemoPlace, FirstRowCascadeAndFallback) {
 class MemoTest : public ::testing::Test {
 protected:
     MemoTest() {
+        // The workers the start leaves running (the reading of the search folders)
+        // end first: the tests count the save workers against what is left.
+        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() == 0; });
+        baseThreads = w.app().GetThreadRegistry().ThreadCount();
+        baseWaiters = w.t().clock().Waiters();
         w.t().clock().SetAutoAdvance(false);
     }
     ~MemoTest() override {
