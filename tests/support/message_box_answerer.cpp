@@ -18,10 +18,16 @@ dui::CMessageBoxWnd* ShownBoxWindow(win::HWND* hwnd) {
 }
 
 // The screen point of a laid-out button, false until the box has its layout.
+// The box lays itself out on its own thread, under the toolkit's lock; the
+// window lock that ClientToScreen takes is not held with it.
 bool ButtonPoint(dui::CMessageBoxWnd* box, int id, win::POINT* pt) {
-    dui::CControlUI* c = box->GetPaintManager()->FindControl(dui::CMessageBoxWnd::ButtonName(id));
-    if (!c) return false;
-    const win::RECT rc = c->GetPos();
+    win::RECT rc{};
+    {
+        dui::CUiLock lock;
+        dui::CControlUI* c = box->GetPaintManager()->FindControl(dui::CMessageBoxWnd::ButtonName(id));
+        if (!c) return false;
+        rc = c->GetPos();
+    }
     if (rc.right <= rc.left || rc.bottom <= rc.top) return false;
     win::POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     win::ClientToScreen(box->GetHWND(), &p);
