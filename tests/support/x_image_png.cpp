@@ -22,10 +22,17 @@ bool WriteXImagePng(XImage* image, const std::string& path) {
 }
 
 Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, bool viewableOnly) {
+    // A window listed may be gone by the time it is asked about (programs make and
+    // end windows all the while); Xlib's own handler would end the test for that.
+    XSync(dpy, False);
+    const XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window rootOut, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) return 0;
+    if (!XQueryTree(dpy, root, &rootOut, &parent, &children, &count)) {
+        XSetErrorHandler(old);
+        return 0;
+    }
     for (unsigned i = 0; i < count && !found; ++i) {
         XClassHint hint{};
         if (XGetClassHint(dpy, children[i], &hint)) {
@@ -38,6 +45,8 @@ Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, b
         }
     }
     if (children) XFree(children);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
     return found;
 }
 
