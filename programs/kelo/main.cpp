@@ -111,13 +111,17 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         box->Create(instance);
         box->PlaceBox();
         box->ShowWindow(true, false);
+        // Drawn first: the guide, the memos and the tray take longer to make than
+        // the box, and the box is what the user waits for.
+        win::UpdateWindow(box->GetHWND());
 
         if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
         box->StartTray(instance);
         app->ApplyShownSettings();
-        // Drawn now: finding the desktop's browser starts a program and takes long.
+        // Drawn again before finding the desktop's browser, which starts a program
+        // and takes long: what the settings changed shows meanwhile.
         win::UpdateWindow(box->GetHWND());
         app->FindDefaultBrowser();
         win::SetTimer(box->GetHWND(), TIMER_DAILY_CHECK, DAILY_CHECK_PERIOD, nullptr);

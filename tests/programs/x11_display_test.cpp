@@ -54,6 +54,9 @@ protected:
         ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
         dpy = XOpenDisplay(xvfb.Name().c_str());
         ASSERT_NE(dpy, nullptr);
+        // kelo's windows come and go while the test looks at them: a window gone
+        // reads as not viewable, not as the end of the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         root = DefaultRootWindow(dpy);
         XSetWindowBackground(dpy, root, kDesktop);
         XClearWindow(dpy, root);
@@ -108,6 +111,15 @@ protected:
         XDestroyWindow(dpy, w);
         return text;
     }
+    // A first start: the box shows, then its guide's first step beside it, which
+    // takes the keyboard. Only then is the start over for a user.
+    bool WaitForFirstStart(Window* box) {
+        if (!WaitFor([&] { return Viewable(*box = FindByClass("BoxWnd")); })) return false;
+        return WaitFor([&] {
+            const Window step = FindByClass("Index"), label = FindByClass("IndexLabel");
+            return Viewable(step) && (Focus() == step || Focus() == label);
+        });
+    }
     static bool DoubleAlt() { return RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}) == 0; }
 
     kelo_test::TestHome home;
@@ -120,7 +132,7 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
     KeloProcess kelo({});
     ASSERT_TRUE(kelo.Started());
     Window box = 0;
-    ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
+    ASSERT_TRUE(WaitForFirstStart(&box));
 
     // Mapped where PlaceBox puts a box with no saved place, with the shipped size:
     // centred on the monitor, its bottom an eighth of the way down (this display is
@@ -237,9 +249,13 @@ TEST_F(X11DisplayTest, TextAnInputMethodCommitsReachesTheBox) {
     KeloProcess kelo({});
     ASSERT_TRUE(kelo.Started());
     Window box = 0;
-    ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
-    ASSERT_TRUE(DoubleAlt());
-    ASSERT_TRUE(WaitFor([&] { return Focus() == box; }));
+    ASSERT_TRUE(WaitForFirstStart(&box));
+    // fcitx may still be taking up the guide's window, which took the keyboard, when
+    // the first Alt comes (a press can then go unseen): a user presses the pair again.
+    ASSERT_TRUE(WaitFor([&] {
+        if (Focus() == box) return true;
+        return DoubleAlt() && WaitFor([&] { return Focus() == box; }, 1);
+    }));
     // The method loads its dictionaries after it registered: until it has, "nihao"
     // stays letters; typed again into the emptied edit once it has, Space commits
     // its first candidate, and copied out of the edit the text is that one.
