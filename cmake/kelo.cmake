@@ -129,6 +129,9 @@ pkg_check_modules(KELO_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(KELO_MINIZIP REQUIRED IMPORTED_TARGET minizip zlib)
 pkg_check_modules(KELO_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(KELO_PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+# Linked in: the shared library brings ICU's three libraries (30 MB of tables to
+# map and relocate at every start) for Unicode regexes that nothing here uses.
+set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost REQUIRED COMPONENTS regex)
 find_package(benchmark QUIET)
 include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)

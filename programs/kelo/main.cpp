@@ -1,6 +1,8 @@
 // kelo: the search box program. wWinMain runs the whole life of the program: the
 // single-instance rule, the application object and the box, the message loop, and
 // the end in an order in which nothing is used after it is gone.
+#include <malloc.h>
+
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -157,6 +159,9 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
 // The process entry: the arguments become the command line that wWinMain gets (the
 // text after the program's name, each argument quoted as the system would need it).
 int main(int argc, char** argv) {
+    // The start's large passing buffers (settings, layouts, pictures) are given back
+    // when freed: left to grow, the threshold keeps them in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     win::InstallSessionEnd();
     std::wstring commandLine;
     for (int i = 1; i < argc; ++i) {
