@@ -112,32 +112,90 @@ private:
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
     }
 
+    // A comment from its "/" on; false when it is none (what it took stays taken).
+    bool ReadComment() {
+        ++p_;
+        if (p_ == end_) return false;
+        const char kind = *p_++;
+        if (kind == '*') {
+            // The last byte of the text closes a comment when it is a "/".
+            while (end_ - p_ > 1) {
+                if (*p_++ == '*' && *p_ == '/') break;
+            }
+            return p_ != end_ && *p_++ == '/';
+        }
+        if (kind != '/') return false;
+        while (p_ != end_) {
+            const char c = *p_++;
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (p_ != end_ && *p_ == '\n') ++p_;
+                break;
+            }
+        }
+        return true;
+    }
+
     // Blanks and comments before a token; false for a broken comment.
     bool SkipBlanks() {
         for (;;) {
             SkipSpaces();
             if (p_ == end_ || *p_ != '/') return true;
-            if (end_ - p_ < 2) return false;
-            if (p_[1] == '*') {
-                const char* q = p_ + 2;
-                for (;;) {
-                    const void* star = std::memchr(q, '*', static_cast<std::size_t>(end_ - q));
-                    if (!star) return false;
-                    q = static_cast<const char*>(star) + 1;
-                    if (q == end_) return false;
-                    if (*q == '/') break;
+            if (!ReadComment()) return false;
+        }
+    }
+
+    enum class Token { Comment, ObjectEnd, Other };
+
+    // Passes over one token of any kind, right or wrong, taking just the bytes
+    // the document reader takes for it.
+    Token SkipToken() {
+        SkipSpaces();
+        if (p_ == end_) return Token::Other;
+        switch (*p_) {
+        case '/': return ReadComment() ? Token::Comment : Token::Other;
+        case '}': ++p_; return Token::ObjectEnd;
+        case '"':
+            ++p_;
+            while (p_ != end_) {
+                const char c = *p_++;
+                if (c == '\\') {
+                    if (p_ != end_) ++p_;
+                } else if (c == '"') {
+                    break;
                 }
-                p_ = q + 1;
-            } else if (p_[1] == '/') {
-                p_ += 2;
-                while (p_ != end_ && *p_ != '\n' && *p_ != '\r') ++p_;
-                if (p_ != end_) {
-                    if (*p_ == '\r' && p_ + 1 != end_ && p_[1] == '\n') ++p_;
-                    ++p_;
-                }
-            } else {
-                return false;
             }
+            return Token::Other;
+        case '-':
+        case '+':
+            if (end_ - p_ > 1 && p_[1] == 'I') {
+                p_ += 2;
+                return Token::Other;
+            }
+            SkipNumber();
+            return Token::Other;
+        case 't': ++p_; Match("rue", 3); return Token::Other;
+        case 'f': ++p_; Match("alse", 4); return Token::Other;
+        case 'n': ++p_; Match("ull", 3); return Token::Other;
+        default:
+            if (IsDigit(*p_)) SkipNumber();
+            else ++p_;
+            return Token::Other;
+        }
+    }
+
+    // The bytes of a number token from its first on.
+    void SkipNumber() {
+        ++p_;
+        while (p_ != end_ && IsDigit(*p_)) ++p_;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            while (p_ != end_ && IsDigit(*p_)) ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            while (p_ != end_ && IsDigit(*p_)) ++p_;
         }
     }
 
@@ -206,18 +264,9 @@ private:
     // (a sign alone, "+1", "1." and "01" are numbers to it).
     bool ReadNumber(JsonScanValue* out) {
         const char* const start = p_;
-        const char first = *p_++;
-        if ((first == '-' || first == '+') && p_ != end_ && *p_ == 'I') return false;
-        while (p_ != end_ && IsDigit(*p_)) ++p_;
-        if (p_ != end_ && *p_ == '.') {
-            ++p_;
-            while (p_ != end_ && IsDigit(*p_)) ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            while (p_ != end_ && IsDigit(*p_)) ++p_;
-        }
+        const char first = *p_;
+        if ((first == '-' || first == '+') && end_ - p_ > 1 && p_[1] == 'I') return false;
+        SkipNumber();
         // An integer while it fits 64 bits (unsigned when positive), else a real.
         const bool negative = first == '-';
         const Json::LargestUInt threshold =
@@ -408,7 +457,17 @@ private:
             const Role memberRole = scanned ? MemberRole(role, level, nameBegin, nameEnd, &slot) : Role::Plain;
             if (memberRole == Role::Step) found_ = JsonScanResult::Missing;  // a later member replaces an earlier
             if (!Value(depth + 1, memberRole, level + 1, slot)) return false;
-            if (!SkipBlanks() || p_ == end_) return false;
+            SkipSpaces();
+            if (p_ == end_) return false;
+            if (*p_ == '/') {
+                // The document reader lets a comment after a member's value,
+                // and any one token after that comment, stand for the comma.
+                if (!ReadComment()) return false;
+                Token separator = Token::Comment;
+                while (separator == Token::Comment) separator = SkipToken();
+                if (separator == Token::ObjectEnd) return true;
+                continue;
+            }
             if (*p_ == '}') {
                 ++p_;
                 return true;
