@@ -6,12 +6,11 @@
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
-#include <json/value.h>
 
 #include "core/app.h"
 #include "core/file_search.h"
 #include "core/file_utils.h"
-#include "core/json_text.h"
+#include "core/json_scan.h"
 #include "core/key_value_file.h"
 #include "core/log.h"
 #include "core/string_utils.h"
@@ -80,18 +79,55 @@ std::wstring DecodeShortcutText(const std::string& bytes) {
     return text;
 }
 
-// A text member; any other kind reads as empty.
-std::wstring MemberText(const Json::Value& element, const std::string& member) {
-    const Json::Value* value = member.empty() ? nullptr : JsonFindMember(element, member.c_str());
-    if (!value || !value->isString()) return std::wstring();
-    return Utf8ToWide(value->asString());
-}
+// The pattern's member names in the order BookmarkList takes them.
+enum BookmarkMember { kUrl, kName, kIndex, kLove, kAdd, kModify, kVisit };
 
-std::int64_t MemberNumber(const Json::Value& element, const std::string& member) {
-    std::string text;
-    if (member.empty() || !JsonMemberText(element, member.c_str(), text)) return 0;
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
+// Turns the elements of a bookmarks list into records (address, title, numbers):
+// an element that is not an object marks the list damaged, one without an
+// address (a folder) is passed over. A member of an empty name is never read.
+class BookmarkList : public JsonArrayVisitor {
+public:
+    explicit BookmarkList(const std::vector<std::string>& names) : names_(names) {}
+
+    void Restart() override {
+        records_.clear();
+        damaged_ = false;
+    }
+
+    void Element(JsonKind kind, const std::vector<JsonScanValue>& members) override {
+        if (kind != JsonKind::Object) {
+            damaged_ = true;
+            return;
+        }
+        FavoriteRecord record;
+        record.url = Text(members, kUrl);
+        if (record.url.empty()) return;  // a folder, or an entry without an address
+        record.title = Text(members, kName);
+        if (!names_[kIndex].empty()) record.position = static_cast<std::int32_t>(Number(members[kIndex]));
+        if (!names_[kLove].empty()) record.loveMark = static_cast<std::int32_t>(Number(members[kLove]));
+        if (!names_[kAdd].empty()) record.addDate = Number(members[kAdd]) / kMicrosecondsPerSecond;
+        if (!names_[kModify].empty()) record.lastModifyDate = Number(members[kModify]) / kMicrosecondsPerSecond;
+        if (!names_[kVisit].empty()) record.lastVisitDate = Number(members[kVisit]) / kMicrosecondsPerSecond;
+        records_.push_back(std::move(record));
+    }
+
+    std::vector<FavoriteRecord>& Records() { return records_; }
+    bool Damaged() const { return damaged_; }
+
+private:
+    // A text member; any other kind reads as empty.
+    std::wstring Text(const std::vector<JsonScanValue>& members, BookmarkMember which) const {
+        const JsonScanValue& member = members[which];
+        if (names_[which].empty() || member.kind != JsonKind::String) return std::wstring();
+        return Utf8ToWide(member.text);
+    }
+    // The integer a scalar's text begins with; 0 for an array or an object.
+    static std::int64_t Number(const JsonScanValue& member) { return std::strtoll(member.text.c_str(), nullptr, 10); }
+
+    const std::vector<std::string>& names_;
+    std::vector<FavoriteRecord> records_;
+    bool damaged_ = false;
+};
 
 }  // namespace
 
@@ -163,52 +199,27 @@ void CFavoritesReader::ReadJsonBookmarks(const std::wstring& file, std::vector<F
     std::string bytes;
     if (!ReadOutsideFile(file, kMaxFavoritesFileBytes, L"Bookmarks file", bytes)) return;
     // The file is UTF-8 and stays so until each text becomes wide: every
-    // character of a title survives.
-    Json::Value root;
-    if (!ParseJson(bytes, root) || !root.isObject()) {
-        LogSkipped(L"Bookmarks file damaged: ", file);
-        return;
-    }
+    // character of a title survives. Names are looked up as C strings, as the
+    // pattern row holds them.
     std::vector<std::string> path;
     const std::string& form = Field("posForm");
     boost::algorithm::split(path, form, boost::algorithm::is_any_of("."));
-    const Json::Value* node = &root;
-    for (const std::string& member : path) {
-        node = JsonFindMember(*node, member.c_str());
-        if (!node) return;  // the file has no such list: nothing to read
+    for (std::string& member : path) member = member.c_str();
+    std::vector<std::string> names;
+    for (const char* field : {"ATTR_URL", "ATTR_NAME", "ATTR_FAVINDEX", "ATTR_LOVEFAV", "ATTR_ADDDATE",
+                              "ATTR_LASTMODIFY", "ATTR_LASTVISIT"})
+        names.emplace_back(Field(field).c_str());
+    BookmarkList list(names);
+    switch (ScanJsonArray(bytes, path, names, list)) {
+    case JsonScanResult::Missing: return;  // the file has no such list: nothing to read
+    case JsonScanResult::Array: break;
+    default: LogSkipped(L"Bookmarks file damaged: ", file); return;
     }
-    if (!node->isArray()) {
-        LogSkipped(L"Bookmarks file damaged: ", file);
-        return;
-    }
-    const std::string& urlKey = Field("ATTR_URL");
-    const std::string& nameKey = Field("ATTR_NAME");
-    const std::string& indexKey = Field("ATTR_FAVINDEX");
-    const std::string& loveKey = Field("ATTR_LOVEFAV");
-    const std::string& addKey = Field("ATTR_ADDDATE");
-    const std::string& modifyKey = Field("ATTR_LASTMODIFY");
-    const std::string& visitKey = Field("ATTR_LASTVISIT");
-    bool damaged = false;
-    std::vector<FavoriteRecord> read;
-    for (Json::ArrayIndex i = 0; i < node->size(); ++i) {
-        const Json::Value& element = (*node)[i];
-        if (!element.isObject()) {
-            damaged = true;
-            continue;
-        }
-        FavoriteRecord record;
-        record.url = MemberText(element, urlKey);
-        if (record.url.empty()) continue;  // a folder, or an entry without an address
-        record.title = MemberText(element, nameKey);
+    if (list.Damaged()) LogSkipped(L"Bookmarks file with entries of an unexpected kind: ", file);
+    std::vector<FavoriteRecord>& read = list.Records();
+    for (FavoriteRecord& record : read) {
         record.browser = browser_;
         record.iconPath = IconPathFor(record.url);
-        if (!indexKey.empty()) record.position = static_cast<std::int32_t>(MemberNumber(element, indexKey));
-        if (!loveKey.empty()) record.loveMark = static_cast<std::int32_t>(MemberNumber(element, loveKey));
-        if (!addKey.empty()) record.addDate = MemberNumber(element, addKey) / kMicrosecondsPerSecond;
-        if (!modifyKey.empty()) record.lastModifyDate = MemberNumber(element, modifyKey) / kMicrosecondsPerSecond;
-        if (!visitKey.empty()) record.lastVisitDate = MemberNumber(element, visitKey) / kMicrosecondsPerSecond;
-        read.push_back(std::move(record));
     }
-    if (damaged) LogSkipped(L"Bookmarks file with entries of an unexpected kind: ", file);
     records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
