@@ -111,14 +111,10 @@ protected:
         XDestroyWindow(dpy, w);
         return text;
     }
-    // A first start: the box shows, then its guide's first step beside it, which
-    // takes the keyboard. Only then is the start over for a user.
+    // A first start: the box shows, then its guide's first step beside it.
     bool WaitForFirstStart(Window* box) {
         if (!WaitFor([&] { return Viewable(*box = FindByClass("BoxWnd")); })) return false;
-        return WaitFor([&] {
-            const Window step = FindByClass("Index"), label = FindByClass("IndexLabel");
-            return Viewable(step) && (Focus() == step || Focus() == label);
-        });
+        return WaitFor([&] { return kelo_test::GuideStepHasTheKeyboard(dpy, root); });
     }
     static bool DoubleAlt() { return RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}) == 0; }
 

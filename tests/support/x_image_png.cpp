@@ -50,4 +50,13 @@ Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, b
     return found;
 }
 
+bool GuideStepHasTheKeyboard(Display* dpy, Window root) {
+    const Window step = FindTopLevelByClass(dpy, root, "Index", true);
+    if (!step) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == step || focus == FindTopLevelByClass(dpy, root, "IndexLabel");
+}
+
 }  // namespace kelo_test
