@@ -113,18 +113,17 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         box->Create(instance);
         box->PlaceBox();
         box->ShowWindow(true, false);
-        // Drawn first: the guide, the memos and the tray take longer to make than
-        // the box, and the box is what the user waits for.
+        // The box is drawn as the user set it up (channel, frame, transparency) and
+        // takes its hot key, then drawn at once: the guide, the memos and the tray
+        // take longer to make than the box, and the box is what the user waits for.
+        app->ApplyShownSettings();
         win::UpdateWindow(box->GetHWND());
 
         if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
         box->StartTray(instance);
-        app->ApplyShownSettings();
-        // Drawn again before finding the desktop's browser, which starts a program
-        // and takes long: what the settings changed shows meanwhile.
-        win::UpdateWindow(box->GetHWND());
+        // Finding the desktop's browser starts a program and takes long.
         app->FindDefaultBrowser();
         win::SetTimer(box->GetHWND(), TIMER_DAILY_CHECK, DAILY_CHECK_PERIOD, nullptr);
         if (message.hasArgument) {
