@@ -165,6 +165,8 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     ChildProcess kelo(program + "/kelo", {});
     Window box = 0;
     ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
+    // The box is drawn before its hot key is taken: the keys wait for the end of the start.
+    ASSERT_TRUE(WaitFor([&] { return Log("zq.log").find("[INFO ] Started") != std::string::npos; })) << Log("zq.log");
     ASSERT_EQ(kelo_test::RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}), 0);
     EXPECT_TRUE(WaitFor([&] { return FocusFrameShows(box); }));
     SaveScreen("installed_kelo_box.png");
