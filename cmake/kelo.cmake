@@ -42,15 +42,26 @@ function(kelo_target_defaults target)
     KELO_TEST_BIN_DIR="${KELO_TEST_BIN_DIR}")
 endfunction()
 
-# kelo_library(<name> [LIBS <libraries>...])
+# kelo_library(<name> [LIBS <libraries>...] [BASE <files>... [BASE_LIBS <libraries>...]])
 # Builds every .cpp under the current folder (recursively) into a static library,
 # then builds the folder's tests from tests/<same relative folder>/:
 #   *_test.cpp  one GoogleTest executable each, registered with CTest;
 #   *_tool.cpp  one helper executable each (second processes, fixtures), in testbin/;
 #   other .cpp  shared by that folder's tests and tools.
+# The BASE files (relative to the folder) form <name>_base instead, which links
+# only BASE_LIBS and which <name> links: a program that must start fast (the
+# kelo front) links the base libraries alone, without LIBS's shared libraries.
 function(kelo_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS;BASE;BASE_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  if(ARG_BASE)
+    list(TRANSFORM ARG_BASE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+    list(REMOVE_ITEM srcs ${ARG_BASE})
+    add_library(${name}_base STATIC ${ARG_BASE})
+    kelo_target_defaults(${name}_base)
+    target_link_libraries(${name}_base PUBLIC ${ARG_BASE_LIBS})
+    list(APPEND ARG_LIBS ${name}_base)
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
   else()

@@ -1,34 +1,13 @@
-// Pieces of kelo's start-up that run besides the windows: the command-line message of
-// a second start, the start-up worker, and the removal of an older version's folder.
+// Pieces of kelo's start-up that run besides the windows: the early error log, the
+// start-up worker, and the removal of an older version's folder.
 #pragma once
 
 #include <string>
 
+#include "core/command_line_message.h"
 #include "platform/win32/messages.h"
 
 class CApp;
-
-// WM_COPYDATA codes that other processes send to the box.
-constexpr std::uintptr_t COPYDATA_COMMAND_LINE = 0;     // a second start with an argument: quit
-constexpr std::uintptr_t COPYDATA_UNINSTALL_EXIT = 100;  // the uninstaller's window has closed: quit
-constexpr std::uintptr_t COPYDATA_UNINSTALL_START = 110; // the uninstaller starts removing: quit
-constexpr std::uintptr_t COPYDATA_SHOW = 111;            // a second start without argument: show the box
-
-// The WM_COPYDATA that a start sends about its command line: code 0 with the argument
-// (its quoting removed) as UTF-16 without a terminating zero, or, for an empty command
-// line or one starting with '-', no text (the code becomes 111 when another instance
-// is to show its box).
-struct CommandLineMessage {
-    bool hasArgument = false;
-    std::u16string text;
-    win::COPYDATASTRUCT data{};
-};
-// commandLine is edited in place (its quotes are stripped) and must outlive message.
-void BuildCommandLineMessage(wchar_t* commandLine, CommandLineMessage& message);
-
-// One argument quoted so that the system's split of a command line gives it back
-// unchanged (blanks and quotes grouped, backslashes before a quote doubled).
-std::wstring QuoteCommandLineArgument(const std::wstring& argument);
 
 // Writes an error line to the per-user log (and to standard error) before the
 // application object exists, for a start that ends before it: the log folder is

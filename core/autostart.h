@@ -3,7 +3,8 @@
 
 #include <string>
 
-// Writes the value with the running program's path; false when it (or the
+// Writes the value with the running program's path (kelo's when the box program
+// beside it runs); false when it (or the
 // autostart entry that makes it start at login) could not be written.
 bool SetAutoStart();
 // The same with a program's path (the installer's, for the installed kelo).

@@ -5,6 +5,13 @@
 
 constexpr wchar_t kKeloProgramName[] = L"kelo";
 constexpr wchar_t kUninstallProgramName[] = L"uninstall";
+// The program kelo hands over to when no box runs yet: it shows the box. kelo
+// itself is a small front that only passes a second start to the running box.
+constexpr wchar_t kBoxProgramName[] = L"kelo-box";
+// The named mutex that one box holds while it runs in a session.
+constexpr wchar_t kInstanceMutexName[] = L"RUVudadave";
+// The class of the box's window, which a second start looks for.
+constexpr wchar_t kBoxWindowClass[] = L"BoxWnd";
 // The program's icon beside it, which the links show.
 constexpr wchar_t kProgramIconName[] = L"kelo.png";
 // The folder below the chosen install folder (and below the application-data folder).

@@ -12,6 +12,7 @@ get_property(kelo_skin_folder GLOBAL PROPERTY KELO_SKIN_FOLDER)
 # kelo finds its pictures in the skin folder beside it: the whole drawn skin goes along.
 set(kelo_program_entries
   "Tarnel/kelo=$<TARGET_FILE:kelo>"
+  "Tarnel/kelo-box=$<TARGET_FILE:kelo_box>"
   "Tarnel/uninstall=$<TARGET_FILE:uninstall>"
   "Tarnel/default.zq=${kelo_defaults}"
   "Tarnel/data/kelolocal.sqlite=${kelo_seed}"
@@ -21,7 +22,7 @@ add_custom_command(
   OUTPUT "${kelo_program_zip}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${KELO_PAYLOAD_DIR}"
   COMMAND make_payload "${kelo_program_zip}" ${kelo_program_entries}
-  DEPENDS make_payload kelo uninstall kelo_default_settings kelo_seed_database kelo_installer_pictures
+  DEPENDS make_payload kelo kelo_box uninstall kelo_default_settings kelo_seed_database kelo_installer_pictures
           kelo_skin "${CMAKE_BINARY_DIR}/generated/skin.stamp"
   COMMENT "Packing the installer's program archive"
   VERBATIM)

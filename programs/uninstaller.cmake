@@ -11,7 +11,7 @@ foreach(t IN LISTS kelo_uninstaller_round_trips)
   if(TARGET kelo_uninstaller_${base})
     add_dependencies(kelo_uninstaller_${base} kelo uninstall)
     target_compile_definitions(kelo_uninstaller_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>"
-      UNINSTALL_PROGRAM="$<TARGET_FILE:uninstall>")
+      KELO_BOX_PROGRAM="$<TARGET_FILE:kelo_box>" UNINSTALL_PROGRAM="$<TARGET_FILE:uninstall>")
   endif()
 endforeach()
 

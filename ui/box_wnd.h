@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_startup.h"
+#include "core/program_names.h"
 #include "core/ui_hooks.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/tray.h"
@@ -65,7 +66,7 @@ public:
     // stopped by now).
     ~CBoxWnd() override;
 
-    static const wchar_t* ClassName() { return L"BoxWnd"; }
+    static const wchar_t* ClassName() { return kBoxWindowClass; }
     const wchar_t* GetWindowClassName() const override { return ClassName(); }
     dui::CDuiString GetSkinFile() override { return layout_; }
     dui::CDuiString GetSkinFolder() override { return dui::CDuiString(); }

@@ -8,20 +8,19 @@
 // folder (kelo-locks, one folder per display) and nothing else is shared. The
 // folders are made with mode 0700 and refused when they belong to another user.
 // A receiver answers only peers whose socket credentials name this user.
+// What needs no window of its own stands apart, for programs that have none: the
+// folders (session_folder.h), the lock files (mutex_files.h), the wire
+// (ipc_wire.h) and the asking end (ipc_client.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/win32/ipc_client.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/session_folder.h"
 
 namespace win {
-
-// The runtime folder (made on first use); empty when it cannot be made safely.
-std::string RuntimeFolder();
-// The session's folder below it, for the display this process shows on (made on
-// first use); empty when it cannot be made safely.
-std::string SessionFolder();
 
 // One process's hold on a named mutex: while any process holds one, the name
 // exists. Released when the object is destroyed or the process dies.
@@ -41,15 +40,6 @@ namespace ipc {
 // Starts this process's listener (once); called when the first top-level window
 // is made, so that other processes can find it.
 void EnsureListener();
-// Top-level window of another process of this user with that class (and title
-// when given); returns the remote window's id and the peer's process id, or 0.
-std::uintptr_t FindRemoteWindow(const std::wstring& className, const std::wstring* title, int* pid);
-// Sends WM_COPYDATA to a window of another process and waits for its answer.
-// False when the peer is gone.
-bool SendRemoteCopyData(int pid, std::uintptr_t remoteHwnd, std::uintptr_t senderHwnd,
-                        const COPYDATASTRUCT& data, LRESULT* result);
-// Whether the peer still has that window.
-bool RemoteWindowExists(int pid, std::uintptr_t remoteHwnd);
 
 }  // namespace ipc
 }  // namespace win

@@ -1,6 +1,7 @@
-// kelo: the search box program. wWinMain runs the whole life of the program: the
-// single-instance rule, the application object and the box, the message loop, and
-// the end in an order in which nothing is used after it is gone.
+// kelo-box: the search box program, which kelo (front.cpp) becomes when no box
+// runs yet. wWinMain runs the whole life of the program: the single-instance
+// rule, the application object and the box, the message loop, and the end in an
+// order in which nothing is used after it is gone.
 #include <malloc.h>
 
 #include <cwchar>
@@ -13,6 +14,7 @@
 #include "core/app_startup.h"
 #include "core/local_db.h"
 #include "core/log.h"
+#include "core/program_names.h"
 #include "core/settings.h"
 #include "core/window_messages.h"
 #include "core/window_utils.h"
@@ -33,8 +35,6 @@
 
 namespace {
 
-const wchar_t kInstanceMutex[] = L"RUVudadave";
-
 // Ctrl+C in the terminal asks the running box to quit, as `kelo quit` does.
 win::BOOL QuitOnInterrupt(win::DWORD) {
     const win::HWND box = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
@@ -46,7 +46,7 @@ win::BOOL QuitOnInterrupt(win::DWORD) {
 
 // Another instance runs: hand it the command line and end.
 int HandToRunningInstance(win::HWND runningBox, CommandLineMessage& message) {
-    if (!message.hasArgument) message.data.dwData = COPYDATA_SHOW;
+    AddressToRunningBox(message);
     win::SendMessageW(runningBox, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&message.data));
     return 0;
 }
@@ -91,7 +91,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     CommandLineMessage message;
     BuildCommandLineMessage(commandLine, message);
 
-    const win::HANDLE instanceMutex = win::CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    const win::HANDLE instanceMutex = win::CreateMutexW(nullptr, FALSE, kInstanceMutexName);
     if (instanceMutex == nullptr)
         LogEarlyStartError(L"The instance lock cannot be made, so this start ends: " + win::NamedMutexFailure());
     if (instanceMutex == nullptr || win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
@@ -162,13 +162,7 @@ int main(int argc, char** argv) {
     // when freed: left to grow, the threshold keeps them in the heap for good.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     win::InstallSessionEnd();
-    std::wstring commandLine;
-    for (int i = 1; i < argc; ++i) {
-        // An argument that is not valid UTF-8 still counts (a quit request stays one).
-        const std::wstring argument = win::Utf8ToWideLenient(argv[i]);
-        if (!commandLine.empty()) commandLine.push_back(L' ');
-        commandLine += QuoteCommandLineArgument(argument);
-    }
+    const std::wstring commandLine = CommandLineFromArguments(argc, argv);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     return wWinMain(win::GetModuleHandleW(nullptr), nullptr, buffer.data(), win::SW_SHOWNORMAL);

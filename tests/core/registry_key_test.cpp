@@ -66,6 +66,25 @@ TEST(RegistryKeyTest, AutostartIsWrittenOnceAndRemovedWithTheOldNames) {
     SetModuleFileNameOverride(L"");
 }
 
+// The box program runs beside kelo; a login is to start kelo, as the user does.
+TEST(RegistryKeyTest, AutostartOfTheBoxProgramNamesKeloBesideIt) {
+    kelo_test::TestHome home;
+    const struct {
+        const wchar_t* running;
+        const wchar_t* value;
+    } cases[] = {
+        {L"C:\\Program Files\\Tarnel\\kelo-box", L"\"C:\\Program Files\\Tarnel\\kelo\""},
+        {L"C:\\Program Files\\Tarnel\\kelo", L"\"C:\\Program Files\\Tarnel\\kelo\""},
+        {L"C:\\Program Files\\kelo-box\\other-kelo-box", L"\"C:\\Program Files\\kelo-box\\other-kelo-box\""},
+    };
+    for (const auto& c : cases) {
+        SetModuleFileNameOverride(c.running);
+        EXPECT_TRUE(SetAutoStart());
+        EXPECT_EQ(Read(kRunPath, L"kelo"), c.value) << c.running;
+    }
+    SetModuleFileNameOverride(L"");
+}
+
 TEST(RegistryKeyTest, DefaultBrowserPathSplitsTheCommandAsTheSystemWould) {
     kelo_test::TestHome home;
     EXPECT_EQ(GetDefaultBrowserPath(), L"");  // nothing registered

@@ -190,7 +190,7 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
 
     // The program folder and the per-user files.
     const std::string program = chosen + "/Tarnel";
-    for (const char* f : {"/kelo", "/default.zq", "/data/kelolocal.sqlite", "/skin/zq_wnd_bk.png", "/kelo.png"})
+    for (const char* f : {"/kelo", "/kelo-box", "/default.zq", "/data/kelolocal.sqlite", "/skin/zq_wnd_bk.png", "/kelo.png"})
         EXPECT_TRUE(kelo_test::FileExists(program + f)) << f;
     const std::string user = home.ConfigHome() + "/Tarnel";
     for (const char* f : {"/zestUser.zq", "/data/kelolocal.sqlite", "/default.zq", "/plugin/sample.sou", "/log/install.log"})

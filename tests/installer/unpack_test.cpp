@@ -279,7 +279,7 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
         EXPECT_EQ(context.unpackState, UnpackState::Succeeded);
     }
     const std::vector<std::string> made = ManifestLines(program);
-    for (const char* line : {"./", "kelo", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite", "skin/"})
+    for (const char* line : {"./", "kelo", "kelo-box", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite", "skin/"})
         EXPECT_TRUE(Has(made, line)) << line;
     EXPECT_FALSE(Has(made, "install.manifest"));
     // Into a folder that was there: the folder and its data folder were not made.

@@ -1,11 +1,15 @@
 // The kelo program as real processes in a home of their own: one instance per user,
-// the command-line hand-over of a second start, and the instance mutex after the end.
+// the command-line hand-over of a second start (by kelo alone, a small front before
+// the box program), and the instance mutex after the end.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <cstdio>
 #include <map>
@@ -28,6 +32,11 @@ namespace {
 
 using kelo_test::KeloProcess;
 
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
 class KeloInstanceTest : public ::testing::Test {
 protected:
     std::string Log() const { return kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log"); }
@@ -45,6 +54,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // kelo copied into a folder of its own, without the box program beside it:
+    // what it does there, it does alone.
+    std::string LoneKelo() const {
+        const std::string folder = home.root() + "/lone";
+        mkdir(folder.c_str(), 0700);
+        const std::string lone = folder + "/kelo";
+        if (!kelo_test::WriteFileBytes(lone, kelo_test::ReadFileBytes(KELO_PROGRAM))) return "";
+        chmod(lone.c_str(), 0755);
+        return lone;
     }
     bool MutexIsFree() {
         const win::HANDLE mutex = win::CreateMutexW(nullptr, FALSE, L"RUVudadave");
@@ -67,6 +86,54 @@ TEST_F(KeloInstanceTest, ASecondStartWithoutArgumentOrWithADashShowsTheFirstsBox
     EXPECT_EQ(Count("[INFO ] Started"), 1u);  // the second starts went no further
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(KeloInstanceTest, ASecondStartIsHandedOverByKeloAloneWithNoneOfTheBoxsLibraries) {
+    KeloProcess first({});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    // The first start became the box program in its own process, so that what is
+    // sent to the process (a signal, a kill) reaches the box.
+    EXPECT_EQ(RealPath("/proc/" + std::to_string(first.Pid()) + "/exe"), RealPath(KELO_BOX_PROGRAM));
+
+    const std::string lone = LoneKelo();
+    ASSERT_FALSE(lone.empty());
+    const std::string loads = home.root() + "/loads";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* logged;  // what the running box logs on it
+    } starts[] = {
+        {{}, "Show request from another instance"},
+        {{"-x"}, "Show request from another instance"},
+        {{"quit"}, "Quit request 0 [quit]"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.arguments.empty() ? "" : start.arguments[0]);
+        const size_t before = Count(start.logged);
+        int pid = 0;
+        {
+            // The loader reports every library it maps into a file of its own.
+            kelo_test::ScopedEnv debug("LD_DEBUG", "libs");
+            kelo_test::ScopedEnv output("LD_DEBUG_OUTPUT", loads);
+            kelo_test::ChildProcess second(lone, start.arguments);
+            ASSERT_TRUE(second.Started());
+            pid = second.Pid();
+            EXPECT_EQ(second.Wait(), 0);
+        }
+        EXPECT_EQ(Count(start.logged), before + 1);
+        const std::string loaded = kelo_test::ReadFileBytes(loads + "." + std::to_string(pid));
+        EXPECT_NE(loaded.find("libc.so"), std::string::npos) << loaded;
+        for (const char* library : {"libX11", "libcairo", "libpango", "libfontconfig", "libsqlite3", "libcurl"})
+            EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+    }
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Count("Show request from another instance"), 2u);
+    EXPECT_EQ(Count("[INFO ] Started"), 1u);
+
+    // With no box running, kelo becomes the box program beside it: alone it cannot.
+    kelo_test::ChildProcess alone(lone, {});
+    EXPECT_EQ(alone.Wait(), 1);
+    EXPECT_EQ(Count("[INFO ] Started"), 1u);
 }
 
 TEST_F(KeloInstanceTest, AStartWithAWordMakesTheFirstQuitAndOnlyTheQuotedPartIsSent) {

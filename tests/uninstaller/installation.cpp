@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/key_value_file.h"
+#include "core/program_names.h"
 #include "core/registry_key.h"
 #include "core/string_utils.h"
 #include "platform/toolkit/control.h"
@@ -63,9 +64,11 @@ Installation LayOutInstallation(const kelo_test::TestHome& home, const std::stri
     in.programFolder = programFiles + "/Tarnel";
     MakeFolders(in.programFolder + "/data");
     MakeFolders(in.programFolder + "/skin");
-    CopyFile(keloBinary, in.programFolder + "/kelo");
-    CopyFile(uninstallBinary, in.programFolder + "/uninstall");
     const std::string built = std::string(KELO_BINARY_DIR) + "/bin";
+    CopyFile(keloBinary, in.programFolder + "/kelo");
+    // The box program that kelo becomes when no box runs yet.
+    CopyFile(built + "/" + WideToUtf8(kBoxProgramName), in.programFolder + "/" + WideToUtf8(kBoxProgramName));
+    CopyFile(uninstallBinary, in.programFolder + "/uninstall");
     CopyFile(built + "/data/kelolocal.sqlite", in.programFolder + "/data/kelolocal.sqlite");
     const std::wstring folderWin = win::ToWindowsPath(in.programFolder);
     {

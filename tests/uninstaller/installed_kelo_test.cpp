@@ -134,15 +134,19 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     ASSERT_EQ(Install(), 0);
     ChildProcess running(program + "/kelo", {});
     ASSERT_TRUE(WaitFor([&] { return Log("zq.log").find("[INFO ] Started") != std::string::npos; })) << Log("zq.log");
-    const ino_t before = Inode(program + "/kelo");
+    // kelo has become the box program: the file the running process was started from.
+    const ino_t before = Inode(program + "/kelo"), boxBefore = Inode(program + "/kelo-box");
     ASSERT_NE(before, 0u);
+    ASSERT_NE(boxBefore, 0u);
 
     // The second install meets the running kelo: every program file is replaced.
     ASSERT_EQ(Install(), 0) << Log("install.log");
     const std::string installLog = Log("install.log");
     EXPECT_EQ(installLog.find("[ERROR]"), std::string::npos) << installLog;
     EXPECT_NE(Inode(program + "/kelo"), before);
+    EXPECT_NE(Inode(program + "/kelo-box"), boxBefore);
     EXPECT_EQ(kelo_test::ReadFileBytes(program + "/kelo"), kelo_test::ReadFileBytes(KELO_PROGRAM));
+    EXPECT_EQ(kelo_test::ReadFileBytes(program + "/kelo-box"), kelo_test::ReadFileBytes(KELO_BOX_PROGRAM));
     // The installer leaves the running kelo alone; it ends when asked.
     ChildProcess quit(program + "/kelo", {"quit"});
     EXPECT_EQ(quit.Wait(), 0);

@@ -1,5 +1,6 @@
 // Two real processes: window look-up and WM_COPYDATA between them, a named mutex
-// that exists while its holder lives, and a hot key held by the other process.
+// that exists while its holder lives (also when only asked about), and a hot key
+// held by the other process.
 #include "platform/win32/ipc.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/input.h"
+#include "platform/win32/mutex_files.h"
 #include "platform/win32/threads.h"
 #include "tests/platform/win32/peer_process.h"
 #include "tests/support/test_home.h"
@@ -138,6 +140,12 @@ TEST(IpcTest, NamedMutexExistsWhileHeldAndIsFreedWhenTheHolderIsKilled) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(m);
+    // Asked without taking it: the other process's hold is seen and stays.
+    EXPECT_TRUE(NamedMutexHeldInSession(L"RUVudadave"));
+    EXPECT_FALSE(NamedMutexHeldInSession(L"RUVudadave-other"));
+    m = CreateMutexW(nullptr, FALSE, L"RUVudadave");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(m);
     // A hot key the other process holds is refused here; another one is free.
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -151,9 +159,12 @@ TEST(IpcTest, NamedMutexExistsWhileHeldAndIsFreedWhenTheHolderIsKilled) {
     DestroyWindow(mine);
 
     peer.Kill();
+    EXPECT_FALSE(NamedMutexHeldInSession(L"RUVudadave"));
+    // The question took nothing: the name is free for the next hold.
     m = CreateMutexW(nullptr, FALSE, L"RUVudadave");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(NamedMutexHeldInSession(L"RUVudadave"));
     // A second create in this process sees this process's hold.
     HANDLE again = CreateMutexW(nullptr, FALSE, L"RUVudadave");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
