@@ -20,13 +20,15 @@
 namespace win {
 namespace x11 {
 
-int Display::lastErrorCode = 0;
+std::atomic<int> Display::lastErrorCode{0};
+std::atomic<::Display*> Display::errorConnection{nullptr};
 
 namespace {
 
 // A failed request (a window already gone, a grab refused) is recorded for the
 // call that made it; it never ends the program.
 int OnXError(::Display* dpy, XErrorEvent* e) {
+    if (dpy != Display::errorConnection) return 0;  // another connection's, not ours to judge
     Display::lastErrorCode = e->error_code;
     char text[160] = {};
     XGetErrorText(dpy, e->error_code, text, sizeof text - 1);
@@ -96,6 +98,7 @@ Display* Display::Open() {
     XInitThreads();
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return nullptr;
+    errorConnection = dpy;
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnIoError);
     auto* d = new Display;

@@ -95,8 +95,11 @@ public:
     std::vector<std::function<void()>> actions;
 
     // Errors: the handler records the code of the failed request; a call that must
-    // know clears it, makes the request, syncs and reads it.
-    static int lastErrorCode;
+    // know clears it, makes the request, syncs and reads it. Xlib has one handler
+    // for the whole process, called on the thread of whichever connection failed:
+    // only failures of this connection count.
+    static std::atomic<int> lastErrorCode;
+    static std::atomic<::Display*> errorConnection;
     int SyncAndTakeError();
 
     HWND WindowOf(Window xid) const;
