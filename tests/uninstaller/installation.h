@@ -1,7 +1,8 @@
 // An installation laid out in a test home the way the installer lays it out: the
 // program folder Tarnel below the program-files folder (kelo, the box program
-// kelo-box of this build, uninstall, default.zq, the program database), the per-user folder, the desktop and menu
-// links and the autostart entry; with neighbours that are not the installation's.
+// kelo-box of this build, uninstall, default.zq, the program database), the
+// per-user folder, the desktop and menu links and the autostart entry; with
+// neighbours that are not the installation's.
 // And a driver that runs the uninstaller's windows on the test thread by clicks.
 #pragma once
 
