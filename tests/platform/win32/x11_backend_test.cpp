@@ -633,6 +633,44 @@ TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUn
     }
 }
 
+// The program activates one of its windows while the display thread still has an
+// older focus change to read (held up here by another client's server grab): the
+// older change must not take the keyboard back from the newer activation.
+TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation) {
+    RegisterTestClass();
+    HWND a = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"first", WS_POPUP | WS_VISIBLE, 50, 50, 120, 40,
+                             nullptr, nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"second", WS_POPUP | WS_VISIBLE, 250, 50, 120, 40,
+                             nullptr, nullptr, nullptr, nullptr);
+    made.push_back(a);
+    made.push_back(b);
+    SetForegroundWindow(a);
+    ::Window xa = 0, xb = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (xa = FindByTitle(peer, root, "first")) != 0 && (xb = FindByTitle(peer, root, "second")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xa && GetActiveWindow() == a; }));
+
+    // The keyboard goes to the second window and back, while the display thread
+    // can read the focus events but not ask the server where the focus is.
+    XGrabServer(peer);
+    XSetInputFocus(peer, xb, RevertToParent, CurrentTime);
+    XSetInputFocus(peer, xa, RevertToParent, CurrentTime);
+    XSync(peer, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetActiveWindow(b);
+    XUngrabServer(peer);
+    XSync(peer, False);
+
+    EXPECT_TRUE(PumpUntil([&] { return FocusOf(peer) == xb && GetActiveWindow() == b; }))
+        << "focus " << std::hex << FocusOf(peer) << " (second " << xb << ")";
+    // and it stays there once the late events are through
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return Clock::now() >= until; });
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(FocusOf(peer), xb);
+}
+
 namespace {
 
 // Our window of that class (res_name) at any depth; 0 when none is viewable.

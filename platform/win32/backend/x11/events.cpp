@@ -103,17 +103,25 @@ void Display::HandleEvent(XEvent& ev) {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(dpy, &focus, &revert);
+        // The model follows the keyboard only where it has not moved on itself: an
+        // event read late (this thread held up) must not undo a newer activation
+        // the program made, before or after the event is handed on.
+        const HWND seen = GetActiveWindow();
+        if (seen && seen != syncedActive) return;
         HWND ours = WindowOf(focus);
         if (ours) {
-            actions.push_back([ours] {
-                if (GetActiveWindow() != ours) SetActiveWindow(ours);
+            if (ours == seen) return;
+            syncedActive = ours;
+            actions.push_back([ours, seen] {
+                if (GetActiveWindow() == seen) SetActiveWindow(ours);
             });
         } else if (ev.type == FocusOut) {
             // Another program has the keyboard: nothing of ours is active.
             HWND left = WindowOf(ev.xfocus.window);
+            if (!seen || seen != left) return;
+            syncedActive = nullptr;
             actions.push_back([left] {
-                HWND active = GetActiveWindow();
-                if (active && active == left) SetActiveWindow(nullptr);
+                if (GetActiveWindow() == left) SetActiveWindow(nullptr);
             });
         }
         return;

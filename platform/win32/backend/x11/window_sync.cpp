@@ -441,6 +441,7 @@ void Display::SyncWindow(HWND hwnd) {
     }
     // The keyboard follows the model's active window.
     const bool active = GetActiveWindow() == hwnd;
+    if (active) syncedActive = hwnd;
     if (active && !(s.exStyle & WS_EX_NOACTIVATE)) {
         Window focus = 0;
         int revert = 0;

@@ -91,6 +91,10 @@ public:
     std::map<HWND, XWin> windows;
     std::map<unsigned, Cursor> cursors;
     std::vector<HWND> stacking;  // our mapped windows, bottom first, as last restacked
+    // The model's active window as this thread last brought the keyboard in line
+    // with it. While the model names another, an activation of its own is on the
+    // way to the display, newer than any focus event read meanwhile.
+    HWND syncedActive = nullptr;
     // Work for after the mutex is released (input, activation, messages).
     std::vector<std::function<void()>> actions;
 
