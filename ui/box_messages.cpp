@@ -22,6 +22,7 @@
 #include "query/handover.h"
 #include "query/search_service.h"
 #include "ui/box_openers.h"
+#include "ui/confirm_wnd.h"
 #include "ui/tray_menu.h"
 #include "ui/box_wnd.h"
 
@@ -55,6 +56,9 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
                     panel->Close(1);
             for (win::HWND other : {trayMenu_, feedback_, settingsWnd_})
                 if (win::IsWindow(other)) win::PostMessageW(other, win::WM_CLOSE, 1, 0);
+            // The notices end with the box at once: the box also ends after the loop (a
+            // session's end), when a posted close would never be handled.
+            ConfirmWnd::EndAll();
             SaveRect();
             if (app_ != nullptr) {
                 GetBoxOpeners().memos->SaveAll(app_);

@@ -1,5 +1,8 @@
 #include "ui/confirm_wnd.h"
 
+#include <set>
+#include <vector>
+
 #include "core/window_messages.h"
 #include "core/window_utils.h"
 #include "platform/toolkit/label.h"
@@ -10,9 +13,30 @@
 
 namespace {
 
+// The thread's notices and questions whose objects still live: each one's window
+// is made, ended and handled on the thread that asked.
+std::set<ConfirmWnd*>& LiveConfirms() {
+    static thread_local std::set<ConfirmWnd*> live;
+    return live;
+}
+
 }  // namespace
 
-ConfirmWnd::ConfirmWnd(win::HWND owner, unsigned short mode) : owner_(owner), mode_(mode) {}
+ConfirmWnd::ConfirmWnd(win::HWND owner, unsigned short mode) : owner_(owner), mode_(mode) {
+    LiveConfirms().insert(this);
+}
+
+ConfirmWnd::~ConfirmWnd() { LiveConfirms().erase(this); }
+
+void ConfirmWnd::EndAll() {
+    // Each one leaves the set as the end of its window deletes it.
+    const std::vector<ConfirmWnd*> live(LiveConfirms().begin(), LiveConfirms().end());
+    for (ConfirmWnd* confirm : live) {
+        // Its shadow first: the close that the window's end would post to it may never be handled.
+        if (CShadowWnd* shadow = confirm->GetShadow()) win::DestroyWindow(shadow->GetHWND());
+        win::DestroyWindow(confirm->GetHWND());
+    }
+}
 
 void ConfirmWnd::InitWindow() {
     textArea_ = static_cast<dui::CRichEditUI*>(m_PaintManager.FindControl(L"textArea"));

@@ -2,7 +2,8 @@
 // yes-or-no questions (two), of class "ConfirmDlg", layout "133". It blocks
 // nothing; a click on its confirm button posts UM_CONFIRM_OK with its confirm id
 // to the window that owns the question, once, and only while that window exists.
-// It deletes itself when its native window has ended.
+// It deletes itself when its native window has ended; the ones still open when
+// the program ends end with it (EndAll).
 #pragma once
 
 #include "ui/base_shadow_wnd.h"
@@ -34,8 +35,13 @@ public:
     // Centred on the work area of the nearest monitor.
     void CenterOnScreen();
 
+    // Ends the calling thread's open notices and questions, with their shadows, at
+    // once, without an answer: once the message loop has ended, nothing would
+    // handle their posted closes, and their objects would never be freed.
+    static void EndAll();
+
 private:
-    ~ConfirmWnd() override = default;
+    ~ConfirmWnd() override;
 
     std::wstring layout_ = L"133";
     win::HWND owner_;

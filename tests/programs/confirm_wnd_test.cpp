@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/app.h"
+#include "core/settings.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/label.h"
 #include "platform/win32/backend/headless/desktop.h"
@@ -205,6 +207,34 @@ TEST_F(ConfirmTest, TheBoxsShadowIsClosedOnceWhicheverWayTheBoxEnds) {
     EXPECT_FALSE(win::IsWindow(t.hwnd()));
     EXPECT_FALSE(win::IsWindow(shadow));
     EXPECT_EQ(t.box().GetShadow(), nullptr);
+}
+
+// The notice of a hot key that another program holds, still open, ends with the
+// box and its shadow with it, whether the box closes in the loop (a quit) or is
+// ended after the loop (a session's end), when a posted close is never handled.
+TEST(ConfirmEnd, AnOpenNoticeEndsWithTheBoxWhicheverWayTheBoxEnds) {
+    for (bool inTheLoop : {true, false}) {
+        SCOPED_TRACE(inTheLoop ? "closed in the loop" : "ended after the loop");
+        BoxTestEnv t;
+        const win::HWND other = MakeOtherWindow(0, 600);
+        win::UnregisterHotKey(t.hwnd(), HOTKEY_DOUBLE_ALT);
+        ASSERT_TRUE(win::RegisterHotKey(other, 1, win::MOD_ALT, 0));
+        t.app().RegisterSummonHotKey(t.app().GetSettings().GetInt(L"SHORT_KEY"));
+        t.Pump();
+        ConfirmWnd* notice = ConfirmWithId(CONFIRM_ID_HOTKEY_TAKEN);
+        ASSERT_NE(notice, nullptr);
+        ASSERT_NE(notice->GetShadow(), nullptr);
+        const win::HWND shadow = notice->GetShadow()->GetHWND();
+        if (inTheLoop) {
+            t.box().Close();
+            t.Pump();
+        } else {
+            win::DestroyWindow(t.hwnd());
+        }
+        EXPECT_TRUE(OpenConfirms().empty());
+        EXPECT_FALSE(win::IsWindow(shadow));
+        win::DestroyWindow(other);
+    }
 }
 
 }  // namespace

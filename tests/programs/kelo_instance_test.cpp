@@ -21,7 +21,10 @@
 
 #include "platform/win32/error.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/input.h"
 #include "platform/win32/threads.h"
+#include "platform/win32/windows.h"
+#include "tests/programs/box_test_env.h"
 #include "tests/programs/kelo_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
@@ -192,6 +195,32 @@ TEST_F(KeloInstanceTest, TermAndHangUpEndTheSessionWithTheSettingsSaved) {
         EXPECT_TRUE(kelo_test::FileExists(settings));
         EXPECT_TRUE(MutexIsFree());
     }
+}
+
+// A hot key that another program holds is told by a notice at the start. The
+// notice still open ends with the program, whether the quit command or the
+// session's end ends it, and the settings are still saved (a sanitizer build
+// fails the exit on anything of the notice left unfreed).
+TEST_F(KeloInstanceTest, AnOpenNoticeOfATakenHotKeyEndsWithTheProgram) {
+    const win::HWND other = MakeOtherWindow(0, 600);
+    ASSERT_TRUE(win::RegisterHotKey(other, 1, win::MOD_ALT, 0));
+    const std::string settings = home.ConfigHome() + "/Tarnel/user/default.zq";
+    size_t started = 0;
+    for (bool byCommand : {true, false}) {
+        SCOPED_TRACE(byCommand ? "quit command" : "session end");
+        KeloProcess first({});
+        ASSERT_TRUE(WaitForLog("[INFO ] Started", ++started));
+        EXPECT_NE(win::FindWindowW(L"ConfirmDlg", nullptr), nullptr);
+        std::remove(settings.c_str());
+        if (byCommand)
+            EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+        else
+            ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
+        EXPECT_EQ(first.Wait(30), 0);
+        EXPECT_TRUE(kelo_test::FileExists(settings));
+        EXPECT_TRUE(MutexIsFree());
+    }
+    win::DestroyWindow(other);
 }
 
 TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
