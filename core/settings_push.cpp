@@ -2,7 +2,6 @@
 // value of a setting in the program folder's default.zq on the update answer's
 // request thread; the merge of the changed defaults into the user's files and the
 // reload of the live store then run on the UI thread.
-#include <cwctype>
 #include <string>
 
 #include "core/json_text.h"
@@ -11,6 +10,7 @@
 #include "core/settings_push.h"
 #include "core/string_utils.h"
 #include "platform/win32/files.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void CSettings::ApplyUpdateParam(int version, const std::wstring& options) {
 
     for (const UpdateOption& option : ParseUpdateOptions(options)) {
         if (option.name.size() != 1) continue;
-        const wchar_t letter = static_cast<wchar_t>(towlower(static_cast<wint_t>(option.name[0])));
+        const wchar_t letter = win::LowerAscii(option.name[0]);
         if (letter == L'u') {
             if (option.value.empty()) continue;
             if (HasControlCharacters(option.value)) {

@@ -1,7 +1,5 @@
 #include "installer/installer_main.h"
 
-#include <clocale>
-
 #include "core/log.h"
 #include "installer/install_context.h"
 #include "installer/option_wnds.h"
@@ -76,7 +74,6 @@ CInstallerReadyBar* ShowFirstStage(InstallContext& context) {
 }
 
 int RunInstaller(win::HINSTANCE instance) {
-    std::setlocale(LC_ALL, "");
     dui::CPaintManagerUI::SetInstance(instance);
     CShadowWnd::SetProgram(ShadowProgram::Installer);
     dui::SetLogHook(ToolkitToLog);

@@ -1,8 +1,7 @@
 #include "query/web_channel.h"
 
-#include <cwctype>
-
 #include "core/string_utils.h"
+#include "platform/win32/text.h"
 #include "query/text_replace.h"
 #include "query/url_encode.h"
 
@@ -30,8 +29,7 @@ std::wstring WebChannel::BuildSearchUrl(const wchar_t* keyword) const {
 }
 
 void WebCustom::SetCharset(const std::wstring& charset) {
-    charset_ = charset;
-    for (wchar_t& c : charset_) c = static_cast<wchar_t>(std::towlower(c));
+    charset_ = win::LowerAscii(charset);
 }
 
 std::wstring WebCustom::GetCharset() const {

@@ -1,7 +1,5 @@
 #include "ui/sign_wnd.h"
 
-#include <cwctype>
-
 #include "core/app.h"
 #include "core/id_table.h"
 #include "core/log.h"
@@ -16,6 +14,7 @@
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/input.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/text.h"
 #include "ui/box_wnd.h"
 #include "ui/field_looks.h"
 #include "ui/site_pages.h"
@@ -31,8 +30,7 @@ constexpr dui::DWORD kBlack = 0xFF000000;
 // The digest stands in for the password, so it goes only over https, or to this
 // machine itself (a server on the loopback address).
 bool IsSafeLoginServer(const std::wstring& address) {
-    std::wstring lower;
-    for (wchar_t c : address) lower += static_cast<wchar_t>(std::towlower(c));
+    const std::wstring lower = win::LowerAscii(address);
     if (lower.rfind(L"https://", 0) == 0) return true;
     if (lower.rfind(L"http://", 0) != 0) return false;
     std::wstring host = lower.substr(7);

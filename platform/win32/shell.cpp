@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <cerrno>
 #include <cstdlib>
-#include <cwctype>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -116,7 +115,7 @@ bool IsUrl(const std::wstring& s) {
         return s.compare(0, 7, L"mailto:") == 0;
     }
     for (size_t i = 0; i < colon; ++i)
-        if (!std::iswalpha(s[i]) && s[i] != L'+' && s[i] != L'-' && s[i] != L'.') return false;
+        if (!IsAsciiLetter(s[i]) && s[i] != L'+' && s[i] != L'-' && s[i] != L'.') return false;
     return true;
 }
 
@@ -158,7 +157,7 @@ std::wstring DrivePathOfFileUrl(const std::wstring& s) {
     const size_t n = sizeof kScheme / sizeof kScheme[0] - 1;
     if (s.size() < n + 2) return std::wstring();
     for (size_t i = 0; i < n; ++i)
-        if (static_cast<wchar_t>(std::towlower(s[i])) != kScheme[i]) return std::wstring();
+        if (LowerAscii(s[i]) != kScheme[i]) return std::wstring();
     const wchar_t letter = s[n];
     const bool drive = ((letter >= L'a' && letter <= L'z') || (letter >= L'A' && letter <= L'Z')) && s[n + 1] == L':' &&
                        (s.size() == n + 2 || s[n + 2] == L'/' || s[n + 2] == L'\\');

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
@@ -31,7 +30,7 @@ bool EndsWithNoCase(const std::wstring& s, const wchar_t* tail) {
     size_t n = wcslen(tail);
     if (s.size() < n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (static_cast<wchar_t>(std::towlower(s[s.size() - n + i])) != tail[i]) return false;
+        if (LowerAscii(s[s.size() - n + i]) != tail[i]) return false;
     return true;
 }
 

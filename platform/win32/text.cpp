@@ -242,6 +242,15 @@ bool CrtToWide(const std::string& in, std::wstring& out) { return MultiByteToWid
 
 bool WideToCrt(const std::wstring& in, std::string& out) { return WideToMultiByte(GetCrtCodePage(), in, out); }
 
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+std::wstring LowerAscii(std::wstring text) {
+    for (wchar_t& c : text) c = LowerAscii(c);
+    return text;
+}
+
 wchar_t FoldChar(wchar_t c) {
     static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));

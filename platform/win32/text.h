@@ -58,6 +58,12 @@ UINT GetCrtCodePage();
 bool CrtToWide(const std::string& in, std::wstring& out);
 bool WideToCrt(const std::wstring& in, std::string& out);
 
+// ASCII only, whatever the process's locale: for what is ASCII by its nature (a URL
+// scheme, a file suffix, a charset name), which no other letter may stand for.
+bool IsAsciiLetter(wchar_t c);
+wchar_t LowerAscii(wchar_t c);
+std::wstring LowerAscii(std::wstring text);
+
 // Lower-cases text as towlower does in the system's locale (the whole Unicode
 // range, not only ASCII). Names are compared without regard to case through it.
 wchar_t FoldChar(wchar_t c);

@@ -86,6 +86,8 @@ void RestoreMemos(CApp& app) {
 }  // namespace
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int) {
+    // Before any thread of ours starts: the locale is set once, not under them.
+    win::backend::SetInputLocale();
     RegisterKeloClasses();
     const win::HWND runningBox = win::FindWindowW(CBoxWnd::ClassName(), nullptr);
     CommandLineMessage message;
@@ -100,7 +102,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     }
 
     std::thread warmUp = WarmUpText();
-    win::backend::OpenDisplay();
+    win::backend::OpenDisplay(win::backend::InputMethodOpen::kWhenIdle);
     win::SetConsoleCtrlHandler(QuitOnInterrupt, TRUE);
     dui::CPaintManagerUI::SetInstance(instance);
     win::SetCrtLocale("Chinese_china.936");

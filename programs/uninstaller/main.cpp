@@ -4,6 +4,7 @@
 #include "uninstaller/uninstaller_main.h"
 
 int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
+    win::backend::SetInputLocale();
     // On a desktop the uninstaller's windows show there, as kelo's do; else they stay
     // on the headless desktop.
     win::backend::OpenDisplay();

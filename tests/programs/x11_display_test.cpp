@@ -7,10 +7,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,8 +16,7 @@
 #include <thread>
 
 #include "tests/programs/kelo_process.h"
-#include "tests/support/child_process.h"
-#include "tests/support/scoped_env.h"
+#include "tests/support/input_method_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
@@ -197,51 +194,12 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
 // An input method really running (fcitx5 with its pinyin engine, on its own
 // message bus): what it commits reaches the box as typed text.
 TEST_F(X11DisplayTest, TextAnInputMethodCommitsReachesTheBox) {
-    const std::string fcitx = "/usr/bin/fcitx5", bus = "/usr/bin/dbus-daemon";
-    if (access(fcitx.c_str(), X_OK) != 0 || access(bus.c_str(), X_OK) != 0)
+    if (!kelo_test::InputMethodServer::Installed())
         GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
-    // Pinyin as the method of the only group, active from the start.
-    const std::string config = home.ConfigHome() + "/fcitx5";
-    kelo_test::MakeDirs(config);
-    ASSERT_TRUE(kelo_test::WriteFileBytes(config + "/profile",
-                                          "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
-                                          "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                                          "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n[GroupOrder]\n0=Default\n"));
-    ASSERT_TRUE(kelo_test::WriteFileBytes(config + "/config", "[Behavior]\nActiveByDefault=True\n"));
-    const std::string address = "unix:path=" + home.RuntimeDir() + "/bus";
-    kelo_test::ChildProcess daemon(bus, {"--session", "--nofork", "--nopidfile", "--address=" + address});
-    ASSERT_TRUE(daemon.Started());
-    kelo_test::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", address);
-    ASSERT_TRUE(WaitFor([&] { return kelo_test::FileExists(home.RuntimeDir() + "/bus"); }));
-    kelo_test::ChildProcess method(fcitx, {"--disable=wayland,notificationitem"});
-    ASSERT_TRUE(method.Started());
-    // Ready once it names itself as the display's XIM server (with its engine loaded).
-    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False), server = XInternAtom(dpy, "@server=fcitx", False);
-    ASSERT_TRUE(WaitFor([&] {
-        Atom type;
-        int format;
-        unsigned long count = 0, after;
-        unsigned char* data = nullptr;
-        bool named = false;
-        if (XGetWindowProperty(dpy, root, servers, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success && data) {
-            for (unsigned long i = 0; i < count; ++i) named = named || reinterpret_cast<Atom*>(data)[i] == server;
-            XFree(data);
-        }
-        return named;
-    }));
-    // ... and once it takes connections: a kelo started before that would open no
-    // input method of fcitx's (it opens one at its start only).
-    ASSERT_TRUE(WaitFor([&] {
-        const std::string old = std::setlocale(LC_CTYPE, nullptr);
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        XSetLocaleModifiers("@im=fcitx");
-        XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
-        if (im) XCloseIM(im);
-        std::setlocale(LC_CTYPE, old.c_str());
-        return im != nullptr;
-    }));
-    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
+    // kelo opens its input method once its start is over: a method that takes
+    // connections before kelo starts is the one it opens.
+    kelo_test::InputMethodServer method(home, dpy);
+    ASSERT_TRUE(method.Ready());
     KeloProcess kelo({});
     ASSERT_TRUE(kelo.Started());
     Window box = 0;

@@ -21,10 +21,10 @@ Backend& Current() {
 
 void Install(Backend* backend) { g_installed.store(backend); }
 
-void OpenDisplay() {
+void OpenDisplay(InputMethodOpen inputMethod) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name || g_installed.load()) return;
-    if (Backend* x = x11::OpenBackend()) Install(x);
+    if (Backend* x = x11::OpenBackend(inputMethod)) Install(x);
 }
 
 void CloseDisplay() {

@@ -45,9 +45,19 @@ public:
 Backend& Current();
 // Installs a backend (null restores the headless one); the caller keeps it alive.
 void Install(Backend* backend);
+// When a display opens the X input method: at once, or once the first windows
+// show and the display is quiet (reading the locale's compose table takes long,
+// and the first picture should not wait for it). A key pressed before then opens
+// it at once, so no typing goes past it.
+enum class InputMethodOpen { kAtOnce, kWhenIdle };
 // Chooses the backend for a program: the X display named by DISPLAY when it
 // opens, else the headless desktop. Tests never call it.
-void OpenDisplay();
+void OpenDisplay(InputMethodOpen inputMethod = InputMethodOpen::kAtOnce);
+// The character type locale the input method speaks (the user's when it is UTF-8,
+// else C.UTF-8), set once for the whole process. setlocale is not safe while
+// another thread reads the locale: a program calls this before its first thread;
+// opening a display calls it too, for a program that did not.
+void SetInputLocale();
 // Ends the display chosen by OpenDisplay (the headless desktop stays).
 void CloseDisplay();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,49 @@ TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {
               SE_ERR_FNF);
     EXPECT_EQ(calls.back().argv.back(), d + "/my%20docs/%ff.txt");
     EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///q:/x", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
+    SetShellExecuteRecorder(nullptr);
+}
+
+// A URL's scheme and the file URL's "file:" are ASCII whatever the process's
+// locale: under a UTF-8 one, letters of other scripts are letters too, and some
+// (U+0130, U+212A) fold to ASCII ones.
+TEST(ShellTest, SchemesAreAsciiUnderAUtf8Locale) {
+    kelo_test::TestHome home;
+    const std::string d = home.AddDrive(L'D', DRIVE_FIXED);
+    std::ofstream(d + "/a.txt") << "a";
+    const std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    WriteScript(bin + "/xdg-open", "true");
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return true;
+    });
+    const std::string old = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    struct Case {
+        const wchar_t* file;
+        int code;
+        std::string argument;  // the last of what is started, or of what was not found
+    };
+    const Case cases[] = {
+        {L"hTtP+x-y.z://host/", 42, "hTtP+x-y.z://host/"},
+        {L"中文://abc", SE_ERR_FNF, ""},
+        {L"htt\u00e9p://abc", SE_ERR_FNF, ""},
+        {L"FILE:///D:/a.txt", 42, d + "/a.txt"},
+        {L"F\u0130LE:///D:/a.txt", SE_ERR_FNF, ""},
+        {L"\u212Aelo://x", SE_ERR_FNF, ""},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", c.file, nullptr, nullptr, SW_SHOWNORMAL)), c.code) << c.file;
+        ASSERT_EQ(calls.size(), 1u) << c.file;
+        if (c.code == 42) {
+            EXPECT_EQ(calls.back().argv, (std::vector<std::string>{bin + "/xdg-open", c.argument})) << c.file;
+        }
+    }
+    std::setlocale(LC_CTYPE, old.c_str());
     SetShellExecuteRecorder(nullptr);
 }
 

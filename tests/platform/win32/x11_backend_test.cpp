@@ -26,6 +26,7 @@
 #include "platform/win32/monitors.h"
 #include "platform/win32/tray.h"
 #include "tests/support/child_process.h"
+#include "tests/support/input_method_server.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_image_png.h"
@@ -354,6 +355,58 @@ TEST_F(X11BackendTest, AWindowShowsWherePlacedDrawnAndTakesTypingAndClicks) {
     // Hidden, it is unmapped.
     ShowWindow(hwnd, SW_HIDE);
     EXPECT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") == 0; }));
+}
+
+// Opened late (as kelo opens it), the input method composes for the window that
+// has the keyboard from the first keys typed once it shows.
+TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWindowShows) {
+    if (!kelo_test::InputMethodServer::Installed())
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    kelo_test::InputMethodServer method(home, peer);
+    ASSERT_TRUE(method.Ready());
+    display->Close();
+    backend::Install(nullptr);
+    delete display;
+    display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
+    ASSERT_NE(display, nullptr);
+    backend::Install(display);
+
+    HWND hwnd = Window(100, 120, 200, 50);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        ::Window f = 0;
+        int revert;
+        XGetInputFocus(peer, &f, &revert);
+        return (xw = FindByName(peer, root, "X11TestWnd")) != 0 && f == xw;
+    }));
+    // The method loads its dictionaries after it takes connections: until it has,
+    // "nihao" stays letters, and it is typed again.
+    std::wstring typed;
+    auto composed = [&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        typed.clear();
+        for (auto& seen : g_seen)
+            if (seen.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(seen.wParam));
+        return typed.find(L"你好") != std::wstring::npos;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        Xdotool({"type", "--delay", "60", "nihao"});
+        Xdotool({"key", "--delay", "60", "space"});
+        return WaitFor(composed, 3);
+    })) << typed.size();
+    // The window, its context and the display end while the method still runs.
+    for (HWND h : made) DestroyWindow(h);
+    made.clear();
+    display->Close();
+    backend::Install(nullptr);
+    delete display;
+    display = nullptr;
 }
 
 TEST_F(X11BackendTest, MonitorsAndTheDesktopsWorkAreaAreTheLayersAndAChangeIsAnnounced) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -94,7 +95,8 @@ void Deliver(std::shared_ptr<Display::Delivery> q) {
 }
 }  // namespace
 
-Display* Display::Open() {
+Display* Display::Open(backend::InputMethodOpen inputMethod) {
+    backend::SetInputLocale();
     XInitThreads();
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return nullptr;
@@ -181,7 +183,10 @@ Display* Display::Open() {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->ReadCompositor();
         d->ReadMonitors(false);
-        d->OpenInputMethod();
+        if (inputMethod == backend::InputMethodOpen::kWhenIdle)
+            d->imPending = true;
+        else
+            d->OpenInputMethod();
         XFlush(dpy);
     }
     if (pipe2(d->wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -280,14 +285,20 @@ void Display::Run() {
         }
     } ended{this};
     const int xfd = ConnectionNumber(dpy);
+    // How long the display stays quiet, its first windows shown, before the late
+    // input method opens: the start's own drawing and showing come first.
+    constexpr int kQuietMs = 150;
     while (!stop_) {
         pollfd fds[2] = {{xfd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        bool pending;
+        bool pending, waitForQuiet;
         {
             std::lock_guard<std::mutex> lock(mutex);
             pending = !lost && XPending(dpy) > 0;
+            waitForQuiet = imPending && std::any_of(windows.begin(), windows.end(),
+                                                    [](const auto& w) { return w.second.mapped; });
         }
-        if (!pending && !lost) poll(fds, 2, -1);
+        bool quiet = false;
+        if (!pending && !lost) quiet = poll(fds, 2, waitForQuiet ? kQuietMs : -1) == 0 && waitForQuiet;
         if (fds[1].revents & POLLIN) {
             char buf[64];
             while (read(wakePipe_[0], buf, sizeof buf) > 0) {
@@ -318,10 +329,15 @@ void Display::Run() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!lost) {
+                if (quiet && imPending) OpenLateInputMethod();
                 for (HWND h : destroyed) DestroyXWin(h);
                 while (!lost && XPending(dpy) > 0) {
                     XEvent ev;
                     XNextEvent(dpy, &ev);
+                    // A key before the quiet: the method opens now, so that this key
+                    // already goes to it (its filter is then on the window).
+                    if (imPending && (ev.type == KeyPress || ev.type == KeyRelease) && WindowOf(ev.xkey.window))
+                        OpenLateInputMethod();
                     if (XFilterEvent(&ev, None)) continue;
                     HandleEvent(ev);
                 }
@@ -382,6 +398,6 @@ void Display::Close() {
 }  // namespace x11
 
 namespace x11 {
-backend::Backend* OpenBackend() { return Display::Open(); }
+backend::Backend* OpenBackend(backend::InputMethodOpen inputMethod) { return Display::Open(inputMethod); }
 }  // namespace x11
 }  // namespace win

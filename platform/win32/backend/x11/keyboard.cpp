@@ -6,7 +6,6 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-#include <clocale>
 #include <cstring>
 
 #include "platform/win32/backend/x11/keymap.h"
@@ -21,22 +20,31 @@ namespace {
 constexpr size_t kMaxTypedText = 256;  // characters of one commit
 }  // namespace
 
+// The input method speaks the locale's encoding, which SetInputLocale made UTF-8
+// before (Xutf8LookupString answers in UTF-8 whatever it is).
 void Display::OpenInputMethod() {
-    // The input method speaks the locale's encoding: open it in a UTF-8 one, then
-    // give the program its own locale back (Xutf8LookupString answers in UTF-8).
-    std::string old = std::setlocale(LC_CTYPE, nullptr) ? std::setlocale(LC_CTYPE, nullptr) : "C";
-    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The method named now (XMODIFIERS), not the one of an earlier open.
     XSetLocaleModifiers("");
     im = XOpenIM(dpy, nullptr, nullptr, nullptr);
     if (!im) {
         XSetLocaleModifiers("@im=none");
         im = XOpenIM(dpy, nullptr, nullptr, nullptr);
     }
-    std::setlocale(LC_CTYPE, old.c_str());
 }
 
-void Display::CreateInputContext(XWin& xw) {
+void Display::OpenLateInputMethod() {
+    imPending = false;
+    OpenInputMethod();
+    if (!im) return;
+    // The windows' focus changes went by without contexts: the one that has the
+    // keyboard now is the one whose context composes.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    for (auto& [hwnd, xw] : windows) CreateInputContext(xw, xw.xid == focus);
+}
+
+void Display::CreateInputContext(XWin& xw, bool focused) {
     if (!im) return;
     XIMStyles* styles = nullptr;
     XIMStyle style = XIMPreeditNothing | XIMStatusNothing;
@@ -62,7 +70,7 @@ void Display::CreateInputContext(XWin& xw) {
         XWindowAttributes a;
         XGetWindowAttributes(dpy, xw.xid, &a);
         XSelectInput(dpy, xw.xid, a.your_event_mask | mask);
-        XSetICFocus(xw.ic);
+        if (focused) XSetICFocus(xw.ic);
     }
 }
 

@@ -260,7 +260,7 @@ void Display::SyncWindow(HWND hwnd) {
             if (ow != windows.end()) XSetTransientForHint(dpy, xw.xid, ow->second.xid);
         }
         it = windows.emplace(hwnd, xw).first;
-        CreateInputContext(it->second);
+        CreateInputContext(it->second, true);
     }
     XWin& xw = it->second;
 

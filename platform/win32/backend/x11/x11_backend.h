@@ -7,7 +7,7 @@ namespace win {
 namespace x11 {
 
 // Connects and starts the event thread; null when the display cannot be opened.
-backend::Backend* OpenBackend();
+backend::Backend* OpenBackend(backend::InputMethodOpen inputMethod = backend::InputMethodOpen::kAtOnce);
 
 }  // namespace x11
 }  // namespace win

@@ -54,7 +54,7 @@ struct AtomSet {
 class Display : public backend::Backend {
 public:
     // Opens the display named by DISPLAY; null when it cannot be opened.
-    static Display* Open();
+    static Display* Open(backend::InputMethodOpen inputMethod);
     ~Display() override;
 
     std::vector<backend::MonitorDesc> Monitors() override;
@@ -87,6 +87,7 @@ public:
     Window helper = 0;  // owns the selections, receives their answers
     Time lastTime = CurrentTime;
     XIM im = nullptr;
+    bool imPending = false;  // to be opened late, not yet opened
     std::mutex mutex;
     std::map<HWND, XWin> windows;
     std::map<unsigned, Cursor> cursors;
@@ -118,7 +119,10 @@ public:
     void ReadCompositor();
     // keyboard.cpp
     void OpenInputMethod();
-    void CreateInputContext(XWin& xw);
+    // The input method opened late (kWhenIdle): contexts for the windows there are,
+    // the one with the keyboard composing.
+    void OpenLateInputMethod();
+    void CreateInputContext(XWin& xw, bool focused);
     void HandleKey(XKeyEvent& ev, HWND hwnd);
     void PlaceCandidates(XWin& xw);
     // hotkeys.cpp

@@ -1,0 +1,75 @@
+#include "tests/support/input_method_server.h"
+
+#include <unistd.h>
+
+#include <clocale>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
+
+namespace kelo_test {
+
+namespace {
+const char kFcitx[] = "/usr/bin/fcitx5";
+const char kBus[] = "/usr/bin/dbus-daemon";
+}  // namespace
+
+bool InputMethodServer::Installed() { return access(kFcitx, X_OK) == 0 && access(kBus, X_OK) == 0; }
+
+InputMethodServer::InputMethodServer(const TestHome& home, ::Display* dpy) {
+    // Pinyin as the method of the only group, active from the start.
+    const std::string config = home.ConfigHome() + "/fcitx5";
+    MakeDirs(config);
+    if (!WriteFileBytes(config + "/profile",
+                        "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
+                        "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                        "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n[GroupOrder]\n0=Default\n") ||
+        !WriteFileBytes(config + "/config", "[Behavior]\nActiveByDefault=True\n"))
+        return;
+    const std::string address = "unix:path=" + home.RuntimeDir() + "/bus";
+    bus_ = std::make_unique<ChildProcess>(kBus, std::vector<std::string>{"--session", "--nofork", "--nopidfile",
+                                                                         "--address=" + address});
+    if (!bus_->Started()) return;
+    busEnv_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address);
+    if (!WaitFor([&] { return FileExists(home.RuntimeDir() + "/bus"); })) return;
+    method_ = std::make_unique<ChildProcess>(kFcitx, std::vector<std::string>{"--disable=wayland,notificationitem"});
+    if (!method_->Started()) return;
+    // Ready once it names itself as the display's XIM server (with its engine loaded).
+    const Window root = DefaultRootWindow(dpy);
+    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False), server = XInternAtom(dpy, "@server=fcitx", False);
+    if (!WaitFor([&] {
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char* data = nullptr;
+            bool named = false;
+            if (XGetWindowProperty(dpy, root, servers, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data) {
+                for (unsigned long i = 0; i < count; ++i) named = named || reinterpret_cast<Atom*>(data)[i] == server;
+                XFree(data);
+            }
+            return named;
+        }))
+        return;
+    // ... and once it takes connections: a client that opened its input method
+    // before that would have none of fcitx's.
+    ready_ = WaitFor([&] {
+        const std::string old = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        XSetLocaleModifiers("@im=fcitx");
+        XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        if (im) XCloseIM(im);
+        std::setlocale(LC_CTYPE, old.c_str());
+        return im != nullptr;
+    });
+    if (ready_) modifiers_ = std::make_unique<ScopedEnv>("XMODIFIERS", "@im=fcitx");
+}
+
+// The method first, then its bus; the environment as it was.
+InputMethodServer::~InputMethodServer() {
+    method_.reset();
+    bus_.reset();
+}
+
+}  // namespace kelo_test
