@@ -204,7 +204,12 @@ bool NetWorld::PumpUntil(const std::function<bool()>& pred, int ms) {
 }
 
 bool NetWorld::Settle(int ms) {
-    return PumpUntil([this] { return app_->threadRegistry->ThreadCount() == 0; }, ms);
+    if (!PumpUntil([this] { return app_->threadRegistry->ThreadCount() == 0; }, ms)) return false;
+    // A thread posts its answer before it ends: the pump before the count was read
+    // may have come before that post.
+    win::MSG msg{};
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+    return true;
 }
 
 std::string NetWorld::SentData(int n) { return FormFields(peer_.Request(n).body)["data"]; }
