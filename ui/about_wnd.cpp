@@ -1,6 +1,8 @@
 #include "ui/about_wnd.h"
 
 #include <cwctype>
+#include <set>
+#include <vector>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -17,7 +19,23 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
+// The thread's about windows whose objects still live.
+std::set<CAboutWnd*>& LiveAbouts() {
+    static thread_local std::set<CAboutWnd*> live;
+    return live;
+}
+
 }  // namespace
+
+CAboutWnd::CAboutWnd() { LiveAbouts().insert(this); }
+
+CAboutWnd::~CAboutWnd() { LiveAbouts().erase(this); }
+
+void CAboutWnd::EndAll() {
+    // Each one leaves the set as the end of its window deletes it.
+    const std::vector<CAboutWnd*> live(LiveAbouts().begin(), LiveAbouts().end());
+    for (CAboutWnd* about : live) about->EndNow();
+}
 
 std::wstring MakerSiteAddress(CApp* app) {
     std::wstring base = app != nullptr && app->settings ? app->settings->serverBaseUrl : std::wstring();

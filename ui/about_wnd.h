@@ -1,5 +1,6 @@
 // CAboutWnd (class "About", layout "151"): the product name, the version and a link
 // to the maker's web site; dragged anywhere outside its button, closed by a right click.
+// The ones still open when the program ends end with it (EndAll).
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ std::wstring AboutVersionText();
 
 class CAboutWnd : public CBaseShadowWnd {
 public:
-    CAboutWnd() = default;
+    CAboutWnd();
     void SetApp(CApp* app) { app_ = app; }
 
     const wchar_t* GetWindowClassName() const override { return L"About"; }
@@ -32,8 +33,11 @@ public:
     // HTCAPTION over any point outside the buttons and fields, as the settings window.
     static dui::LRESULT CaptionHitTest(dui::CPaintManagerUI& manager, win::HWND hwnd, win::POINT screen);
 
+    // Ends the calling thread's open about windows, with their shadows, at once.
+    static void EndAll();
+
 private:
-    ~CAboutWnd() override = default;
+    ~CAboutWnd() override;
     std::wstring layout_ = L"151";
     CApp* app_ = nullptr;
 };

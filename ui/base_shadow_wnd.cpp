@@ -65,6 +65,18 @@ void CBaseShadowWnd::DropShadow() {
     shadowHwnd_ = nullptr;
 }
 
+void CBaseShadowWnd::EndNow() {
+    // The shadow first: the close that the window's end would post to it may never be handled.
+    if (CShadowWnd* shadow = GetShadow()) win::DestroyWindow(shadow->GetHWND());
+    win::DestroyWindow(hwnd_);
+}
+
+void CBaseShadowWnd::EndNow(win::HWND hwnd) {
+    if (!win::IsWindow(hwnd)) return;
+    auto* object = reinterpret_cast<dui::CWindowWnd*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+    if (auto* window = dynamic_cast<CBaseShadowWnd*>(object)) window->EndNow();
+}
+
 void CBaseShadowWnd::ShowWindow(bool show, bool takeFocus) {
     if (CShadowWnd* shadow = GetShadow()) {
         dui::RECT rc{};

@@ -49,6 +49,12 @@ public:
     void DropShadow();
     // The shadow while its native window exists, else null.
     CShadowWnd* GetShadow() const;
+    // Ends the window and its shadow at once, without a close (what its end saves is
+    // still saved): once the message loop has ended, nothing would handle the closes
+    // that a close or the window's end posts, and the objects would never be freed.
+    void EndNow();
+    // EndNow of the window of hwnd, when it is one of these.
+    static void EndNow(win::HWND hwnd);
     const std::wstring& GetShadowImage() const { return shadowImage_; }
     ShadowProgram Program() const { return program_; }
 

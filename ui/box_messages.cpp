@@ -21,6 +21,7 @@
 #include "platform/win32/text.h"
 #include "query/handover.h"
 #include "query/search_service.h"
+#include "ui/about_wnd.h"
 #include "ui/box_openers.h"
 #include "ui/confirm_wnd.h"
 #include "ui/tray_menu.h"
@@ -51,14 +52,12 @@ std::wstring ProgressText(win::WPARAM done, win::LPARAM expected) {
 dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     switch (msg) {
         case win::WM_DESTROY:
-            if (win::IsWindow(userPanel_))
-                if (dui::CWindowWnd* panel = app_ != nullptr ? app_->FindWindowObject(userPanel_) : nullptr)
-                    panel->Close(1);
-            for (win::HWND other : {trayMenu_, feedback_, settingsWnd_})
-                if (win::IsWindow(other)) win::PostMessageW(other, win::WM_CLOSE, 1, 0);
-            // The notices end with the box at once: the box also ends after the loop (a
-            // session's end), when a posted close would never be handled.
+            // The other windows end with the box at once (the panel still saving its
+            // place): the box also ends after the loop (a session's end), when a posted
+            // close would never be handled.
+            for (win::HWND other : {userPanel_, trayMenu_, feedback_, settingsWnd_}) CBaseShadowWnd::EndNow(other);
             ConfirmWnd::EndAll();
+            CAboutWnd::EndAll();
             SaveRect();
             if (app_ != nullptr) {
                 GetBoxOpeners().memos->SaveAll(app_);

@@ -31,11 +31,7 @@ ConfirmWnd::~ConfirmWnd() { LiveConfirms().erase(this); }
 void ConfirmWnd::EndAll() {
     // Each one leaves the set as the end of its window deletes it.
     const std::vector<ConfirmWnd*> live(LiveConfirms().begin(), LiveConfirms().end());
-    for (ConfirmWnd* confirm : live) {
-        // Its shadow first: the close that the window's end would post to it may never be handled.
-        if (CShadowWnd* shadow = confirm->GetShadow()) win::DestroyWindow(shadow->GetHWND());
-        win::DestroyWindow(confirm->GetHWND());
-    }
+    for (ConfirmWnd* confirm : live) confirm->EndNow();
 }
 
 void ConfirmWnd::InitWindow() {

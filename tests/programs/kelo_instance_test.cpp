@@ -24,12 +24,17 @@
 #include "platform/win32/input.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/windows.h"
+#include "tests/core/app_fixture.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/kelo_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
+// Last: Xlib's macros (None, Bool) would break the names of the headers above.
+#include "tests/support/x_image_png.h"
+#include "tests/support/x_tray_host.h"
 
 namespace {
 
@@ -221,6 +226,81 @@ TEST_F(KeloInstanceTest, AnOpenNoticeOfATakenHotKeyEndsWithTheProgram) {
         EXPECT_TRUE(MutexIsFree());
     }
     win::DestroyWindow(other);
+}
+
+// The windows that the box opens and that end only on their own close, opened
+// from the tray menu on a real display and still open when the program ends, end
+// with it, whether the quit command or the session's end ends it (a sanitizer
+// build fails the exit on anything of them left unfreed), and what their end
+// saves is saved: the user panel's place.
+TEST_F(KeloInstanceTest, TheWindowsOpenFromTheTrayEndWithTheProgram) {
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(xvfb.Name().c_str()), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    Display* dpy = display.get();
+    const Window root = DefaultRootWindow(dpy);
+    kelo_test::XTrayHost tray(dpy);
+    // The menu opens at the pointer on the icon; its rows are 26 pixels high (登录/注册,
+    // 用户面板, 帮助, 设置, 关于柯洛, 退出), the help row's submenu (帮助指南, 反馈)
+    // beside it, level with that row.
+    constexpr int kIconX = 500, kIconY = 10, kMenuX = kIconX + 12, kMenuY = kIconY + 12;
+    auto row = [](int i) { return std::pair{kMenuX + 60, kMenuY + 26 * i + 13}; };
+    const std::pair<int, int> feedbackRow{kMenuX + 121 + 30, kMenuY + 2 * 26 + 26 + 13};
+    const struct {
+        const char* what;
+        const char* windowClass;  // the window open at the end
+        std::vector<std::pair<int, int>> moves;  // the pointer's way through the menu; a click at the last
+    } cases[] = {
+        {"tray menu", "TrayMenu", {}},
+        {"user panel", "UserSettingWnd", {row(1)}},
+        {"settings", "SettingWnd", {row(3)}},
+        {"about", "About", {row(4)}},
+        {"feedback", "CFeedbackWnd", {row(2), feedbackRow}},
+    };
+    const std::string settings = home.ConfigHome() + "/Tarnel/user/default.zq";
+    size_t started = 0;
+    for (const auto& c : cases) {
+        for (bool byCommand : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (byCommand ? ", quit command" : ", session end"));
+            std::remove(settings.c_str());
+            KeloProcess kelo({});
+            ASSERT_TRUE(WaitForLog("[INFO ] Started", ++started));
+            ASSERT_TRUE(tray.DockIconAt(kIconX, kIconY));
+            ASSERT_EQ(kelo_test::RunProgram({"xdotool", "mousemove", std::to_string(kMenuX), std::to_string(kMenuY),
+                                             "click", "3"}),
+                      0);
+            ASSERT_TRUE(kelo_test::WaitFor([&] { return kelo_test::FindTopLevelByClass(dpy, root, "TrayMenu", true); }));
+            for (size_t i = 0; i < c.moves.size(); ++i) {
+                std::vector<std::string> move = {"xdotool", "mousemove", std::to_string(c.moves[i].first),
+                                                 std::to_string(c.moves[i].second)};
+                if (i + 1 == c.moves.size()) move.insert(move.end(), {"click", "1"});
+                ASSERT_EQ(kelo_test::RunProgram(move), 0);
+                // A row passed over opens its submenu before the pointer goes on into it.
+                if (i + 1 < c.moves.size()) {
+                    ASSERT_TRUE(kelo_test::WaitFor([] {
+                        return kelo_test::RunProgram({"sh", "-c",
+                                                      "test $(xdotool search --onlyvisible --classname '^TrayMenu$' | "
+                                                      "wc -l) -eq 2"}) == 0;
+                    }));
+                }
+            }
+            ASSERT_TRUE(
+                kelo_test::WaitFor([&] { return kelo_test::FindTopLevelByClass(dpy, root, c.windowClass, true); }));
+            if (byCommand)
+                EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+            else
+                ASSERT_EQ(kill(kelo.Pid(), SIGTERM), 0);
+            EXPECT_EQ(kelo.Wait(30), 0);
+            // The panel's place is saved as it ends (the shipped settings hold none).
+            auto saved = kelo_test::AppEnvironment::ReadZq(settings);
+            ASSERT_TRUE(saved.count(L"USERSETTING_SIZE_LEFT"));
+            if (std::string(c.windowClass) == "UserSettingWnd") {
+                EXPECT_NE(saved[L"USERSETTING_SIZE_LEFT"], L"0");
+            }
+            EXPECT_TRUE(MutexIsFree());
+        }
+    }
 }
 
 TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
