@@ -7,6 +7,13 @@
 
 namespace kelo_test {
 
+// Takes the tray selection of screen 0 for a window of dpy's own, and tells the
+// root so (programs that started before the tray learn of it that way); the
+// tray's manager window.
+Window StartTestTray(Display* dpy);
+// The icon window of the next dock request to that tray; 0 when none came (bounded).
+Window WaitForDockRequest(Display* dpy, Window manager);
+
 class XTrayHost {
 public:
     explicit XTrayHost(Display* dpy);

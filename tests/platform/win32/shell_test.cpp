@@ -40,6 +40,27 @@ void WriteScript(const std::string& path, const std::string& body) {
 
 int Code(HINSTANCE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
 
+std::string MadeBin(const kelo_test::TestHome& home) {
+    const std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    return bin;
+}
+
+// An opener on PATH that does nothing, and each start recorded as it is made.
+struct RecordedOpens {
+    explicit RecordedOpens(const kelo_test::TestHome& home) : bin(MadeBin(home)), path("PATH", bin) {
+        WriteScript(bin + "/xdg-open", "true");
+        SetShellExecuteRecorder([this](const ShellExecuteCall& c) {
+            calls.push_back(c);
+            return true;
+        });
+    }
+    ~RecordedOpens() { SetShellExecuteRecorder(nullptr); }
+    const std::string bin;
+    kelo_test::ScopedEnv path;
+    std::vector<ShellExecuteCall> calls;
+};
+
 }  // namespace
 
 TEST(ShellTest, CommandLinesSplitAsTheSystemDoes) {
@@ -164,15 +185,8 @@ TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {
     ASSERT_EQ(mkdir((d + "/my docs").c_str(), 0755), 0);
     std::ofstream(d + "/my docs/a.txt") << "a";
     std::ofstream(d + "/my docs/柯.txt") << "b";
-    const std::string bin = home.Home() + "/bin";
-    mkdir(bin.c_str(), 0755);
-    kelo_test::ScopedEnv path("PATH", bin);
-    WriteScript(bin + "/xdg-open", "true");
-    std::vector<ShellExecuteCall> calls;
-    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
-        calls.push_back(c);
-        return true;
-    });
+    RecordedOpens opens(home);
+    std::vector<ShellExecuteCall>& calls = opens.calls;
     struct Case {
         const wchar_t* file;
         std::string argument;  // what the opener gets
@@ -198,7 +212,6 @@ TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {
               SE_ERR_FNF);
     EXPECT_EQ(calls.back().argv.back(), d + "/my%20docs/%ff.txt");
     EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", L"file:///q:/x", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
-    SetShellExecuteRecorder(nullptr);
 }
 
 // A URL's scheme and the file URL's "file:" are ASCII whatever the process's
@@ -208,15 +221,9 @@ TEST(ShellTest, SchemesAreAsciiUnderAUtf8Locale) {
     kelo_test::TestHome home;
     const std::string d = home.AddDrive(L'D', DRIVE_FIXED);
     std::ofstream(d + "/a.txt") << "a";
-    const std::string bin = home.Home() + "/bin";
-    mkdir(bin.c_str(), 0755);
-    kelo_test::ScopedEnv path("PATH", bin);
-    WriteScript(bin + "/xdg-open", "true");
-    std::vector<ShellExecuteCall> calls;
-    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
-        calls.push_back(c);
-        return true;
-    });
+    RecordedOpens opens(home);
+    std::vector<ShellExecuteCall>& calls = opens.calls;
+    const std::string& bin = opens.bin;
     const std::string old = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     struct Case {
@@ -241,7 +248,6 @@ TEST(ShellTest, SchemesAreAsciiUnderAUtf8Locale) {
         }
     }
     std::setlocale(LC_CTYPE, old.c_str());
-    SetShellExecuteRecorder(nullptr);
 }
 
 TEST(ShellTest, ShellFoldersOpenTheirNearestCounterparts) {

@@ -30,6 +30,7 @@
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_image_png.h"
+#include "tests/support/x_tray_host.h"
 #include "tests/support/xvfb.h"
 
 using namespace win;
@@ -450,36 +451,6 @@ TEST_F(X11BackendTest, AnXErrorEndsNothing) {
     EXPECT_TRUE(IsWindow(second));
 }
 
-// A tray of the peer's own: owns the tray selection and tells the root so.
-::Window StartTray(Display* peer, ::Window root) {
-    ::Window manager = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
-    const Atom sel = XInternAtom(peer, "_NET_SYSTEM_TRAY_S0", False);
-    XSetSelectionOwner(peer, sel, manager, CurrentTime);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = root;
-    e.xclient.message_type = XInternAtom(peer, "MANAGER", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = static_cast<long>(sel);
-    e.xclient.data.l[2] = static_cast<long>(manager);
-    XSendEvent(peer, root, False, StructureNotifyMask, &e);
-    XSync(peer, False);
-    return manager;
-}
-
-// The icon window a dock request to the tray names; 0 when none came.
-::Window DockRequest(Display* peer, ::Window manager) {
-    XEvent ev;
-    const Atom opcode = XInternAtom(peer, "_NET_SYSTEM_TRAY_OPCODE", False);
-    if (!WaitFor([&] {
-            return XCheckTypedWindowEvent(peer, manager, ClientMessage, &ev) && ev.xclient.message_type == opcode &&
-                   ev.xclient.data.l[1] == 0;
-        }))
-        return 0;
-    return static_cast<::Window>(ev.xclient.data.l[2]);
-}
-
 TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayRestarts) {
     HWND hwnd = Window(10, 10, 50, 20);
     std::vector<std::uint32_t> green(16 * 16, 0xFF20C040u);
@@ -494,8 +465,8 @@ TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayR
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
 
     // The tray starts after the icon was added: the icon docks into it.
-    ::Window manager = StartTray(peer, root);
-    ::Window icon = DockRequest(peer, manager);
+    ::Window manager = kelo_test::StartTestTray(peer);
+    ::Window icon = kelo_test::WaitForDockRequest(peer, manager);
     ASSERT_NE(icon, 0u);
     ::Window embedder = XCreateSimpleWindow(peer, root, 500, 10, 24, 24, 0, 0, 0xFFFFFF);
     XMapWindow(peer, embedder);
@@ -524,8 +495,8 @@ TEST_F(X11BackendTest, TheTrayIconDocksDrawsTakesClicksAndDocksAgainWhenTheTrayR
     XDestroyWindow(peer, embedder);
     XDestroyWindow(peer, manager);
     XSync(peer, False);
-    ::Window again = StartTray(peer, root);
-    EXPECT_NE(DockRequest(peer, again), 0u);
+    ::Window again = kelo_test::StartTestTray(peer);
+    EXPECT_NE(kelo_test::WaitForDockRequest(peer, again), 0u);
 
     // Gone, the icon cannot be changed.
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
