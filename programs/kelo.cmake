@@ -38,6 +38,9 @@ foreach(t IN LISTS kelo_program_tests)
   target_compile_definitions(kelo_programs_${base} PRIVATE KELO_PROGRAM="$<TARGET_FILE:kelo>"
     KELO_BOX_PROGRAM="$<TARGET_FILE:kelo_box>")
 endforeach()
+# The program's own starts and ends, many of them on a display of their own: over
+# a minute and a half under the thread sanitizer.
+set_tests_properties(kelo_programs_kelo_instance_test PROPERTIES TIMEOUT 300)
 # The windows that talk to the maker's server run against the loopback peer.
 foreach(base sign_wnd_test feedback_wnd_test)
   if(TARGET kelo_programs_${base} AND TARGET kelo_net_testlib)

@@ -177,8 +177,14 @@ dui::LRESULT CBaseShadowWnd::OnClose(dui::UINT, dui::WPARAM, dui::LPARAM, dui::B
 }
 
 dui::LRESULT CBaseShadowWnd::OnDestroy(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {
-    // The base's close step only: a window's own OnClose (a memo deleting its record) runs once, on WM_CLOSE.
-    if (program_ == ShadowProgram::Kelo) return CBaseShadowWnd::OnClose(msg, wParam, lParam, bHandled);
+    // Not the window's own OnClose (a memo deleting its record): that runs once, on WM_CLOSE.
+    // The shadow ends at once: a window also ends with the window that owns it, or after
+    // the loop (a session's end), when a posted close would never be handled.
+    if (program_ == ShadowProgram::Kelo) {
+        if (CShadowWnd* shadow = GetShadow()) win::DestroyWindow(shadow->GetHWND());
+        bHandled = FALSE;
+        return 0;
+    }
     return dui::WindowImplBase::OnDestroy(msg, wParam, lParam, bHandled);
 }
 

@@ -250,13 +250,15 @@ TEST_F(KeloInstanceTest, TheWindowsOpenFromTheTrayEndWithTheProgram) {
     const struct {
         const char* what;
         const char* windowClass;  // the window open at the end
-        std::vector<std::pair<int, int>> moves;  // the pointer's way through the menu; a click at the last
+        std::vector<std::pair<int, int>> moves;  // the pointer's way through the menu
+        bool click;                               // at the last place
     } cases[] = {
-        {"tray menu", "TrayMenu", {}},
-        {"user panel", "UserSettingWnd", {row(1)}},
-        {"settings", "SettingWnd", {row(3)}},
-        {"about", "About", {row(4)}},
-        {"feedback", "CFeedbackWnd", {row(2), feedbackRow}},
+        {"tray menu", "TrayMenu", {}, false},
+        {"help submenu", "TrayMenu", {row(2)}, false},
+        {"user panel", "UserSettingWnd", {row(1)}, true},
+        {"settings", "SettingWnd", {row(3)}, true},
+        {"about", "About", {row(4)}, true},
+        {"feedback", "CFeedbackWnd", {row(2), feedbackRow}, true},
     };
     const std::string settings = home.ConfigHome() + "/Tarnel/user/default.zq";
     size_t started = 0;
@@ -274,10 +276,11 @@ TEST_F(KeloInstanceTest, TheWindowsOpenFromTheTrayEndWithTheProgram) {
             for (size_t i = 0; i < c.moves.size(); ++i) {
                 std::vector<std::string> move = {"xdotool", "mousemove", std::to_string(c.moves[i].first),
                                                  std::to_string(c.moves[i].second)};
-                if (i + 1 == c.moves.size()) move.insert(move.end(), {"click", "1"});
+                const bool last = i + 1 == c.moves.size();
+                if (last && c.click) move.insert(move.end(), {"click", "1"});
                 ASSERT_EQ(kelo_test::RunProgram(move), 0);
                 // A row passed over opens its submenu before the pointer goes on into it.
-                if (i + 1 < c.moves.size()) {
+                if (!last || !c.click) {
                     ASSERT_TRUE(kelo_test::WaitFor([] {
                         return kelo_test::RunProgram({"sh", "-c",
                                                       "test $(xdotool search --onlyvisible --classname '^TrayMenu$' | "
