@@ -1,13 +1,12 @@
 #include "ui/about_wnd.h"
 
 #include <cwctype>
-#include <set>
-#include <vector>
 
 #include "core/app.h"
 #include "core/settings.h"
 #include "platform/toolkit/label.h"
 #include "platform/win32/shell.h"
+#include "ui/live_windows.h"
 
 namespace {
 
@@ -19,23 +18,13 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
-// The thread's about windows whose objects still live.
-std::set<CAboutWnd*>& LiveAbouts() {
-    static thread_local std::set<CAboutWnd*> live;
-    return live;
-}
-
 }  // namespace
 
-CAboutWnd::CAboutWnd() { LiveAbouts().insert(this); }
+CAboutWnd::CAboutWnd() { LiveWindows<CAboutWnd>::Add(this); }
 
-CAboutWnd::~CAboutWnd() { LiveAbouts().erase(this); }
+CAboutWnd::~CAboutWnd() { LiveWindows<CAboutWnd>::Remove(this); }
 
-void CAboutWnd::EndAll() {
-    // Each one leaves the set as the end of its window deletes it.
-    const std::vector<CAboutWnd*> live(LiveAbouts().begin(), LiveAbouts().end());
-    for (CAboutWnd* about : live) about->EndNow();
-}
+void CAboutWnd::EndAll() { LiveWindows<CAboutWnd>::EndAll(); }
 
 std::wstring MakerSiteAddress(CApp* app) {
     std::wstring base = app != nullptr && app->settings ? app->settings->serverBaseUrl : std::wstring();

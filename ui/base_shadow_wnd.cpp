@@ -66,7 +66,8 @@ void CBaseShadowWnd::DropShadow() {
 }
 
 void CBaseShadowWnd::EndNow() {
-    // The shadow first: the close that the window's end would post to it may never be handled.
+    // The shadow first: a window of another program than kelo only posts its shadow a
+    // close as it ends, which may never be handled.
     if (CShadowWnd* shadow = GetShadow()) win::DestroyWindow(shadow->GetHWND());
     win::DestroyWindow(hwnd_);
 }

@@ -1,8 +1,5 @@
 #include "ui/confirm_wnd.h"
 
-#include <set>
-#include <vector>
-
 #include "core/window_messages.h"
 #include "core/window_utils.h"
 #include "platform/toolkit/label.h"
@@ -10,29 +7,19 @@
 #include "platform/win32/monitors.h"
 #include "ui/box_wnd.h"
 #include "ui/field_looks.h"
+#include "ui/live_windows.h"
 
 namespace {
-
-// The thread's notices and questions whose objects still live: each one's window
-// is made, ended and handled on the thread that asked.
-std::set<ConfirmWnd*>& LiveConfirms() {
-    static thread_local std::set<ConfirmWnd*> live;
-    return live;
-}
 
 }  // namespace
 
 ConfirmWnd::ConfirmWnd(win::HWND owner, unsigned short mode) : owner_(owner), mode_(mode) {
-    LiveConfirms().insert(this);
+    LiveWindows<ConfirmWnd>::Add(this);
 }
 
-ConfirmWnd::~ConfirmWnd() { LiveConfirms().erase(this); }
+ConfirmWnd::~ConfirmWnd() { LiveWindows<ConfirmWnd>::Remove(this); }
 
-void ConfirmWnd::EndAll() {
-    // Each one leaves the set as the end of its window deletes it.
-    const std::vector<ConfirmWnd*> live(LiveConfirms().begin(), LiveConfirms().end());
-    for (ConfirmWnd* confirm : live) confirm->EndNow();
-}
+void ConfirmWnd::EndAll() { LiveWindows<ConfirmWnd>::EndAll(); }
 
 void ConfirmWnd::InitWindow() {
     textArea_ = static_cast<dui::CRichEditUI*>(m_PaintManager.FindControl(L"textArea"));

@@ -3,12 +3,11 @@
 
 #include "platform/http/url_escape.h"
 #include "platform/http/winhttp.h"
+#include "platform/win32/text.h"
 
 namespace winhttp {
 
 namespace {
-
-bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 // Copies one part into the caller's buffer; lengths follow the layer's rule.
 bool Put(const std::wstring& value, wchar_t* buffer, uint32_t* length) {
@@ -42,13 +41,12 @@ bool WinHttpCrackUrl(const wchar_t* url, uint32_t urlLength, uint32_t flags, URL
     }
     std::wstring scheme = text.substr(0, colon);
     for (wchar_t c : scheme) {
-        if (!IsAsciiAlpha(c)) {
+        if (!win::IsAsciiLetter(c)) {
             SetLastError(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
             return false;
         }
     }
-    std::wstring lower;
-    for (wchar_t c : scheme) lower += static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c + 32 : c);
+    const std::wstring lower = win::LowerAscii(scheme);
     uint32_t schemeNumber = 0;
     INTERNET_PORT port = 0;
     if (lower == L"http") {

@@ -24,8 +24,6 @@ std::vector<DriveInfo> g_drives{{L'C', "/", DRIVE_FIXED}};
 
 wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
-bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
 bool FindDrive(wchar_t letter, DriveInfo& out) {
     std::shared_lock<std::shared_mutex> g(g_driveMutex);
     for (const DriveInfo& d : g_drives) {
@@ -158,7 +156,7 @@ std::string MapPath(const std::wstring& path, bool caseless) {
     std::wstring p(path);
     std::string root;
     bool absolute = false;
-    if (p.size() >= 2 && IsLetter(p[0]) && p[1] == L':') {
+    if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == L':') {
         DriveInfo d;
         if (!FindDrive(p[0], d)) return std::string();
         root = d.root.empty() ? "/" : d.root;
@@ -258,7 +256,7 @@ DWORD GetLogicalDriveStringsW(DWORD bufferLength, LPWSTR buffer) {
 UINT GetDriveTypeW(LPCWSTR root) {
     wchar_t letter = L'C';
     if (root && root[0]) {
-        if (!IsLetter(root[0]) || root[1] != L':') return DRIVE_NO_ROOT_DIR;
+        if (!IsAsciiLetter(root[0]) || root[1] != L':') return DRIVE_NO_ROOT_DIR;
         if (root[2] != L'\0' && !((root[2] == L'\\' || root[2] == L'/') && root[3] == L'\0')) return DRIVE_NO_ROOT_DIR;
         letter = root[0];
     }

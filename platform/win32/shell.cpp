@@ -159,7 +159,7 @@ std::wstring DrivePathOfFileUrl(const std::wstring& s) {
     for (size_t i = 0; i < n; ++i)
         if (LowerAscii(s[i]) != kScheme[i]) return std::wstring();
     const wchar_t letter = s[n];
-    const bool drive = ((letter >= L'a' && letter <= L'z') || (letter >= L'A' && letter <= L'Z')) && s[n + 1] == L':' &&
+    const bool drive = IsAsciiLetter(letter) && s[n + 1] == L':' &&
                        (s.size() == n + 2 || s[n + 2] == L'/' || s[n + 2] == L'\\');
     if (!drive) return std::wstring();
     const std::wstring path = s.substr(n);

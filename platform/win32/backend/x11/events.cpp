@@ -118,7 +118,7 @@ void Display::HandleEvent(XEvent& ev) {
         } else if (ev.type == FocusOut) {
             // Another program has the keyboard: nothing of ours is active.
             HWND left = WindowOf(ev.xfocus.window);
-            if (!seen || seen != left) return;
+            if (!left || seen != left) return;
             syncedActive = nullptr;
             actions.push_back([left] {
                 if (GetActiveWindow() == left) SetActiveWindow(nullptr);

@@ -1,0 +1,26 @@
+// The objects of one kind of window that still live on the calling thread (each
+// is made, ended and handled on the thread that made it), so that the program's
+// end can end the ones still open: once the message loop has ended, nothing would
+// handle their closes, and their objects would never be freed.
+#pragma once
+
+#include <set>
+#include <vector>
+
+template <class Window>
+class LiveWindows {
+public:
+    static void Add(Window* window) { Set().insert(window); }
+    static void Remove(Window* window) { Set().erase(window); }
+    // Each one leaves the set as the end of its window deletes it.
+    static void EndAll() {
+        const std::vector<Window*> live(Set().begin(), Set().end());
+        for (Window* window : live) window->EndNow();
+    }
+
+private:
+    static std::set<Window*>& Set() {
+        static thread_local std::set<Window*> live;
+        return live;
+    }
+};
