@@ -596,6 +596,48 @@ namespace {
     return found;
 }
 
+// Until the window manager's loop runs, it loses the requests to map a window
+// (openbox owns WM_S0 and takes the requests over before it reads its config,
+// and maps nothing asked for meanwhile): a probe window is asked again until the
+// manager has taken it in (WM_STATE set).
+bool WaitForWindowManager(Display* dpy, ::Window root) {
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    ::Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+    // It never takes the keyboard: its end then moves no focus the test looks at.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(dpy, probe, &hints);
+    const long never = 0;
+    XChangeProperty(dpy, probe, XInternAtom(dpy, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+    auto managed = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool set = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                                            &count, &after, &data) == Success &&
+                         type != 0;
+        if (data) XFree(data);
+        return set;
+    };
+    const bool ready = WaitFor([&] {
+        // mapped before the manager took the requests over, or asked in vain
+        XUnmapWindow(dpy, probe);
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
+        for (int i = 0; i < 20; ++i) {
+            if (managed()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    });
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return ready;
+}
+
 }  // namespace
 
 // A second start brings the running program's window forward while another
@@ -605,8 +647,7 @@ namespace {
 TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUnderAWindowManager) {
     kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
     ASSERT_TRUE(wm.Started());
-    const Atom wmSelection = A("WM_S0");
-    ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(peer, wmSelection) != 0; }));
+    ASSERT_TRUE(WaitForWindowManager(peer, root));
     struct Case {
         const char* title;
         DWORD style, exStyle;
