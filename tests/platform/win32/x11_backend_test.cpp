@@ -27,6 +27,7 @@
 #include "platform/win32/tray.h"
 #include "tests/support/child_process.h"
 #include "tests/support/input_method_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_image_png.h"
@@ -405,6 +406,134 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
     for (HWND h : made) DestroyWindow(h);
     made.clear();
     display->Close();
+    backend::Install(nullptr);
+    delete display;
+    display = nullptr;
+}
+
+namespace {
+
+// An input method server that names itself and answers what a client asks before
+// it connects (its locales, its transport), then never answers the connection.
+class MuteInputMethodServer {
+public:
+    explicit MuteInputMethodServer(const std::string& displayName) {
+        dpy_ = XOpenDisplay(displayName.c_str());
+        if (!dpy_) return;
+        const ::Window root = DefaultRootWindow(dpy_);
+        owner_ = XCreateSimpleWindow(dpy_, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom server = XInternAtom(dpy_, "@server=mute", False);
+        XSetSelectionOwner(dpy_, server, owner_, CurrentTime);
+        XChangeProperty(dpy_, root, XInternAtom(dpy_, "XIM_SERVERS", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&server), 1);
+        XSync(dpy_, False);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~MuteInputMethodServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    bool Started() const { return dpy_ != nullptr; }
+    bool AskedToConnect() const { return asked_; }
+
+private:
+    void Serve() {
+        const Atom locales = XInternAtom(dpy_, "LOCALES", False), transport = XInternAtom(dpy_, "TRANSPORT", False),
+                   connect = XInternAtom(dpy_, "_XIM_XCONNECT", False);
+        while (!stop_) {
+            if (XPending(dpy_) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == connect) asked_ = true;
+            if (e.type != SelectionRequest) continue;
+            const XSelectionRequestEvent& q = e.xselectionrequest;
+            const char* value = q.target == locales ? "@locale=C,C.UTF-8,en_US.UTF-8"
+                                : q.target == transport ? "@transport=X/"
+                                                        : nullptr;
+            XEvent n{};
+            n.xselection.type = SelectionNotify;
+            n.xselection.requestor = q.requestor;
+            n.xselection.selection = q.selection;
+            n.xselection.target = q.target;
+            n.xselection.time = q.time;
+            n.xselection.property = 0;
+            if (value) {
+                XChangeProperty(dpy_, q.requestor, q.property, q.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(value), static_cast<int>(std::strlen(value)));
+                n.xselection.property = q.property;
+            }
+            XSendEvent(dpy_, q.requestor, False, 0, &n);
+            XFlush(dpy_);
+        }
+    }
+
+    ::Display* dpy_ = nullptr;
+    ::Window owner_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false}, asked_{false};
+};
+
+}  // namespace
+
+// An input method server that stops answering (fcitx5 has been seen to, in the
+// middle of an open, under load): typing goes on without it, and the display
+// still ends.
+TEST_F(X11BackendTest, AnInputMethodThatNeverAnswersHoldsUpNeitherTypingNorTheEnd) {
+    MuteInputMethodServer mute(DisplayString(peer));
+    ASSERT_TRUE(mute.Started());
+    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=mute");
+    display->Close();
+    backend::Install(nullptr);
+    delete display;
+    display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
+    ASSERT_NE(display, nullptr);
+    backend::Install(display);
+
+    HWND hwnd = Window(100, 120, 200, 50);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        ::Window f = 0;
+        int revert;
+        XGetInputFocus(peer, &f, &revert);
+        return (xw = FindByName(peer, root, "X11TestWnd")) != 0 && f == xw;
+    }));
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"type", "--delay", "30", "abc"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return mute.AskedToConnect(); }));
+    std::wstring typed;
+    EXPECT_TRUE(PumpUntil([&] {
+        typed.clear();
+        for (auto& seen : g_seen)
+            if (seen.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(seen.wParam));
+        return typed == L"abc";
+    })) << typed.size();
+    // Typed again while the method is tried again: in order, none lost.
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"type", "--delay", "30", "de"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return CountSeen(WM_CHAR, 'd') == 1 && CountSeen(WM_CHAR, 'e') == 1; }));
+
+    // The display ends, the method's thread still waiting for its server.
+    for (HWND h : made) DestroyWindow(h);
+    made.clear();
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        display->Close();
+        closed = true;
+    });
+    const bool ended = WaitFor([&] { return closed.load(); }, 10);
+    EXPECT_TRUE(ended) << "the display's end waits for the input method";
+    if (!ended) {
+        closer.detach();
+        display = nullptr;  // left to the process's end
+        return;
+    }
+    closer.join();
     backend::Install(nullptr);
     delete display;
     display = nullptr;

@@ -290,15 +290,20 @@ void Display::Run() {
     constexpr int kQuietMs = 150;
     while (!stop_) {
         pollfd fds[2] = {{xfd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        bool pending, waitForQuiet;
+        bool pending, waitForQuiet, methodDue;
         {
             std::lock_guard<std::mutex> lock(mutex);
             pending = !lost && XPending(dpy) > 0;
             waitForQuiet = imPending && std::any_of(windows.begin(), windows.end(),
                                                     [](const auto& w) { return w.second.mapped; });
+            methodDue = InputMethodDue();
         }
+        // With the input method at work, the thread looks again soon whether it
+        // still answers.
+        constexpr int kMethodCheckMs = 250;
         bool quiet = false;
-        if (!pending && !lost) quiet = poll(fds, 2, waitForQuiet ? kQuietMs : -1) == 0 && waitForQuiet;
+        if (!pending && !lost)
+            quiet = poll(fds, 2, waitForQuiet ? kQuietMs : methodDue ? kMethodCheckMs : -1) == 0 && waitForQuiet;
         if (fds[1].revents & POLLIN) {
             char buf[64];
             while (read(wakePipe_[0], buf, sizeof buf) > 0) {
@@ -329,18 +334,20 @@ void Display::Run() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!lost) {
-                if (quiet && imPending) OpenLateInputMethod();
+                if (quiet && imPending) OpenInputMethod();
                 for (HWND h : destroyed) DestroyXWin(h);
                 while (!lost && XPending(dpy) > 0) {
                     XEvent ev;
                     XNextEvent(dpy, &ev);
-                    // A key before the quiet: the method opens now, so that this key
-                    // already goes to it (its filter is then on the window).
+                    // A key before the quiet: the method opens now, and this key
+                    // already goes to it (it waits there for the open).
                     if (imPending && (ev.type == KeyPress || ev.type == KeyRelease) && WindowOf(ev.xkey.window))
-                        OpenLateInputMethod();
-                    if (XFilterEvent(&ev, None)) continue;
+                        OpenInputMethod();
+                    // The locale's own method composes on this connection.
+                    if (localIm && XFilterEvent(&ev, None)) continue;
                     HandleEvent(ev);
                 }
+                TakeFromInputMethod();
                 for (HWND h : dirty) SyncWindow(h);
                 // An icon goes with its window.
                 if (tray || !destroyed.empty()) SyncTray();
@@ -389,7 +396,8 @@ void Display::Close() {
         while (!windows.empty()) DestroyXWin(windows.begin()->first);
         for (auto& [shape, cursor] : cursors) XFreeCursor(dpy, cursor);
         cursors.clear();
-        if (im) XCloseIM(im);
+        im.reset();
+        if (localIm) XCloseIM(localIm);
         XCloseDisplay(dpy);
     }
     lost = true;  // no call reaches the closed connection

@@ -94,11 +94,9 @@ void Display::HandleEvent(XEvent& ev) {
         if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) return;
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
         // The input method composes for the window that has the keyboard.
-        if (HWND h = WindowOf(ev.xfocus.window); h && windows[h].ic) {
-            if (ev.type == FocusIn)
-                XSetICFocus(windows[h].ic);
-            else
-                XUnsetICFocus(windows[h].ic);
+        if (HWND h = WindowOf(ev.xfocus.window)) {
+            if (im) im->Focus(ev.xfocus.window, ev.type == FocusIn);
+            if (XIC ic = windows[h].ic) ev.type == FocusIn ? XSetICFocus(ic) : XUnsetICFocus(ic);
         }
         Window focus = 0;
         int revert = 0;

@@ -4,8 +4,11 @@
 // character. Where the text is what TranslateMessage makes of the key, the key
 // alone is delivered; otherwise the key is VK_PROCESSKEY and the text follows.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/backend/x11/keymap.h"
@@ -18,26 +21,50 @@ namespace x11 {
 
 namespace {
 constexpr size_t kMaxTypedText = 256;  // characters of one commit
+constexpr int kMaxInputMethodOpens = 3;
+// How long keys wait on the input method (an open, a key it was sent) before they
+// are looked up without it, and how long it may stay busy before it counts as
+// never to answer again and is opened anew (fcitx5 has been seen to lose an open).
+constexpr auto kInputMethodWait = std::chrono::seconds(2);
+constexpr auto kInputMethodGiveUp = std::chrono::seconds(10);
 }  // namespace
 
 // The input method speaks the locale's encoding, which SetInputLocale made UTF-8
-// before (Xutf8LookupString answers in UTF-8 whatever it is).
+// before (Xutf8LookupString answers in UTF-8 whatever it is). One with a server
+// (fcitx, ibus) runs on a connection and a thread of its own, as its server may
+// stop answering; without a server there is nothing to wait for, and the
+// locale's own method is opened on this connection, its keys filtered in order.
 void Display::OpenInputMethod() {
+    imPending = false;
+    ++imOpens;
     // The method named now (XMODIFIERS), not the one of an earlier open.
     XSetLocaleModifiers("");
-    im = XOpenIM(dpy, nullptr, nullptr, nullptr);
-    if (!im) {
-        XSetLocaleModifiers("@im=none");
-        im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    Atom type = 0;
+    int format = 0;
+    unsigned long servers = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, root, XInternAtom(dpy, "XIM_SERVERS", False), 0, 64, False, XA_ATOM, &type, &format,
+                       &servers, &after, &data);
+    if (data) XFree(data);
+    ::Display* own = servers ? XOpenDisplay(DisplayString(dpy)) : nullptr;
+    if (!own) {
+        OpenLocalInputMethod();
+        return;
     }
+    im = std::make_unique<InputMethod>(own, [this] { Wake(); });
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    for (auto& [hwnd, xw] : windows) CreateInputContext(xw, xw.xid == focus);
 }
 
-void Display::OpenLateInputMethod() {
-    imPending = false;
-    OpenInputMethod();
-    if (!im) return;
-    // The windows' focus changes went by without contexts: the one that has the
-    // keyboard now is the one whose context composes.
+void Display::OpenLocalInputMethod() {
+    imOpens = kMaxInputMethodOpens;  // nothing to open again
+    localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    if (!localIm) {
+        XSetLocaleModifiers("@im=none");
+        localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    }
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);
@@ -45,43 +72,76 @@ void Display::OpenLateInputMethod() {
 }
 
 void Display::CreateInputContext(XWin& xw, bool focused) {
-    if (!im) return;
-    XIMStyles* styles = nullptr;
-    XIMStyle style = XIMPreeditNothing | XIMStatusNothing;
-    if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {
-        // The candidate window near the caret where the method can place it.
-        for (unsigned short i = 0; i < styles->count_styles; ++i)
-            if (styles->supported_styles[i] == (XIMPreeditPosition | XIMStatusNothing))
-                style = XIMPreeditPosition | XIMStatusNothing;
-        XFree(styles);
+    if (im) {
+        im->AddWindow(xw.xid, 0, static_cast<short>(xw.height), focused);
+        return;
     }
-    XPoint spot{0, static_cast<short>(xw.height)};
-    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    if (style & XIMPreeditPosition)
-        xw.ic = XCreateIC(im, XNInputStyle, style, XNClientWindow, xw.xid, XNFocusWindow, xw.xid,
-                          XNPreeditAttributes, preedit, nullptr);
-    if (!xw.ic)
-        xw.ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xw.xid,
-                          XNFocusWindow, xw.xid, nullptr);
-    XFree(preedit);
-    if (xw.ic) {
-        long mask = 0;
-        XGetICValues(xw.ic, XNFilterEvents, &mask, nullptr);
+    if (!localIm || xw.ic) return;
+    xw.ic = MakeInputContext(localIm, xw.xid, 0, static_cast<short>(xw.height));
+    if (!xw.ic) return;
+    long mask = 0;
+    XGetICValues(xw.ic, XNFilterEvents, &mask, nullptr);
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, xw.xid, &a);
+    XSelectInput(dpy, xw.xid, a.your_event_mask | mask);
+    if (focused) XSetICFocus(xw.ic);
+}
+
+bool Display::InputMethodDue() const {
+    return (im && im->Busy()) || (!im && imOpens > 0 && imOpens < kMaxInputMethodOpens);
+}
+
+void Display::TakeFromInputMethod() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!im) {
+        if (imOpens > 0 && imOpens < kMaxInputMethodOpens) OpenInputMethod();
+        return;
+    }
+    for (auto& [xid, mask] : im->TakeMasks()) {
         XWindowAttributes a;
-        XGetWindowAttributes(dpy, xw.xid, &a);
-        XSelectInput(dpy, xw.xid, a.your_event_mask | mask);
-        if (focused) XSetICFocus(xw.ic);
+        if (WindowOf(xid) && XGetWindowAttributes(dpy, xid, &a)) XSelectInput(dpy, xid, a.your_event_mask | mask);
     }
+    for (auto& t : im->TakeTyped()) {
+        t.key.display = dpy;
+        if (HWND h = WindowOf(t.key.window)) DeliverKey(t.key, h, t.sym, t.text);
+    }
+    if (im->Failed()) {
+        im.reset();
+        OpenLocalInputMethod();
+        return;
+    }
+    const bool giveUp = im->Behind(now, kInputMethodGiveUp);
+    if (!giveUp && !im->Behind(now, kInputMethodWait)) {
+        imBehindTold = false;
+        return;
+    }
+    std::vector<InputMethod::Typed> keys = im->TakeBackKeys();
+    if (!imBehindTold) std::fprintf(stderr, "kelo: the input method does not answer; typing goes on without it\n");
+    imBehindTold = true;
+    if (giveUp) {
+        std::fprintf(stderr, "kelo: the input method is opened again\n");
+        im->GiveUp();
+        im.reset();
+        // The last open given up: the locale's own method, which needs no server.
+        if (imOpens >= kMaxInputMethodOpens) OpenLocalInputMethod();
+    }
+    for (auto& t : keys)
+        if (HWND h = WindowOf(t.key.window)) DeliverKey(t.key, h, t.sym, t.text);
 }
 
 // The input method's candidate window goes just under the focused control (the
 // edit that shows the caret), inside the window.
 void Display::PlaceCandidates(XWin& xw) {
-    if (!xw.ic) return;
+    if (!im && !xw.ic) return;
     HWND focus = GetFocus();
     RECT r{};
     if (!focus || !GetWindowRect(focus, &r)) return;
-    XPoint spot{static_cast<short>(r.left - xw.rect.left), static_cast<short>(r.bottom - xw.rect.top)};
+    const short x = static_cast<short>(r.left - xw.rect.left), y = static_cast<short>(r.bottom - xw.rect.top);
+    if (im) {
+        im->Spot(xw.xid, x, y);
+        return;
+    }
+    XPoint spot{x, y};
     XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
     XSetICValues(xw.ic, XNPreeditAttributes, preedit, nullptr);
     XFree(preedit);
@@ -89,38 +149,24 @@ void Display::PlaceCandidates(XWin& xw) {
 
 void Display::HandleKey(XKeyEvent& ev, HWND hwnd) {
     XWin& xw = windows[hwnd];
-    const bool down = ev.type == KeyPress;
-    if (down) PlaceCandidates(xw);
+    if (ev.type == KeyPress && xw.ic) PlaceCandidates(xw);
+    // Looked up as it comes, with the keymap of its moment.
     KeySym sym = NoSymbol;
     std::string text;
-    if (down) {
-        char buf[64];
-        Status status = 0;
-        int n;
-        if (xw.ic) {
-            n = Xutf8LookupString(xw.ic, &ev, buf, sizeof buf, &sym, &status);
-            if (status == XBufferOverflow) {
-                std::vector<char> big(static_cast<size_t>(n) + 1);
-                n = Xutf8LookupString(xw.ic, &ev, big.data(), static_cast<int>(big.size()), &sym, &status);
-                if (n > 0) text.assign(big.data(), static_cast<size_t>(n));
-            } else if (n > 0 && (status == XLookupChars || status == XLookupBoth)) {
-                text.assign(buf, static_cast<size_t>(n));
-            }
-            if (status == XLookupChars) sym = NoSymbol;
-        } else {
-            n = XLookupString(&ev, buf, sizeof buf, &sym, nullptr);
-            // Latin-1 from the core lookup.
-            for (int i = 0; i < n; ++i) {
-                unsigned char c = static_cast<unsigned char>(buf[i]);
-                if (c < 0x80) {
-                    text.push_back(static_cast<char>(c));
-                } else {
-                    text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-                }
-            }
-        }
+    LookUpKey(xw.ic, ev, &sym, &text);
+    // The first open holds the keys until it is done (within a bound), so that the
+    // first typing already composes; an open again does not.
+    if (im && (imOpens == 1 || !im->Opening()) &&
+        !im->Behind(std::chrono::steady_clock::now(), kInputMethodWait)) {
+        if (ev.type == KeyPress) PlaceCandidates(xw);
+        im->Key(ev, sym, text);
+        return;
     }
+    DeliverKey(ev, hwnd, sym, text);
+}
+
+void Display::DeliverKey(XKeyEvent& ev, HWND, KeySym sym, const std::string& text) {
+    const bool down = ev.type == KeyPress;
     // The key's place: its symbol without modifiers (keypad keys as NumLock makes them).
     KeySym base = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(ev.keycode), 0, 0);
     if (IsKeypadKey(base) || (base >= XK_KP_Home && base <= XK_KP_Delete)) {

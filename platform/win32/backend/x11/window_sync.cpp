@@ -184,6 +184,7 @@ void Display::DestroyXWin(HWND hwnd) {
     auto it = windows.find(hwnd);
     if (it == windows.end()) return;
     XWin& xw = it->second;
+    if (im) im->RemoveWindow(xw.xid);
     if (xw.ic) XDestroyIC(xw.ic);
     if (xw.image) {
         XShmDetach(dpy, &xw.shm);

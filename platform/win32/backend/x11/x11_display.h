@@ -1,7 +1,8 @@
 // Internal: the X11 backend's state, shared by the files of this folder. One
-// connection, one event thread. Every Xlib call is made with `mutex` held; the
-// window model's calls (input, activation, messages) are made without it, so a
-// window procedure that draws or grabs never waits on the event thread.
+// connection, one event thread (the input method has its own: input_method.h).
+// Every Xlib call is made with `mutex` held; the window model's calls (input,
+// activation, messages) are made without it, so a window procedure that draws or
+// grabs never waits on the event thread.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,6 +10,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/x11/input_method.h"
 
 namespace win {
 namespace x11 {
@@ -33,7 +36,7 @@ struct XWin {
     int width = 0, height = 0;
     RECT rect{};
     std::string shape;  // the bounding shape last set (empty: none)
-    XIC ic = nullptr;
+    XIC ic = nullptr;   // its context of the locale's own input method
     // MIT-SHM segment of the window's picture.
     XShmSegmentInfo shm{};
     XImage* image = nullptr;
@@ -86,8 +89,11 @@ public:
     AtomSet atoms{};
     Window helper = 0;  // owns the selections, receives their answers
     Time lastTime = CurrentTime;
-    XIM im = nullptr;
+    std::unique_ptr<InputMethod> im;  // one with a server
+    XIM localIm = nullptr;            // the locale's own, where no server runs
     bool imPending = false;  // to be opened late, not yet opened
+    int imOpens = 0;         // opens tried (a method that stopped answering is opened again)
+    bool imBehindTold = false;
     std::mutex mutex;
     std::map<HWND, XWin> windows;
     std::map<unsigned, Cursor> cursors;
@@ -118,12 +124,18 @@ public:
     Time ServerTime();
     void ReadCompositor();
     // keyboard.cpp
-    void OpenInputMethod();
-    // The input method opened late (kWhenIdle): contexts for the windows there are,
+    // Starts opening the input method, with contexts for the windows there are,
     // the one with the keyboard composing.
-    void OpenLateInputMethod();
+    void OpenInputMethod();
+    void OpenLocalInputMethod();
     void CreateInputContext(XWin& xw, bool focused);
     void HandleKey(XKeyEvent& ev, HWND hwnd);
+    // What the input method made of the keys, in order. While it keeps keys too
+    // long they are looked up without it; one that never answers is opened anew.
+    void TakeFromInputMethod();
+    // True while the method has work in hand or an open is due.
+    bool InputMethodDue() const;
+    void DeliverKey(XKeyEvent& ev, HWND hwnd, KeySym sym, const std::string& text);
     void PlaceCandidates(XWin& xw);
     // hotkeys.cpp
     void HandleRootKey(XKeyEvent& ev);
