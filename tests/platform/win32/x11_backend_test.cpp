@@ -84,6 +84,14 @@ size_t CountSeen(UINT message, WPARAM wParam) {
     return n;
 }
 
+// The characters the windows were given, in order.
+std::wstring TypedChars() {
+    std::wstring typed;
+    for (auto& m : g_seen)
+        if (m.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(m.wParam));
+    return typed;
+}
+
 int Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
@@ -117,6 +125,26 @@ protected:
         HWND hwnd = MakeWindow(x, y, w, h);
         made.push_back(hwnd);
         return hwnd;
+    }
+    // The display opened again as kelo opens it (its input method late), and a
+    // window of ours that has the keyboard.
+    void ReopenWithALateInputMethodAndAWindowWithTheKeyboard() {
+        display->Close();
+        backend::Install(nullptr);
+        delete display;
+        display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
+        ASSERT_NE(display, nullptr);
+        backend::Install(display);
+        HWND hwnd = Window(100, 120, 200, 50);
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        ASSERT_TRUE(PumpUntil([&] {
+            ::Window f = 0;
+            int revert;
+            XGetInputFocus(peer, &f, &revert);
+            const ::Window xw = kelo_test::FindTopLevelByClass(peer, root, "X11TestWnd", true);
+            return xw != 0 && f == xw;
+        }));
     }
     Atom A(const char* name) { return XInternAtom(peer, name, False); }
 
@@ -333,9 +361,7 @@ TEST_F(X11BackendTest, AWindowShowsWherePlacedDrawnAndTakesTypingAndClicks) {
     ASSERT_EQ(Xdotool({"type", "--delay", "20", "a+中"}), 0);
     std::wstring typed;
     EXPECT_TRUE(PumpUntil([&] {
-        typed.clear();
-        for (auto& m : g_seen)
-            if (m.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(m.wParam));
+        typed = TypedChars();
         return typed == L"a+中";
     })) << typed.size();
     EXPECT_GE(CountSeen(WM_KEYDOWN, 'A'), 1u);
@@ -366,23 +392,7 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
         GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
     kelo_test::InputMethodServer method(home, peer);
     ASSERT_TRUE(method.Ready());
-    display->Close();
-    backend::Install(nullptr);
-    delete display;
-    display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
-    ASSERT_NE(display, nullptr);
-    backend::Install(display);
-
-    HWND hwnd = Window(100, 120, 200, 50);
-    SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
-    ::Window xw = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        ::Window f = 0;
-        int revert;
-        XGetInputFocus(peer, &f, &revert);
-        return (xw = FindByName(peer, root, "X11TestWnd")) != 0 && f == xw;
-    }));
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
     // The method loads its dictionaries after it takes connections: until it has,
     // "nihao" stays letters, and it is typed again.
     std::wstring typed;
@@ -392,9 +402,7 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
-        typed.clear();
-        for (auto& seen : g_seen)
-            if (seen.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(seen.wParam));
+        typed = TypedChars();
         return typed.find(L"你好") != std::wstring::npos;
     };
     EXPECT_TRUE(WaitFor([&] {
@@ -486,31 +494,13 @@ TEST_F(X11BackendTest, AnInputMethodThatNeverAnswersHoldsUpNeitherTypingNorTheEn
     MuteInputMethodServer mute(DisplayString(peer));
     ASSERT_TRUE(mute.Started());
     kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=mute");
-    display->Close();
-    backend::Install(nullptr);
-    delete display;
-    display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
-    ASSERT_NE(display, nullptr);
-    backend::Install(display);
-
-    HWND hwnd = Window(100, 120, 200, 50);
-    SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
-    ::Window xw = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        ::Window f = 0;
-        int revert;
-        XGetInputFocus(peer, &f, &revert);
-        return (xw = FindByName(peer, root, "X11TestWnd")) != 0 && f == xw;
-    }));
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
     g_seen.clear();
     ASSERT_EQ(Xdotool({"type", "--delay", "30", "abc"}), 0);
     EXPECT_TRUE(WaitFor([&] { return mute.AskedToConnect(); }));
     std::wstring typed;
     EXPECT_TRUE(PumpUntil([&] {
-        typed.clear();
-        for (auto& seen : g_seen)
-            if (seen.message == WM_CHAR) typed.push_back(static_cast<wchar_t>(seen.wParam));
+        typed = TypedChars();
         return typed == L"abc";
     })) << typed.size();
     // Typed again while the method is tried again: in order, none lost.

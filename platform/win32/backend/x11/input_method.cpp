@@ -119,14 +119,13 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
     std::map<Window, XIC> contexts;
     auto finish = [&](bool made, InputMethod::Typed t, Window maskOf, long mask) {
         std::lock_guard<std::mutex> lock(s->m);
-        if (s->abandoned) return false;
+        if (s->abandoned) return;
         if (s->requests.front().takenBack) made = false;
         s->requests.pop_front();
         s->waitingSince = InputMethod::Clock::now();
         if (made) s->typed.push_back(std::move(t));
         if (maskOf) s->masks.emplace_back(maskOf, mask);
         if ((made || maskOf) && s->wake) s->wake();
-        return true;
     };
     auto deliver = [&](XKeyEvent key) {
         InputMethod::Typed t;

@@ -52,10 +52,7 @@ void Display::OpenInputMethod() {
         return;
     }
     im = std::make_unique<InputMethod>(own, [this] { Wake(); });
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    for (auto& [hwnd, xw] : windows) CreateInputContext(xw, xw.xid == focus);
+    CreateInputContexts();
 }
 
 void Display::OpenLocalInputMethod() {
@@ -65,10 +62,22 @@ void Display::OpenLocalInputMethod() {
         XSetLocaleModifiers("@im=none");
         localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
     }
+    CreateInputContexts();
+}
+
+// The windows' focus changes went by without contexts: the one that has the
+// keyboard now is the one whose context composes.
+void Display::CreateInputContexts() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);
     for (auto& [hwnd, xw] : windows) CreateInputContext(xw, xw.xid == focus);
+}
+
+// The events a context's filter needs, on top of the window's own.
+void Display::SelectFilterEvents(Window xid, long mask) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, xid, &a)) XSelectInput(dpy, xid, a.your_event_mask | mask);
 }
 
 void Display::CreateInputContext(XWin& xw, bool focused) {
@@ -81,9 +90,7 @@ void Display::CreateInputContext(XWin& xw, bool focused) {
     if (!xw.ic) return;
     long mask = 0;
     XGetICValues(xw.ic, XNFilterEvents, &mask, nullptr);
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, xw.xid, &a);
-    XSelectInput(dpy, xw.xid, a.your_event_mask | mask);
+    SelectFilterEvents(xw.xid, mask);
     if (focused) XSetICFocus(xw.ic);
 }
 
@@ -97,10 +104,8 @@ void Display::TakeFromInputMethod() {
         if (imOpens > 0 && imOpens < kMaxInputMethodOpens) OpenInputMethod();
         return;
     }
-    for (auto& [xid, mask] : im->TakeMasks()) {
-        XWindowAttributes a;
-        if (WindowOf(xid) && XGetWindowAttributes(dpy, xid, &a)) XSelectInput(dpy, xid, a.your_event_mask | mask);
-    }
+    for (auto& [xid, mask] : im->TakeMasks())
+        if (WindowOf(xid)) SelectFilterEvents(xid, mask);
     for (auto& t : im->TakeTyped()) {
         t.key.display = dpy;
         if (HWND h = WindowOf(t.key.window)) DeliverKey(t.key, h, t.sym, t.text);

@@ -128,7 +128,9 @@ public:
     // the one with the keyboard composing.
     void OpenInputMethod();
     void OpenLocalInputMethod();
+    void CreateInputContexts();
     void CreateInputContext(XWin& xw, bool focused);
+    void SelectFilterEvents(Window xid, long mask);
     void HandleKey(XKeyEvent& ev, HWND hwnd);
     // What the input method made of the keys, in order. While it keeps keys too
     // long they are looked up without it; one that never answers is opened anew.
