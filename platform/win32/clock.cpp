@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -91,11 +92,14 @@ void ManualClock::SleepMs(DWORD ms) {
         return;
     }
     if (ms == 0) return;
-    std::uint64_t deadline = now_ + ms;
+    const std::uint64_t deadline = now_ + ms;
     ++waiters_;
+    const auto mine = deadlines_.insert(deadline);
     changed_.notify_all();
     changed_.wait(lock, [&] { return now_ >= deadline; });
+    deadlines_.erase(mine);
     --waiters_;
+    changed_.notify_all();
 }
 
 void ManualClock::Advance(std::uint64_t ms) {
@@ -127,20 +131,36 @@ int ManualClock::Waiters() {
     return waiters_;
 }
 
-bool ManualClock::WaitForWaiters(int n, int realTimeoutMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return waiters_ >= n; });
+int ManualClock::DueWaiters() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return DueLocked();
 }
 
-void ManualClock::EnterWait() {
+int ManualClock::DueLocked() const {
+    return static_cast<int>(std::distance(deadlines_.begin(), deadlines_.upper_bound(now_)));
+}
+
+bool ManualClock::WaitForWaiters(int n, int realTimeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A waiter whose time has come is about to run: it is not waiting any more.
+    return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
+        return waiters_ - DueLocked() >= n;
+    });
+}
+
+void ManualClock::EnterWait(std::uint64_t deadlineMs) {
     std::lock_guard<std::mutex> g(mutex_);
     ++waiters_;
+    deadlines_.insert(deadlineMs);
     changed_.notify_all();
 }
 
-void ManualClock::LeaveWait() {
+void ManualClock::LeaveWait(std::uint64_t deadlineMs) {
     std::lock_guard<std::mutex> g(mutex_);
     --waiters_;
+    const auto it = deadlines_.find(deadlineMs);
+    if (it != deadlines_.end()) deadlines_.erase(it);
+    changed_.notify_all();
 }
 
 Clock& CurrentClock() { return *g_clock.load(); }

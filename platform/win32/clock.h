@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/win32/types.h"
 
@@ -71,21 +72,30 @@ public:
     // Threads currently blocked in Sleep, ClockWaitUntil or ClockWait on this clock
     // (waits without a limit count too, so a test can see a thread idle).
     int Waiters();
+    // Of those, the ones whose time has come (the clock moved past their deadline)
+    // but which have not run since: a thread just woken by Advance still counts as
+    // waiting until it runs, so "every worker waits" alone does not mean every worker
+    // has seen the new time.
+    int DueWaiters();
     // Waits (in real time, at most realTimeoutMs) until at least n threads wait on
-    // this clock; true when they do. Lets a test advance only once a worker sleeps.
+    // this clock and are not yet due; true when they do. Lets a test advance only
+    // once a worker sleeps.
     bool WaitForWaiters(int n, int realTimeoutMs = 5000);
 
-    // Used by ClockWaitUntil.
-    void EnterWait();
-    void LeaveWait();
+    // Used by ClockWaitUntil: a wait until deadlineMs (UINT64_MAX: no limit).
+    void EnterWait(std::uint64_t deadlineMs);
+    void LeaveWait(std::uint64_t deadlineMs);
 
 private:
+    int DueLocked() const;
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t now_;
     std::int64_t wall_;
     bool autoAdvance_ = false;
     int waiters_ = 0;
+    std::multiset<std::uint64_t> deadlines_;
 };
 
 // The clock in use (the real one unless a test installed another).
@@ -148,9 +158,9 @@ bool ClockWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable&
         std::lock_guard<std::mutex> g(*m);
         cv.notify_all();
     });
-    manual.EnterWait();
+    manual.EnterWait(deadlineMs);
     while (!pred() && manual.NowMs() < deadlineMs) cv.wait(lock);
-    manual.LeaveWait();
+    manual.LeaveWait(deadlineMs);
     bool result = pred();
     lock.unlock();
     RemoveClockListener(id);

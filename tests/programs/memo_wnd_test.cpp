@@ -90,32 +90,35 @@ protected:
             }
         return false;
     }
-    // Every save worker that runs sleeps on the clock (or has ended).
+    // Every save worker sleeps on the clock until a later time, or has ended, and what
+    // the ended ones posted is handled: nothing more happens until the clock moves. A
+    // worker just woken by the clock still counts as a waiter until it runs, so the
+    // ones whose time has come must be gone too.
     void Quiet() {
         ASSERT_TRUE(w.t().PumpUntil([&] {
-            return w.t().clock().Waiters() - baseWaiters ==
-                   static_cast<int>(w.app().GetThreadRegistry().ThreadCount() - baseThreads);
+            return w.t().clock().DueWaiters() == 0 &&
+                   w.t().clock().Waiters() - baseWaiters ==
+                       static_cast<int>(w.app().GetThreadRegistry().ThreadCount() - baseThreads);
         }));
         w.t().Pump();
     }
-    // Moves the clock once every worker sleeps; ending workers end by it (and their
-    // posted saves are handled).
-    // (kAll: every one of them.)
-    static constexpr size_t kAll = ~size_t(0);
-    void Advance(win::DWORD ms, size_t ending) {
+    // Moves the clock once every worker sleeps, and waits until each has seen the new time.
+    void Advance(win::DWORD ms) {
         Quiet();
-        const size_t before = w.app().GetThreadRegistry().ThreadCount();
-        const size_t after = ending == kAll ? baseThreads : before - ending;
         w.t().clock().Advance(ms);
-        ASSERT_TRUE(w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() == after; }));
         Quiet();
+    }
+    // Waits until the memo's row holds the text.
+    bool RowTextBecomes(CMemoWnd* memo, const std::wstring& text) {
+        MemoRecord row;
+        return w.t().PumpUntil([&] { return RowOf(memo, row) && row.text == text; });
     }
     void Settle() { Quiet(); }
     CMemoWnd* NewMemo() {
         CMemoWnd* memo = w.memos().CreateMemo(nullptr);
         w.t().Pump();
         // The saves of the moves that placed it.
-        Advance(200, kAll);
+        Advance(200);
         return memo;
     }
 
@@ -132,14 +135,13 @@ TEST_F(MemoTest, AMoveIsSavedTwoHundredMillisecondsAfterTheLastMove) {
     EXPECT_EQ(row.left, 1640);
     EXPECT_EQ(row.top, 155);
     win::SetWindowPos(memo->GetHWND(), nullptr, 500, 400, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
-    Advance(100, 0);
+    Advance(100);
     win::SetWindowPos(memo->GetHWND(), nullptr, 600, 450, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
-    Advance(199, 1);  // 100 ms after the last move the first worker gives up
-    w.t().Pump();
+    Advance(199);  // 100 ms after the last move the first worker gives up
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.left, 1640);
-    Advance(1, 1);
-    ASSERT_TRUE(RowOf(memo, row));
+    Advance(1);
+    EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.left == 600; }));
     EXPECT_EQ(row.left, 600);
     EXPECT_EQ(row.top, 450);
     EXPECT_EQ(row.right, WindowsTestEnv::RectOf(memo->GetHWND()).right);
@@ -152,22 +154,20 @@ TEST_F(MemoTest, TypingIsSavedOnceAboutTwoPointTwoSecondsAfterTheLastChange) {
     w.t().Pump();
     for (wchar_t c : std::wstring(L"milk")) {
         w.t().Type(std::wstring(1, c));
-        Advance(100, c == L'm' ? 0 : 1);  // each key ends the wait of the one before
+        Advance(100);  // each key ends the wait of the one before
     }
     // A change that brings no typed character (as Delete or a paste) counts as well.
     memo->GetEdit()->SetSel(0, 1);
     memo->GetEdit()->ReplaceSel(L"s");
     w.t().Pump();
     EXPECT_EQ(memo->GetText(), L"silk");
-    Advance(200, 1);
-    Advance(1999, 0);
-    w.t().Pump();
+    Advance(200);
+    Advance(1999);
     MemoRecord row;
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.text, L"");
-    Advance(1, 1);
-    ASSERT_TRUE(RowOf(memo, row));
-    EXPECT_EQ(row.text, L"silk");
+    Advance(1);
+    EXPECT_TRUE(RowTextBecomes(memo, L"silk"));
 }
 
 TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
@@ -179,7 +179,7 @@ TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
     memo->Close(1);
     w.t().Pump();
     EXPECT_TRUE(Rows().empty());
-    Advance(200, 1);
+    Advance(200);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(w.memos().GetCount(), 0);
     EXPECT_TRUE(w.memos().List().empty());
