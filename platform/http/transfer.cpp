@@ -110,6 +110,12 @@ void Transfer::Drive(const std::function<bool()>& until) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) Finish(msg->data.result);
         }
         if (finished_ || until()) break;
+        // A peer that sends a byte now and then never lets the stretches below
+        // run out; the whole exchange has its bound too.
+        if (hasDeadline_ && clock::now() >= deadline_) {
+            Finish(CURLE_OPERATION_TIMEDOUT);
+            break;
+        }
         // Once connected, a stretch without any progress is the time-out: the
         // sending bound while the request goes out, the receiving one after.
         if (connected_ && !paused_) {

@@ -171,6 +171,28 @@ TEST(CHttpRequestPeer, RedirectsTakeTheKeyOnlyToItsOwnHostAndEveryHopObeysTheAdd
     EXPECT_EQ(away.Request(2).method, "GET");
     EXPECT_EQ(away.Request(2).headers.count("apikey"), 0u);
 
+    // A 307 or 308 would post the same body again: to the same server only.
+    home.Script(R"({"/keep": {"status": 307, "headers": {"Location": "/final"}},
+                    "/final": {"body": "home"},
+                    "/t307": {"status": 307, "headers": {"Location": ")" + elsewhere + R"(/land"}},
+                    "/t308": {"status": 308, "headers": {"Location": ")" + elsewhere + R"(/land"}}})");
+    const int homeBefore = home.RequestCount();
+    Result kept = Exchange(W(home.Origin() + "/keep"), L"POST", "user=u&pwd=d41d");
+    EXPECT_EQ(kept.text, "home");
+    ASSERT_TRUE(home.WaitForRequests(homeBefore + 2));
+    EXPECT_EQ(home.Request(homeBefore + 2).method, "POST");
+    EXPECT_EQ(home.Request(homeBefore + 2).body, "user=u&pwd=d41d");
+    for (const char* path : {"/t307", "/t308"}) {
+        SCOPED_TRACE(path);
+        Result crossed = Exchange(W(home.Origin() + path), L"POST", "user=u&pwd=d41d");
+        EXPECT_EQ(crossed.error, winhttp::ERROR_WINHTTP_REDIRECT_FAILED);
+        EXPECT_FALSE(crossed.hasResponse);
+    }
+    EXPECT_EQ(away.RequestCount(), 2);
+    home.Script(R"({"/plain": {"status": 302, "headers": {"Location": "http://kelo-test.invalid/x?key=1"}},
+                    "/ftp": {"status": 301, "headers": {"Location": "ftp://127.0.0.1/x"}},
+                    "/loop": {"status": 307, "headers": {"Location": "/loop"}}})");
+
     // Plain http elsewhere is refused before it is even looked up.
     const int before = home.RequestCount() + away.RequestCount();
     Result plain = Exchange(W(home.Origin() + "/plain"), L"GET", "", L"apikey:k9");
