@@ -97,13 +97,32 @@ TEST(CHttpRequestPeer, GetAndPostReachThePeerAsBuilt) {
     EXPECT_EQ(r2.body, "req_source=client&data=x");
 }
 
-TEST(CHttpRequestPeer, ErrorPagesAndNulBytesAreTheAnswer) {
+TEST(CHttpRequestPeer, ErrorPagesAreFailuresAndNulBytesStayInTheAnswer) {
     peers::MakerPeer peer;
     ASSERT_TRUE(peer.Running());
-    peer.Script(R"({"/500": {"status": 500, "body": "<html>500</html>"}, "/nul": {"body_hex": "6f6b00727374"}})");
-    Result page = Exchange(W(peer.Origin() + "/500"), L"POST", "a=1");
-    EXPECT_EQ(page.error, 0u);
-    EXPECT_EQ(page.text, "<html>500</html>");
+    peer.Script(R"({"/500": {"status": 500, "body": "{\"code\": \"OK\", \"from\": \"an error page\"}"},
+                    "/404": {"status": 404, "body": "<html>404</html>"},
+                    "/204": {"status": 204},
+                    "/nul": {"body_hex": "6f6b00727374"}})");
+    kelo_test::TempDir dir;
+    SetLogThreshold(0);
+    SetLogPath(dir.Win("test.log"));
+    for (const char* path : {"/500", "/404"}) {
+        SCOPED_TRACE(path);
+        Result page = Exchange(W(peer.Origin() + path + "?client_id=Rw4NxT8bLm2QsZ6vHk3YpC9d"), L"POST", "a=1");
+        EXPECT_EQ(page.error, winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+        EXPECT_FALSE(page.hasResponse);
+    }
+    SetLogPath(L"");
+    CloseLogFile();
+    SetLogThreshold(1);
+    const std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
+    EXPECT_NE(log.find("Server answered HTTP 500: 127.0.0.1/500"), std::string::npos) << log;
+    EXPECT_NE(log.find("Server answered HTTP 404: 127.0.0.1/404"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Rw4NxT8bLm2QsZ6vHk3YpC9d"), std::string::npos);
+    Result empty = Exchange(W(peer.Origin() + "/204"), L"GET", "");
+    EXPECT_EQ(empty.error, 0u);
+    EXPECT_FALSE(empty.hasResponse);
     Result nul = Exchange(W(peer.Origin() + "/nul"), L"GET", "");
     EXPECT_EQ(nul.text, "ok");
     EXPECT_EQ(nul.length, 6u);

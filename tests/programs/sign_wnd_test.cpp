@@ -113,6 +113,22 @@ TEST(SignWnd, RefusalsAndErrorsShowTheirPromptAndLeaveTheEditsWritable) {
     EXPECT_TRUE(f.Writable());
 }
 
+TEST(SignWnd, AnErrorPageSaysTheServerFailedAndIsLogged) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    world.peer().Script(R"({"/zq/user/login": {"status": 500, "body": "<html>{\"code\": \"OK\"}</html>",
+                                              "content_type": "text/html"}})");
+    f.Fill(L"a@b.cn", L"pw");
+    f.Login();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"服务器错误"; })) << WideToUtf8(f.Prompt());
+    EXPECT_TRUE(f.Writable());
+    EXPECT_FALSE(world.app().loggedIn);
+    world.Settle();
+    const std::string log = world.LogText();
+    EXPECT_NE(log.find("Server answered HTTP 500: 127.0.0.1/zq/user/login"), std::string::npos) << log;
+    EXPECT_NE(log.find("Login communication get a local Error because:"), std::string::npos) << log;
+}
+
 TEST(SignWnd, AnAcceptedLoginLogsInTellsEveryWindowAndCloses) {
     const struct {
         const char* answer;
