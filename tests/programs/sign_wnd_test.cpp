@@ -53,7 +53,7 @@ struct SignForm {
 
 }  // namespace
 
-TEST(SignWnd, MissingInputSendsNothing) {
+TEST(SignWnd, MissingOrUnsendableInputSendsNothing) {
     net_test::NetWorld world;
     SignForm f(world);
     const struct {
@@ -63,6 +63,10 @@ TEST(SignWnd, MissingInputSendsNothing) {
     } cases[] = {
         {L"邮箱/手机号", L"secret", L"请输入用户名"}, {L"", L"secret", L"请输入用户名"},
         {L"a@b.cn", L"密码", L"请输入密码"},          {L"a@b.cn", L"", L"请输入密码"},
+        // The server reads code page 936: Hangul or an emoji would reach it as "".
+        {L"사용자@b.cn", L"secret", L"帐号或密码含有服务器不支持的字符"},
+        {L"a@b.cn", L"비밀번호", L"帐号或密码含有服务器不支持的字符"},
+        {L"a@b.cn", L"pw\U0001F600", L"帐号或密码含有服务器不支持的字符"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.prompt));
