@@ -100,6 +100,13 @@ void Transfer::Drive(const std::function<bool()>& until) {
             Finish(CURLE_ABORTED_BY_CALLBACK);
             break;
         }
+        // A peer that sends a byte now and then never lets the stretches below
+        // run out; the whole exchange has its bound too. Checked before each
+        // step, so that a reader pulling byte after byte meets it as well.
+        if (hasDeadline_ && clock::now() >= deadline_) {
+            Finish(CURLE_OPERATION_TIMEDOUT);
+            break;
+        }
         int running = 0;
         if (curl::multi_perform(multi_, &running) != CURLM_OK) {
             Finish(CURLE_OUT_OF_MEMORY);
@@ -110,12 +117,6 @@ void Transfer::Drive(const std::function<bool()>& until) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) Finish(msg->data.result);
         }
         if (finished_ || until()) break;
-        // A peer that sends a byte now and then never lets the stretches below
-        // run out; the whole exchange has its bound too.
-        if (hasDeadline_ && clock::now() >= deadline_) {
-            Finish(CURLE_OPERATION_TIMEDOUT);
-            break;
-        }
         // Once connected, a stretch without any progress is the time-out: the
         // sending bound while the request goes out, the receiving one after.
         if (connected_ && !paused_) {

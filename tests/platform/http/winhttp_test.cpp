@@ -238,8 +238,9 @@ TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
     SetDefaultTimeouts(limits);
     ASSERT_EQ(ExchangeLimitMs(limits), 3000u);
     EXPECT_EQ(ExchangeLimitMs(Timeouts{}), 120000u);
-    peer.Script(R"({"/body": {"fault": "slow", "body": ")" + std::string(300, 'b') + R"(", "chunk": 1,
-                              "delay_ms": 100},
+    // The body comes byte after byte, so fast that the reader always finds one waiting.
+    peer.Script(R"({"/body": {"fault": "slow", "body": ")" + std::string(3000, 'b') + R"(", "chunk": 1,
+                              "delay_ms": 10},
                     "/headers": {"fault": "trickle_headers", "count": 300, "delay_ms": 100, "body": "late"},
                     "/continue": {"fault": "continue", "count": 300, "delay_ms": 100, "body": "late"}})");
     for (const wchar_t* path : {L"/body", L"/headers", L"/continue"}) {
@@ -249,7 +250,7 @@ TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(!x.sent || x.readFailed);
         EXPECT_EQ(x.error, ERROR_WINHTTP_TIMEOUT);
-        EXPECT_LT(x.body.size(), 300u);
+        EXPECT_LT(x.body.size(), 3000u);
         EXPECT_LT(took, std::chrono::seconds(20));
     }
 }
