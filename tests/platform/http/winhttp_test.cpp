@@ -234,9 +234,9 @@ TEST_F(WinHttpPeer, SlowAnswerWithinTheTimeoutArrives) {
 TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
     // Every piece comes well inside the stretch without progress, but each answer
     // would take 30 s in all: the exchange ends at the sum of its three bounds.
-    const Timeouts limits{2000, 500, 500};
+    const Timeouts limits{1000, 400, 400};
     SetDefaultTimeouts(limits);
-    ASSERT_EQ(ExchangeLimitMs(limits), 3000u);
+    ASSERT_EQ(ExchangeLimitMs(limits), 1800u);
     EXPECT_EQ(ExchangeLimitMs(Timeouts{}), 120000u);
     // The body comes byte after byte, so fast that the reader always finds one waiting.
     peer.Script(R"({"/body": {"fault": "slow", "body": ")" + std::string(3000, 'b') + R"(", "chunk": 1,
