@@ -152,6 +152,9 @@ public:
     void SetBool(const std::wstring& key, bool value);
     void SetInt(const std::wstring& key, int value);
     void SetString(const std::wstring& key, const std::wstring& value);
+    // Whether SetString can keep value: no control characters, and every
+    // character one that the settings file's code page has.
+    static bool CanStore(const std::wstring& value);
 
     // ---- server-pushed changes -----------------------------------------------------------
     // Applies the option text of an update answer to the program folder's defaults

@@ -21,7 +21,20 @@ int TextToInt(const std::wstring& text) {
     return static_cast<int>(value);
 }
 
+// Why value cannot be a setting's value, or null when it can.
+const wchar_t* WhyNotStorable(const std::wstring& value) {
+    // A line break would split the entry, and the second half would become a
+    // setting of its own.
+    if (HasControlCharacters(value)) return L"its value holds control characters";
+    // The settings file could not be written at all with such a value in it.
+    std::string narrow;
+    if (!value.empty() && !win::WideToCrt(value, narrow)) return L"its value cannot be stored in code page 936";
+    return nullptr;
+}
+
 }  // namespace
+
+bool CSettings::CanStore(const std::wstring& value) { return WhyNotStorable(value) == nullptr; }
 
 bool CSettings::GetBool(const std::wstring& key) const { return IsTrueText(GetString(key)); }
 
@@ -39,16 +52,8 @@ void CSettings::SetInt(const std::wstring& key, int value) { SetString(key, std:
 void CSettings::SetString(const std::wstring& key, const std::wstring& value) {
     dirty |= DIRTY_SCALARS;
     if (!file.Has(key)) return;
-    if (HasControlCharacters(value)) {
-        // A line break would split the entry, and the second half would become a
-        // setting of its own.
-        LogError((L"Setting " + key + L" not changed: its value holds control characters").c_str());
-        return;
-    }
-    std::string narrow;
-    if (!value.empty() && !win::WideToCrt(value, narrow)) {
-        // The settings file could not be written at all with such a value in it.
-        LogError((L"Setting " + key + L" not changed: its value cannot be stored in code page 936").c_str());
+    if (const wchar_t* why = WhyNotStorable(value)) {
+        LogError((L"Setting " + key + L" not changed: " + why).c_str());
         return;
     }
     std::unique_lock<std::shared_mutex> lock(fileLock_);

@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/log.h"
 #include "core/window_messages.h"
+#include "net/server_address.h"
 #include "platform/win32/files.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
@@ -105,6 +106,14 @@ win::DWORD DownloadThreadProc(void* param) {
         return 0;
     }
     record->status.file = file;
+    // Update files are started later and pushed images shown: every place a
+    // download goes to, each redirect's included, obeys the rule of every request.
+    record->transfer.SetUrlCheck([](const std::wstring& url) {
+        if (IsAcceptedServerUrl(url)) return true;
+        LogError((L"Download refused: the address is neither https nor local: " + url.substr(0, url.find_first_of(L"?#")))
+                     .c_str());
+        return false;
+    });
     record->result = record->transfer.Run(record->url, record->status, kMaxDownloadBytes);
     record->status.file = nullptr;
     bool written = std::fclose(file) == 0;

@@ -106,6 +106,15 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
         WinHttpCloseHandle(request);
         return;
     }
+    const uint32_t status = WinHttpQueryStatusCode(request);
+    if (status < 200 || status > 299) {
+        // An error page is no answer of the service: its handler keeps what it
+        // showed and says that the server failed.
+        LogBadStatus(status);
+        if (errorCode) *errorCode = ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+        WinHttpCloseHandle(request);
+        return;
+    }
     std::string chunk;
     for (;;) {
         uint32_t available = 0;
@@ -132,6 +141,10 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
 
 void CHttpRequest::LogHeaderError(const std::wstring& names) {
     LogError((L"Request header error: " + names).c_str());
+}
+
+void CHttpRequest::LogBadStatus(uint32_t status) {
+    LogError((L"Server answered HTTP " + std::to_wstring(status) + L": " + host + WithoutQuery(path)).c_str());
 }
 
 void CHttpRequest::LogResponseTooLarge() {

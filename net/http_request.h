@@ -25,7 +25,9 @@ public:
     void Connect();
     // verb is L"GET" (data become the query of the path) or L"POST" (data are the
     // body). *errorCode, cleared by the caller, receives the last error when the
-    // request could not be opened, sent or received.
+    // request could not be opened, sent or received, and
+    // ERROR_WINHTTP_INVALID_SERVER_RESPONSE for an answer whose status is not
+    // a success (2xx) or that is too large; such an answer keeps no response.
     void Send(const char* data, uint32_t length, const std::wstring& verb, uint32_t* errorCode);
     // Adds data as the query of the path: "?" or "&" as separator, a leading "&"
     // of data dropped.
@@ -48,6 +50,7 @@ public:
 
 private:
     void LogHeaderError(const std::wstring& names);
+    void LogBadStatus(uint32_t status);
     void LogResponseTooLarge();
 
     uint32_t connectError_ = 0;

@@ -10,12 +10,20 @@
 
 std::string LoginComm::BuildData(dui::CStdPtrArray* params) {
     if (!app) return std::string();
+    const std::wstring account = ParamText(params, 0), digest = ParamText(params, 1);
+    const std::string user = WideToNarrow(account), pwd = WideToNarrow(digest);
+    // The server reads code page 936: a text that cannot be written in it would go
+    // out as "" and log in someone else than the one typed.
+    if ((user.empty() && !account.empty()) || (pwd.empty() && !digest.empty())) {
+        LogError(L"Login not sent: the account or the password cannot be written in code page 936");
+        return std::string();
+    }
     Json::Value root(Json::objectValue);
     root["circum"] = ReportCircum(app);
     root["commcode"] = WideToNarrow(app->GetCommCode());
-    root["pwd"] = WideToNarrow(ParamText(params, 1));
+    root["pwd"] = pwd;
     root["time"] = ReportTime();
-    root["user"] = WideToNarrow(ParamText(params, 0));
+    root["user"] = user;
     return WriteStyledJson(root);
 }
 

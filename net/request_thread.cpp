@@ -16,6 +16,9 @@ std::string TransportFailureText(uint32_t error) {
     case winhttp::ERROR_WINHTTP_CONNECTION_ERROR: return WideToNarrow(L"连接错误");
     case winhttp::ERROR_INVALID_PARAMETER: return WideToNarrow(L"错误的连接参数");
     case winhttp::ERROR_WINHTTP_TIMEOUT: return WideToNarrow(L"连接超时");
+    // The server answered, but with an error page, an answer too large, or
+    // redirects without end.
+    case winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return WideToNarrow(L"服务器错误");
     case 0: return std::string();
     // Any other failure (an unknown host, say) still says what went wrong.
     default: return WideToNarrow(L"网络错误, 错误码" + std::to_wstring(error));

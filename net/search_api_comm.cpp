@@ -9,7 +9,9 @@
 #include "core/thread_registry.h"
 #include "core/window_messages.h"
 #include "net/form_data.h"
+#include "net/request_thread.h"
 #include "net/server_address.h"
+#include "platform/http/errors.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
 #include "query/handover.h"
@@ -142,6 +144,8 @@ void SearchAPIComm::SendRows(unsigned message, ResultList* rows) {
 bool SearchAPIComm::BodyWithinBound(const std::string& body, const wchar_t* logLine) {
     if (body.size() <= kServiceBodyMaxBytes) return true;
     LogError((std::wstring(logLine) + L" an answer of " + std::to_wstring(body.size()) + L" bytes, dropped").c_str());
+    // Reported as an answer too large for any request is.
+    ReportError(TransportFailureText(winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE));
     return false;
 }
 

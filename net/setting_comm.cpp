@@ -28,8 +28,14 @@ std::wstring UploadSource(CApp* app) {
 
 std::string SettingComm::BuildData(dui::CStdPtrArray* params) {
     if (!app) return std::string();
+    const std::string user = WideToNarrow(app->userName);
+    if (user.empty() && !app->userName.empty()) {
+        // Sent as "", it would read or overwrite the settings of no one in particular.
+        LogError(L"Settings not synchronised: the user name cannot be written in code page 936");
+        return std::string();
+    }
     Json::Value root(Json::objectValue);
-    root["user"] = WideToNarrow(app->userName);
+    root["user"] = user;
     root["time"] = ReportTime();
     if (ParamInt(params, 0) == 0) {
         std::wstring path = UploadSource(app);

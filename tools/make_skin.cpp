@@ -211,17 +211,21 @@ void ModeIcons(const fs::path& skin) {
     };
     Write(skin / "img" / "calc.png", 48, 48, [&](cairo_t* cr) { calculator(cr, 48); });
     Write(skin / "img" / "calc_s.png", 30, 30, [&](cairo_t* cr) { calculator(cr, 30); });
-    // Shown in place of a picture whose name was refused.
-    Write(skin / "img" / "default_s.png", 30, 30, [](cairo_t* cr) {
+    // The picture of the items a user adds (default.png in the list rows,
+    // default_s.png by the box), also shown in place of one whose name was refused.
+    auto magnifier = [](cairo_t* cr, double size) {
+        const double k = size / 30;
         Rgb c = FromHex(0x9AA4B1);
         cairo_set_source_rgb(cr, c.r, c.g, c.b);
-        cairo_set_line_width(cr, 2.2);
-        cairo_arc(cr, 13, 13, 7, 0, 2 * M_PI);
+        cairo_set_line_width(cr, 2.2 * k);
+        cairo_arc(cr, 13 * k, 13 * k, 7 * k, 0, 2 * M_PI);
         cairo_stroke(cr);
-        cairo_move_to(cr, 18, 18);
-        cairo_line_to(cr, 25, 25);
+        cairo_move_to(cr, 18 * k, 18 * k);
+        cairo_line_to(cr, 25 * k, 25 * k);
         cairo_stroke(cr);
-    });
+    };
+    Write(skin / "img" / "default.png", 48, 48, [&](cairo_t* cr) { magnifier(cr, 48); });
+    Write(skin / "img" / "default_s.png", 30, 30, [&](cairo_t* cr) { magnifier(cr, 30); });
 }
 
 void MenuIcons(const fs::path& skin) {

@@ -167,6 +167,16 @@ void CSettingsWnd::TakeBrowserRows(ResultList rows) {
     if (label != nullptr) label->SetBkIcon(browserRows_.empty() ? nullptr : IconOf(browserRows_[0]));
 }
 
+void CSettingsWnd::ShowNotice(const wchar_t* caption, const wchar_t* text) {
+    auto* notice = new ConfirmWnd(hwnd_, 1);
+    if (notice->Create(hwnd_, L"确认", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0) != nullptr) {
+        notice->SetConfirmId(0);
+        notice->SetTexts(caption, text);
+        notice->CenterOnScreen();
+        notice->ShowWindow(true, false);
+    }
+}
+
 void CSettingsWnd::SetMainPageLook(bool isDefault) {
     if (dui::CControlUI* ctn = Find(L"mainPageCtn")) ctn->SetBorderColor(isDefault ? 0xFFA0A0A0 : 0xFF808080);
     if (auto* edit = static_cast<dui::CEditUI*>(Find(L"mainPageEdt"))) {
@@ -235,13 +245,7 @@ void CSettingsWnd::Notify(dui::TNotifyUI& msg) {
                 app_->UnregisterWindow(hwnd_);
                 Close(0);
             } else {
-                auto* notice = new ConfirmWnd(hwnd_, 1);
-                if (notice->Create(hwnd_, L"确认", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0) != nullptr) {
-                    notice->SetConfirmId(0);
-                    notice->SetTexts(L"请登录", L"您还没有登录，请先登录");
-                    notice->CenterOnScreen();
-                    notice->ShowWindow(true, false);
-                }
+                ShowNotice(L"请登录", L"您还没有登录，请先登录");
             }
         } else if (name == L"updateBtn") {
             if (app_->updateSettled.load()) {
@@ -263,6 +267,13 @@ void CSettingsWnd::Notify(dui::TNotifyUI& msg) {
             auto* other = static_cast<dui::COptionUI*>(Find(L"otherMainPageOpt"));
             const std::wstring text = msg.pSender->GetText();
             if (!text.empty() && other != nullptr && other->IsSelected()) {
+                if (!CSettings::CanStore(text)) {
+                    // Applied for this run only, it would quietly turn back into
+                    // the old page at the next start.
+                    msg.pSender->SetText(app_->mainPage.c_str());
+                    ShowNotice(L"主页未保存", L"主页地址中有无法保存的字符，请换一个地址");
+                    return;
+                }
                 app_->mainPage = text;
                 s.SetString(L"BOX_MAIN_PAGE", text);
             }

@@ -64,6 +64,8 @@ private:
     static win::DWORD BrowserIconThread(void* param);
     // Takes the rows (and their icons) over, freeing the icons of the rows it held.
     void TakeBrowserRows(ResultList rows);
+    // A notice owned by this window, which does nothing with its answer.
+    void ShowNotice(const wchar_t* caption, const wchar_t* text);
     void SetMainPageLook(bool isDefault);
     void ApplyTransparency();
     void ShowBrowserState();

@@ -100,6 +100,12 @@ void CSignWnd::Login() {
         ShowPrompt(L"请输入密码");
         return;
     }
+    // The server speaks code page 936: a character outside it (Hangul, an emoji)
+    // cannot reach it as typed, so such an account or password is not sent at all.
+    if (WideToNarrow(account).empty() || WideToNarrow(password).empty()) {
+        ShowPrompt(L"帐号或密码含有服务器不支持的字符");
+        return;
+    }
     if (app_->settings == nullptr || !IsSafeLoginServer(app_->settings->serverBaseUrl)) {
         LogError(L"Login refused: the server is reached neither over https nor on this machine");
         ShowPrompt(L"服务器错误");

@@ -4,6 +4,7 @@
 // another thread can cancel the transfer at any moment.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -29,17 +30,25 @@ public:
 
 class Download {
 public:
+    // Tells whether an address may be fetched; asked for the first address and
+    // for every place a redirect names, before anything is sent there.
+    using UrlCheck = std::function<bool(const std::wstring& url)>;
+
     // Downloads url (http or https; an https download is never redirected to
-    // plain http). Fails with INET_E_DOWNLOAD_FAILURE on a transport error, an
-    // HTTP error status, a body cut short or one larger than maxBytes (0: no
-    // bound), and with DL_E_ABORT once Cancel was called.
+    // plain http; at most 10 redirects). Fails with INET_E_DOWNLOAD_FAILURE on
+    // a transport error, an HTTP error status, a body cut short or one larger
+    // than maxBytes (0: no bound), an address the check refuses, and with
+    // DL_E_ABORT once Cancel was called.
     HRESULT Run(const std::wstring& url, IDownloadCallback& callback, uint64_t maxBytes);
+    // Before Run.
+    void SetUrlCheck(UrlCheck check) { check_ = std::move(check); }
     // Any thread, before or during Run.
     void Cancel();
     bool Cancelled() const { return cancelled_; }
 
 private:
     std::atomic<bool> cancelled_{false};
+    UrlCheck check_;
     std::mutex lock_;
     class Transfer* running_ = nullptr;
 };

@@ -100,6 +100,13 @@ void Transfer::Drive(const std::function<bool()>& until) {
             Finish(CURLE_ABORTED_BY_CALLBACK);
             break;
         }
+        // A peer that sends a byte now and then never lets the stretches below
+        // run out; the whole exchange has its bound too. Checked before each
+        // step, so that a reader pulling byte after byte meets it as well.
+        if (hasDeadline_ && clock::now() >= deadline_) {
+            Finish(CURLE_OPERATION_TIMEDOUT);
+            break;
+        }
         int running = 0;
         if (curl::multi_perform(multi_, &running) != CURLM_OK) {
             Finish(CURLE_OUT_OF_MEMORY);

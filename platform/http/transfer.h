@@ -31,6 +31,12 @@ public:
     // Without a sink the body is kept in an internal buffer for Take().
     void SetBodySink(BodySink sink) { sink_ = std::move(sink); }
     void SetTimeouts(uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs);
+    // The moment the whole exchange ends in a time-out, however steadily the peer
+    // keeps sending; none by default.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) {
+        deadline_ = deadline;
+        hasDeadline_ = true;
+    }
     // When the caller follows redirects itself, a 3xx answer's headers are the
     // answer's headers; by default libcurl follows and they are skipped.
     void SetFollowedByCaller(bool byCaller) { followedByCaller_ = byCaller; }
@@ -74,6 +80,8 @@ private:
     uint32_t sendMs_ = 30000;
     uint32_t receiveMs_ = 30000;
     std::chrono::steady_clock::time_point lastActivity_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool hasDeadline_ = false;
     std::string buffer_;
     size_t readPos_ = 0;
     BodySink sink_;

@@ -12,4 +12,10 @@ inline std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
+inline std::wstring FromUtf8(const std::string& text) {
+    std::wstring out;
+    win::MultiByteToWide(win::CP_UTF8, text, out);
+    return out;
+}
+
 }  // namespace winhttp

@@ -1,5 +1,6 @@
 #include "platform/http/winhttp.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ struct RequestHandle : InternetHandle {
     int hops = 0;
     // Scheme, host and port the caller's header lines were given for.
     std::string origin;
+    // When the whole exchange, redirects included, has run out of time.
+    std::chrono::steady_clock::time_point deadline;
     ~RequestHandle() override {
         transfer.reset();
         if (headerList) curl::slist_free_all(headerList);
@@ -123,12 +126,6 @@ bool IsContentTypeLine(const std::string& line) {
     return LowerAscii(line.substr(0, line.find(':'))) == "content-type";
 }
 
-std::wstring FromUtf8(const std::string& text) {
-    std::wstring out;
-    win::MultiByteToWide(win::CP_UTF8, text, out);
-    return out;
-}
-
 // One hop of the exchange: a fresh transfer to url with the request's verb and
 // body. The caller's header lines go only to the origin they were given for; the
 // body's type goes everywhere, as it belongs to the body, not to the host.
@@ -143,6 +140,7 @@ bool StartHop(RequestHandle* r, const std::string& url) {
     CURL* e = t.Easy();
     Timeouts limits = GetDefaultTimeouts();
     t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
+    t.SetDeadline(r->deadline);
     curl::easy_setopt(e, CURLOPT_URL, url.c_str());
     curl::easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
     // Redirects are followed hop by hop (DriveToAnswer), so that each new place
@@ -205,6 +203,13 @@ bool DriveToAnswer(RequestHandle* r) {
             r->verb = "GET";
             r->body.clear();
         }
+        // A 307 or 308 sends the body again; what was posted to one server (a
+        // password's digest, say) never goes to another one.
+        if (!r->body.empty() && origin != r->origin) {
+            r->transfer.reset();
+            SetLastError(ERROR_WINHTTP_REDIRECT_FAILED);
+            return false;
+        }
         r->url = next;
         if (!StartHop(r, next)) return false;
     }
@@ -215,6 +220,10 @@ bool DriveToAnswer(RequestHandle* r) {
 void SetDefaultTimeouts(const Timeouts& timeouts) {
     std::lock_guard<std::mutex> lock(g_timeoutsLock);
     g_timeouts = timeouts;
+}
+
+uint64_t ExchangeLimitMs(const Timeouts& timeouts) {
+    return uint64_t{timeouts.connectMs} + timeouts.sendMs + timeouts.receiveMs;
 }
 
 Timeouts GetDefaultTimeouts() {
@@ -297,6 +306,7 @@ bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t head
     if (optional && optionalLength) r->body.assign(static_cast<const char*>(optional), optionalLength);
 
     r->origin = OriginOf(r->url);
+    r->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExchangeLimitMs(GetDefaultTimeouts()));
     if (!StartHop(r, r->url)) return false;
     return DriveToAnswer(r);
 }

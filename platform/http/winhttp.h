@@ -2,7 +2,8 @@
 // A WinHTTP-shaped client: sessions, connections and synchronous requests that
 // block the calling thread. Built on libcurl; the system proxy (the proxy
 // environment of the process) is honoured and the classic default time-outs
-// apply: 60 s to connect, 30 s without progress while sending or receiving.
+// apply: 60 s to connect, 30 s without progress while sending or receiving, and
+// the three together for the whole exchange.
 // Failures set the thread's last error (platform/http/errors.h).
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,8 @@ bool WinHttpReceiveResponse(HINTERNET request, void* reserved);
 // request to plain http, fail the request with ERROR_WINHTTP_REDIRECT_FAILED.
 // Header lines the caller added go only to the scheme, host and port of the
 // request's own address (its content type excepted): a hop elsewhere goes
-// without them, so a service key never reaches another host.
+// without them, so a service key never reaches another host. A 307 or 308 that
+// would send a body elsewhere fails as a refused hop.
 using RedirectCheck = std::function<bool(const std::wstring& url)>;
 bool WinHttpSetRedirectCheck(HINTERNET request, RedirectCheck check);
 // Bytes that can be read now without waiting; 0 once the answer has ended.
@@ -90,5 +92,10 @@ struct Timeouts {
 };
 void SetDefaultTimeouts(const Timeouts& timeouts);
 Timeouts GetDefaultTimeouts();
+// The bound of one exchange as a whole, from its start to the last byte of its
+// answer, redirects included: the time it may take to connect, to send and to
+// receive, added up (two minutes with the defaults). Without it a peer that
+// sends a byte now and then would hold the request for as long as it likes.
+uint64_t ExchangeLimitMs(const Timeouts& timeouts);
 
 }  // namespace winhttp

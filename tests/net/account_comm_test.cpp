@@ -273,3 +273,24 @@ TEST(SettingComm, AnEmptySettingsFileIsUploadedAsAnEmptyText) {
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.SentData(1).find("\"settings\" : \"\""), std::string::npos) << world.SentData(1);
 }
+
+// The server reads code page 936: an account outside it would go out as "" and
+// speak for no one in particular, so neither the login nor a settings sync goes out.
+TEST(AccountRequests, ANameOutsideTheServersCodePageSendsNothing) {
+    NetWorld world;
+    for (const std::wstring account : {L"사용자", L"a\U0001F600b"}) {
+        SCOPED_TRACE(WideToUtf8(account));
+        std::wstring user = account, digest = NarrowToWide(Md5Hex("pw"));
+        world.Send(L"LoginComm", {&user, &digest});
+        world.app().userName = account;
+        world.Send(L"SettingComm", {nullptr});
+        world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
+        ASSERT_TRUE(world.Settle());
+    }
+    EXPECT_EQ(world.peer().RequestCount(), 0);
+    const std::string log = world.LogText();
+    EXPECT_NE(log.find("Login not sent: the account or the password cannot be written in code page 936"),
+              std::string::npos);
+    EXPECT_NE(log.find("Settings not synchronised: the user name cannot be written in code page 936"),
+              std::string::npos);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdlib.h>
 
 #include <string>
 #include <thread>
@@ -85,13 +86,23 @@ TEST(Downloads, CutShortOrRefusedLeavesNoFile) {
     peers::MakerPeer peer;
     ASSERT_TRUE(peer.Running());
     peer.Script(R"({"/files/cut.zip": {"fault": "truncate", "body": "0123456789abcdef"},
-                    "/files/gone.zip": {"status": 404, "body": "<html>404</html>"}})");
+                    "/files/gone.zip": {"status": 404, "body": "<html>404</html>"},
+                    "/files/away.exe": {"status": 302, "body": "MZ",
+                                        "headers": {"Location": "http://kelo-test.invalid/files/update.exe"}}})");
+    peer.PutFile("update.exe", "MZ-elsewhere");
+    // Plain http to another host would be reachable, through the system proxy; a
+    // redirect there is refused as such an address is.
+    setenv("http_proxy", peer.Origin().c_str(), 1);
     kelo_test::TempDir dir;
-    for (const char* name : {"cut.zip", "gone.zip", "missing.zip"}) {
+    for (const char* name : {"cut.zip", "gone.zip", "missing.zip", "away.exe"}) {
         DownloadHolder holder;
         EXPECT_FALSE(FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/" + name), Folder(dir)), 20000));
         EXPECT_TRUE(Names(dir.path()).empty()) << name;  // neither the file nor its temporary
     }
+    DownloadHolder plain;
+    EXPECT_FALSE(FinishDownload(StartDownload(plain, L"http://kelo-test.invalid/files/update.exe", Folder(dir)), 20000));
+    EXPECT_TRUE(Names(dir.path()).empty());
+    unsetenv("http_proxy");
     // A URL without a file name saves nothing.
     DownloadHolder holder;
     EXPECT_FALSE(FinishDownload(StartDownload(holder, W(peer.Origin() + "/files/"), Folder(dir)), 20000));

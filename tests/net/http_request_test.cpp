@@ -97,13 +97,32 @@ TEST(CHttpRequestPeer, GetAndPostReachThePeerAsBuilt) {
     EXPECT_EQ(r2.body, "req_source=client&data=x");
 }
 
-TEST(CHttpRequestPeer, ErrorPagesAndNulBytesAreTheAnswer) {
+TEST(CHttpRequestPeer, ErrorPagesAreFailuresAndNulBytesStayInTheAnswer) {
     peers::MakerPeer peer;
     ASSERT_TRUE(peer.Running());
-    peer.Script(R"({"/500": {"status": 500, "body": "<html>500</html>"}, "/nul": {"body_hex": "6f6b00727374"}})");
-    Result page = Exchange(W(peer.Origin() + "/500"), L"POST", "a=1");
-    EXPECT_EQ(page.error, 0u);
-    EXPECT_EQ(page.text, "<html>500</html>");
+    peer.Script(R"({"/500": {"status": 500, "body": "{\"code\": \"OK\", \"from\": \"an error page\"}"},
+                    "/404": {"status": 404, "body": "<html>404</html>"},
+                    "/204": {"status": 204},
+                    "/nul": {"body_hex": "6f6b00727374"}})");
+    kelo_test::TempDir dir;
+    SetLogThreshold(0);
+    SetLogPath(dir.Win("test.log"));
+    for (const char* path : {"/500", "/404"}) {
+        SCOPED_TRACE(path);
+        Result page = Exchange(W(peer.Origin() + path + "?client_id=Rw4NxT8bLm2QsZ6vHk3YpC9d"), L"POST", "a=1");
+        EXPECT_EQ(page.error, winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+        EXPECT_FALSE(page.hasResponse);
+    }
+    SetLogPath(L"");
+    CloseLogFile();
+    SetLogThreshold(1);
+    const std::string log = kelo_test::ReadFileBytes(dir.Sub("test.log"));
+    EXPECT_NE(log.find("Server answered HTTP 500: 127.0.0.1/500"), std::string::npos) << log;
+    EXPECT_NE(log.find("Server answered HTTP 404: 127.0.0.1/404"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Rw4NxT8bLm2QsZ6vHk3YpC9d"), std::string::npos);
+    Result empty = Exchange(W(peer.Origin() + "/204"), L"GET", "");
+    EXPECT_EQ(empty.error, 0u);
+    EXPECT_FALSE(empty.hasResponse);
     Result nul = Exchange(W(peer.Origin() + "/nul"), L"GET", "");
     EXPECT_EQ(nul.text, "ok");
     EXPECT_EQ(nul.length, 6u);
@@ -170,6 +189,28 @@ TEST(CHttpRequestPeer, RedirectsTakeTheKeyOnlyToItsOwnHostAndEveryHopObeysTheAdd
     ASSERT_TRUE(away.WaitForRequests(2));
     EXPECT_EQ(away.Request(2).method, "GET");
     EXPECT_EQ(away.Request(2).headers.count("apikey"), 0u);
+
+    // A 307 or 308 would post the same body again: to the same server only.
+    home.Script(R"({"/keep": {"status": 307, "headers": {"Location": "/final"}},
+                    "/final": {"body": "home"},
+                    "/t307": {"status": 307, "headers": {"Location": ")" + elsewhere + R"(/land"}},
+                    "/t308": {"status": 308, "headers": {"Location": ")" + elsewhere + R"(/land"}}})");
+    const int homeBefore = home.RequestCount();
+    Result kept = Exchange(W(home.Origin() + "/keep"), L"POST", "user=u&pwd=d41d");
+    EXPECT_EQ(kept.text, "home");
+    ASSERT_TRUE(home.WaitForRequests(homeBefore + 2));
+    EXPECT_EQ(home.Request(homeBefore + 2).method, "POST");
+    EXPECT_EQ(home.Request(homeBefore + 2).body, "user=u&pwd=d41d");
+    for (const char* path : {"/t307", "/t308"}) {
+        SCOPED_TRACE(path);
+        Result crossed = Exchange(W(home.Origin() + path), L"POST", "user=u&pwd=d41d");
+        EXPECT_EQ(crossed.error, winhttp::ERROR_WINHTTP_REDIRECT_FAILED);
+        EXPECT_FALSE(crossed.hasResponse);
+    }
+    EXPECT_EQ(away.RequestCount(), 2);
+    home.Script(R"({"/plain": {"status": 302, "headers": {"Location": "http://kelo-test.invalid/x?key=1"}},
+                    "/ftp": {"status": 301, "headers": {"Location": "ftp://127.0.0.1/x"}},
+                    "/loop": {"status": 307, "headers": {"Location": "/loop"}}})");
 
     // Plain http elsewhere is refused before it is even looked up.
     const int before = home.RequestCount() + away.RequestCount();

@@ -137,8 +137,10 @@ TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
         world.Send(L"StatsComm", {&counters});
         ASSERT_TRUE(world.Settle());
     }
-    // An answer past the transport's bound is a failed exchange, reported as one.
-    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 2u);
+    // An error page and an answer past the transport's bound are failed
+    // exchanges, reported as the server's failure.
+    ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 3u);
     EXPECT_EQ(world.box().Of(UM_SERVER_ERROR)[0].text, "late");
-    EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR)[1].text), L"网络错误, 错误码12152");
+    EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR)[1].text), L"服务器错误");
+    EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR)[2].text), L"服务器错误");
 }

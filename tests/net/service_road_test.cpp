@@ -406,16 +406,16 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
     winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 2000, 2000});  // the silent peer times out soon
     const FaultCase cases[] = {
         {R"({"/su": {"fault": "silence"}})", L"bd a", UM_SERVER_ERROR, false},
-        {R"({"/su": {"fault": "huge", "size": 1100000}})", L"bd b", 0, false},
+        {R"({"/su": {"fault": "huge", "size": 1100000}})", L"bd b", UM_SERVER_ERROR, false},
         // Past what the transport takes: a failure, so the box keeps its last list.
         {R"({"/su": {"fault": "huge", "size": 4194305}})", L"bd p", UM_SERVER_ERROR, false},
         {R"({"/su": {"fault": "slow", "delay_ms": 5, "chunk": 8, "body": "s:[\"slow one\"]"}})", L"bd c",
          UM_SEARCH_RESULTS, true},
-        {R"({"/su": {"status": 500, "body": "<html>busy</html>"}})", L"bd d", UM_SEARCH_RESULTS, false},
+        {R"({"/su": {"status": 500, "body": "<html>busy</html>"}})", L"bd d", UM_SERVER_ERROR, false},
         {R"({"/sug": {"body": "{\"result\": [[1"}})", L"tb e", UM_SEARCH_RESULTS, false},
         {R"({"/sug": {"body": "{\"result\": {\"a\": [\"x\"]}}"}})", L"tb f", UM_SEARCH_RESULTS, false},
         {R"({"/public/2.0/translate/dict/simple": {"status": 500, "body": "<html>x</html>"}})", L"fy g",
-         UM_RESULT_TEXT, false},
+         UM_SERVER_ERROR, false},
         {R"({"/public/2.0/translate/dict/simple": {"body": "{\"errno\": 52003, \"errmsg\": \"unauthorized\"}"}})",
          L"fy h", UM_SERVER_ERROR, false},
         {R"({"/public/2.0/bmt/translate": {"body": "{\"trans_result\": \"x\"}"}})", L"fy i j", UM_RESULT_TEXT, false},
@@ -451,6 +451,29 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
         EXPECT_EQ(!answers[0].rows.empty(), c.rows);
     }
     EXPECT_NE(world.LogText().find("bytes, dropped"), std::string::npos);
+}
+
+// An error page, however much it looks like a list, and an answer too large for a
+// web service are failures alike: the server's failure is reported, and the box
+// keeps the list it shows.
+TEST_F(ServiceRoad, ErrorPagesAndOversizedAnswersKeepTheLastList) {
+    const std::string listLike = R"(window.bdsug.sug({q:\"x\",p:false,s:[\"from an error page\"]});)";
+    const std::string scripts[] = {
+        R"({"/su": {"status": 500, "body": ")" + listLike + R"("}})",
+        R"({"/su": {"status": 404, "body": ")" + listLike + R"("}})",
+        R"({"/su": {"fault": "huge", "size": 2097152}})",
+        R"({"/su": {"fault": "huge", "size": 5242880}})",
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        world.peer().Script(script);
+        const size_t rowsBefore = world.box().Of(UM_SEARCH_RESULTS).size();
+        Type(L"bd x");
+        const Received error = Next(UM_SERVER_ERROR);
+        EXPECT_EQ(NarrowToWide(error.text), L"服务器错误");
+        ASSERT_TRUE(world.Settle(30000));
+        EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
+    }
 }
 
 TEST(ServiceDebounce, ThreeChangesWithinThePauseSendOneRequestAndCountOnce) {

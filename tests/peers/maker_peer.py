@@ -19,6 +19,10 @@ one answer object or a list used in turn (the last one repeats):
   close     read the request and close the connection without an answer
   truncate  announce the whole body's length, send half of it, close
   huge      a body of "size" bytes of "x"
+  trickle_headers  send the status line, then a header line every delay_ms,
+            "count" of them (default 600), then the body
+  continue  send an interim "100 Continue" answer every delay_ms, "count" of
+            them (default 600), then the answer
   hold      send the first half of the body, then the rest only once a file
             named "release" exists in FOLDER (so a test decides when it ends)
 The script is re-read for every request, so a test may change it at any time.
@@ -295,6 +299,9 @@ class Handler(BaseHTTPRequestHandler):
         if fault == "close":
             self.close_connection = True
             return
+        if fault in ("trickle_headers", "continue"):
+            self.trickle(answer, fault, data, delay)
+            return
         if delay and fault != "slow":
             time.sleep(delay)
         self.send_response(answer.get("status", 200))
@@ -329,6 +336,29 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(data)
         except OSError:
             self.close_connection = True
+
+
+    def trickle(self, answer, fault, data, delay):
+        """A peer that is never silent for long, yet never gets to the point."""
+        self.close_connection = True
+        count = int(answer.get("count", 600))
+        try:
+            if fault == "continue":
+                for _ in range(count):
+                    self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
+                    self.wfile.flush()
+                    time.sleep(delay)
+            self.wfile.write(b"HTTP/1.1 %d OK\r\n" % answer.get("status", 200))
+            if fault == "trickle_headers":
+                for i in range(count):
+                    self.wfile.write(b"X-Wait: %d\r\n" % i)
+                    self.wfile.flush()
+                    time.sleep(delay)
+            self.wfile.write(b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(data))
+            self.wfile.write(data)
+            self.wfile.flush()
+        except OSError:
+            pass
 
 
 def main():

@@ -227,3 +227,30 @@ TEST(SettingsWnd, AFieldStillBeingEditedAtAQuitIsSaved) {
         t.Pump();
     }
 }
+
+// A main page the settings file cannot hold is not taken for this run either: it
+// would quietly turn back into the old one at the next start.
+TEST(SettingsWnd, AMainPageThatCannotBeStoredIsRefusedWhereItIsTyped) {
+    BoxTestEnv t;
+    CSettingsWnd* w = OpenSettings(t, 3);
+    ASSERT_NE(w, nullptr);
+    const std::wstring before = t.app().mainPage;
+    const std::wstring stored = t.app().settings->GetString(L"BOX_MAIN_PAGE");
+    ClickOn(t, w, L"otherMainPageOpt");
+    ClickOn(t, w, L"mainPageEdt");
+    t.PressWith({win::VK_CONTROL}, 'A');
+    const std::wstring typed = L"https://例子.测试/\U0001F600";
+    t.Type(typed);
+    ASSERT_EQ(std::wstring(Find(w, L"mainPageEdt")->GetText()), typed);
+    Find(w, L"mainPageEdt")->GetManager()->SetFocus(nullptr);
+    t.Pump();
+    EXPECT_EQ(t.app().mainPage, before);
+    EXPECT_EQ(std::wstring(Find(w, L"mainPageEdt")->GetText()), before);
+    EXPECT_EQ(WindowsOfClass(L"ConfirmDlg").size(), 1u);
+    t.Capture("settings_main_page_refused.png");
+    t.app().SaveSettings();
+    EXPECT_EQ(kelo_test::AppEnvironment::ReadZq(t.env().TarnelFolder() + "/user/default.zq")[L"BOX_MAIN_PAGE"],
+              stored);
+    win::DestroyWindow(w->GetHWND());
+    t.Pump();
+}

@@ -53,7 +53,7 @@ struct SignForm {
 
 }  // namespace
 
-TEST(SignWnd, MissingInputSendsNothing) {
+TEST(SignWnd, MissingOrUnsendableInputSendsNothing) {
     net_test::NetWorld world;
     SignForm f(world);
     const struct {
@@ -63,6 +63,10 @@ TEST(SignWnd, MissingInputSendsNothing) {
     } cases[] = {
         {L"邮箱/手机号", L"secret", L"请输入用户名"}, {L"", L"secret", L"请输入用户名"},
         {L"a@b.cn", L"密码", L"请输入密码"},          {L"a@b.cn", L"", L"请输入密码"},
+        // The server reads code page 936: Hangul or an emoji would reach it as "".
+        {L"사용자@b.cn", L"secret", L"帐号或密码含有服务器不支持的字符"},
+        {L"a@b.cn", L"비밀번호", L"帐号或密码含有服务器不支持的字符"},
+        {L"a@b.cn", L"pw\U0001F600", L"帐号或密码含有服务器不支持的字符"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.prompt));
@@ -111,6 +115,22 @@ TEST(SignWnd, RefusalsAndErrorsShowTheirPromptAndLeaveTheEditsWritable) {
     win::SendMessageW(f.hwnd, UM_SERVER_ERROR, static_cast<win::WPARAM>(-1), 0);
     EXPECT_EQ(f.Prompt(), L"busy");
     EXPECT_TRUE(f.Writable());
+}
+
+TEST(SignWnd, AnErrorPageSaysTheServerFailedAndIsLogged) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    world.peer().Script(R"({"/zq/user/login": {"status": 500, "body": "<html>{\"code\": \"OK\"}</html>",
+                                              "content_type": "text/html"}})");
+    f.Fill(L"a@b.cn", L"pw");
+    f.Login();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"服务器错误"; })) << WideToUtf8(f.Prompt());
+    EXPECT_TRUE(f.Writable());
+    EXPECT_FALSE(world.app().loggedIn);
+    world.Settle();
+    const std::string log = world.LogText();
+    EXPECT_NE(log.find("Server answered HTTP 500: 127.0.0.1/zq/user/login"), std::string::npos) << log;
+    EXPECT_NE(log.find("Login communication get a local Error because:"), std::string::npos) << log;
 }
 
 TEST(SignWnd, AnAcceptedLoginLogsInTellsEveryWindowAndCloses) {

@@ -15,6 +15,7 @@
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/windows_test_env.h"
+#include "tests/support/temp_dir.h"
 #include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
@@ -252,6 +253,13 @@ TEST(ItemEditor, Validation) {
     EXPECT_EQ(web.prompt, L"newkey");
     EXPECT_EQ(web.class_, L"WebCustom");
     EXPECT_EQ(web.img, L"default.png");
+    // The skin has the row's picture of a new item and the box's small one.
+    for (const std::wstring& name : {web.img, NewAppRecord(L"N", L"K", L"/usr/bin/x", L"").img}) {
+        const std::string image = KELO_BINARY_DIR "/bin/skin/img/" + WideToUtf8(name);
+        EXPECT_FALSE(kelo_test::ReadFileBytes(image).empty()) << image;
+        const std::string small = image.substr(0, image.rfind('.')) + "_s.png";
+        EXPECT_FALSE(kelo_test::ReadFileBytes(small).empty()) << small;
+    }
     EXPECT_EQ(web.flag, L"1");
     EXPECT_EQ(web.api, address);
     EXPECT_EQ(NewChannelRecord(ITEM_KIND_SITE, L"N", L"k", address, L"").class_, L"WebChannel");

@@ -76,6 +76,49 @@ TEST(Download, IncompleteOrRefusedDownloadsFail) {
     EXPECT_EQ(d.Run(L"file:///etc/passwd", rec, 0), INET_E_DOWNLOAD_FAILURE);
 }
 
+TEST(Download, EveryRedirectIsCheckedBeforeItIsFollowed) {
+    peers::MakerPeer peer;
+    ASSERT_TRUE(peer.Running());
+    peer.PutFile("update.exe", "MZ-the-file");
+    peer.Script(R"({"/moved": {"status": 302, "body": "<html>moved</html>",
+                               "headers": {"Location": "/files/update.exe"}},
+                    "/away": {"status": 302, "headers": {"Location": "http://kelo-test.invalid/update.exe"}},
+                    "/ftp": {"status": 301, "headers": {"Location": "ftp://127.0.0.1/update.exe"}},
+                    "/nowhere": {"status": 302},
+                    "/loop": {"status": 302, "headers": {"Location": "/loop"}}})");
+    std::vector<std::wstring> asked;
+    auto check = [&](const std::wstring& url) {
+        asked.push_back(url);
+        return url.find(L"kelo-test.invalid") == std::wstring::npos;
+    };
+    {
+        Recorder rec;
+        Download d;
+        d.SetUrlCheck(check);
+        EXPECT_EQ(d.Run(Url(peer, "/moved"), rec, 0), DL_S_OK);
+        // The redirect's own page is not part of the file.
+        EXPECT_EQ(rec.data, "MZ-the-file");
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1], Url(peer, "/files/update.exe"));
+    }
+    for (const char* path : {"/away", "/ftp", "/nowhere", "/loop"}) {
+        SCOPED_TRACE(path);
+        asked.clear();
+        Recorder rec;
+        Download d;
+        d.SetUrlCheck(check);
+        EXPECT_EQ(d.Run(Url(peer, path), rec, 0), INET_E_DOWNLOAD_FAILURE);
+        EXPECT_TRUE(rec.data.empty());
+    }
+    // The first address is checked too.
+    Recorder rec;
+    Download d;
+    d.SetUrlCheck([](const std::wstring&) { return false; });
+    const int before = peer.RequestCount();
+    EXPECT_EQ(d.Run(Url(peer, "/files/update.exe"), rec, 0), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(peer.RequestCount(), before);
+}
+
 TEST(Download, CancelStopsARunningTransfer) {
     peers::MakerPeer peer;
     ASSERT_TRUE(peer.Running());

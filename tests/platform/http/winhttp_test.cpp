@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "tests/peers/maker_peer.h"
@@ -71,6 +73,7 @@ Exchange RunExchange(const std::wstring& host, INTERNET_PORT port, const std::ws
                 uint32_t available = 0;
                 if (!WinHttpQueryDataAvailable(request, &available)) {
                     x.readFailed = true;
+                    x.error = GetLastError();
                     break;
                 }
                 if (available == 0) break;
@@ -78,6 +81,7 @@ Exchange RunExchange(const std::wstring& host, INTERNET_PORT port, const std::ws
                 uint32_t got = 0;
                 if (!WinHttpReadData(request, chunk.data(), available, &got)) {
                     x.readFailed = true;
+                    x.error = GetLastError();
                     break;
                 }
                 x.body.append(chunk.data(), got);
@@ -225,6 +229,30 @@ TEST_F(WinHttpPeer, SlowAnswerWithinTheTimeoutArrives) {
     ASSERT_TRUE(x.sent);
     EXPECT_EQ(x.body, body);
     EXPECT_FALSE(x.readFailed);
+}
+
+TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
+    // Every piece comes well inside the stretch without progress, but each answer
+    // would take 30 s in all: the exchange ends at the sum of its three bounds.
+    const Timeouts limits{1000, 400, 400};
+    SetDefaultTimeouts(limits);
+    ASSERT_EQ(ExchangeLimitMs(limits), 1800u);
+    EXPECT_EQ(ExchangeLimitMs(Timeouts{}), 120000u);
+    // The body comes byte after byte, so fast that the reader always finds one waiting.
+    peer.Script(R"({"/body": {"fault": "slow", "body": ")" + std::string(3000, 'b') + R"(", "chunk": 1,
+                              "delay_ms": 10},
+                    "/headers": {"fault": "trickle_headers", "count": 300, "delay_ms": 100, "body": "late"},
+                    "/continue": {"fault": "continue", "count": 300, "delay_ms": 100, "body": "late"}})");
+    for (const wchar_t* path : {L"/body", L"/headers", L"/continue"}) {
+        SCOPED_TRACE(std::string(path, path + wcslen(path)));
+        const auto start = std::chrono::steady_clock::now();
+        Exchange x = RunExchange(L"127.0.0.1", Port(), L"GET", path);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(!x.sent || x.readFailed);
+        EXPECT_EQ(x.error, ERROR_WINHTTP_TIMEOUT);
+        EXPECT_LT(x.body.size(), 3000u);
+        EXPECT_LT(took, std::chrono::seconds(20));
+    }
 }
 
 TEST_F(WinHttpPeer, TruncatedBodyFailsTheReadAfterThePartReceived) {
