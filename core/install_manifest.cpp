@@ -13,8 +13,27 @@ namespace {
 
 // Far above the list of any install (a few hundred entries).
 constexpr std::uint64_t kMaxInstallManifestBytes = 16u << 20;
+// The longest path the system takes, in bytes.
+constexpr size_t kMaxInstallManifestLine = 4096;
 
 }  // namespace
+
+bool IsPlainManifestEntry(const std::wstring& entry) {
+    if (entry == L"./") return true;
+    if (entry.empty() || entry.size() > kMaxInstallManifestLine) return false;
+    for (wchar_t c : entry)
+        if (c < 0x20 || c == 0x7F || c == L'\\' || c == L':') return false;
+    // A folder's trailing "/" ends its last name.
+    const size_t end = entry.back() == L'/' ? entry.size() - 1 : entry.size();
+    for (size_t start = 0; start <= end;) {
+        size_t stop = entry.find(L'/', start);
+        if (stop == std::wstring::npos || stop > end) stop = end;
+        const std::wstring name = entry.substr(start, stop - start);
+        if (name.empty() || name == L"." || name == L"..") return false;
+        start = stop + 1;
+    }
+    return true;
+}
 
 bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries) {
     entries.clear();
@@ -24,15 +43,19 @@ bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wst
     if (win::ReadRegularFile(JoinPath(programFolder, kInstallManifestName).c_str(), kMaxInstallManifestBytes, text) !=
         win::FileReadStatus::Ok)
         return false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+    // The writer ends every line, so a list cut short ends without one.
+    if (!text.empty() && text.back() != '\n') return false;
+    std::vector<std::wstring> read;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        if (end - start > kMaxInstallManifestLine) return false;
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) entries.push_back(win::PathFromUtf8(line));
+        const std::wstring entry = win::PathFromUtf8(line);
+        if (!entry.empty() && IsPlainManifestEntry(entry)) read.push_back(entry);
         start = end + 1;
     }
+    entries = std::move(read);
     return true;
 }
 

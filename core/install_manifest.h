@@ -8,8 +8,15 @@
 
 constexpr wchar_t kInstallManifestName[] = L"install.manifest";
 
-// The entries of the manifest in programFolder; false when there is none (or it
-// cannot be read).
+// Whether entry has the one form the installer writes: "./", or names joined by
+// "/" (a folder ending in "/") with no empty, "." or ".." name, no "\", no ":"
+// and no control character. The folder is the user's to write in, so a line of
+// any other form is no entry.
+bool IsPlainManifestEntry(const std::wstring& entry);
+// The entries of the manifest in programFolder. false when there is none or it is
+// not a whole list as the installer writes it: a regular file of a list's size,
+// every line ended by "\n", none longer than a path can be. Lines that are no
+// plain entry are left out.
 bool ReadInstallManifest(const std::wstring& programFolder, std::vector<std::wstring>& entries);
 // Everything below folder in the manifest's form, sorted, each folder before what
 // it holds; a linked folder is listed, not entered.

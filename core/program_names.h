@@ -24,6 +24,9 @@ std::wstring ProgramFolder(const std::wstring& installFolder);
 // lower case. Below parent (the application-data folder) each such name that
 // stands alone is renamed, once, to the one spelling that kelo, the installer and
 // the uninstaller share; a name already present in that spelling is left alone.
+// The folder is taken over only when it is plainly kelo's (no link, and holding
+// a file only kelo makes there: user\default.zq, data\kelolocal.sqlite or its
+// remembered users); any other folder of that name is another program's.
 void TakeOverEarlierSpellings(const std::wstring& parent);
 // <install folder>\Tarnel\<program name>
 std::wstring ProgramPath(const std::wstring& installFolder, const wchar_t* programName);

@@ -41,8 +41,10 @@ public:
     void InitWindow() override {
         if (CShadowWnd* shadow = GetShadow()) shadow->SetImage(L"res='159' restype='PNG' corner='20,20,20,20'");
         if (auto* t = m_PaintManager.FindControl(L"title")) t->SetText(title_);
+        if (auto* edit = static_cast<dui::CEditUI*>(m_PaintManager.FindControl(L"folderEdt")))
+            edit->SetMaxChar(dui::kPathMaxChar);
         CenterWindow();
-        Show(folder_);
+        Show(NearestFolder(folder_));
     }
     void Notify(dui::TNotifyUI& msg) override {
         if (msg.sType == L"return") {
@@ -65,6 +67,16 @@ private:
     static bool IsFolder(const std::wstring& path) {
         const win::DWORD a = win::GetFileAttributesW(path.c_str());
         return a != win::INVALID_FILE_ATTRIBUTES && (a & win::FILE_ATTRIBUTE_DIRECTORY);
+    }
+    // The folder, or the nearest one above it that exists (a typed folder may not
+    // be there yet); the home folder when none is.
+    static std::wstring NearestFolder(std::wstring folder) {
+        for (;;) {
+            if (IsFolder(folder)) return folder;
+            const std::wstring up = ParentFolder(folder);
+            if (up == folder) return win::PathFromShown(L"~");
+            folder = up;
+        }
     }
     void Finish(const std::wstring& folder) {
         if (!IsFolder(folder)) return Show(folder_);

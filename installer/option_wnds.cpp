@@ -5,6 +5,7 @@
 #include "installer/folder_dialog.h"
 #include "installer/invitation_wnd.h"
 #include "installer/progress_wnd.h"
+#include "installer/unpack.h"
 #include "installer/window_group.h"
 #include "installer/window_keeper.h"
 #include "platform/toolkit/button.h"
@@ -104,7 +105,9 @@ void CInstallerChoiceWnd::StartInstall() {
     WindowGroup* group = Group();
     std::wstring folder = pathBar_ ? pathBar_->FolderText() : std::wstring();
     if (folder.empty()) folder = DefaultInstallFolder();
-    if (folder.empty() || win::_waccess_s(folder.c_str(), 0) != 0) {
+    // Everything the install writes down (links, autostart, the programs' own
+    // paths) names the folder: one relative to where the installer runs is none.
+    if (!IsRootedFolder(folder) || win::_waccess_s(folder.c_str(), 0) != 0) {
         win::MessageBoxW(GetHWND(), L"输入安装地址无效，请重新选择输入", L"错误", win::MB_OK);
         return;
     }
@@ -214,6 +217,7 @@ void CInstallerPathBar::InitWindow() {
         box->Add(edit);
         edit->ApplyAttributeList(L"name=\"choiceFileL\" textpadding=\"5,0,0,0\" textcolor=\"#ff333333\"");
         edit->ApplyAttributeList(L"textcolor=\"#ff404040\"");
+        edit->SetMaxChar(dui::kPathMaxChar);
         edit->SetEnabled(false);
         auto* change = new dui::CButtonUI;
         bar->Add(change);

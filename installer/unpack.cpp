@@ -19,6 +19,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/text.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -153,25 +154,21 @@ int EnsureFolderBelow(const std::wstring& base, const std::wstring& relative, Un
     return UNZIP_OK;
 }
 
+}  // namespace
+
 bool IsRootedFolder(const std::wstring& path) {
     if (path.empty()) return false;
-    if (path[0] == L'/') return true;  // a Linux path is absolute
-    return path.size() >= 2 && path[1] == L':';
+    if (path[0] == L'/' || path[0] == L'\\') return true;  // a Linux path, or one on the current drive
+    return path.size() >= 2 && win::IsAsciiLetter(path[0]) && path[1] == L':' &&
+           (path.size() == 2 || path[2] == L'\\' || path[2] == L'/');
 }
-
-}  // namespace
 
 void SlashesToBackslashes(std::wstring& text) { std::replace(text.begin(), text.end(), L'/', L'\\'); }
 
 bool EnsureDirectory(const std::wstring& path) {
-    if (path.empty()) return false;
-    if (!IsRootedFolder(path)) {
-        win::WIN32_FIND_DATAW found{};
-        win::HANDLE find = win::FindFirstFileW(path.c_str(), &found);
-        if (find == win::INVALID_HANDLE_VALUE) return false;
-        win::FindClose(find);
-        return true;
-    }
+    // A folder relative to wherever the installer was started is no place to
+    // install to: nothing would find the program there.
+    if (!IsRootedFolder(path)) return false;
     // Every folder is made by its exact name (one that is there stays): a folder
     // whose name differs only in case is something else's.
     std::vector<std::wstring> prefixes = {path};
@@ -212,7 +209,8 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
     unzFile zip = unzOpen2_64("payload", &funcs);
     if (!zip) return result;
     result = UNZIP_OK;
-    for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip)) {
+    int step = unzGoToFirstFile(zip);
+    for (; step == UNZ_OK; step = unzGoToNextFile(zip)) {
         char rawName[1024] = {};
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -251,13 +249,22 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
             break;
         }
         if (record) record->created.push_back(name);
-        for (int retries = 0; !ExtractedFileExists(path) && retries <= kUnzipRetries;) {
+        bool appeared = ExtractedFileExists(path);
+        for (int retries = 0; !appeared && retries <= kUnzipRetries;) {
             LogWarn(Format(L"解压文件%s未成功，重试", name).c_str());
             UnzipItemToFile(zip, path, info.external_fa);
             if (++retries == kUnzipRetries) LogError(Format(L"解压文件%s不成功", name).c_str());
+            appeared = ExtractedFileExists(path);
         }
         LogInfo(Format(L"完成解压文件%s", name).c_str());
+        // A file that is not there after the last try is a failed install.
+        if (!appeared) {
+            result = UNZIP_CANNOT_CREATE;
+            break;
+        }
     }
+    // The list ends only at its end: a header that cannot be read is a damaged archive.
+    if (result == UNZIP_OK && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE) result = UNZIP_CORRUPT;
     unzClose(zip);
     return result;
 }
@@ -309,7 +316,21 @@ bool IsEarlierInstallation(const std::vector<std::wstring>& present, const Unpac
     AddManifestEntries(record.entries, archive);
     auto known = [&](const std::wstring& e) { return std::find(archive.begin(), archive.end(), e) != archive.end(); };
     auto has = [&](const wchar_t* e) { return std::find(present.begin(), present.end(), e) != present.end(); };
-    return has(kKeloProgramName) && has(kUninstallProgramName) && std::all_of(present.begin(), present.end(), known);
+    // A list that could not be read is the installation's own too.
+    auto ours = [&](const std::wstring& e) { return known(e) || e == kInstallManifestName; };
+    return has(kKeloProgramName) && has(kUninstallProgramName) && std::all_of(present.begin(), present.end(), ours);
+}
+
+// The lines of an earlier list that name something of this archive (or the
+// folder itself): the folder is the user's to write in, so nothing else on it is
+// taken over.
+std::vector<std::wstring> ShippedLines(const std::vector<std::wstring>& earlier, const UnpackRecord& record) {
+    std::vector<std::wstring> archive;
+    AddManifestEntries(record.entries, archive);
+    std::vector<std::wstring> kept;
+    for (const std::wstring& line : earlier)
+        if (line == L"./" || std::find(archive.begin(), archive.end(), line) != archive.end()) kept.push_back(line);
+    return kept;
 }
 
 }  // namespace
@@ -323,14 +344,15 @@ unsigned InstallThreadProc(InstallContext* context) {
     };
     const std::wstring programFolder = ProgramFolder(context->installFolder);
     // An earlier install's list goes on: what it made is the installation's too.
-    std::vector<std::wstring> manifest;
-    const bool listed = ReadInstallManifest(programFolder, manifest);
+    std::vector<std::wstring> earlier;
+    const bool listed = ReadInstallManifest(programFolder, earlier);
     const std::vector<std::wstring> present = listed ? std::vector<std::wstring>() : ListFolderEntries(programFolder);
     UnpackRecord record;
     const Resource program = FindPayload(201, L"ZIP");
     const int programResult = program.data
                                   ? UnzipResourceToFolder(program.data, context->installFolder, program.size, &record)
                                   : UNZIP_NOT_STARTED;
+    std::vector<std::wstring> manifest = ShippedLines(earlier, record);
     AddManifestEntries(record.created, manifest);
     if (!listed && programResult == UNZIP_OK && IsEarlierInstallation(present, record)) {
         manifest.push_back(L"./");

@@ -35,8 +35,11 @@ constexpr int kUnzipRetries = 10;
 
 // Every "/" becomes "\".
 void SlashesToBackslashes(std::wstring& text);
+// Whether path is rooted: "X:\...", "\..." (the current drive) or an absolute
+// Linux path; a relative path or "X:name" is not.
+bool IsRootedFolder(const std::wstring& path);
 // true when path exists or its folders were made; false for a path that is not
-// rooted on a drive (or an absolute Linux folder).
+// rooted (IsRootedFolder).
 bool EnsureDirectory(const std::wstring& path);
 // Whether an entry name stays inside its target folder: no "..", no rooted path,
 // no drive.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include "core/app_startup.h"
 #include "core/file_utils.h"
@@ -65,6 +64,56 @@ bool IsFile(const std::wstring& path) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool IsLink(win::DWORD attributes) {
+    return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// What stands at entry (a plain manifest entry) below folder, when each name on
+// the way is a folder and none, the last one included, is a link; otherwise
+// INVALID_FILE_ATTRIBUTES. A link inside is the user's: neither it nor what it
+// leads to is the installation's.
+win::DWORD PlainAttributes(const std::wstring& folder, const std::wstring& entry) {
+    if (entry == L"./") return win::GetFileAttributesW(folder.c_str());
+    std::wstring path = folder;
+    win::DWORD attributes = win::FILE_ATTRIBUTE_DIRECTORY;
+    for (size_t start = 0; start < entry.size();) {
+        if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return win::INVALID_FILE_ATTRIBUTES;
+        size_t end = entry.find(L'/', start);
+        if (end == std::wstring::npos) end = entry.size();
+        path = JoinPath(path, entry.substr(start, end - start).c_str());
+        attributes = win::GetFileAttributesW(path.c_str());
+        if (attributes == win::INVALID_FILE_ATTRIBUTES || IsLink(attributes)) return win::INVALID_FILE_ATTRIBUTES;
+        start = end + 1;
+    }
+    return attributes;
+}
+
+// Removes the entries found below folder as they are named: files, then each
+// folder (the deepest first) when nothing is left in it.
+void RemoveEntries(const std::wstring& folder, const std::vector<std::wstring>& entries) {
+    std::vector<std::wstring> folders;
+    for (const std::wstring& entry : entries) {
+        if (entry.back() == L'/') {
+            folders.push_back(entry);
+            continue;
+        }
+        const win::DWORD attributes = PlainAttributes(folder, entry);
+        if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0)
+            win::DeleteFileW(Native(folder, entry).c_str());
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
+    for (const std::wstring& entry : folders) {
+        const win::DWORD attributes = PlainAttributes(folder, entry);
+        if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
+            win::RemoveDirectoryW(Native(folder, entry).c_str());
+    }
+}
+
+bool Names(const std::vector<std::wstring>& entries, const wchar_t* name) {
+    return std::find(entries.begin(), entries.end(), name) != entries.end();
+}
+
 }  // namespace
 
 void RemovePerUserFolder() { RemoveBelow(win::CSIDL_APPDATA, kProductFolder); }
@@ -83,8 +132,11 @@ bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPat
     if (ownPath.size() <= folder.size() + 1 || ownPath.compare(0, folder.size(), folder) != 0 ||
         ownPath[folder.size()] != L'\\' || ownPath.find_first_of(L"\\/", folder.size() + 1) != std::wstring::npos)
         return false;
+    // The installer never unpacks into a linked folder: one is something else's.
     const win::DWORD attributes = win::GetFileAttributesW(folder.c_str());
-    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        IsLink(attributes))
+        return false;
     // The running program is the installed uninstaller, not some other program put there.
     if (ownPath != JoinPath(folder, kUninstallProgramName)) return false;
     return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName));
@@ -114,35 +166,20 @@ bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>*
     if (slash == std::wstring::npos) return false;
     const std::wstring folder = ownPath.substr(0, slash);
     if (!IsInstallationFolder(folder, ownPath)) return false;
+    // Every install lists both programs. A list that is not whole, or one without
+    // them, cannot say what the install made; the names the installer ships
+    // say what may go then, the folder itself included.
     std::vector<std::wstring> entries;
-    std::vector<std::wstring> kept;
-    if (ReadInstallManifest(folder, entries)) {
-        entries.push_back(kInstallManifestName);
-        std::vector<std::wstring> folders;
-        for (const std::wstring& entry : entries) {
-            if (entry.empty()) continue;
-            if (entry.back() == L'/') folders.push_back(entry);
-            else win::DeleteFileW(Native(folder, entry).c_str());
-        }
-        // The deepest first; a folder that still holds something stays.
-        std::stable_sort(folders.begin(), folders.end(),
-                         [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
-        for (const std::wstring& entry : folders) win::RemoveDirectoryW(Native(folder, entry).c_str());
-        kept = ListFolderEntries(folder);
-        ReportKept(folder, kept, L"卸载时保留了不属于安装的文件: ");
-    } else {
-        const std::vector<std::wstring> payload = PayloadEntries();
-        const std::set<std::wstring> known(payload.begin(), payload.end());
-        const std::vector<std::wstring> present = ListFolderEntries(folder);
-        bool onlyPayload = !known.empty();
-        for (const std::wstring& entry : present) onlyPayload = onlyPayload && known.count(entry) > 0;
-        if (onlyPayload) {
-            DeleteFolderTree(folder);
-        } else {
-            kept = present;
-            ReportKept(folder, kept, L"没有安装清单, 文件夹中有不属于安装的文件, 保留: ");
-        }
+    const bool listed = ReadInstallManifest(folder, entries) && Names(entries, kKeloProgramName) &&
+                        Names(entries, kUninstallProgramName);
+    if (!listed) {
+        entries = PayloadEntries();
+        entries.push_back(L"./");
     }
+    entries.push_back(kInstallManifestName);
+    RemoveEntries(folder, entries);
+    std::vector<std::wstring> kept = ListFolderEntries(folder);
+    ReportKept(folder, kept, L"卸载时保留了不属于安装的文件: ");
     if (keptOut) *keptOut = kept;
     return win::GetFileAttributesW(folder.c_str()) == win::INVALID_FILE_ATTRIBUTES;
 }

@@ -20,11 +20,13 @@ void RemoveLinks();
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath);
 
 // Removes the installation in the folder of ownPath: what its manifest names,
-// then each of those folders left empty. Everything else stays, and each thing
-// kept is logged and listed in kept (relative to the folder, "/" between the
-// names). An installation without a manifest (an older one) goes whole, but only
-// when everything in it is a name of the installer's program archive. True when
-// the folder itself is gone.
+// then each of those folders left empty. A manifest that is not whole or does not
+// name both programs (an older installation has none) is not taken: the names of
+// the installer's program archive are removed instead, and the folder when it is
+// left empty. Only files and folders found below the folder through no link go;
+// a link found there stays, and so does what it leads to. Everything else stays,
+// and each thing kept is logged and listed in kept (relative to the folder, "/"
+// between the names). True when the folder itself is gone.
 bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* kept = nullptr);
 
 // The names of the installer's program archive below the product folder ("/"

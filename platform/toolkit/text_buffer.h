@@ -6,6 +6,10 @@
 
 namespace dui {
 
+// What a field for a folder or file path takes: as long as a path can be (the
+// system's 4096 bytes with the end), each character taking at least one byte.
+constexpr size_t kPathMaxChar = 4095;
+
 class CTextBuffer {
 public:
     const std::wstring& Text() const { return text_; }

@@ -3,6 +3,8 @@
 // shared spelling, and folders of something else, are left alone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "core/program_names.h"
@@ -26,6 +28,12 @@ TEST(ProductFolderSpelling, AnEarlierLowerCaseFolderIsTakenOverOnceAndNothingEls
          {"Tarnel/zestUser.zq", "tarnel/zestuser.zq"},
          {}},
         {"a folder of something else spelled in capitals", {"TARNEL/other.conf"}, {"TARNEL/other.conf"}, {"Tarnel"}},
+        {"another program's folder in lower case", {"tarnel/other.conf", "tarnel/data/other.db", "tarnel/updates/u"},
+         {"tarnel/other.conf", "tarnel/data/other.db", "tarnel/updates/u"}, {"Tarnel"}},
+        {"an earlier kelo's folder known by its database", {"tarnel/data/kelolocal.sqlite"},
+         {"Tarnel/data/kelolocal.sqlite"}, {"tarnel"}},
+        {"an earlier kelo's folder known by its settings", {"tarnel/user/default.zq", "tarnel/mine.txt"},
+         {"Tarnel/user/default.zq", "Tarnel/mine.txt"}, {"tarnel"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -39,6 +47,17 @@ TEST(ProductFolderSpelling, AnEarlierLowerCaseFolderIsTakenOverOnceAndNothingEls
         for (const std::string& f : c.after) EXPECT_TRUE(kelo_test::FileExists(parent.Sub(f))) << f;
         for (const std::string& f : c.gone) EXPECT_FALSE(kelo_test::FileExists(parent.Sub(f))) << f;
     }
+}
+
+TEST(ProductFolderSpelling, ALinkedLowerCaseFolderIsNotTakenOver) {
+    kelo_test::TempDir parent;
+    kelo_test::TempDir elsewhere;
+    kelo_test::MakeDirs(elsewhere.Sub("data"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(elsewhere.Sub("data/kelolocal.sqlite"), "db"));
+    ASSERT_EQ(::symlink(elsewhere.Sub("").c_str(), parent.Sub("tarnel").c_str()), 0);
+    TakeOverEarlierSpellings(parent.Win());
+    EXPECT_TRUE(kelo_test::FileExists(parent.Sub("tarnel/data/kelolocal.sqlite")));
+    EXPECT_FALSE(kelo_test::FileExists(parent.Sub("Tarnel")));
 }
 
 }  // namespace

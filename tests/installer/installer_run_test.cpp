@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "core/registry_key.h"
 #include "core/text_file.h"
 #include "installer/installer_main.h"
+#include "installer/option_wnds.h"
 #include "installer/progress.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/paths.h"
@@ -239,6 +241,86 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     EXPECT_EQ(kelo.Wait(), 0);
     // kelo read the invitation code once and took it.
     EXPECT_FALSE(kelo_test::FileExists(user + "/pxy.zq"));
+}
+
+// The text of a named control of the first window of a class, read on its thread.
+std::wstring ControlText(const wchar_t* className, const wchar_t* name) {
+    std::wstring text;
+    dui::WindowImplBase* window = FindInstallerWindow(className);
+    if (!window) return text;
+    installer_test::OnWindowThread(window->GetHWND(), [&] {
+        if (dui::CControlUI* control = window->GetPaintManager()->FindControl(name)) text = control->GetText();
+    });
+    return text;
+}
+
+// Types text into the path bar's edit as a person does: a click enables it, a
+// second one puts the caret in it; what stood there is emptied first.
+bool TypeIntoPathEdit(const std::wstring& text) {
+    dui::WindowImplBase* bar = FindInstallerWindow(L"PathBar");
+    if (!bar) return false;
+    installer_test::OnWindowThread(bar->GetHWND(), [&] {
+        if (dui::CControlUI* edit = bar->GetPaintManager()->FindControl(L"choiceFileL")) edit->SetText(L"");
+    });
+    if (!ClickControl(L"PathBar", L"choiceFileL") || !ClickControl(L"PathBar", L"choiceFileL")) return false;
+    if (!WaitFor([] {
+            wchar_t cls[64] = {};
+            win::GetClassNameW(win::GetFocus(), cls, 64);
+            return std::wstring(cls) == L"DuiNativeEdit";
+        }))
+        return false;
+    win::headless::TypeText(text);
+    return WaitFor([&] { return ControlText(L"PathBar", L"choiceFileL") == text; });
+}
+
+TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChooserOpensWhereAFolderIs) {
+    // A folder whose path, as shown, is longer than an edit's usual 255 characters.
+    std::string shown = "~/.local/opt";
+    for (char c : {'a', 'b', 'c'}) shown += "/" + std::string(90, c);
+    const std::string longFolder = home.Home() + shown.substr(1);
+    kelo_test::MakeDirs(longFolder + "/child");
+    // A folder relative to the folder the installer runs in.
+    kelo_test::MakeDirs(home.Home() + "/relapps");
+    ASSERT_EQ(::chdir(home.Home().c_str()), 0);
+    Start();
+    ASSERT_TRUE(ClickControl(L"XMLwnd", L"path"));
+    ASSERT_TRUE(WaitFor([] { return FindInstallerWindow(L"PathBar") != nullptr; }));
+
+    ASSERT_TRUE(TypeIntoPathEdit(win::PathFromUtf8(shown)));
+    dui::WindowImplBase* bar = FindInstallerWindow(L"PathBar");
+    std::wstring folder;
+    installer_test::OnWindowThread(bar->GetHWND(), [&] { folder = static_cast<CInstallerPathBar*>(bar)->FolderText(); });
+    EXPECT_EQ(win::ToLinuxPath(folder), longFolder);
+    installer_test::Capture("path_long");
+
+    // The chooser on a folder that is not there yet opens at the nearest one that is.
+    ASSERT_TRUE(TypeIntoPathEdit(win::PathFromUtf8(shown + "/new/deeper")));
+    ASSERT_TRUE(ClickControl(L"PathBar", L"choiceFileB"));
+    ASSERT_TRUE(WaitFor([&] { return ControlText(L"FolderDialog", L"folderEdt") == win::PathFromUtf8(shown); }))
+        << win::PathToUtf8(ControlText(L"FolderDialog", L"folderEdt"));
+    EXPECT_EQ(ControlText(L"FolderDialog", L"sub"), L"child");
+    installer_test::Capture("path_chooser_nearest");
+    ASSERT_TRUE(ClickControl(L"FolderDialog", L"up"));
+    EXPECT_TRUE(WaitFor([&] {
+        return ControlText(L"FolderDialog", L"folderEdt") == win::PathFromUtf8(shown.substr(0, shown.rfind('/')));
+    }));
+    ASSERT_TRUE(ClickControl(L"FolderDialog", L"cancel"));
+    ASSERT_TRUE(WaitFor([] { return FindInstallerWindow(L"FolderDialog") == nullptr; }));
+
+    // A relative folder is refused as a missing one is, and nothing is written.
+    ASSERT_TRUE(TypeIntoPathEdit(L"relapps"));
+    ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_EQ(boxes.Shown()[0].text, L"输入安装地址无效，请重新选择输入");
+    EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
+    EXPECT_FALSE(kelo_test::FileExists(home.Home() + "/relapps/Tarnel"));
+
+    ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));
+    ASSERT_TRUE(WaitFor([] { return FindInstallerWindow(L"Tray") != nullptr; }));
+    ASSERT_TRUE(ClickControl(L"Tray", L"closebtn"));
+    ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
+    runner.join();
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(InstallerRunTest, ALogFolderThatCannotBeMadeIsShownAndTheRunGoesOn) {

@@ -72,6 +72,9 @@ protected:
             lines.push_back(text.substr(start, end - start));
         return lines;
     }
+    // First, so that the folders below are made and shown wherever temporary
+    // folders are, also below the home folder the tests were started in.
+    kelo_test::TestHome home;
     kelo_test::TempDir logDir;
     kelo_test::TempDir target;
 };
@@ -125,26 +128,68 @@ TEST_F(UnpackTest, AnEntryThatWouldLeaveTheTargetIsRefused) {
     for (const wchar_t* fine : {L"Tarnel/..a", L"Tarnel/a..", L"Tarnel/.../x"}) EXPECT_TRUE(IsSafeEntryName(fine));
 }
 
-TEST_F(UnpackTest, AFileThatNeverAppearsIsRetriedElevenTimesWithOneErrorAfterTheTenth) {
-    SetExtractedFileCheck([](const std::wstring& path) { return path.find(L"ghost") == std::wstring::npos; });
+TEST_F(UnpackTest, AFileThatDoesNotAppearIsRetriedAndOneStillMissingAfterTheLastTryFailsTheRun) {
+    const struct {
+        const char* what;
+        int looksMissing;  // how many looks at ghost.txt find nothing
+        std::vector<std::string> tags;
+        int result;
+    } cases[] = {
+        {"there on the third look", 2, {" [WARN ] ", " [WARN ] ", " [INFO ] "}, UNZIP_OK},
+        {"never there", 1000,
+         {" [WARN ] ", " [WARN ] ", " [WARN ] ", " [WARN ] ", " [WARN ] ", " [WARN ] ", " [WARN ] ", " [WARN ] ",
+          " [WARN ] ", " [WARN ] ", " [ERROR] ", " [WARN ] ", " [INFO ] "},
+         UNZIP_CANNOT_CREATE},
+    };
     const std::string zip = MakeZip({{"Tarnel/ghost.txt", "x"}, {"Tarnel/next.txt", "y"}});
-    UnzipResourceToFolder(zip.data(), target.Win(), zip.size());
-    std::vector<std::string> tags;
-    for (const std::string& line : LogLines())
-        if (line.find("ghost") != std::string::npos) tags.push_back(line.substr(19, 9));
-    std::vector<std::string> expected(10, " [WARN ] ");
-    expected.push_back(" [ERROR] ");
-    expected.push_back(" [WARN ] ");
-    expected.push_back(" [INFO ] ");
-    EXPECT_EQ(tags, expected);
-    // The next entry is still unpacked.
-    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("Tarnel/next.txt")), "y");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kelo_test::TempDir into;
+        int looks = 0;
+        SetExtractedFileCheck([&](const std::wstring& path) {
+            return path.find(L"ghost") == std::wstring::npos || ++looks > c.looksMissing;
+        });
+        const size_t before = LogLines().size();
+        EXPECT_EQ(UnzipResourceToFolder(zip.data(), into.Win(), zip.size()), c.result);
+        std::vector<std::string> tags;
+        const std::vector<std::string> lines = LogLines();
+        for (size_t i = before; i < lines.size(); ++i)
+            if (lines[i].find("ghost") != std::string::npos) tags.push_back(lines[i].substr(19, 9));
+        EXPECT_EQ(tags, c.tags);
+        // A failure ends the archive there.
+        EXPECT_EQ(kelo_test::FileExists(into.Sub("Tarnel/next.txt")), c.result == UNZIP_OK);
+    }
+}
+
+// Where the central directory's second header is damaged.
+std::string WithBrokenSecondHeader(std::string zip) {
+    const std::string signature("PK\x01\x02", 4);
+    const size_t first = zip.find(signature);
+    const size_t second = first == std::string::npos ? first : zip.find(signature, first + 4);
+    if (second != std::string::npos) zip[second + 2] = 'X';
+    return zip;
+}
+
+TEST_F(UnpackTest, AnArchiveWhoseListBreaksOffIsAFailureNotASuccess) {
+    const std::string zip = WithBrokenSecondHeader(
+        MakeZip({{"Tarnel/kelo", "program"}, {"Tarnel/uninstall", "remover"}, {"Tarnel/default.zq", "settings"}}));
+    EXPECT_EQ(UnzipResourceToFolder(zip.data(), target.Win(), zip.size()), UNZIP_CORRUPT);
+    EXPECT_EQ(kelo_test::ReadFileBytes(target.Sub("Tarnel/kelo")), "program");
+    EXPECT_FALSE(kelo_test::FileExists(target.Sub("Tarnel/default.zq")));
 }
 
 TEST_F(UnpackTest, AFolderNotRootedOnADriveUnpacksNothing) {
     const std::string zip = MakeZip({{"Tarnel/a.txt", "x"}});
-    EXPECT_FALSE(EnsureDirectory(L"relative\\folder"));
-    EXPECT_EQ(UnzipResourceToFolder(zip.data(), L"relative\\folder", zip.size()), UNZIP_NOT_STARTED);
+    // Also one that is there below the current directory.
+    kelo_test::MakeDirs(target.Sub("relapps"));
+    ASSERT_TRUE(win::SetCurrentDirectoryW(target.Win().c_str()));
+    for (const wchar_t* folder : {L"relative\\folder", L"relapps", L"./relapps", L"C:relapps"}) {
+        SCOPED_TRACE(win::PathToUtf8(folder));
+        EXPECT_FALSE(EnsureDirectory(folder));
+        EXPECT_EQ(UnzipResourceToFolder(zip.data(), folder, zip.size()), UNZIP_NOT_STARTED);
+    }
+    EXPECT_FALSE(kelo_test::FileExists(target.Sub("relapps/Tarnel")));
+    for (const wchar_t* rooted : {L"C:\\", L"C:/apps", L"\\apps", L"/srv/apps"}) EXPECT_TRUE(IsRootedFolder(rooted));
     EXPECT_EQ(UnzipResourceToFolder(nullptr, target.Win(), 10), UNZIP_NOT_STARTED);
     EXPECT_EQ(UnzipResourceToFolder(zip.data(), L"", zip.size()), UNZIP_NOT_STARTED);
     // A damaged archive fails instead of reporting success.
@@ -221,7 +266,6 @@ TEST_F(UnpackTest, AFileGetsNoMoreThanItsEntrysModeLessTheUmaskAndLinkEntriesAre
 
 class InstallThreadTest : public UnpackTest {
 protected:
-    kelo_test::TestHome home;
     win::ScopedManualClock clock;
     void SetUp() override {
         UnpackTest::SetUp();
@@ -288,8 +332,17 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
     EXPECT_TRUE(Has(merged, "data/kelolocal.sqlite"));
     for (const char* line : {"./", "data/", "mythesis.txt"}) EXPECT_FALSE(Has(merged, line)) << line;
     EXPECT_EQ(kelo_test::ReadFileBytes(documents + "/mythesis.txt"), "years of work");
-    // An install again keeps what the first one made on the list.
+    // An install again keeps what the first one made on the list, and nothing
+    // that was added to it: only names the installer ships.
     ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/kelo", "old"));
+    ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/mine.txt", "mine"));
+    {
+        std::string list = kelo_test::ReadFileBytes(program + "/install.manifest");
+        for (const char* planted : {"../../../Documents/thesis.txt", "docs/notes.txt", "mine.txt", "skin/../../x",
+                                    "..\\..\\x", "C:\\x", "/etc/x", "data//kelolocal.sqlite"})
+            list += std::string(planted) + "\n";
+        ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/install.manifest", list));
+    }
     InstallContext again;
     again.installFolder = L"C:\\apps";
     InstallThreadProc(&again);
@@ -298,8 +351,12 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
 }
 
 TEST_F(InstallThreadTest, AnEarlierInstallationWithoutAListIsTakenOverOnlyWhenItHoldsNothingElse) {
-    for (const bool userFile : {false, true}) {
-        SCOPED_TRACE(userFile);
+    const struct {
+        bool userFile;
+        bool unreadableList;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& [userFile, unreadableList] : cases) {
+        SCOPED_TRACE(std::to_string(userFile) + std::to_string(unreadableList));
         const std::string program = home.DriveC() + "/apps/Tarnel";
         ASSERT_EQ(std::system(("rm -rf '" + home.DriveC() + "/apps'").c_str()), 0);
         kelo_test::MakeDirs(program + "/data");
@@ -307,6 +364,9 @@ TEST_F(InstallThreadTest, AnEarlierInstallationWithoutAListIsTakenOverOnlyWhenIt
             ASSERT_TRUE(kelo_test::WriteFileBytes(program + f, "older"));
         if (userFile) {
             ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/data/mine.txt", "mine"));
+        }
+        if (unreadableList) {
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/install.manifest", "kelo\nunins"));
         }
         InstallContext context;
         context.installFolder = L"C:\\apps";

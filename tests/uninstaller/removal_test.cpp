@@ -2,6 +2,9 @@
 // names as the installer made them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "core/app_startup.h"
@@ -90,9 +93,7 @@ TEST(UninstallRemoval, OnlyWhatTheInstallMadeGoesAndAnythingElseStays) {
         {"the user's files among the install's", true, true, {"data/mine.db", "notes/", "notes/a.txt"}, false,
          {"data/", "data/mine.db", "notes/", "notes/a.txt"}},
         {"an older install of payload names only", false, false, {}, true, {}},
-        {"an older install beside the user's file", false, false, {"mythesis.txt"}, false,
-         {"data/", "data/kelolocal.sqlite", "default.zq", "kelo", "mythesis.txt", "skin/", "skin/box/",
-          "skin/box/zq_box_bk.png", "uninstall"}},
+        {"an older install beside the user's file", false, false, {"mythesis.txt"}, false, {"mythesis.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +110,7 @@ TEST(UninstallRemoval, OnlyWhatTheInstallMadeGoesAndAnythingElseStays) {
         EXPECT_EQ(Exists(folder), !c.removed);
         EXPECT_EQ(kept, Wide(c.kept));
         for (const std::string& f : c.foreign) EXPECT_TRUE(Exists(folder + "/" + f)) << f;
-        if (c.manifest) {
+        {
             for (const std::string& f : installed) {
                 if (f.back() == '/') continue;
                 EXPECT_FALSE(Exists(folder + "/" + f)) << f;
@@ -117,6 +118,84 @@ TEST(UninstallRemoval, OnlyWhatTheInstallMadeGoesAndAnythingElseStays) {
         }
         EXPECT_FALSE(Exists(folder + "/install.manifest"));
         EXPECT_TRUE(Exists(home.DriveC() + "/Documents"));
+    }
+}
+
+bool IsSymlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The list lies in a folder that anything running as the user may write to.
+TEST(UninstallRemoval, NoLineOfTheListReachesOutOfTheProgramFolderOrThroughALink) {
+    kelo_test::TestHome home;
+    const std::string h = home.Home();
+    const std::string folder = h + "/.local/opt/Tarnel";
+    const std::vector<std::string> installed = {"kelo", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite",
+                                                "skin/", "skin/box/", "skin/box/zq_box_bk.png"};
+    LayOut(folder, installed);
+    const std::vector<std::string> outside = {h + "/Documents/thesis.txt", h + "/Documents/notes.txt",
+                                              h + "/Documents/sub/", h + "/.bashrc", h + "/x.txt",
+                                              h + "/.local/emptydir/"};
+    for (const std::string& o : outside) {
+        if (o.back() == '/') kelo_test::MakeDirs(o);
+        else {
+            kelo_test::MakeDirs(o.substr(0, o.rfind('/')));
+            Make(o);
+        }
+    }
+    ASSERT_EQ(::symlink((h + "/Documents").c_str(), (folder + "/docs").c_str()), 0);
+    std::vector<std::wstring> lines = Wide(installed);
+    lines.insert(lines.begin(), L"./");
+    for (const char* planted :
+         {"../../../Documents/thesis.txt", "../../../.bashrc", "docs/notes.txt", "docs/sub/", "docs", "docs/",
+          "..\\..\\..\\x.txt", "../../emptydir/", "./../../../.bashrc", "skin/../../../../.bashrc",
+          "skin//../../../../x.txt", "C:\\home\\x.txt", "C:x.txt", "DOCS/notes.txt"})
+        lines.push_back(win::PathFromUtf8(planted));
+    lines.push_back(win::PathFromUtf8(h + "/x.txt"));
+    ASSERT_TRUE(WriteInstallManifest(win::ToWindowsPath(folder), lines));
+
+    std::vector<std::wstring> kept;
+    EXPECT_FALSE(uninstall::RemoveProgramFolder(win::ToWindowsPath(folder + "/uninstall"), &kept));
+    for (const std::string& o : outside) EXPECT_TRUE(Exists(o)) << o;
+    EXPECT_TRUE(IsSymlink(folder + "/docs"));
+    // The installation went; the user's link is all that is left.
+    EXPECT_EQ(kept, std::vector<std::wstring>{L"docs"});
+}
+
+TEST(UninstallRemoval, AListThatCannotBeReadTakesTheShippedNamesAndNothingElse) {
+    kelo_test::TestHome home;
+    const std::string h = home.Home();
+    const std::string folder = h + "/.local/opt/Tarnel";
+    const std::vector<std::string> installed = {"kelo", "kelo-box", "uninstall", "default.zq", "data/",
+                                                "data/kelolocal.sqlite", "skin/", "skin/box/",
+                                                "skin/box/zq_box_bk.png"};
+    std::string whole = "./\n";
+    for (const std::string& f : installed) whole += f + "\n";
+    const char garbage[] = "\x89PNG\0\x01\xff\xfe../../../.bashrc\n\x00kelo\x80\n";
+    std::string huge;
+    while (huge.size() < (17u << 20)) huge += "../../../.bashrc\n";
+    const struct {
+        const char* what;
+        std::string list;
+    } cases[] = {
+        {"garbage", std::string(garbage, sizeof garbage - 1)},
+        {"cut short", whole.substr(0, whole.size() - 9)},
+        {"only line ends", std::string(4096, '\n')},
+        {"17 MB", huge},
+        {"a line of 70,000 characters", whole + std::string(70000, 'a') + "\n"},
+        {"no programs named", "../../../.bashrc\nskin/\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOut(folder, installed);
+        Make(folder + "/mythesis.txt");
+        Make(h + "/.bashrc");
+        ASSERT_TRUE(kelo_test::WriteFileBytes(folder + "/install.manifest", c.list));
+        std::vector<std::wstring> kept;
+        EXPECT_FALSE(uninstall::RemoveProgramFolder(win::ToWindowsPath(folder + "/uninstall"), &kept));
+        EXPECT_EQ(kept, std::vector<std::wstring>{L"mythesis.txt"});
+        EXPECT_TRUE(Exists(h + "/.bashrc"));
     }
 }
 
