@@ -6,6 +6,7 @@
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/channel.h"
 #include "query/handover.h"
@@ -45,8 +46,15 @@ win::DWORD LaunchSoftwareThread(void* param) {
         CQueryHandler::SendComm(L"RecordsComm", app ? app->GetQueryHandler() : nullptr, &params, false);
     } else if (r == SHELL_FILE_NOT_FOUND) {
         SendToBox(app, UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(app, path)), 0);
+    } else if (r == win::SE_ERR_ACCESSDENIED) {
+        // A launcher the desktop does not trust yet: the user can do something
+        // about it, so the box tells them.
+        LogWarn(FormatLogText(L"Launcher not started, it is not trusted: " + win::ShownPath(path)).c_str());
+        SendToBox(app, UM_LAUNCHER_UNTRUSTED, static_cast<win::WPARAM>(HandOverText(app, path)), 0);
     } else {
-        LogError(FormatLogText(L"Error when open software at " + path + L" with code " + std::to_wstring(r)).c_str());
+        LogError(FormatLogText(L"Error when open software at " + win::ShownPath(path) + L" with code " +
+                               std::to_wstring(r))
+                     .c_str());
     }
     win::Sleep(500);
     EndWorker(param);
