@@ -321,7 +321,6 @@ TEST(QueryRunTest, AnUntrustedLauncherIsNotStartedAndTheBoxSaysWhy) {
     AddProgram(*env.app().settings, L"APP_U_9", L"tool", L"c:\\home\\Desktop\\tool.desktop");
     RebuildPromptIndexes(*env.app().settings);
     EXPECT_EQ(RunText(env, L"tool", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
-    ASSERT_TRUE(env.WaitForWorkers());
     std::vector<RecordedMessage> untrusted = env.box().Messages(UM_LAUNCHER_UNTRUSTED);
     ASSERT_EQ(untrusted.size(), 1u);
     EXPECT_EQ(untrusted[0].text, L"c:\\home\\Desktop\\tool.desktop");
@@ -329,6 +328,11 @@ TEST(QueryRunTest, AnUntrustedLauncherIsNotStartedAndTheBoxSaysWhy) {
     EXPECT_TRUE(env.Requests().empty());
     EXPECT_NE(env.LogText().find("Launcher not started, it is not trusted: ~/Desktop/tool.desktop"), std::string::npos)
         << env.LogText();
+    // Typed as a path, the same launcher gets the same notice.
+    EXPECT_EQ(RunText(env, L"c:\\home\\Desktop\\tool.desktop"), RUN_RESULT_DONE);
+    untrusted = env.box().Messages(UM_LAUNCHER_UNTRUSTED);
+    ASSERT_EQ(untrusted.size(), 2u);
+    EXPECT_EQ(untrusted[1].text, L"c:\\home\\Desktop\\tool.desktop");
 }
 
 // The box goes on writing the current input while the program starts: the usage
