@@ -31,6 +31,9 @@ const PlaceholderFolder kPlaceholders[] = {
     {L"%favorites%", win::CSIDL_FAVORITES},
 };
 
+// The user's home, written as the folder above the desktop.
+const wchar_t kAboveDesktop[] = L"%desktop%\\..";
+
 const wchar_t kX86Folder[] = L"program files (x86)";
 const wchar_t kPlainFolder[] = L"program files";
 
@@ -42,15 +45,45 @@ void CApp::InitFolderPlaceholders() {
         win::SHGetSpecialFolderPathW(nullptr, folder, entry.csidl, FALSE);
         folderPlaceholders[entry.name] = folder;
     }
+    // Locations written for the user's home as the folder above the desktop, as
+    // on Windows, where the desktop always sits in the user's profile folder.
+    // Here the desktop is wherever the user's folder settings put it.
+    wchar_t profile[win::MAX_PATH] = {};
+    win::SHGetSpecialFolderPathW(nullptr, profile, win::CSIDL_PROFILE, FALSE);
+    folderPlaceholders[kAboveDesktop] = profile;
 }
 
 void CApp::ExpandPathPlaceholders(std::wstring& path) const {
-    // A placeholder is found without regard to case; the folder it stands for keeps
-    // its own spelling and the rest of the path stays as written, so that a file is
-    // made under the very name it is looked up by.
-    for (const auto& entry : folderPlaceholders) {
-        for (size_t at; (at = ToLowerCopy(path).find(entry.first)) != std::wstring::npos;)
-            path.replace(at, entry.first.size(), entry.second);
+    // One pass from left to right: the folders put in are never searched again,
+    // so a folder whose own name holds a placeholder ("/home/a/%appdata%") stays
+    // as it is. A placeholder is found without regard to case; the folder it
+    // stands for keeps its own spelling and the rest of the path stays as
+    // written, so that a file is made under the very name it is looked up by.
+    const std::wstring lowered = ToLowerCopy(path);
+    std::wstring expanded;
+    size_t copied = 0;
+    for (size_t at = lowered.find(L'%'); at != std::wstring::npos; at = lowered.find(L'%', at)) {
+        const std::pair<const std::wstring, std::wstring>* match = nullptr;
+        for (const auto& entry : folderPlaceholders) {
+            if (lowered.compare(at, entry.first.size(), entry.first) != 0) continue;
+            const size_t end = at + entry.first.size();
+            // The folder above the desktop is a whole component: "%desktop%\..x" is not it.
+            if (entry.first == kAboveDesktop && end < lowered.size() && lowered[end] != L'\\' && lowered[end] != L'/')
+                continue;
+            if (!match || entry.first.size() > match->first.size()) match = &entry;
+        }
+        if (!match) {
+            ++at;
+            continue;
+        }
+        expanded.append(path, copied, at - copied);
+        expanded += match->second;
+        at += match->first.size();
+        copied = at;
+    }
+    if (copied != 0) {
+        expanded.append(path, copied, std::wstring::npos);
+        path = std::move(expanded);
     }
     // A 32-bit program is given the x86 folder on 64-bit Windows; files of the
     // other folder are found under the plain name.

@@ -114,6 +114,6 @@ bool ReadOutsideFile(const std::wstring& path, std::uint64_t limit, const wchar_
     if (status == win::FileReadStatus::Ok) return true;
     std::wstring reason = win::FileReadReason(status);
     if (status == win::FileReadStatus::TooLarge) reason = L"larger than " + std::to_wstring(limit) + L" bytes";
-    LogWarn((std::wstring(what ? what : L"File") + L" not read (" + reason + L"): " + path).c_str());
+    LogWarn((std::wstring(what ? what : L"File") + L" not read (" + reason + L"): " + win::ShownPath(path)).c_str());
     return false;
 }

@@ -316,6 +316,7 @@ private:
         const char c = *p_;
         if (role == Role::Step && level == 0 && c != '{') found_ = JsonScanResult::NotObject;
         else if (role == Role::Step && level == path_.size() && c != '[') found_ = JsonScanResult::NotArray;
+        else if (role == Role::Step && level < path_.size() && c != '{') found_ = JsonScanResult::StepNotObject;
         JsonKind kind;
         bool ok = false;
         switch (c) {
@@ -527,7 +528,8 @@ JsonScanResult ScanJsonArray(const std::string& text, const std::vector<std::str
     if (!root.isObject()) return JsonScanResult::NotObject;
     const Json::Value* node = &root;
     for (const std::string& name : path) {
-        node = node->isObject() ? node->find(name.data(), name.data() + name.size()) : nullptr;
+        if (!node->isObject()) return JsonScanResult::StepNotObject;
+        node = node->find(name.data(), name.data() + name.size());
         if (!node) return JsonScanResult::Missing;
     }
     if (!node->isArray()) return JsonScanResult::NotArray;

@@ -33,7 +33,8 @@ public:
 enum class JsonScanResult {
     Refused,    // not a text ParseJson accepts
     NotObject,  // the root value is not an object
-    Missing,    // a step of the path is absent or its parent is not an object
+    Missing,    // a step of the path is absent from its object
+    StepNotObject,  // a value on the way along the path (not the root) is no object
     NotArray,   // the value at the path is not an array
     Array,      // the elements went to the visitor
     Unsure,     // (StreamJsonArray only) a corner where the stream reader does not

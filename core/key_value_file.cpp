@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/text_file.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -37,6 +38,21 @@ bool IsDamaged(const std::wstring& path) {
     std::string k = Key(path);
     std::lock_guard<std::mutex> g(g_damagedMutex);
     return g_damaged.count(k) != 0;
+}
+
+// Entries already reported as left out of a file, so that a store which keeps
+// one logs it once and not at every save.
+std::mutex g_leftOutMutex;
+std::set<std::pair<std::string, std::wstring>> g_leftOut;
+
+void ReportLeftOut(const std::wstring& path, const std::wstring& key, const wchar_t* why) {
+    {
+        std::lock_guard<std::mutex> g(g_leftOutMutex);
+        if (!g_leftOut.emplace(Key(path), key).second) return;
+    }
+    LogError((L"Settings entry left out of the file, " + std::wstring(why) + L": \"" + key + L"\" in " +
+              win::ShownPath(path))
+                 .c_str());
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ bool CKeyValueFile::Load(const std::wstring& path) {
         MarkDamaged(path, true);
         LogError((std::wstring(status == CTextFile::ReadStatus::ReadError ? L"Settings file read error: "
                                                                           : L"Settings file is not valid text: ") +
-                  path)
+                  win::ShownPath(path))
                      .c_str());
         return false;
     }
@@ -100,7 +116,7 @@ void CKeyValueFile::ParseLines(const std::vector<std::wstring>& lines) {
             // Such a line would continue the value before it wherever it stood
             // after an entry: as the first entry it is no key either, so a save
             // and a load agree on it.
-            LogError((L"Settings line with a double quote before its \"=\" ignored: " + path_).c_str());
+            LogError((L"Settings line with a double quote before its \"=\" ignored: " + win::ShownPath(path_)).c_str());
             value.clear();
             continue;
         }
@@ -162,24 +178,27 @@ bool CKeyValueFile::ReadsBack(const std::wstring& key, const std::wstring& value
 
 bool CKeyValueFile::Save(const std::wstring& path) const {
     if (IsDamaged(path)) {
-        LogError((L"Settings file not saved, it could not be read: " + path).c_str());
+        LogError((L"Settings file not saved, it could not be read: " + win::ShownPath(path)).c_str());
         return false;
     }
+    // An entry the file cannot hold is left out and the others are written: one
+    // odd line (a key that starts with a blank, from a hand edit or a server's
+    // text) must not cost every later change.
     std::string narrow;
     for (const auto& [k, v] : entries_) {
         if (!ReadsBack(k, v)) {
-            LogError((L"Settings file not saved, an entry would not read back as written: " + k).c_str());
-            return false;
+            ReportLeftOut(path, k, L"it would not read back as written");
+            continue;
         }
         std::string tmp;
         if (!win::WideToCrt(k + L"=" + v + L"\r\n", tmp)) {
-            LogError((L"Settings file not saved, the entry cannot be stored in code page 936: " + k).c_str());
-            return false;
+            ReportLeftOut(path, k, L"it cannot be stored in code page 936");
+            continue;
         }
         narrow += tmp;
     }
     if (!ReplaceFileBytes(path, narrow, scrambled_)) {
-        LogError((L"Settings file write error: " + path).c_str());
+        LogError((L"Settings file write error: " + win::ShownPath(path)).c_str());
         return false;
     }
     return true;
@@ -191,9 +210,11 @@ std::wstring KeepDamagedFileAside(const std::wstring& path) {
         if (win::_waccess_s(aside.c_str(), 0) == 0) continue;
         if (!win::MoveFileExW(path.c_str(), aside.c_str(), 0)) break;
         MarkDamaged(path, false);
-        LogError((L"Settings file is not valid text; kept as " + aside + L" and made again: " + path).c_str());
+        LogError((L"Settings file is not valid text; kept as " + win::ShownPath(aside) + L" and made again: " +
+                  win::ShownPath(path))
+                     .c_str());
         return aside;
     }
-    LogError((L"Settings file is not valid text and could not be moved aside: " + path).c_str());
+    LogError((L"Settings file is not valid text and could not be moved aside: " + win::ShownPath(path)).c_str());
     return std::wstring();
 }

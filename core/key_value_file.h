@@ -42,10 +42,11 @@ public:
     // Removes the key, then Insert: an empty value removes the key. Returns true.
     bool Set(const std::wstring& key, const std::wstring& value);
 
-    // Writes all entries to path (the path member is not changed). The text is
-    // converted first: when an entry cannot be held by the code page, nothing is
-    // written and the old file stays as it was. The file is replaced through a
-    // temporary file, so a failed write leaves the old content. Returns success.
+    // Writes all entries to path (the path member is not changed). An entry that
+    // would not read back as written, or that the code page cannot hold, is left
+    // out (logged once per file and key) and the others are written. The file is
+    // replaced through a temporary file, so a failed write leaves the old content.
+    // Returns success.
     bool Save(const std::wstring& path) const;
 
     // The last Load found the file but its bytes are not valid code page 936.
@@ -56,9 +57,10 @@ public:
     const EntryMap& Entries() const { return entries_; }
 
     // Whether an entry written as key "=" value comes back as that key when read
-    // (the value may lose line breaks, as JSON texts do). Save refuses others: a
-    // key with a double quote or a line break, or a value line that would start
-    // an entry of its own.
+    // (the value may lose line breaks, as JSON texts do). Save leaves others out:
+    // a key with a double quote or a line break, one that starts with a blank
+    // (the reader skips those at the start of the file, where such a key sorts),
+    // or a value line that would start an entry of its own.
     static bool ReadsBack(const std::wstring& key, const std::wstring& value);
 
     // Applies the parse rules to lines, adding entries as Load does.

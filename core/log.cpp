@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cwchar>
 #include <mutex>
+#include <vector>
 
 #include "core/string_utils.h"
 #include "platform/win32/clock.h"
@@ -20,6 +21,12 @@ std::wstring g_path;
 FILE* g_stream = nullptr;
 int g_threshold = 1;
 
+// Lines kept while the log has not opened yet (KeepLogLinesUntilOpen); they go
+// out, with their own times, ahead of the first line the open file takes.
+constexpr size_t kMaxEarlyLines = 1000;
+std::vector<std::string> g_early;
+bool g_keepEarly = false;
+
 bool OpenLocked() {
     if (g_stream) return true;
     if (g_path.empty()) return false;
@@ -27,6 +34,12 @@ bool OpenLocked() {
     if (win::_wfopen_s(&f, g_path.c_str(), L"a+") != 0 || !f) return false;
     std::fseek(f, 0, SEEK_END);
     g_stream = f;
+    if (g_keepEarly) {
+        g_keepEarly = false;
+        for (const std::string& line : g_early) std::fwrite(line.data(), 1, line.size(), g_stream);
+        std::vector<std::string>().swap(g_early);
+        std::fflush(g_stream);
+    }
     return true;
 }
 
@@ -46,7 +59,10 @@ void Write(int level, const wchar_t* message) {
     }
     std::string line = FormatLogLine(level, message);
     std::lock_guard<std::mutex> g(g_logMutex);
-    if (!OpenLocked()) return;
+    if (!OpenLocked()) {
+        if (g_keepEarly && g_early.size() < kMaxEarlyLines) g_early.push_back(std::move(line));
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), g_stream);
     std::fflush(g_stream);
 }
@@ -99,7 +115,9 @@ std::string FormatLogLine(int level, const wchar_t* message) {
     text = EscapeLogText(text);
     std::string line = stamp;
     line += Tag(level);
-    line += WideToNarrow(text);
+    // A character the code page lacks (an emoji in a file name) becomes "?": the
+    // rest of the line still says what happened.
+    line += ConvertMarkingMissing(text);
     line += "\r\n";
     return line;
 }
@@ -132,6 +150,11 @@ void SetLogThreshold(int threshold) {
 int GetLogThreshold() {
     std::lock_guard<std::mutex> g(g_logMutex);
     return g_threshold;
+}
+
+void KeepLogLinesUntilOpen() {
+    std::lock_guard<std::mutex> g(g_logMutex);
+    if (!g_stream) g_keepEarly = true;
 }
 
 bool OpenLogFile() {

@@ -3,10 +3,11 @@
 // A line is "YYYY-mm-dd HH:MM:SS" (local time), a level tag (" [DEBUG] " (the
 // installer's log, whose threshold is 0), " [INFO ] ",
 // " [WARN ] ", " [ERROR] "), the message in the C run time's code page (936; a
-// message that cannot be converted is logged empty) and "\r\n". A line is written
-// when the threshold is at most its level. Until a path is set every line is
-// dropped; the file is opened by the first line after that (and retried at each
-// line while it cannot be opened). Lines of different threads never mix.
+// character it cannot hold is written "?") and "\r\n". A line is written when
+// the threshold is at most its level. Until a path is set every line is dropped,
+// unless the program asked to keep them (KeepLogLinesUntilOpen); the file is
+// opened by the first line after that (and retried at each line while it cannot
+// be opened). Lines of different threads never mix.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,12 @@ void SetLogPath(const std::wstring& path);
 std::wstring GetLogPath();
 void SetLogThreshold(int threshold);
 int GetLogThreshold();
+
+// From now until the log first opens, lines that cannot be written yet are kept
+// (the first thousand) and written, with their own times, ahead of the first
+// line the open log takes. A program that loads its settings and plug-ins
+// before it names its log calls it first, so that what those say is not lost.
+void KeepLogLinesUntilOpen();
 
 // true when the log stream is open, opening it first when it is not.
 bool OpenLogFile();

@@ -155,7 +155,7 @@ bool CSettings::SaveUser(const std::wstring& userName) {
     }
     if (!SaveFileTo(target)) {
         // Nothing is lost: the changes stay marked for the next save.
-        LogError((L"Settings could not be saved to " + target).c_str());
+        LogError((L"Settings could not be saved to " + win::ShownPath(target)).c_str());
         return false;
     }
     dirty = 0;
@@ -169,7 +169,7 @@ bool CSettings::SaveAll(const std::wstring& path) {
     }
     WriteListsBack(true);
     if (!SaveFileTo(path)) {
-        LogError((L"Settings could not be saved to " + path).c_str());
+        LogError((L"Settings could not be saved to " + win::ShownPath(path)).c_str());
         return false;
     }
     return true;

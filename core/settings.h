@@ -251,5 +251,11 @@ std::wstring GetUserSettingPath(CApp* app, const wchar_t* userName);
 // no "..", no ':' and no control characters.
 bool IsSafeUserName(const std::wstring& name);
 
+// The user's settings folder and file (GetUserSettingPath) can be made under
+// that name: the file name, the name and ".zq", is not longer than the file
+// system takes. A longer account could log in but never keep its settings.
+bool UserSettingsFileFits(const ISettingsHost* host, const std::wstring& name);
+bool UserSettingsFileFits(CApp* app, const std::wstring& name);
+
 // True when a record of the list has an "api" field equal to text.
 bool ChannelMapHasApi(const ChannelMap& list, const std::wstring& text);

@@ -54,3 +54,7 @@ void CSettings::MergeFiles(CApp* app, const std::wstring& defaultsPath, const st
 std::wstring GetUserSettingPath(CApp* app, const wchar_t* userName) {
     return GetUserSettingPath(AppSettingsHost(app), userName);
 }
+
+bool UserSettingsFileFits(CApp* app, const std::wstring& name) {
+    return UserSettingsFileFits(AppSettingsHost(app), name);
+}

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -168,6 +169,12 @@ bool IsSafeUserName(const std::wstring& name) {
         if (c < 0x20 || c == 0x7F || c == L'\\' || c == L'/' || c == L':') return false;
     }
     return true;
+}
+
+bool UserSettingsFileFits(const ISettingsHost* host, const std::wstring& name) {
+    if (!host) return false;
+    const std::wstring users = host->BuildPath(L"%appdata%\\Tarnel\\user\\");
+    return win::FileNameFits(users, name) && win::FileNameFits(users + name, name + L".zq");
 }
 
 std::wstring GetUserSettingPath(const ISettingsHost* host, const wchar_t* userName) {

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/settings_keys.h"
+#include "platform/win32/paths.h"
 
 void CSettings::MergeChannelMap(ChannelMap& target, const ChannelMap& source, bool keepOnlyKnown) {
     for (const auto& entry : source) {
@@ -30,7 +31,7 @@ void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath
     if (base.file.Entries().empty()) {
         // Without its base the result would keep only the user's lists and chosen
         // settings, and it usually replaces the user's own file: that stays as it is.
-        LogError((L"Settings not merged, the defaults file could not be read: " + defaultsPath).c_str());
+        LogError((L"Settings not merged, the defaults file could not be read: " + win::ShownPath(defaultsPath)).c_str());
         return;
     }
     CSettings user(userPath, host);

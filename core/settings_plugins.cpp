@@ -12,6 +12,7 @@
 #include "core/text_file.h"
 #include "platform/win32/find.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -91,25 +92,25 @@ void CSettings::LoadPlugins() {
             const std::wstring member(name.begin(), name.end());
             if (HasUndecodedBytes(value)) {
                 LogError((L"Plug-in file member \"" + member + L"\" is not valid text in code page 936; left empty: " +
-                          path)
+                          win::ShownPath(path))
                              .c_str());
                 value.clear();
             } else if (lossy) {
                 LogError((L"Plug-in file member \"" + member + L"\" is not valid text; kept with U+FFFD in its place: " +
-                          path)
+                          win::ShownPath(path))
                              .c_str());
             }
             fields.push_back(value);
         }
         if (!usable) {
-            LogError((L"Plug-in file with a field that is not text skipped: " + path).c_str());
+            LogError((L"Plug-in file with a field that is not text skipped: " + win::ShownPath(path)).c_str());
             continue;
         }
         channel_info record(fields);
         const std::wstring& id = record.id;
         if (HasControlCharacters(id)) {
             // It would split its line of the settings file as the current channel.
-            LogError((L"Plug-in file with an id that holds control characters skipped: " + path).c_str());
+            LogError((L"Plug-in file with an id that holds control characters skipped: " + win::ShownPath(path)).c_str());
             continue;
         }
         if (id.empty() || webShortDefault.count(id) || webShortUser.count(id) || pluginChannels.count(id) ||
@@ -146,6 +147,6 @@ void CSettings::SavePlugins() {
         // once it is whole: a channel that cannot be written keeps its old file.
         std::string bytes;
         if (!win::WideToCrt(text, bytes) || bytes.empty() || !ReplaceFileBytes(path->second, bytes, true))
-            LogError((L"Plug-in channel could not be written: " + path->second).c_str());
+            LogError((L"Plug-in channel could not be written: " + win::ShownPath(path->second)).c_str());
     }
 }

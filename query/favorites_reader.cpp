@@ -30,7 +30,9 @@ const char* const kFieldNames[] = {"posForm",      "ATTR_URL",     "ATTR_NAME", 
 constexpr std::int64_t kFileTimeTicksPerSecond = 10000000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
-void LogSkipped(const wchar_t* why, const std::wstring& path) { LogWarn(FormatLogText(why + path).c_str()); }
+void LogSkipped(const wchar_t* why, const std::wstring& path) {
+    LogWarn(FormatLogText(why + win::ShownPath(path)).c_str());
+}
 
 // Says why a favourites file that is there is neither a bookmarks file nor a
 // database (a missing one is a browser that is not installed: nothing to say).
@@ -213,6 +215,8 @@ void CFavoritesReader::ReadJsonBookmarks(const std::wstring& file, std::vector<F
     switch (ScanJsonArray(bytes, path, names, list)) {
     case JsonScanResult::Missing: return;  // the file has no such list: nothing to read
     case JsonScanResult::Array: break;
+    // A member on the way to the list that holds no object (roots as an array)
+    // is damage, as a list that is no array is.
     default: LogSkipped(L"Bookmarks file damaged: ", file); return;
     }
     if (list.Damaged()) LogSkipped(L"Bookmarks file with entries of an unexpected kind: ", file);

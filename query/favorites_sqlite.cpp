@@ -136,11 +136,13 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
         // is not read (a copy could catch it half written); the next scan does.
         sqlite3* db = OpenDatabase(native, SQLITE_OPEN_READONLY);
         if (!db) {
-            LogWarn(FormatLogText(L"Favorites database not read (it cannot be opened): " + file).c_str());
+            LogWarn(FormatLogText(L"Favorites database not read (it cannot be opened): " + win::ShownPath(file)).c_str());
             return;
         }
         if (ReadDatabase(db, file, records) == DatabaseRead::Locked)
-            LogWarn(FormatLogText(L"Favorites database locked by its browser; read at the next scan: " + file).c_str());
+            LogWarn(FormatLogText(L"Favorites database locked by its browser; read at the next scan: " +
+                                  win::ShownPath(file))
+                        .c_str());
         sqlite3_close(db);
         return;
     }
@@ -166,13 +168,13 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
     bool copied = CopyFileByChunks(copy, file, false);
     if (copied && hasLog) copied = CopyFileByChunks(copy + L"-wal", file + L"-wal", false);
     if (!copied) {
-        LogWarn(FormatLogText(L"Favorites database not read (it cannot be copied): " + file).c_str());
+        LogWarn(FormatLogText(L"Favorites database not read (it cannot be copied): " + win::ShownPath(file)).c_str());
         DeleteCopy(copy);
         return;
     }
     if (sqlite3* db = OpenDatabase(win::ToLinuxPath(copy), SQLITE_OPEN_READWRITE)) {
         if (ReadDatabase(db, file, records) == DatabaseRead::Locked)
-            LogWarn(FormatLogText(L"Favorites database not read (its copy is locked): " + file).c_str());
+            LogWarn(FormatLogText(L"Favorites database not read (its copy is locked): " + win::ShownPath(file)).c_str());
         sqlite3_close(db);
     }
     DeleteCopy(copy);
@@ -182,7 +184,7 @@ CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, 
                                                               std::vector<FavoriteRecord>& records) {
     auto* db = static_cast<sqlite3*>(connection);
     auto damaged = [&](const char* why) {
-        LogWarn(FormatLogText(L"Favorites database damaged (" + Utf8ToWide(why) + L"): " + file).c_str());
+        LogWarn(FormatLogText(L"Favorites database damaged (" + Utf8ToWide(why) + L"): " + win::ShownPath(file)).c_str());
         return DatabaseRead::Damaged;
     };
     std::string table = Field("posForm");
@@ -213,7 +215,9 @@ CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, 
         if (rc != SQLITE_DONE) return damaged(sqlite3_errstr(rc));
     }
     if (columns.empty()) {
-        LogWarn(FormatLogText(L"Favorites database without the table " + Utf8ToWide(table) + L": " + file).c_str());
+        LogWarn(FormatLogText(L"Favorites database without the table " + Utf8ToWide(table) + L": " +
+                              win::ShownPath(file))
+                    .c_str());
         return DatabaseRead::Read;
     }
     auto isColumn = [&](const std::string& value) {

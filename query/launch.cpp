@@ -6,6 +6,7 @@
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "query/channel.h"
 #include "query/handover.h"
@@ -16,6 +17,13 @@
 namespace {
 
 constexpr int SHELL_FILE_NOT_FOUND = 2;
+
+// A launcher the desktop does not trust yet is refused by the shell: the user
+// can do something about it, so the box tells them, as it does of a missing file.
+void TellLauncherUntrusted(CApp* app, const std::wstring& path) {
+    LogWarn(FormatLogText(L"Launcher not started, it is not trusted: " + win::ShownPath(path)).c_str());
+    SendToBox(app, UM_LAUNCHER_UNTRUSTED, static_cast<win::WPARAM>(HandOverText(app, path)), 0);
+}
 
 }  // namespace
 
@@ -45,8 +53,12 @@ win::DWORD LaunchSoftwareThread(void* param) {
         CQueryHandler::SendComm(L"RecordsComm", app ? app->GetQueryHandler() : nullptr, &params, false);
     } else if (r == SHELL_FILE_NOT_FOUND) {
         SendToBox(app, UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(app, path)), 0);
+    } else if (r == win::SE_ERR_ACCESSDENIED) {
+        TellLauncherUntrusted(app, path);
     } else {
-        LogError(FormatLogText(L"Error when open software at " + path + L" with code " + std::to_wstring(r)).c_str());
+        LogError(FormatLogText(L"Error when open software at " + win::ShownPath(path) + L" with code " +
+                               std::to_wstring(r))
+                     .c_str());
     }
     win::Sleep(500);
     EndWorker(param);
@@ -59,7 +71,9 @@ void OpenLocation(CApp* app, const std::wstring& path) {
 
 win::DWORD OpenLocationThread(void* param) {
     const std::wstring path = WorkerText(param, L"locate");
-    win::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL);
+    const win::INT_PTR r = reinterpret_cast<win::INT_PTR>(
+        win::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, win::SW_SHOWNORMAL));
+    if (r == win::SE_ERR_ACCESSDENIED) TellLauncherUntrusted(WorkerApp(param), path);
     win::Sleep(500);
     EndWorker(param);
     return 0;

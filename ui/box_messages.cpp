@@ -18,6 +18,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/input.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 #include "query/handover.h"
 #include "query/search_service.h"
@@ -135,6 +136,16 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
             std::shared_ptr<std::wstring> path = FindHandedText(app_, static_cast<win::LPARAM>(wParam));
             ShowConfirm(hwnd_, CONFIRM_ID_FILE_NOT_FOUND, L"文件未找到", 1,
                         (std::wstring(L"文件没有找到，请注意检查") + L":" + (path ? *path : L"")).c_str());
+            return 0;
+        }
+        case UM_LAUNCHER_UNTRUSTED: {
+            // The desktop starts a launcher only once the user has let it run; the
+            // box says so instead of going away without a word.
+            std::shared_ptr<std::wstring> path = FindHandedText(app_, static_cast<win::LPARAM>(wParam));
+            ShowConfirm(hwnd_, CONFIRM_ID_LAUNCHER_UNTRUSTED, L"启动器未被信任", 1,
+                        (std::wstring(L"该启动器还没有被允许运行，请在文件管理器中将其设为可执行或信任后再试") + L":" +
+                         (path ? win::ShownPath(*path) : L""))
+                            .c_str());
             return 0;
         }
         case UM_NO_DEFAULT_ENGINE:

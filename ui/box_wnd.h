@@ -47,6 +47,7 @@ constexpr int TIMER_TRAY_REFRESH = 1000;
 constexpr int CONFIRM_ID_SAVE_SITE = 2;
 constexpr int CONFIRM_ID_NOTICE = 513;
 constexpr int CONFIRM_ID_FILE_NOT_FOUND = 1139;
+constexpr int CONFIRM_ID_LAUNCHER_UNTRUSTED = 1140;
 constexpr int CONFIRM_ID_NO_ENGINE = 1167;
 constexpr int CONFIRM_ID_SUGGEST_SITE = 1170;
 constexpr int CONFIRM_ID_UPDATE = 1214;

@@ -95,6 +95,12 @@ void CSignWnd::Login() {
         ShowPrompt(L"请输入用户名");
         return;
     }
+    // The user's settings file is named after the account: one too long for a
+    // file name could log in but never keep a setting.
+    if (!UserSettingsFileFits(app_, account)) {
+        ShowPrompt(L"帐号太长，无法保存该帐号的设置");
+        return;
+    }
     const std::wstring password = pwdEdit_->GetText();
     if (password.empty() || password == kPasswordPlaceholder) {
         ShowPrompt(L"请输入密码");

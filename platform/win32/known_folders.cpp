@@ -71,8 +71,16 @@ std::string SpecialFolderLinuxPath(int csidl) {
     std::string home = StripSlash(Home());
     switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: return home + "/Desktop";
-    case CSIDL_PERSONAL: return home;
+    case CSIDL_DESKTOPDIRECTORY: {
+        // The user's desktop as the desktop environment names it (a translated
+        // name such as "桌面"); a folder that is not there is not taken.
+        const std::string configured = StripSlash(xdg::ConfiguredUserDir("XDG_DESKTOP_DIR"));
+        struct stat st;
+        if (!configured.empty() && stat(configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return configured;
+        return home + "/Desktop";
+    }
+    case CSIDL_PERSONAL:
+    case CSIDL_PROFILE: return home;
     case CSIDL_PROGRAMS:
     case CSIDL_STARTMENU:
     case CSIDL_COMMON_PROGRAMS:

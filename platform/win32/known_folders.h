@@ -1,7 +1,9 @@
 // The shell's special folders, mapped to XDG folders of the user:
 //   CSIDL_APPDATA             $XDG_CONFIG_HOME (default ~/.config)
 //   CSIDL_LOCAL_APPDATA       $XDG_DATA_HOME (default ~/.local/share)
-//   CSIDL_DESKTOP(DIRECTORY)  ~/Desktop
+//   CSIDL_DESKTOP(DIRECTORY)  XDG_DESKTOP_DIR of user-dirs.dirs when that folder
+//                             exists, else ~/Desktop
+//   CSIDL_PERSONAL, CSIDL_PROFILE  the home folder
 //   CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTMENU
 //                             $XDG_DATA_HOME/applications (the menu of this user)
 //   CSIDL_STARTUP             $XDG_CONFIG_HOME/autostart
@@ -34,6 +36,7 @@ constexpr int CSIDL_APPDATA = 0x001a;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
 constexpr int CSIDL_WINDOWS = 0x0024;
 constexpr int CSIDL_SYSTEM = 0x0025;
+constexpr int CSIDL_PROFILE = 0x0028;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_PROGRAM_FILESX86 = 0x002a;
 constexpr int CSIDL_PROGRAM_FILES_COMMON = 0x002b;

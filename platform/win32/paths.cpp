@@ -192,6 +192,22 @@ std::string MapPath(const std::wstring& path, bool caseless) {
 
 std::string ToLinuxPath(const std::wstring& path) { return MapPath(path, true); }
 
+bool FileNameFits(const std::wstring& folder, const std::wstring& name) {
+    std::string dir = MapPath(folder, true);
+    long longest = -1;
+    while (!dir.empty()) {
+        errno = 0;
+        longest = pathconf(dir.c_str(), _PC_NAME_MAX);
+        if (longest > 0 || errno != ENOENT) break;
+        const size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
+        if (slash == std::string::npos) break;
+        dir.erase(slash == 0 ? 1 : slash);
+    }
+    if (longest <= 0) longest = NAME_MAX;
+    const std::string bytes = PathToUtf8(name);
+    return !bytes.empty() && bytes.size() <= static_cast<size_t>(longest);
+}
+
 std::string ToLinuxPathExact(const std::wstring& path) { return MapPath(path, false); }
 
 std::wstring ToWindowsPath(const std::string& linuxPath) {

@@ -61,6 +61,11 @@ std::wstring ShownPath(const std::wstring& path);
 // program's form) in the program's form; the reverse of ShownPath.
 std::wstring PathFromShown(const std::wstring& shown);
 
+// Whether the file system that holds folder (a path in the program's form; the
+// nearest folder of it that exists) takes a file called name: its UTF-8 form
+// within the longest name that file system allows (255 bytes on most).
+bool FileNameFits(const std::wstring& folder, const std::wstring& name);
+
 // File names on Linux are UTF-8; these convert one name or path text (no mapping).
 std::string PathToUtf8(const std::wstring& path);
 std::wstring PathFromUtf8(const std::string& path);

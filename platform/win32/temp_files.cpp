@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/win32/paths.h"
@@ -53,15 +54,35 @@ bool Runs(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno != E
 
 }  // namespace
 
+namespace {
+
+std::string NewSuffix() { return kMark + std::to_string(getpid()) + "-" + std::to_string(g_counter++); }
+
+}  // namespace
+
+// A target whose name nearly fills the longest name a folder takes (a settings
+// file named after a long account) gets its temporary file under a shortened
+// name, cut at a character: the suffix still tells it, and the write works.
 std::string TemporaryNameFor(const std::string& path) {
-    return path + kMark + std::to_string(getpid()) + "-" + std::to_string(g_counter++);
+    const std::string suffix = NewSuffix();
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t keep = path.size() - start;
+    if (keep + suffix.size() > NAME_MAX) {
+        keep = NAME_MAX - suffix.size();
+        while (keep > 1 && (static_cast<unsigned char>(path[start + keep]) & 0xC0) == 0x80) --keep;
+    }
+    return path.substr(0, start + keep) + suffix;
 }
 
 std::wstring TemporaryFileNameFor(const std::wstring& path) {
-    std::wstring suffix;
-    const std::string narrow = TemporaryNameFor("");
-    suffix.assign(narrow.begin(), narrow.end());
-    return path + suffix;
+    const std::string narrow = NewSuffix();
+    const std::wstring suffix(narrow.begin(), narrow.end());
+    const size_t separator = path.find_last_of(L"\\/");
+    const size_t start = separator == std::wstring::npos ? 0 : separator + 1;
+    std::wstring name = path.substr(start);
+    while (name.size() > 1 && PathToUtf8(name).size() + suffix.size() > NAME_MAX) name.pop_back();
+    return path.substr(0, start) + name + suffix;
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder) {

@@ -1,5 +1,6 @@
 // Temporary files of replace-by-rename writes. A temporary file lies beside its
-// target under the target's name with ".kelo-tmp-<pid>-<n>" added: a name that no
+// target under the target's name with ".kelo-tmp-<pid>-<n>" added (the name cut
+// short when it would not fit the longest file name otherwise): a name that no
 // reader of the folder takes for one of its files (an autostart folder runs every
 // "*.desktop", the plug-in folder loads every "*.sou"). A write killed before its
 // rename leaves such a file; the next start removes it.

@@ -22,6 +22,8 @@ namespace {
 // The most read of one desktop entry; the longest, with every translation, stay
 // far below it.
 constexpr std::uint64_t kMaxDesktopEntryBytes = 1024 * 1024;
+// The most read of user-dirs.dirs, a file of a dozen short lines.
+constexpr std::uint64_t kMaxUserDirsBytes = 64 * 1024;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -102,23 +104,43 @@ std::string FindInPath(const std::string& name) {
     return "";
 }
 
-std::string UserDir(const std::string& key, const std::string& fallback) {
+std::string ConfiguredUserDir(const std::string& key) {
+    // The file is the user's own, but anything may stand in its place: it is read
+    // as every outside file is, a regular file of a bounded size.
+    std::string text;
+    if (ReadRegularLinuxFile(ConfigHome() + "/user-dirs.dirs", kMaxUserDirsBytes, text) != FileReadStatus::Ok)
+        return "";
     const std::string home = Home();
-    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+        line = Trim(line);
         if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
         std::string value = Trim(line.substr(key.size() + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-        while (value.size() > 1 && value.back() == '/') value.pop_back();
-        struct stat st;
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') return "";
+        // Inside the quotes a backslash takes the next character as it is.
+        std::string path;
+        for (size_t i = 1; i + 1 < value.size(); ++i) {
+            if (value[i] == '\\' && i + 2 < value.size()) ++i;
+            path += value[i];
+        }
+        // Only "$HOME" at the start is expanded; any other path must be absolute.
+        if (path == "$HOME" || path.compare(0, 6, "$HOME/") == 0) path = home + path.substr(5);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        std::string bareHome = home;
+        while (bareHome.size() > 1 && bareHome.back() == '/') bareHome.pop_back();
         // The home folder itself means the folder is not in use.
-        if (!value.empty() && value[0] == '/' && value != home && stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return value;
-        break;
+        if (path.empty() || path[0] != '/' || path == bareHome) return "";
+        return path;
     }
+    return "";
+}
+
+std::string UserDir(const std::string& key, const std::string& fallback) {
+    const std::string home = Home();
+    const std::string configured = ConfiguredUserDir(key);
     struct stat st;
+    if (!configured.empty() && stat(configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return configured;
     const std::string named = home + "/" + fallback;
     return stat(named.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? named : home;
 }

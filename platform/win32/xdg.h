@@ -15,9 +15,13 @@ std::string DataHome();    // $XDG_DATA_HOME or ~/.local/share
 // The program of that name along PATH (/usr/bin:/bin when unset); empty when none.
 std::string FindInPath(const std::string& name);
 
-// A folder of the user's xdg-user-dirs (key such as "XDG_DOCUMENTS_DIR"): its
-// value in user-dirs.dirs when that folder exists, else ~/<fallback> when it
-// exists, else the home folder.
+// The folder that user-dirs.dirs (in the configuration folder) names for a key
+// such as "XDG_DESKTOP_DIR": "$HOME/..." or an absolute path, in double quotes.
+// Empty when the file, the line or its value is missing or malformed, or when
+// the value is the home folder itself (the folder is not in use).
+std::string ConfiguredUserDir(const std::string& key);
+// A folder of the user's xdg-user-dirs: ConfiguredUserDir when that folder
+// exists, else ~/<fallback> when it exists, else the home folder.
 std::string UserDir(const std::string& key, const std::string& fallback);
 
 // An Exec= value that runs exactly this argument vector (each argument quoted).

@@ -101,6 +101,9 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         return HandToRunningInstance(runningBox, message);
     }
 
+    // The settings and plug-ins load before the box names the log: what they
+    // report waits for it.
+    KeepLogLinesUntilOpen();
     std::thread warmUp = WarmUpText();
     win::backend::OpenDisplay(win::backend::InputMethodOpen::kWhenIdle);
     win::SetConsoleCtrlHandler(QuitOnInterrupt, TRUE);

@@ -31,6 +31,7 @@ inline const char* ResultName(JsonScanResult result) {
     case JsonScanResult::Refused: return "refused";
     case JsonScanResult::NotObject: return "root not an object";
     case JsonScanResult::Missing: return "missing";
+    case JsonScanResult::StepNotObject: return "step not an object";
     case JsonScanResult::NotArray: return "not an array";
     case JsonScanResult::Array: return "array";
     case JsonScanResult::Unsure: return "unsure";
@@ -123,6 +124,7 @@ inline std::string ParsedRecord(const std::string& text, const std::vector<std::
     if (!root.isObject()) return ResultName(JsonScanResult::NotObject);
     const Json::Value* node = &root;
     for (const std::string& name : path) {
+        if (!node->isObject()) return ResultName(JsonScanResult::StepNotObject);
         node = JsonFindMember(*node, name.c_str());
         if (!node) return ResultName(JsonScanResult::Missing);
     }

@@ -176,7 +176,8 @@ std::vector<Case> Cases() {
         {Listed(R"(1,"s",null,true,[{"s":"x"}],{"s":"y"},{},[])")},
         {Listed(R"({"s":"1","c":[{"s":"inner"}],"m":{"s":"inner"}})")},
         {Listed(R"({"":"empty name","s":"1"})")},
-        // The path missing, or not ending at an array.
+        // The path missing, running into a value that is no object, or not
+        // ending at an array.
         {"{}"},
         {R"({"r":{}})"},
         {R"({"r":5})"},
@@ -238,7 +239,9 @@ TEST(JsonScan, StreamAgreesWithTheParsedDocument) {
         }
     }
     // The table reaches every result.
-    EXPECT_EQ((std::set<std::string>{"array", "missing", "not an array", "refused", "root not an object"}), results);
+    EXPECT_EQ((std::set<std::string>{"array", "missing", "not an array", "refused", "root not an object",
+                                     "step not an object"}),
+              results);
 }
 
 TEST(JsonScan, PathsOfOtherLengths) {

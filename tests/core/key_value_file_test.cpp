@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/log.h"
 #include "core/text_file.h"
 #include "tests/support/test_home.h"
 
@@ -59,29 +60,63 @@ TEST(KeyValueFile, ParseRules) {
     }
 }
 
-// The writer refuses what the reader would read as something else: the file
-// stays as it was.
-TEST(KeyValueFile, EntriesThatWouldNotReadBackAreNeverWritten) {
+// An entry the reader would read as something else is left out of the file,
+// and every other entry, the change being saved included, is written.
+TEST(KeyValueFile, AnEntryThatWouldNotReadBackIsLeftOutAndTheRestIsSaved) {
     TestHome home;
     const std::wstring path = L"C:\\rb.zq";
     CKeyValueFile good;
     good.Set(L"A", L"1");
     good.Set(L"J", L"{\n   \"url\" : \"http://x/?a=1\"\n}");
     ASSERT_TRUE(good.Save(path));
-    const std::string before = ReadFileBytes(home.DriveC() + "/rb.zq");
     CKeyValueFile reread(path, true);
     EXPECT_EQ(reread.Get(L"J"), L"{   \"url\" : \"http://x/?a=1\"}");
-    const std::pair<std::wstring, std::wstring> refused[] = {
-        {L"B\"x", L"1"}, {L"K\nX", L"1"}, {L" K", L"1"}, {L"K", L"1\nWEB_SHORT_DEFAULT=x"}, {L"K", L"1\r\nX=\"y\""},
+    const std::pair<std::wstring, std::wstring> leftOut[] = {
+        {L"B\"x", L"1"}, {L"K\nX", L"1"}, {L" K", L"1"}, {L"\tK", L"1"}, {L"K", L"1\nWEB_SHORT_DEFAULT=x"},
+        {L"K", L"1\r\nX=\"y\""},
     };
-    for (const auto& [key, value] : refused) {
+    for (const auto& [key, value] : leftOut) {
         EXPECT_FALSE(CKeyValueFile::ReadsBack(key, value)) << key.size();
         CKeyValueFile f(path, true);
         f.Set(key, value);
-        EXPECT_FALSE(f.Save(path));
-        EXPECT_EQ(before, ReadFileBytes(home.DriveC() + "/rb.zq"));
+        f.Set(L"A", L"2");
+        EXPECT_TRUE(f.Save(path));
+        CKeyValueFile back(path, true);
+        EXPECT_EQ(back.Entries(), (CKeyValueFile::EntryMap{{L"A", L"2"}, {L"J", reread.Get(L"J")}})) << key.size();
+        ASSERT_TRUE(good.Save(path));
     }
     EXPECT_TRUE(CKeyValueFile::ReadsBack(L"#K", L"a\tb"));
+}
+
+// A key that starts with a blank, added by hand to the user's file: it reads
+// in the middle of the file, but sorts first when written, where the reader
+// skips the blank. The other settings are still saved at every save, and the
+// line left out is said once.
+TEST(KeyValueFile, AHandAddedKeyWithALeadingBlankNoLongerStopsEverySave) {
+    TestHome home;
+    kelo_test::MakeDirs(home.DriveC() + "/log");
+    SetLogPath(L"C:\\log\\test.log");
+    WriteFileBytes(home.DriveC() + "/u.zq", Scrambled("A=1\r\n X=1\r\n\tY=2\r\nWEB_SHORT_CURRENT=WS_S_1\r\n"));
+    CKeyValueFile f(L"C:\\u.zq", true);
+    ASSERT_TRUE(f.Has(L" X"));
+    ASSERT_TRUE(f.Has(L"\tY"));
+    for (const wchar_t* channel : {L"WS_S_2", L"WS_S_3"}) {
+        f.Set(L"WEB_SHORT_CURRENT", channel);
+        EXPECT_TRUE(f.Save(L"C:\\u.zq"));
+        CKeyValueFile back(L"C:\\u.zq", true);
+        EXPECT_EQ(back.Entries(), (CKeyValueFile::EntryMap{{L"A", L"1"}, {L"WEB_SHORT_CURRENT", channel}}));
+    }
+    CloseLogFile();
+    SetLogPath(L"");
+    const std::string log = ReadFileBytes(home.DriveC() + "/log/test.log");
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Settings entry left out of the file, it would not read back as written: \" X\" in "), 1u) << log;
+    EXPECT_EQ(count("read back as written: \"\\tY\" in "), 1u) << log;
+    EXPECT_EQ(count("\r\n"), 2u) << log;
 }
 
 TEST(KeyValueFile, SavesSortedScrambledAndReadsBack) {
@@ -154,14 +189,16 @@ TEST(KeyValueFile, LoadAddsToHeldEntriesAndMissingFilesAreNotCreated) {
     EXPECT_EQ(Scrambled(ReadFileBytes(home.DriveC() + "/b.zq")), "A=new\r\nB=2\r\n");
 }
 
-TEST(KeyValueFile, AFileThatCannotBeEncodedIsLeftIntact) {
+// What code page 936 cannot hold is left out; the other entries are saved.
+TEST(KeyValueFile, AnEntryTheCodePageCannotHoldIsLeftOut) {
     TestHome home;
-    std::string original = Scrambled("A=1\r\n");
-    WriteFileBytes(home.DriveC() + "/s.zq", original);
+    WriteFileBytes(home.DriveC() + "/s.zq", Scrambled("A=1\r\n"));
     CKeyValueFile f(L"c:\\s.zq", true);
     f.Set(L"B", L"caf\x00c0");  // not in code page 936
-    EXPECT_FALSE(f.Save(L"c:\\s.zq"));
-    EXPECT_EQ(ReadFileBytes(home.DriveC() + "/s.zq"), original);
+    f.Set(L"\x00c0", L"1");
+    f.Set(L"C", L"3");
+    EXPECT_TRUE(f.Save(L"c:\\s.zq"));
+    EXPECT_EQ(Scrambled(ReadFileBytes(home.DriveC() + "/s.zq")), "A=1\r\nC=3\r\n");
 }
 
 TEST(KeyValueFile, AFileThatCouldNotBeDecodedIsNeverSavedOver) {

@@ -73,11 +73,42 @@ TEST_F(LogTest, LineFormatWithStampTagAndCodePage936) {
     kelo_test::MakeDirs(home_.DriveC() + "/Tarnel/log");
     LogInfo(L"\x67ef\x6d1b started");
     LogWarn(L"");
-    LogError(L"bad \x00c0");  // not in code page 936: logged as an empty message
+    // Characters code page 936 lacks become "?"; the rest of the line stays.
+    LogError(L"bad \x00c0 in ~/\x67ef\x1F600.sou");
     std::string path = home_.DriveC() + "/Tarnel/log/zq.log";
     EXPECT_EQ(ReadFileBytes(path), "2015-03-07 09:05:01 [INFO ] \xbf\xc2\xc2\xe5 started\r\n"
                                    "2015-03-07 09:05:01 [WARN ] \r\n"
-                                   "2015-03-07 09:05:01 [ERROR] \r\n");
+                                   "2015-03-07 09:05:01 [ERROR] bad ? in ~/\xbf\xc2?.sou\r\n");
+}
+
+// The program reads its settings and plug-ins before it names its log: what
+// they say is kept, with its own time, and written ahead of the first line the
+// log takes. Once the log has been open, lines with nowhere to go are dropped.
+TEST_F(LogTest, LinesBeforeTheLogOpensAreKeptWhenAsked) {
+    const std::string path = home_.DriveC() + "/Tarnel/log/zq.log";
+    win::ScopedManualClock clock(1000, 1425719101000LL);  // 2015-03-07 09:05:01 UTC
+    KeepLogLinesUntilOpen();
+    LogError(L"Plug-in file with a field that is not text skipped: ~/.config/Tarnel/plugin/a.sou");
+    SetLogPath(L"c:\\Tarnel\\log\\zq.log");
+    clock->Advance(2000);
+    LogWarn(L"while the folder is missing");
+    for (int i = 0; i < 1100; ++i) LogInfo(L"many");
+    kelo_test::MakeDirs(home_.DriveC() + "/Tarnel/log");
+    clock->Advance(2000);
+    LogInfo(L"Started");
+    SetLogPath(L"");
+    LogInfo(L"no log: dropped");
+    SetLogPath(L"c:\\Tarnel\\log\\zq.log");
+    LogInfo(L"again");
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 1000u + 2);
+    EXPECT_EQ(lines[0], "2015-03-07 09:05:01 [ERROR] Plug-in file with a field that is not text skipped: "
+                        "~/.config/Tarnel/plugin/a.sou");
+    EXPECT_EQ(lines[1], "2015-03-07 09:05:03 [WARN ] while the folder is missing");
+    EXPECT_EQ(lines[2], "2015-03-07 09:05:03 [INFO ] many");
+    EXPECT_EQ(lines[999], "2015-03-07 09:05:03 [INFO ] many");  // a thousand kept
+    EXPECT_EQ(lines[1000], "2015-03-07 09:05:05 [INFO ] Started");
+    EXPECT_EQ(lines[1001], "2015-03-07 09:05:05 [INFO ] again");
 }
 
 // Text from outside (a file name, a title) never writes a line of its own.

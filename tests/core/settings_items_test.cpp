@@ -303,4 +303,28 @@ TEST(SettingsUserPath, UserNamesThatCannotBeFolderNamesAreRefused) {
     for (const wchar_t* good : {L"alice", L"bob.smith", L"user name", L"a.b"}) EXPECT_TRUE(IsSafeUserName(good));
 }
 
+// The user's file is the account's name and ".zq": an account is taken exactly
+// when that file can be saved, at the longest name the file system allows.
+TEST(SettingsUserPath, AnAccountFitsWhenItsSettingsFileCanBeSaved) {
+    FakeSettingsHost host;
+    const struct {
+        std::wstring name;
+        bool fits;
+    } cases[] = {
+        {std::wstring(252, L'a'), true},    // 255 bytes with ".zq"
+        {std::wstring(253, L'a'), false},
+        {std::wstring(84, L'\x8d26'), true},  // 3 bytes each in the file name: 252 + 3
+        {std::wstring(85, L'\x8d26'), false},
+        {L"a@b.cn", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(UserSettingsFileFits(&host, c.name), c.fits);
+        CSettings store(host.ProgramDefaults(), &host);
+        store.file.Set(L"A", L"1");
+        store.dirty = DIRTY_SCALARS;
+        EXPECT_EQ(store.SaveUser(c.name), c.fits);
+    }
+}
+
 }  // namespace

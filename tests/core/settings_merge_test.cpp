@@ -6,6 +6,7 @@
 #include "core/key_value_file.h"
 #include "core/settings.h"
 #include "core/text_file.h"
+#include "platform/win32/paths.h"
 #include "tests/core/settings_fake_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -159,7 +160,8 @@ TEST(SettingsMergeOfAFileThatIsNoText, TheFileIsKeptAsideAndMadeAgain) {
     ScrambleBuffer(reinterpret_cast<unsigned char*>(&kept[0]), kept.size());
     EXPECT_EQ(bad, kept);
     EXPECT_TRUE(kelo_test::FileExists(userLinux + ".damaged-1"));
-    EXPECT_NE(std::wstring::npos, log.Text().find(L"kept as " + userPath + L".damaged and made again"));
+    EXPECT_NE(std::wstring::npos,
+              log.Text().find(L"kept as " + win::ShownPath(userPath + L".damaged") + L" and made again"));
 }
 
 }  // namespace

@@ -144,9 +144,12 @@ TEST_F(PluginChannels, OnlyRegularFilesWithinTheBoundAreRead) {
     done = true;
     unblock.join();
     const std::wstring text = log.Text();
-    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file not read (not a regular file): c:\\home\\appdata\\tarnel\\plugin\\pipe.sou"));
-    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file not read (larger than 1048576 bytes): c:\\home\\appdata\\tarnel\\plugin\\huge.sou"));
-    EXPECT_NE(std::wstring::npos, text.find(L"plugin\\x\\n2015-03-07 09:05:01 [ERROR] forged.sou"));
+    // Each file as the user knows it, in the home folder.
+    EXPECT_NE(std::wstring::npos, text.find(L"Plug-in file not read (not a regular file): ~/appdata/tarnel/plugin/pipe.sou"))
+        << text;
+    EXPECT_NE(std::wstring::npos,
+              text.find(L"Plug-in file not read (larger than 1048576 bytes): ~/appdata/tarnel/plugin/huge.sou"));
+    EXPECT_NE(std::wstring::npos, text.find(L"plugin/x\\n2015-03-07 09:05:01 [ERROR] forged.sou"));
     EXPECT_EQ(std::wstring::npos, text.find(L"\n2015-03-07 09:05:01 [ERROR] forged"));
 }
 

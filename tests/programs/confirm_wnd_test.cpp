@@ -3,6 +3,7 @@
 // with its own id, once, and never to an owner that is gone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/app.h"
@@ -11,6 +12,7 @@
 #include "platform/toolkit/label.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
+#include "platform/win32/paths.h"
 #include "query/handover.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/confirm_wnd.h"
@@ -164,14 +166,18 @@ TEST_F(ConfirmTest, TheBoxsNoticesAndQuestions) {
         int id;
         bool question;
         const wchar_t* caption;
-        const wchar_t* text;
+        std::wstring text;
     };
+    const std::wstring launcher = win::ToWindowsPath(std::string(std::getenv("HOME")) + "/Desktop/tool.desktop");
     const wchar_t site[] = L"知乎";
     const wchar_t appId[] = L"APP_S_9";
     const Case cases[] = {
         {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(&t.app(), L"C:\\gone.txt")), 0, 1139, false,
          L"文件未找到", L"文件没有找到，请注意检查:C:\\gone.txt"},
         {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(-1), 0, 1139, false, L"文件未找到", L"文件没有找到，请注意检查:"},
+        // The launcher's path as the user knows it.
+        {UM_LAUNCHER_UNTRUSTED, static_cast<win::WPARAM>(HandOverText(&t.app(), launcher)), 0, 1140, false,
+         L"启动器未被信任", L"该启动器还没有被允许运行，请在文件管理器中将其设为可执行或信任后再试:~/Desktop/tool.desktop"},
         {UM_NO_DEFAULT_ENGINE, 0, 0, 1167, false, L"请添加默认引擎",
          L"当前没有默认搜索，请打开用户界面设置或引导符+空格设置"},
         {UM_ASK_SAVE_SITE, 0, 2, 2, true, L"", L"是否将该网址收藏为常用网址？"},

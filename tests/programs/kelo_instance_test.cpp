@@ -96,6 +96,23 @@ TEST_F(KeloInstanceTest, ASecondStartWithoutArgumentOrWithADashShowsTheFirstsBox
     EXPECT_EQ(first.Wait(), 0);
 }
 
+// The plug-ins load before the box names its log: what their loading says still
+// reaches the log, ahead of the start, with the file as the user knows it.
+TEST_F(KeloInstanceTest, APlugInRefusedAtTheStartIsInTheLog) {
+    kelo_test::MakeDirs(home.ConfigHome() + "/Tarnel/plugin");
+    kelo_test::WriteFileBytes(home.ConfigHome() + "/Tarnel/plugin/bad.sou", "{\"id\": \"P_1\", \"name\": [5]}");
+    KeloProcess first({});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForLog("[INFO ] Started"));
+    const std::string log = Log();
+    const size_t refused =
+        log.find("[ERROR] Plug-in file with a field that is not text skipped: ~/.config/Tarnel/plugin/bad.sou\r\n");
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_LT(refused, log.find("[INFO ] Started"));
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
 TEST_F(KeloInstanceTest, ASecondStartIsHandedOverByKeloAloneWithNoneOfTheBoxsLibraries) {
     KeloProcess first({});
     ASSERT_TRUE(first.Started());

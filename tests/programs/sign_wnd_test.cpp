@@ -199,3 +199,36 @@ TEST(SignWnd, ALongServerErrorWrapsWithinTheForm) {
     world.Settle();
     EXPECT_EQ(f.Find(L"promptCtn")->GetFixedHeight(), 50);
 }
+
+// The user's settings file is named after the account: an account too long for
+// that file name is refused at the form, where the user can still do something
+// about it, and the longest one that fits logs in.
+TEST(SignWnd, AnAccountTooLongForItsSettingsFileIsRefusedAtTheForm) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    const struct {
+        std::wstring account;
+        bool refused;
+    } cases[] = {
+        {std::wstring(253, L'a'), true},
+        {std::wstring(85, L'\x8d26'), true},
+        {std::wstring(252, L'a'), false},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account.size());
+        f.form->ShowPrompt(L"");
+        f.Answer(R"({"code": "Unvalidate"})");
+        f.Fill(c.account, L"pw");
+        f.Login();
+        if (c.refused) {
+            EXPECT_EQ(f.Prompt(), L"帐号太长，无法保存该帐号的设置");
+            EXPECT_FALSE(f.Edit(L"accountEdit")->IsReadOnly());
+        } else {
+            ++sent;
+            ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"用户未进行验证"; }));
+        }
+        world.Settle();
+        EXPECT_EQ(world.peer().RequestCount(), sent);
+    }
+}

@@ -462,6 +462,11 @@ TEST(FavoritesTest, EveryUnreadableFavouritesFileIsLoggedWithItsReason) {
         {"CChromeFav", "empty/Bookmarks", "", "(empty)"},
         {"CChromeFav", "array/Bookmarks", "[{\"roots\": {}}]", "(a JSON array, not an object)"},
         {"CChromeFav", "bom/Bookmarks", "\xEF\xBB\xBF{\"roots\": {}}", "(begins with a byte order mark)"},
+        // A member on the way to the list that is no object.
+        {"CChromeFav", "roots-array/Bookmarks", "{\"roots\":[1,2,3]}", "Bookmarks file damaged: "},
+        {"CChromeFav", "bar-number/Bookmarks", "{\"roots\":{\"bookmark_bar\":5}}", "Bookmarks file damaged: "},
+        {"CChromeFav", "list-object/Bookmarks", "{\"roots\":{\"bookmark_bar\":{\"children\":{}}}}",
+         "Bookmarks file damaged: "},
     };
     for (const auto& c : cases) {
         fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
@@ -475,6 +480,12 @@ TEST(FavoritesTest, EveryUnreadableFavouritesFileIsLoggedWithItsReason) {
         EXPECT_NE(added.find(c.file[0] == 't' ? "text" : c.file), std::string::npos) << added;
         EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
     }
+    // A file that has no such list has nothing wrong with it.
+    fs::create_directories(dir.Sub("no-bar"));
+    WriteFileBytes(dir.Sub("no-bar/Bookmarks"), "{\"roots\":{\"other\":{\"children\":[]}}}");
+    const std::string before = env.LogText();
+    MakeImporter(env, L"CChromeFav", dir.Win("no-bar/Bookmarks"))->Import();
+    EXPECT_EQ(env.LogText(), before);
     EXPECT_TRUE(Stored(env).empty());
 }
 

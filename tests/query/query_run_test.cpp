@@ -311,6 +311,30 @@ TEST(QueryRunTest, ProgramStarterReportsWhatTheUserRan) {
     EXPECT_EQ(notFound[0].text, L"nosuchprogram");
 }
 
+// A launcher the desktop does not trust yet (not marked executable, outside the
+// menus' folders) is not started: the box is told why, and nothing is reported.
+TEST(QueryRunTest, AnUntrustedLauncherIsNotStartedAndTheBoxSaysWhy) {
+    QueryTestEnv env;
+    kelo_test::MakeDirs(env.DriveC() + "/home/Desktop");
+    const std::string launcher = env.DriveC() + "/home/Desktop/tool.desktop";
+    kelo_test::WriteFileBytes(launcher, "[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/true\n");
+    AddProgram(*env.app().settings, L"APP_U_9", L"tool", L"c:\\home\\Desktop\\tool.desktop");
+    RebuildPromptIndexes(*env.app().settings);
+    EXPECT_EQ(RunText(env, L"tool", RUN_MODE_SHIFT_ENTER), RUN_RESULT_DONE);
+    std::vector<RecordedMessage> untrusted = env.box().Messages(UM_LAUNCHER_UNTRUSTED);
+    ASSERT_EQ(untrusted.size(), 1u);
+    EXPECT_EQ(untrusted[0].text, L"c:\\home\\Desktop\\tool.desktop");
+    EXPECT_TRUE(env.box().Messages(UM_FILE_NOT_FOUND).empty());
+    EXPECT_TRUE(env.Requests().empty());
+    EXPECT_NE(env.LogText().find("Launcher not started, it is not trusted: ~/Desktop/tool.desktop"), std::string::npos)
+        << env.LogText();
+    // Typed as a path, the same launcher gets the same notice.
+    EXPECT_EQ(RunText(env, L"c:\\home\\Desktop\\tool.desktop"), RUN_RESULT_DONE);
+    untrusted = env.box().Messages(UM_LAUNCHER_UNTRUSTED);
+    ASSERT_EQ(untrusted.size(), 2u);
+    EXPECT_EQ(untrusted[1].text, L"c:\\home\\Desktop\\tool.desktop");
+}
+
 // The box goes on writing the current input while the program starts: the usage
 // report still names what the user ran.
 TEST(QueryRunTest, ProgramStarterKeepsItsOwnCopyOfTheInput) {
@@ -347,7 +371,10 @@ TEST(QueryRunTest, DocumentWithoutAnOpenerIsOnlyLogged) {
     std::vector<ShellCall> calls = env.shell().Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].result, win::SE_ERR_NOASSOC);
-    EXPECT_NE(env.LogText().find("Error when open software at c:\\docs\\notes.txt with code 31"), std::string::npos);
+    // The path as the user knows it, not in the program's own form.
+    EXPECT_NE(env.LogText().find("Error when open software at " + env.DriveC() + "/docs/notes.txt with code 31"),
+              std::string::npos)
+        << env.LogText();
     EXPECT_TRUE(env.box().Messages(UM_FILE_NOT_FOUND).empty());
     EXPECT_TRUE(env.Requests().empty());
 }

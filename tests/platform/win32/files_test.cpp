@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -135,6 +136,44 @@ TEST(SpecialFolders, MapToTheXdgFoldersOfTheHome) {
     EXPECT_EQ(ToLinuxPath(buf), home.Home() + "/Favorites");
     EXPECT_FALSE(FileExists(home.Home() + "/Favorites"));
     EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, buf, 0x7777, FALSE));
+}
+
+// The desktop is the folder the user's folder settings name (a translated name
+// on most desktops); an odd, missing or unreadable setting gives ~/Desktop.
+TEST(SpecialFolders, TheDesktopIsTheOneTheUsersFolderSettingsName) {
+    TestHome home;
+    const std::string dirs = home.ConfigHome() + "/user-dirs.dirs";
+    MakeDirs(home.Home() + "/\xe6\xa1\x8c\xe9\x9d\xa2");  // 桌面
+    MakeDirs(home.Home() + "/My \"Desk\"");
+    MakeDirs(home.root() + "/elsewhere");
+    const std::string standard = home.Home() + "/Desktop";
+    const struct {
+        std::string file;
+        std::string desktop;
+    } cases[] = {
+        {"# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+         "XDG_DESKTOP_DIR=\"$HOME/\xe6\xa1\x8c\xe9\x9d\xa2\"\n",
+         home.Home() + "/\xe6\xa1\x8c\xe9\x9d\xa2"},
+        {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"/\"\n", home.Home() + "/My \"Desk\""},
+        {"  XDG_DESKTOP_DIR=\"" + home.root() + "/elsewhere\"\n", home.root() + "/elsewhere"},
+        {"XDG_DESKTOP_DIR=\"$HOME/gone\"\n", standard},      // a folder that is not there
+        {"XDG_DESKTOP_DIR=\"$HOME/\"\n", standard},          // the home itself: no desktop folder
+        {"XDG_DESKTOP_DIR=$HOME/\xe6\xa1\x8c\xe9\x9d\xa2\n", standard},  // no quotes
+        {"XDG_DESKTOP_DIR=\"relative\"\n", standard},
+        {"", standard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WriteFileBytes(dirs, c.file));
+        EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_DESKTOP), c.desktop);
+        EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_DESKTOPDIRECTORY), c.desktop);
+    }
+    ASSERT_EQ(unlink(dirs.c_str()), 0);
+    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_DESKTOP), standard);
+    // A named pipe in the file's place is not waited on.
+    ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);
+    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_DESKTOP), standard);
+    EXPECT_EQ(SpecialFolderLinuxPath(CSIDL_PROFILE), home.Home());
 }
 
 TEST(CrtFiles, OpenModesAccessAndReadOnly) {

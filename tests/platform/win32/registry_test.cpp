@@ -279,6 +279,23 @@ TEST(TemporaryFiles, NamesNoReaderTakesAndLeftoversOfEndedProcesses) {
     EXPECT_EQ(name.rfind("/x/autostart/kelo-run-kelo.desktop", 0), 0u);
     EXPECT_NE(name.substr(name.size() - 8), ".desktop");
     EXPECT_NE(TemporaryNameFor("/x/a.sou"), TemporaryNameFor("/x/a.sou"));
+    // A name that nearly fills the longest file name is cut, at a character, so
+    // that its temporary file can still be made.
+    std::string cjk = "a";
+    for (int i = 0; i < 83; ++i) cjk += "\xe8\xb4\xa6";  // 账
+    for (const std::string& target : {std::string(252, 'a') + ".zq", cjk + ".zq"}) {
+        const std::string tempName = TemporaryNameFor("/x/" + target).substr(3);
+        EXPECT_LE(tempName.size(), 255u);
+        const size_t mark = tempName.find(".kelo-tmp-");
+        ASSERT_NE(mark, std::string::npos);
+        EXPECT_GT(mark, 200u);
+        EXPECT_EQ(target.compare(0, mark, tempName, 0, mark), 0);
+        if (target[1] != 'a') {
+            EXPECT_EQ(mark % 3, 1u) << mark;  // "a", then whole characters
+        }
+        const std::wstring wide = TemporaryFileNameFor(L"C:\\x\\" + PathFromUtf8(target));
+        EXPECT_LE(PathToUtf8(wide.substr(5)).size(), 255u);
+    }
 
     kelo_test::TempDir dir;
     pid_t ended = fork();
