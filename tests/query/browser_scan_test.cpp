@@ -132,7 +132,7 @@ TEST_F(BrowserScanTest, QuittingStopsTheScanButStillSavesAndTells) {
 // favourites where those packages keep their profiles.
 TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
     const std::string fixtures = KELO_SOURCE_DIR "/tests/fixtures/browsers";
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         QueryTestEnv env;
         const std::string c = env.DriveC();
         const std::string home = c + "/home";
@@ -147,7 +147,7 @@ TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
                         {L"谷歌", win::PathFromUtf8(home + "/.local/share/flatpak/exports/bin/com.google.Chrome")}};
             chromeFile = "/.var/app/com.google.Chrome/config/google-chrome/Default";
             firefoxProfile = "/.var/app/org.mozilla.firefox/.mozilla/firefox/x1y2z3.default-release";
-        } else {
+        } else if (round == 1) {
             MakeDirs(c + "/var/lib/flatpak/app/org.mozilla.firefox/current");
             MakeProgram(c + "/var/lib/flatpak/exports/bin/org.mozilla.firefox");
             MakeDirs(c + "/snap/chromium/current");
@@ -156,6 +156,16 @@ TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
                         {L"谷歌", win::PathFromUtf8(c + "/snap/bin/chromium")}};
             chromeFile = "/snap/chromium/common/chromium/Default";
             firefoxProfile = "/snap/firefox/common/.mozilla/firefox/x1y2z3.default";
+        } else {
+            // Chromium's flatpak, system-wide and for the user alike.
+            MakeDirs(c + "/var/lib/flatpak/app/org.chromium.Chromium/current");
+            MakeProgram(c + "/var/lib/flatpak/exports/bin/org.chromium.Chromium");
+            MakeDirs(home + "/.local/share/flatpak/app/org.mozilla.firefox/current");
+            MakeProgram(home + "/.local/share/flatpak/exports/bin/org.mozilla.firefox");
+            expected = {{L"火狐", win::PathFromUtf8(home + "/.local/share/flatpak/exports/bin/org.mozilla.firefox")},
+                        {L"谷歌", win::PathFromUtf8(c + "/var/lib/flatpak/exports/bin/org.chromium.Chromium")}};
+            chromeFile = "/.var/app/org.chromium.Chromium/config/chromium/Default";
+            firefoxProfile = "/.var/app/org.mozilla.firefox/config/mozilla/firefox/x1y2z3.default-release";
         }
         const std::string chrome = home + chromeFile;
         MakeDirs(chrome);
