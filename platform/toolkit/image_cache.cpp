@@ -182,7 +182,8 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
     entry->stamp = stamp;
     std::wstring refusal;
     if (read) entry->info.surface = DecodePng(bytes, mask, &refusal);
-    if (!refusal.empty()) ToolkitLog(LogLevel::Warn, L"picture refused: " + (restype.empty() ? path : file) + L" (" + refusal + L")");
+    if (!refusal.empty())
+        ToolkitLog(LogLevel::Warn, L"picture refused: " + (restype.empty() ? path : file) + L" (" + refusal + L")");
     if (entry->info.surface) {
         cairo_surface_t* s = entry->info.surface;
         entry->info.nX = cairo_image_surface_get_width(s);

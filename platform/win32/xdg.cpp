@@ -119,7 +119,8 @@ std::string UserDir(const std::string& key, const std::string& fallback) {
     const std::string home = Home();
     std::string bytes;
     // A list that is no plain file (a named pipe) or a huge one counts as none.
-    if (ReadRegularLinuxFile(ConfigHome() + "/user-dirs.dirs", kMaxListBytes, bytes) != FileReadStatus::Ok) bytes.clear();
+    if (ReadRegularLinuxFile(ConfigHome() + "/user-dirs.dirs", kMaxListBytes, bytes) != FileReadStatus::Ok)
+        bytes.clear();
     std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {

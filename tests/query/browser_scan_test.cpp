@@ -148,7 +148,8 @@ TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
          "~/snap/firefox/common/.mozilla/firefox/x1y2z3.default"},
         {"/var/lib/flatpak/app/org.chromium.Chromium/current", "/var/lib/flatpak/exports/bin/org.chromium.Chromium",
          "~/.local/share/flatpak/app/org.mozilla.firefox/current",
-         "~/.local/share/flatpak/exports/bin/org.mozilla.firefox", "~/.var/app/org.chromium.Chromium/config/chromium/Default",
+         "~/.local/share/flatpak/exports/bin/org.mozilla.firefox",
+         "~/.var/app/org.chromium.Chromium/config/chromium/Default",
          "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/x1y2z3.default-release"},
     };
     for (size_t round = 0; round < std::size(rounds); ++round) {

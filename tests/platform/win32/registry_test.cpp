@@ -201,7 +201,8 @@ TEST(RegistryTest, HttpCommandFallsBackToTheBrowserTheDesktopReports) {
         if (pipeAsList) {
             ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
         }
-        std::ofstream(bin + "/xdg-settings") << "#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] && echo reported.desktop\n";
+        std::ofstream(bin + "/xdg-settings")
+            << "#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] && echo reported.desktop\n";
         ASSERT_EQ(chmod((bin + "/xdg-settings").c_str(), 0755), 0);
         std::ofstream(apps + "/reported.desktop") << "[Desktop Entry]\nType=Application\nName=R\nExec=" << bin
                                                   << "/browse %u\n";
