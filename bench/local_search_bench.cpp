@@ -1,10 +1,12 @@
 // The local search and the favourites import: scoring file names, one typed
-// word searched over trees of 10,000 and 100,000 files, and full imports of 10,000 Chrome
+// word searched over trees of 10,000 and 100,000 files (and of 10,000 with a
+// link to the home folder in it), and full imports of 10,000 Chrome
 // bookmarks and of a places.sqlite with 10,000 bookmarks.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,23 +61,34 @@ void BM_ScoreFileName(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreFileName);
 
+// count files in folders of 100 below folder, named after stem.
+void MakeTree(const std::string& folder, int count, const char* stem) {
+    mkdir(folder.c_str(), 0700);
+    for (int group = 0; group < count / 100; ++group) {
+        const std::string dir = folder + "/group" + std::to_string(group);
+        mkdir(dir.c_str(), 0700);
+        for (int file = 0; file < 100; ++file) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%s %06d%s", stem, group * 100 + file, file % 3 ? ".exe" : ".txt");
+            WriteFile(dir + name, "x");
+        }
+    }
+}
+
 // From the typed change to the worker having handed its rows over, over a tree
-// of state.range(0) files in folders of 100. The folders are read at the start
+// of state.range(0) files in folders of 100. With state.range(1) the tree also
+// holds a link to the home folder, as a desktop often does, and the home folder
+// as many files again outside the tree. The folders are read at the start
 // (cold_ms: that read, as the start does it); first_ms is the first keystroke
 // after it, and every keystroke is timed as the benchmark's time.
 void BM_SearchFiles(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     BenchHome home;
     const std::string tree = home.root() + "/tree";
-    mkdir(tree.c_str(), 0700);
-    for (int folder = 0; folder < count / 100; ++folder) {
-        const std::string dir = tree + "/group" + std::to_string(folder);
-        mkdir(dir.c_str(), 0700);
-        for (int file = 0; file < 100; ++file) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/program %06d%s", folder * 100 + file, file % 3 ? ".exe" : ".txt");
-            WriteFile(dir + name, "x");
-        }
+    MakeTree(tree, count, "program");
+    if (state.range(1)) {
+        MakeTree(home.root() + "/documents", count, "program document");
+        if (symlink(home.root().c_str(), (tree + "/Home").c_str()) != 0) state.SkipWithError("no link");
     }
     LinkQueryLayerOnce();
     auto app = std::make_unique<CApp>();
@@ -103,7 +116,12 @@ void BM_SearchFiles(benchmark::State& state) {
     for (auto _ : state) search();
     app.reset();
 }
-BENCHMARK(BM_SearchFiles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFiles)
+    ->ArgNames({"files", "home_link"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // A user database with the favourites table, for the imports to store into.
 std::unique_ptr<CLocalDb> MakeUserDb(const std::string& folder) {

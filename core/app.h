@@ -128,6 +128,9 @@ public:
     mutable std::mutex answerLock;
     CMemoManager* memoManager = nullptr;           // the memo windows; lives until the process ends
     std::wstring defaultBrowser;                   // (answerLock): read it through GetDefaultBrowser
+    // Counts the choices of the default browser (answerLock): the desktop's answer,
+    // which comes later, is taken only when nothing was chosen since it was asked.
+    unsigned browserChoice = 0;
     std::wstring staticMainPage;                   // main page pushed by the server during this run
     std::wstring mainPage;                         // BOX_MAIN_PAGE
     std::map<std::wstring, int> featureCounters;   // usage count per feature name (featureLock)
@@ -176,6 +179,8 @@ public:
     // browser: start-up draws the box between the two parts, since asking the
     // desktop for its browser starts a program and takes long.
     void ApplyShownSettings();
+    // The stored default browser, or else the desktop's, which is asked on a worker
+    // (it starts a program, which may take long) and taken when it answers.
     void FindDefaultBrowser();
     // Saves the settings when they changed; a logged-in user's file is then uploaded.
     void SaveSettings();

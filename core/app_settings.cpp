@@ -71,13 +71,49 @@ void CApp::ApplyShownSettings() {
     if (!page.empty()) mainPage = page;
 }
 
+namespace {
+
+// Asks the desktop for its browser; the answer (none when it took too long) is
+// the default browser unless another was chosen meanwhile.
+win::DWORD DefaultBrowserThread(void* param) {
+    auto* record = static_cast<ThreadRecord*>(param);
+    CApp* app = record ? record->app : nullptr;
+    if (!app || !app->threadRegistry) return 0;
+    CThreadRegistry& registry = *app->threadRegistry;
+    const win::DWORD self = record->threadId;
+    const auto* choice = static_cast<const int*>(registry.GetParam(PARAMS_OWNED, self, L"choice"));
+    const std::wstring browser = GetDefaultBrowserPath();
+    if (choice && !win::ThreadStopRequested()) {
+        std::lock_guard<std::mutex> guard(app->answerLock);
+        if (app->browserChoice == static_cast<unsigned>(*choice)) app->defaultBrowser = browser;
+    }
+    registry.RemoveTask(self);
+    return 0;
+}
+
+}  // namespace
+
 void CApp::FindDefaultBrowser() {
     std::wstring browser;
     int count = 0;
     if (localDb) localDb->LoadBrowsers(browser, nullptr, nullptr, count);
-    if (browser.empty()) browser = GetDefaultBrowserPath();
-    std::lock_guard<std::mutex> guard(answerLock);
-    defaultBrowser = browser;
+    unsigned choice;
+    {
+        std::lock_guard<std::mutex> guard(answerLock);
+        choice = ++browserChoice;
+        if (!browser.empty() || !threadRegistry) {
+            defaultBrowser = browser;
+            return;
+        }
+    }
+    // The desktop's helper may wait on anything (a named pipe among the entries):
+    // the UI thread never waits for it.
+    auto* record = new ThreadRecord;
+    record->app = this;
+    record->terminateFlag = 1;  // nothing is lost when it is stopped at once
+    threadRegistry->StartWorker(record, DefaultBrowserThread, [&](win::DWORD id) {
+        threadRegistry->SetParam(PARAMS_OWNED, id, L"choice", new int(static_cast<int>(choice)), TYPED_INT);
+    });
 }
 
 void CApp::LoadRecentLists() {
@@ -158,6 +194,7 @@ void CApp::SetDefaultBrowser(const wchar_t* path) {
     const std::wstring browser = path;
     {
         std::lock_guard<std::mutex> guard(answerLock);
+        ++browserChoice;  // the user's choice holds over an answer still to come
         defaultBrowser = browser;
     }
     if (localDb) localDb->SetDefaultBrowserPos(browser);

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/win32/file_identity.h"
 #include "platform/win32/files.h"
 
 namespace {
@@ -52,15 +53,18 @@ bool ForEachMatch(const std::wstring& entry, const MatchVisit& visit) {
     return go;
 }
 
-// The same over the listing a lister keeps.
-bool ForEachMatch(const std::wstring& entry, const FolderLister& lister, const MatchVisit& visit) {
-    if (!lister) return ForEachMatch(entry, visit);
-    const std::shared_ptr<const FolderMatches> matches = lister(entry);
-    if (!matches) return true;
-    for (const FolderMatch& match : *matches) {
-        if (!visit(match.path, match.name.c_str(), match.attrib)) return false;
-    }
-    return true;
+// Which folder a folder match is, so that a walk can tell where it leads.
+void Identify(FolderMatch& match) {
+    match.identified = win::GetFileIdentity(match.path.c_str(), &match.identity);
+    if (match.attrib & win::FILE_ATTRIBUTE_REPARSE_POINT) match.target = win::GetResolvedPath(match.path.c_str());
+}
+
+// Whether a folder link leads into one of the folders a walk may enter.
+bool LeadsWithin(const std::wstring& target, const std::vector<std::wstring>& folders) {
+    if (target.empty()) return false;
+    for (const std::wstring& folder : folders)
+        if (win::IsPathWithin(target, folder)) return true;
+    return false;
 }
 
 std::wstring LastComponent(const std::wstring& path) {
@@ -73,7 +77,12 @@ std::wstring LastComponent(const std::wstring& path) {
 FolderMatches ListMatches(const std::wstring& entry) {
     FolderMatches matches;
     ForEachMatch(entry, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
-        matches.push_back({path, name, attrib});
+        FolderMatch match;
+        match.path = path;
+        match.name = name;
+        match.attrib = attrib;
+        if ((attrib & win::_A_SUBDIR) && !IsDots(name)) Identify(match);
+        matches.push_back(std::move(match));
         return true;
     });
     return matches;
@@ -91,7 +100,21 @@ std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, s
     out.clear();
     std::list<std::pair<std::wstring, float>> scored;
     std::set<std::wstring> scoredNames;  // names held by scored, one path each
-    std::vector<std::wstring> level = roots;
+    // Where links may lead (the roots' folders, resolved), and the folders entered.
+    std::vector<std::wstring> within;
+    std::set<win::FileIdentity> entered;
+    std::vector<std::wstring> level;
+    for (const std::wstring& root : roots) {
+        const std::wstring folder = FolderOfEntry(root);
+        const std::wstring resolved = win::GetResolvedPath(folder.c_str());
+        if (!resolved.empty()) within.push_back(resolved);
+        // A root with a pattern lists only part of its folder: it leaves the folder to others.
+        win::FileIdentity identity;
+        if (root.find(L'*') == std::wstring::npos && win::GetFileIdentity(folder.c_str(), &identity) &&
+            !entered.insert(identity).second)
+            continue;
+        level.push_back(root);
+    }
     bool stopped = false;
     for (int depth = 1; depth <= kMaxFileLevels && !level.empty() && !stopped; ++depth) {
         std::vector<std::wstring> next;
@@ -100,33 +123,39 @@ std::vector<std::wstring>& SearchFiles(FileScoreCallback score, void* context, s
                 stopped = true;
                 break;
             }
-            bool go = ForEachMatch(entry, lister, [&](const std::wstring& path, const wchar_t* name, unsigned attrib) {
-                if (attrib & win::_A_SUBDIR) {
-                    if (!IsDots(name)) next.push_back(path);
-                    return true;
+            const std::shared_ptr<const FolderMatches> matches =
+                lister ? lister(entry) : std::make_shared<const FolderMatches>(ListMatches(entry));
+            if (!matches) continue;
+            for (const FolderMatch& match : *matches) {
+                const std::wstring& path = match.path;
+                if (match.attrib & win::_A_SUBDIR) {
+                    if (IsDots(match.name.c_str()) || !match.identified) continue;
+                    if ((match.attrib & win::FILE_ATTRIBUTE_REPARSE_POINT) && !LeadsWithin(match.target, within))
+                        continue;
+                    if (entered.insert(match.identity).second) next.push_back(path);
+                    continue;
                 }
                 if (!score) {
-                    if (limit && out.size() >= limit) return false;
+                    if (limit && out.size() >= limit) {
+                        stopped = true;
+                        break;
+                    }
                     out.push_back(path);
-                    return true;
+                    continue;
                 }
-                float s = score(name, entry, context);
-                if (s >= FILE_SCORE_REJECT) return true;
-                if (scoredNames.count(name)) return true;  // one file per name
+                float s = score(match.name, entry, context);
+                if (s >= FILE_SCORE_REJECT) continue;
+                if (scoredNames.count(match.name)) continue;  // one file per name
                 auto it = scored.begin();
                 while (it != scored.end() && it->second < s) ++it;
                 scored.insert(it, {path, s});
-                scoredNames.insert(name);
+                scoredNames.insert(match.name);
                 if (limit && scored.size() > limit) {
                     scoredNames.erase(LastComponent(scored.back().first));
                     scored.pop_back();
                 }
-                return true;
-            });
-            if (!go) {
-                stopped = true;
-                break;
             }
+            if (stopped) break;
         }
         level.swap(next);
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/file_identity.h"
+
 // Scores a found file: its name, the searched entry (a folder, or a folder with a
 // pattern, as held in the level's list) and the caller's context. 9999 or more
 // rejects the file; lower scores come first.
@@ -14,11 +16,16 @@ using FileScoreCallback = float (*)(const std::wstring& name, const std::wstring
 
 constexpr float FILE_SCORE_REJECT = 9999.0f;
 
-// One match of a searched entry: its full path, its name and its CRT attributes.
+// One match of a searched entry: its full path, its name and its CRT attributes;
+// for a folder also which folder it is (a link's target: its identity and its
+// resolved path), so that no walk enters one folder twice or leaves its roots.
 struct FolderMatch {
     std::wstring path;
     std::wstring name;
     unsigned attrib = 0;
+    bool identified = false;  // identity holds (a folder that could be reached)
+    win::FileIdentity identity;
+    std::wstring target;  // of a link to a folder: where it leads, resolved
 };
 using FolderMatches = std::vector<FolderMatch>;
 
@@ -33,7 +40,11 @@ std::wstring FolderOfEntry(const std::wstring& entry);
 using FolderLister = std::function<std::shared_ptr<const FolderMatches>(const std::wstring& entry)>;
 
 // Files under roots, level by level (files directly in a root are level 1). An
-// entry without "*" is searched as entry\*; an entry with one as it is. Without a
+// entry without "*" is searched as entry\*; an entry with one as it is. Each
+// folder is entered once however many ways lead to it (links, a root below
+// another), and a link to a folder is followed only when the folder lies within
+// one of the roots: a link to the home folder on the desktop neither loops nor
+// brings the whole home folder into the search. Without a
 // callback the files are listed in the order found, stopping at limit (0: none);
 // with one, the best limit files by score, one per file name, ties in favour of
 // the later file. out is replaced and returned. A stop that answers true ends

@@ -104,7 +104,8 @@ std::wstring CFirefoxFav::GetPackagedLocations() const {
 
 std::wstring CChromeFav::GetPackagedLocations() const {
     return L"%desktop%\\..\\snap\\chromium\\common\\chromium\\Default\\Bookmarks;"
-           L"%desktop%\\..\\.var\\app\\com.google.Chrome\\config\\google-chrome\\Default\\Bookmarks";
+           L"%desktop%\\..\\.var\\app\\com.google.Chrome\\config\\google-chrome\\Default\\Bookmarks;"
+           L"%desktop%\\..\\.var\\app\\org.chromium.Chromium\\config\\chromium\\Default\\Bookmarks";
 }
 
 void CIEFav::Init(CApp* app, const std::wstring& location) {

@@ -1,12 +1,13 @@
 #include "platform/toolkit/image_cache.h"
 
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/toolkit/toolkit_log.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/resources.h"
 
@@ -66,15 +67,14 @@ cairo_status_t ReadChunk(void* closure, unsigned char* data, unsigned int length
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Picture files come from plug-ins and downloads: only a regular file of a bounded
+// size is read (a named pipe or a link to a device would hold the window up).
 bool ReadFileBytes(const std::wstring& path, std::string* out) {
-    FILE* f = win::_wfopen(path.c_str(), L"rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    std::fclose(f);
-    return true;
+    const win::FileReadStatus status = win::ReadRegularFile(path.c_str(), CImageCache::kMaxPictureFileBytes, *out);
+    if (status == win::FileReadStatus::Ok) return true;
+    if (status != win::FileReadStatus::Missing)
+        ToolkitLog(LogLevel::Warn, L"picture not read: " + path + L" (" + win::FileReadReason(status) + L")");
+    return false;
 }
 
 bool IsAbsolute(const std::wstring& p) {
@@ -100,18 +100,21 @@ bool ReadResourceBytes(HINSTANCE instance, const std::wstring& name, const std::
     return true;
 }
 
-cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask) {
+cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask, std::wstring* refusal) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
     // Pictures may come from downloads: a header that asks for more pixels than any window
-    // shows is refused before decoding would claim the memory for them.
-    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-        auto be32 = [&](size_t at) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-            return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | uint64_t{p[3]};
-        };
-        uint64_t w = be32(16), h = be32(20);
-        if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) return nullptr;
+    // shows is refused before decoding would claim the memory for them. The header comes
+    // first in every PNG; bytes without it are no picture.
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return nullptr;
+    auto be32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+        return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | uint64_t{p[3]};
+    };
+    const uint64_t w = be32(16), h = be32(20);
+    if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+        if (refusal) *refusal = std::to_wstring(w) + L" x " + std::to_wstring(h) + L" pixels, more than a window shows";
+        return nullptr;
     }
     PngReader reader{&bytes, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadChunk, &reader);
@@ -177,7 +180,10 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
     bool read = restype.empty() ? ReadFileBytes(path, &bytes) : ReadResourceBytes(instance, file, restype, &bytes);
     auto entry = std::make_unique<Entry>();
     entry->stamp = stamp;
-    if (read) entry->info.surface = DecodePng(bytes, mask);
+    std::wstring refusal;
+    if (read) entry->info.surface = DecodePng(bytes, mask, &refusal);
+    if (!refusal.empty())
+        ToolkitLog(LogLevel::Warn, L"picture refused: " + (restype.empty() ? path : file) + L" (" + refusal + L")");
     if (entry->info.surface) {
         cairo_surface_t* s = entry->info.surface;
         entry->info.nX = cairo_image_surface_get_width(s);

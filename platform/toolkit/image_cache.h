@@ -27,10 +27,14 @@ public:
     static const TImageInfo* Get(const std::wstring& file, const std::wstring& restype, uint32_t mask,
                                  const std::wstring& resourceFolder, HINSTANCE instance);
     // Decodes PNG bytes (mask: a colour made fully transparent, 0 none); null for bytes that
-    // are no PNG or a picture beyond these limits.
+    // are no PNG or a picture beyond these limits, with the reason in refusal when given.
+    // No window is larger than a screen: a picture may hold a strip of states on one
+    // side, and at most the pixels of the largest screens (4096 x 4096, 64 MB decoded).
     static constexpr uint64_t kMaxPictureSide = 16384;
-    static constexpr uint64_t kMaxPicturePixels = 32u * 1024 * 1024;
-    static cairo_surface_t* DecodePng(const std::string& bytes, uint32_t mask);
+    static constexpr uint64_t kMaxPicturePixels = 4096u * 4096;
+    // The largest picture file read; the pictures windows show compress far below it.
+    static constexpr uint64_t kMaxPictureFileBytes = 16u * 1024 * 1024;
+    static cairo_surface_t* DecodePng(const std::string& bytes, uint32_t mask, std::wstring* refusal = nullptr);
     static void Clear();
 };
 

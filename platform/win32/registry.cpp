@@ -413,16 +413,17 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, BYTE* da
     if (!(k.access & KEY_QUERY_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
     if (data && !dataSize) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     Value v;
+    const std::wstring folded = Fold(name ? name : L"");
+    std::wstring browser;
+    // The desktop's choice of browser as it is now: the user may change it at any
+    // time. Asking may take seconds, so it is asked before the registry is locked.
+    if (folded.empty() && Fold(k.path) == Fold(kHttpCommandKey)) browser = PlatformBrowserCommand();
     {
         std::lock_guard<std::mutex> plock(g_processMutex);
         Transaction t;
         auto it = t.store().find(Fold(k.path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
-        const std::wstring folded = Fold(name ? name : L"");
         auto vit = it->second.values.find(folded);
-        std::wstring browser;
-        // The desktop's choice of browser as it is now: the user may change it at any time.
-        if (folded.empty() && Fold(k.path) == Fold(kHttpCommandKey)) browser = PlatformBrowserCommand();
         if (!browser.empty()) {
             v.type = REG_SZ;
             v.data = WideData(browser);

@@ -25,6 +25,13 @@ ChildStart::~ChildStart() {
     posix_spawn_file_actions_destroy(&actions_);
 }
 
+void ChildStart::InOwnProcessGroup() {
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes_, &flags);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+}
+
 int ChildStart::Start(pid_t* pid, char* const argv[], bool search) {
     // After the caller's actions, so what they placed onto 0-2 stays.
     const int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);

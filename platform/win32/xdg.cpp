@@ -1,18 +1,22 @@
 #include "platform/win32/xdg.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/file_read.h"
 #include "platform/win32/spawn.h"
 #include "platform/win32/temp_files.h"
+#include "platform/win32/threads.h"
 
 namespace win {
 namespace xdg {
@@ -20,10 +24,19 @@ namespace xdg {
 namespace {
 
 // The most read of one desktop entry; the longest, with every translation, stay
-// far below it.
+// far below it; the lists of default programs are as bounded.
 constexpr std::uint64_t kMaxDesktopEntryBytes = 1024 * 1024;
 // The most read of user-dirs.dirs, a file of a dozen short lines.
 constexpr std::uint64_t kMaxUserDirsBytes = 64 * 1024;
+constexpr std::uint64_t kMaxListBytes = 1024 * 1024;
+// How long the desktop may take to name its browser: it answers in a fifth of a
+// second; one of its helpers that waits on something (a named pipe among the
+// entries) is ended after this, and there is no answer.
+constexpr std::uint64_t kBrowserQuestionLimitMs = 5000;
+// How often the wait for that answer looks whether its thread is to stop.
+constexpr int kBrowserQuestionSliceMs = 50;
+// The longest answer that can be a desktop file id.
+constexpr size_t kMaxBrowserAnswerBytes = 1024;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -255,8 +268,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, un
 
 namespace {
 
+// Ends the child and whatever it started (its process group), and reaps it.
+void EndChild(pid_t pid) {
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // The desktop's own answer for its default browser (a desktop file id), from
-// xdg-settings run as a program: argument vector, no shell, output bounded.
+// xdg-settings run as a program: argument vector, no shell, output bounded. It
+// is given kBrowserQuestionLimitMs; one that takes longer, or whose thread is
+// told to stop, is ended with its helpers, and the answer is none.
 std::string ReportedBrowser() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
@@ -266,19 +288,36 @@ std::string ReportedBrowser() {
     bool started;
     {
         ChildStart child;
+        child.InOwnProcessGroup();
         posix_spawn_file_actions_adddup2(child.Actions(), fds[1], 1);
         posix_spawn_file_actions_addopen(child.Actions(), 2, "/dev/null", O_WRONLY, 0);
         started = child.Start(&pid, argv, true) == 0;
     }
     close(fds[1]);
     std::string out;
+    bool answered = false;
     if (started) {
-        char buf[256];
-        ssize_t n;
-        while (out.size() < 1024 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        waitpid(pid, nullptr, 0);
+        const std::uint64_t deadline = ClockNowMs() + kBrowserQuestionLimitMs;
+        auto late = [&] { return ClockNowMs() >= deadline || ThreadStopRequested(); };
+        bool open = true;
+        while (open && !late() && out.size() <= kMaxBrowserAnswerBytes) {
+            pollfd ready{fds[0], POLLIN, 0};
+            const int n = poll(&ready, 1, kBrowserQuestionSliceMs);
+            if (n < 0 && errno != EINTR) break;
+            if (n <= 0) continue;
+            char buf[256];
+            const ssize_t got = read(fds[0], buf, sizeof buf);
+            if (got > 0) out.append(buf, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR) open = false;
+        }
+        // The output ended: the child ends too, within the same limit.
+        pid_t reaped = 0;
+        while (!open && !late() && (reaped = waitpid(pid, nullptr, WNOHANG)) == 0) poll(nullptr, 0, 10);
+        answered = reaped == pid;
+        if (reaped != pid) EndChild(pid);
     }
     close(fds[0]);
+    if (!answered) return "";
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     out = Trim(out);
     // One desktop file id, nothing else.
@@ -299,7 +338,9 @@ std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
     lists.push_back(DataHome() + "/applications/mimeapps.list");
     std::string desktopId;
     for (const std::string& list : lists) {
-        std::ifstream in(list);
+        std::string bytes;
+        if (ReadRegularLinuxFile(list, kMaxListBytes, bytes) != FileReadStatus::Ok) continue;
+        std::istringstream in(bytes);
         std::string line;
         bool inDefaults = false;
         while (desktopId.empty() && std::getline(in, line)) {

@@ -3,12 +3,26 @@
 #include "core/app.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <sstream>
+
+#include "core/autostart.h"
 #include "core/local_db.h"
 #include "core/settings.h"
 #include "platform/win32/input.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "tests/core/app_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -106,6 +120,81 @@ TEST_F(AppSettingsTest, StoredRowsFillTheRecentListsNewestFirst) {
     app.recentHistory.ResetWalk();
     ASSERT_TRUE(app.recentHistory.HasNext());
     EXPECT_EQ(app.recentHistory.Next(), std::wstring(1, wchar_t(0x15)) + L"@WS_S_1");
+}
+
+// A stand-in for the desktop's xdg-settings: script runs in place of it; bin is put first on PATH.
+class DesktopBrowserTest : public AppSettingsTest {
+protected:
+    void SetUp() override {
+        kelo_test::MakeDirs(bin);
+        kelo_test::MakeDirs(env.home().DataHome() + "/applications");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        kelo_test::WriteFileBytes(env.home().DataHome() + "/applications/reported.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=R\nExec=" + bin + "/browse %u\n");
+    }
+    void StandIn(const std::string& script) {
+        ASSERT_TRUE(kelo_test::WriteFileBytes(bin + "/xdg-settings", "#!/bin/sh\n" + script));
+        ASSERT_EQ(chmod((bin + "/xdg-settings").c_str(), 0755), 0);
+    }
+    // A process that has ended (a zombie of it no longer runs).
+    static bool Ended(pid_t pid) {
+        if (kill(pid, 0) != 0) return errno == ESRCH;
+        const std::string stat = kelo_test::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        return paren == std::string::npos || (paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+    }
+
+    const std::string bin = env.home().Home() + "/bin";
+    const std::string fifo = env.home().Home() + "/pipe";
+    const std::string asked = env.home().Home() + "/asked";
+    kelo_test::ScopedEnv path{"PATH", bin + ":/usr/bin:/bin"};
+};
+
+// A helper of the desktop's that waits on a named pipe (as its grep does when
+// one lies among the entries) neither holds up the UI thread nor the registry,
+// and is ended, with what it started, once its time is up.
+TEST_F(DesktopBrowserTest, AHangingHelperIsNotWaitedForAndIsEndedAfterItsTime) {
+    StandIn("cat '" + fifo + "' > /dev/null &\necho \"$$ $!\" > '" + asked + ".tmp'\nmv '" + asked + ".tmp' '" +
+            asked + "'\nwait\n");
+    win::ScopedManualClock clock;
+    CApp app;
+    // On the UI thread, as at start and on every settings change.
+    std::future<void> asking = std::async(std::launch::async, [&] { app.FindDefaultBrowser(); });
+    ASSERT_TRUE(kelo_test::WaitFor([&] { return kelo_test::FileExists(asked); })) << "the desktop was never asked";
+    pid_t helper = 0, waiting = 0;
+    std::istringstream(kelo_test::ReadFileBytes(asked)) >> helper >> waiting;
+    ASSERT_GT(helper, 0);
+    ASSERT_GT(waiting, 0);
+    EXPECT_EQ(asking.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the UI thread waits";
+    EXPECT_FALSE(Ended(helper));
+    EXPECT_EQ(app.GetDefaultBrowser(), L"");
+    std::future<void> registry = std::async(std::launch::async, [] { SetAutoStart(); });
+    EXPECT_EQ(registry.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the registry waits for the desktop's helper";
+
+    clock->Advance(60000);
+    EXPECT_TRUE(kelo_test::WaitFor([&] { return Ended(helper) && Ended(waiting); })) << "the helper was not ended";
+    EXPECT_EQ(app.GetDefaultBrowser(), L"");  // no answer
+    // Whatever still waits is let go, so that the test ends.
+    for (pid_t pid : {helper, waiting})
+        if (!Ended(pid)) kill(pid, SIGKILL);
+    asking.wait();
+    registry.wait();
+}
+
+// An answer that comes late is still the browser pages are opened in.
+TEST_F(DesktopBrowserTest, ALateAnswerIsTheDefaultBrowser) {
+    StandIn(": > '" + asked + "'\nread line < '" + fifo + "'\necho reported.desktop\n");
+    CApp app;
+    app.FindDefaultBrowser();
+    ASSERT_TRUE(kelo_test::WaitFor([&] { return kelo_test::FileExists(asked); }));
+    EXPECT_EQ(app.GetDefaultBrowser(), L"");
+    int writer = -1;  // once the helper reads the pipe
+    ASSERT_TRUE(kelo_test::WaitFor([&] { return (writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    EXPECT_EQ(write(writer, "go\n", 3), 3);
+    close(writer);
+    const std::wstring browse = win::ToWindowsPath(bin + "/browse");
+    EXPECT_TRUE(kelo_test::WaitFor([&] { return app.GetDefaultBrowser() == browse; }));
 }
 
 TEST_F(AppSettingsTest, TheMainPageFollowsIsDefaultMainPage) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
+#include <memory>
 
 #include "tests/support/test_home.h"
 
@@ -88,4 +91,42 @@ TEST(FileSearch, FoldersByName) {
     out.clear();
     FindFoldersByNameUnder(L"c:\\root\\mozilla", out, nullptr, 0, 3, false);
     EXPECT_EQ(out, (V{L"c:\\root\\mozilla\\Firefox", L"c:\\root\\mozilla\\Firefox\\Profiles"}));
+}
+
+// The usual link to the home folder on the desktop, and links that loop: each
+// folder is walked once, and nothing outside the searched folders is listed
+// except through a link to a file.
+TEST(FileSearch, EachFolderOnceAndNoFolderLinksOutOfTheRoots) {
+    TestHome home;
+    const std::string c = home.DriveC();
+    const std::string desktop = c + "/home/Desktop";
+    MakeDirs(desktop + "/sub");
+    MakeDirs(c + "/home/docs");
+    WriteFileBytes(desktop + "/a.txt", "");
+    WriteFileBytes(desktop + "/sub/b.txt", "");
+    WriteFileBytes(c + "/home/docs/outside.txt", "");
+    WriteFileBytes(c + "/home/docs/shown.txt", "");
+    ASSERT_EQ(symlink((c + "/home").c_str(), (desktop + "/Home").c_str()), 0);           // out, and a loop
+    ASSERT_EQ(symlink(desktop.c_str(), (desktop + "/sub/up").c_str()), 0);               // a loop within
+    ASSERT_EQ(symlink((desktop + "/sub").c_str(), (desktop + "/zz-again").c_str()), 0);  // a second way in
+    ASSERT_EQ(symlink((c + "/home/docs/shown.txt").c_str(), (desktop + "/shown.txt").c_str()), 0);
+
+    V out;
+    ListFiles(out, L"c:\\home\\desktop");
+    EXPECT_EQ(out, (V{L"c:\\home\\desktop\\a.txt", L"c:\\home\\desktop\\shown.txt", L"c:\\home\\desktop\\sub\\b.txt"}));
+
+    // A root within another, and a link to a root: each folder is still walked once.
+    SearchFiles(nullptr, nullptr, out, {L"c:\\home", L"c:\\home\\desktop"}, 0);
+    EXPECT_EQ(out, (V{L"c:\\home\\desktop\\a.txt", L"c:\\home\\desktop\\shown.txt", L"c:\\home\\docs\\outside.txt",
+                      L"c:\\home\\docs\\shown.txt", L"c:\\home\\desktop\\sub\\b.txt"}));
+
+    // Scored, through a lister as the local search keeps its listings: the same folders.
+    std::map<std::wstring, float> scores{{L"a.txt", 1}, {L"b.txt", 2}, {L"outside.txt", 0}};
+    std::map<std::wstring, int> listed;
+    SearchFiles(ScoreByTable, &scores, out, {L"c:\\home\\desktop"}, 10, {}, [&](const std::wstring& entry) {
+        ++listed[entry];
+        return std::make_shared<const FolderMatches>(ListMatches(entry));
+    });
+    EXPECT_EQ(out, (V{L"c:\\home\\desktop\\a.txt", L"c:\\home\\desktop\\sub\\b.txt"}));
+    EXPECT_EQ(listed, (std::map<std::wstring, int>{{L"c:\\home\\desktop", 1}, {L"c:\\home\\desktop\\sub", 1}}));
 }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!picture) return 0;
     int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
     if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) > dui::CImageCache::kMaxPictureSide ||
-        static_cast<uint64_t>(height) > dui::CImageCache::kMaxPictureSide)
+        static_cast<uint64_t>(height) > dui::CImageCache::kMaxPictureSide ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > dui::CImageCache::kMaxPicturePixels)
         std::abort();
     cairo_surface_destroy(picture);
     return 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -132,35 +133,41 @@ TEST_F(BrowserScanTest, QuittingStopsTheScanButStillSavesAndTells) {
 // favourites where those packages keep their profiles.
 TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
     const std::string fixtures = KELO_SOURCE_DIR "/tests/fixtures/browsers";
-    for (int round = 0; round < 2; ++round) {
+    // Paths starting with "~" are in the home folder, the others on drive C:. Each
+    // round: the package folders and launchers of the two browsers (Chrome's kind
+    // first), and the folders of their profiles.
+    struct Round {
+        std::string chromeFolder, chromeLauncher, firefoxFolder, firefoxLauncher, chromeFile, firefoxProfile;
+    };
+    const Round rounds[] = {
+        {"~/.local/share/flatpak/app/com.google.Chrome/current", "~/.local/share/flatpak/exports/bin/com.google.Chrome",
+         "/snap/firefox/current", "/snap/bin/firefox", "~/.var/app/com.google.Chrome/config/google-chrome/Default",
+         "~/.var/app/org.mozilla.firefox/.mozilla/firefox/x1y2z3.default-release"},
+        {"/snap/chromium/current", "/snap/bin/chromium", "/var/lib/flatpak/app/org.mozilla.firefox/current",
+         "/var/lib/flatpak/exports/bin/org.mozilla.firefox", "~/snap/chromium/common/chromium/Default",
+         "~/snap/firefox/common/.mozilla/firefox/x1y2z3.default"},
+        {"/var/lib/flatpak/app/org.chromium.Chromium/current", "/var/lib/flatpak/exports/bin/org.chromium.Chromium",
+         "~/.local/share/flatpak/app/org.mozilla.firefox/current",
+         "~/.local/share/flatpak/exports/bin/org.mozilla.firefox",
+         "~/.var/app/org.chromium.Chromium/config/chromium/Default",
+         "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/x1y2z3.default-release"},
+    };
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        const Round& r = rounds[round];
         QueryTestEnv env;
         const std::string c = env.DriveC();
         const std::string home = c + "/home";
-        std::map<std::wstring, std::wstring> expected;
-        std::string chromeFile, firefoxProfile;
-        if (round == 0) {
-            MakeDirs(c + "/snap/firefox/current");
-            MakeProgram(c + "/snap/bin/firefox");
-            MakeDirs(home + "/.local/share/flatpak/app/com.google.Chrome/current");
-            MakeProgram(home + "/.local/share/flatpak/exports/bin/com.google.Chrome");
-            expected = {{L"火狐", win::PathFromUtf8(c + "/snap/bin/firefox")},
-                        {L"谷歌", win::PathFromUtf8(home + "/.local/share/flatpak/exports/bin/com.google.Chrome")}};
-            chromeFile = "/.var/app/com.google.Chrome/config/google-chrome/Default";
-            firefoxProfile = "/.var/app/org.mozilla.firefox/.mozilla/firefox/x1y2z3.default-release";
-        } else {
-            MakeDirs(c + "/var/lib/flatpak/app/org.mozilla.firefox/current");
-            MakeProgram(c + "/var/lib/flatpak/exports/bin/org.mozilla.firefox");
-            MakeDirs(c + "/snap/chromium/current");
-            MakeProgram(c + "/snap/bin/chromium");
-            expected = {{L"火狐", win::PathFromUtf8(c + "/var/lib/flatpak/exports/bin/org.mozilla.firefox")},
-                        {L"谷歌", win::PathFromUtf8(c + "/snap/bin/chromium")}};
-            chromeFile = "/snap/chromium/common/chromium/Default";
-            firefoxProfile = "/snap/firefox/common/.mozilla/firefox/x1y2z3.default";
-        }
-        const std::string chrome = home + chromeFile;
+        auto at = [&](const std::string& path) { return path[0] == '~' ? home + path.substr(1) : c + path; };
+        MakeDirs(at(r.chromeFolder));
+        MakeProgram(at(r.chromeLauncher));
+        MakeDirs(at(r.firefoxFolder));
+        MakeProgram(at(r.firefoxLauncher));
+        const std::map<std::wstring, std::wstring> expected = {{L"谷歌", win::PathFromUtf8(at(r.chromeLauncher))},
+                                                               {L"火狐", win::PathFromUtf8(at(r.firefoxLauncher))}};
+        const std::string chrome = at(r.chromeFile);
         MakeDirs(chrome);
         fs::copy(fixtures + "/google-chrome/Default/Bookmarks", chrome + "/Bookmarks");
-        const std::string firefox = home + firefoxProfile;
+        const std::string firefox = at(r.firefoxProfile);
         MakeDirs(firefox);
         fs::copy(fixtures + "/mozilla/firefox/abcd1234.default-esr/places.sqlite", firefox + "/places.sqlite");
 
@@ -175,7 +182,7 @@ TEST(PackagedBrowsersTest, SnapAndFlatpakBrowsersAndTheirFavouritesAreFound) {
         for (int i = 0; i < count; ++i) stored[names[i]] = win::PathFromUtf8(win::ToLinuxPath(paths[i]));
         EXPECT_EQ(stored, expected) << "round " << round;
         std::set<std::wstring> titles;
-        for (const FavoriteRecord& r : env.app().localDb->FindFavorites(L"")) titles.insert(r.title);
+        for (const FavoriteRecord& record : env.app().localDb->FindFavorites(L"")) titles.insert(record.title);
         EXPECT_EQ(titles.count(L"Debian — The universal operating system"), 1u) << "round " << round;  // Chrome's
         EXPECT_EQ(titles.count(L"Debian Wiki"), 1u) << "round " << round;                             // Firefox's
     }

@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <chrono>
+#include <cwchar>
+#include <future>
 #include <vector>
 
 #include "platform/toolkit/canvas.h"
@@ -10,6 +17,7 @@
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/dialog_builder.h"
 #include "platform/toolkit/render_engine.h"
+#include "platform/toolkit/toolkit_log.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "tests/support/temp_dir.h"
@@ -197,6 +205,96 @@ std::string PngBytes(uint32_t colour, int w, int h) {
     cairo_destroy(cr);
     return EncodePng(s);
 }
+
+std::vector<std::wstring> g_warnings;
+void KeepWarnings(LogLevel level, const std::wstring& line) {
+    if (level == LogLevel::Warn) g_warnings.push_back(line);
+}
+
+bool Logged(const std::wstring& part) {
+    for (const std::wstring& line : g_warnings)
+        if (line.find(part) != std::wstring::npos) return true;
+    return false;
+}
+
+// A one-bit grey picture of w x h pixels, all black: a few kilobytes for millions of pixels.
+std::string OneBitPng(uint32_t w, uint32_t h) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+    };
+    const std::string rows(static_cast<size_t>((w + 7) / 8 + 1) * h, '\0');  // filter 0, clear pixels
+    std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+    uLongf size = static_cast<uLongf>(packed.size());
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              static_cast<uLong>(rows.size()), 9);
+    packed.resize(size);
+    const std::string header = be32(w) + be32(h) + std::string{1, 0, 0, 0, 0};  // depth 1, grey
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// Few bytes may declare a huge picture: what decodes to more pixels than a screen
+// holds is refused before it is decoded, and logged; a strip of states stays.
+TEST(Render, PicturesOfMorePixelsThanAScreenAreRefusedAndLogged) {
+    const struct {
+        int w, h;
+        bool decoded;
+    } cases[] = {{16384, 2048, false}, {4097, 4096, false}, {2048, 2048, true}, {16384, 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string bytes = OneBitPng(c.w, c.h);
+        EXPECT_LT(bytes.size(), 64u * 1024);
+        cairo_surface_t* decoded = CImageCache::DecodePng(bytes, 0);
+        EXPECT_EQ(decoded != nullptr, c.decoded);
+        if (decoded) cairo_surface_destroy(decoded);
+    }
+    kelo_test::TempDir dir;
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("huge.png"), OneBitPng(16384, 2048)));
+    g_warnings.clear();
+    SetLogHook(KeepWarnings);
+    EXPECT_EQ(CImageCache::Get(L"huge.png", L"", 0, dir.Win(), nullptr), nullptr);
+    SetLogHook(nullptr);
+    EXPECT_TRUE(Logged(L"huge.png")) << "the refusal is not logged";
+    CImageCache::Clear();
+}
+
+// Plug-ins name their pictures: one that is a named pipe, a device or a huge file
+// is not read (nothing waits, nothing reads for ever), and the reason is logged.
+TEST(Render, PictureFilesAreReadOnlyWhenRegularAndBounded) {
+    kelo_test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.Sub("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.Sub("zero.png").c_str()), 0);
+    // A real picture followed by junk, beyond what a picture file may hold.
+    const std::string png = PngBytes(0xFF0000FF, 4, 4);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("big.png"), png));
+    ASSERT_EQ(truncate(dir.Sub("big.png").c_str(), static_cast<off_t>(CImageCache::kMaxPictureFileBytes + 1)), 0);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("fine.png"), png));
+    g_warnings.clear();
+    SetLogHook(KeepWarnings);
+    for (const wchar_t* name : {L"pipe.png", L"zero.png", L"big.png"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        std::future<const TImageInfo*> got =
+            std::async(std::launch::async, [&] { return CImageCache::Get(name, L"", 0, dir.Win(), nullptr); });
+        const bool answered = got.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!answered) {
+            // Lets a reader that waits on the pipe go, so that the test ends.
+            const int fd = open(dir.Sub("pipe.png").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_TRUE(answered) << "the picture's reader waits";
+        EXPECT_EQ(got.get(), nullptr);
+        EXPECT_TRUE(Logged(name)) << "not logged";
+    }
+    SetLogHook(nullptr);
+    EXPECT_NE(CImageCache::Get(L"fine.png", L"", 0, dir.Win(), nullptr), nullptr);
+    CImageCache::Clear();
+}
+
 
 TEST(Render, ImagesAndLayoutsFromTheProgramsResources) {
     static const std::string png = PngBytes(0xFF00FF00, 4, 4);

@@ -3,12 +3,15 @@
 #include "platform/win32/registry.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "platform/win32/temp_files.h"
 #include "platform/win32/xdg.h"
 #include "tests/platform/win32/peer_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
@@ -185,20 +189,41 @@ TEST(RegistryTest, HttpCommandIsSeededFromThePlatformBrowser) {
     RegCloseKey(cmd);
 }
 
-// Without a mimeapps entry the desktop's own answer (xdg-settings) names the browser.
+// Without a mimeapps entry the desktop's own answer (xdg-settings) names the
+// browser; a list of defaults that is a named pipe counts as no list.
 TEST(RegistryTest, HttpCommandFallsBackToTheBrowserTheDesktopReports) {
-    kelo_test::TestHome home;
-    std::string apps = home.DataHome() + "/applications", bin = home.Home() + "/bin";
-    ASSERT_EQ(system(("mkdir -p '" + apps + "' '" + bin + "'").c_str()), 0);
-    std::ofstream(bin + "/xdg-settings") << "#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] && echo reported.desktop\n";
-    ASSERT_EQ(chmod((bin + "/xdg-settings").c_str(), 0755), 0);
-    std::ofstream(apps + "/reported.desktop") << "[Desktop Entry]\nType=Application\nName=R\nExec=" << bin
-                                              << "/browse %u\n";
-    kelo_test::ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
-    HKEY cmd = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd), ERROR_SUCCESS);
-    EXPECT_EQ(GetText(cmd, nullptr), L"\"" + ToWindowsPath(bin + "/browse") + L"\" \"%1\"");
-    RegCloseKey(cmd);
+    for (const bool pipeAsList : {false, true}) {
+        SCOPED_TRACE(pipeAsList ? "mimeapps.list is a named pipe" : "no mimeapps.list");
+        kelo_test::TestHome home;
+        std::string apps = home.DataHome() + "/applications", bin = home.Home() + "/bin";
+        ASSERT_EQ(system(("mkdir -p '" + apps + "' '" + bin + "' '" + home.ConfigHome() + "'").c_str()), 0);
+        const std::string list = home.ConfigHome() + "/mimeapps.list";
+        if (pipeAsList) {
+            ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+        }
+        std::ofstream(bin + "/xdg-settings")
+            << "#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] && echo reported.desktop\n";
+        ASSERT_EQ(chmod((bin + "/xdg-settings").c_str(), 0755), 0);
+        std::ofstream(apps + "/reported.desktop") << "[Desktop Entry]\nType=Application\nName=R\nExec=" << bin
+                                                  << "/browse %u\n";
+        kelo_test::ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+        std::future<std::wstring> command = std::async(std::launch::async, [] {
+            HKEY cmd = nullptr;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd) != ERROR_SUCCESS)
+                return std::wstring(L"(not opened)");
+            const std::wstring text = GetText(cmd, nullptr);
+            RegCloseKey(cmd);
+            return text;
+        });
+        const bool answered = command.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!answered) {
+            // Lets a reader that waits on the pipe go, so that the test ends.
+            const int fd = open(list.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_TRUE(answered) << "the list of defaults is waited for";
+        EXPECT_EQ(command.get(), L"\"" + ToWindowsPath(bin + "/browse") + L"\" \"%1\"");
+    }
 }
 
 // A process killed between the registry's write and its autostart entry's leaves
