@@ -71,6 +71,9 @@ constexpr int HOTKEY_DOUBLE_ALT = 10010;
 // Confirm id of the notice shown when the summon hot key is taken.
 constexpr int CONFIRM_ID_HOTKEY_TAKEN = 1245;
 
+// Confirm id of the notice shown when the updater cannot be started.
+constexpr int CONFIRM_ID_UPDATER_NOT_STARTED = 1215;
+
 // The key of ticks that holds the time of the last manual update check.
 constexpr int TICK_MANUAL_UPDATE = 0x2001;
 
@@ -237,6 +240,8 @@ public:
     // ---- update and other ------------------------------------------------------------
     void CheckForUpdate(bool manual);
     void StartUpdate(const std::wstring& packagePath);
+    // The notice that the update did not start and the program goes on.
+    void ReportUpdaterNotStarted();
     std::wstring GetPublicAddress();
     void CreateGuidePrompts();
     // The updater's argument vector: -p package -l program folder -r left,top,right,bottom.

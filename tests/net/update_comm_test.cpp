@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "core/app.h"
 #include "core/json_text.h"
 #include "core/settings.h"
@@ -114,15 +116,23 @@ TEST_F(UpdateWorld, NeedUpdateWithTheUpdaterPresentFetchesOnlyThePatch) {
 }
 
 TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
+    // The updater fetched is a program its owner may start.
+    auto runnable = [this] {
+        struct stat st {};
+        return stat(UpdaterPath().c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+    };
     Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
     EXPECT_EQ(FileRequests(), 2);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_TRUE(runnable());
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
 
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    chmod(UpdaterPath().c_str(), 0644);
     Check(Answer("Sync_OK", File("update.exe"), File("patch_0.8.2.zip")));
     EXPECT_EQ(FileRequests(), 4);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_TRUE(runnable());
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 2u);
 }
 
