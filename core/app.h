@@ -202,6 +202,9 @@ public:
     // The exit of the tray menu and of a quit request by WM_COPYDATA: box closed,
     // settings saved, reports sent, tray icon removed, workers stopped, WM_QUIT posted.
     void ExitProgram();
+    // An exit (or the update start) is under way: its save and reports are done or
+    // being done, and a window that ends now saves only locally.
+    bool IsExiting() const { return exiting_; }
     // Stops the workers still registered and waits (bounded) until they have ended.
     void StopWorkers();
 
