@@ -195,18 +195,32 @@ TEST(AppConstruction, TheFetchedSettingsAreWrittenOnTheRequestThreadAndLoaded) {
     EXPECT_EQ(app.GetSettings().GetInt(L"SHORT_KEY"), 65574);
 }
 
+// alice remembered with a settings file of her own, and the application started
+// with a box: she is logged in.
+struct AliceLoggedIn {
+    AliceLoggedIn() : prepared(Prepare(env)) { app.mainWindow = &box; }
+    ~AliceLoggedIn() { app.mainWindow = nullptr; }
+    static bool Prepare(AppEnvironment& env) {
+        env.RememberUser(L"alice", 60);
+        kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
+        AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
+        return true;
+    }
+    AppEnvironment env;
+    bool prepared;
+    kelo_test::TestBox box;
+    CApp app;
+};
+
 // The server's text has no lists: it is merged with the defaults in memory and
 // the user's file is written once, whole. Written first on its own, a kill
 // before the merge would leave a file without its channel lists, and the merge
 // read that half file back, logging each list it lacks.
 TEST(AppAnswers, ASettingsTextIsMergedInMemoryAndWrittenOnce) {
-    AppEnvironment env;
-    env.RememberUser(L"alice", 60);
-    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
-    AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
-    kelo_test::TestBox box;
-    CApp app;
-    app.mainWindow = &box;
+    AliceLoggedIn alice;
+    AppEnvironment& env = alice.env;
+    kelo_test::TestBox& box = alice.box;
+    CApp& app = alice.app;
     ASSERT_TRUE(app.loggedIn);
     std::thread answer([&app] { app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice"); });
     answer.join();
@@ -248,13 +262,10 @@ TEST(AppConstruction, ALogoutAnswerToTheFetchLogsTheUserOutOnceTheWaitIsOver) {
 }
 
 TEST(AppAnswers, SettingsAndLogoutAnswersAreCarriedOutOnTheUiThread) {
-    AppEnvironment env;
-    env.RememberUser(L"alice", 60);
-    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
-    AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
-    kelo_test::TestBox box;
-    CApp app;
-    app.mainWindow = &box;
+    AliceLoggedIn alice;
+    AppEnvironment& env = alice.env;
+    kelo_test::TestBox& box = alice.box;
+    CApp& app = alice.app;
     ASSERT_TRUE(app.loggedIn);
     std::thread answer([&app] {
         app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice");
