@@ -71,6 +71,9 @@ constexpr int HOTKEY_DOUBLE_ALT = 10010;
 // Confirm id of the notice shown when the summon hot key is taken.
 constexpr int CONFIRM_ID_HOTKEY_TAKEN = 1245;
 
+// Confirm id of the notice shown when the updater cannot be started.
+constexpr int CONFIRM_ID_UPDATER_NOT_STARTED = 1215;
+
 // The key of ticks that holds the time of the last manual update check.
 constexpr int TICK_MANUAL_UPDATE = 0x2001;
 
@@ -204,6 +207,9 @@ public:
     // The exit of the tray menu and of a quit request by WM_COPYDATA: box closed,
     // settings saved, reports sent, tray icon removed, workers stopped, WM_QUIT posted.
     void ExitProgram();
+    // An exit (or the update start) is under way: its save and reports are done or
+    // being done, and a window that ends now saves only locally.
+    bool IsExiting() const { return exiting_; }
     // Stops the workers still registered and waits (bounded) until they have ended.
     void StopWorkers();
 
@@ -242,6 +248,8 @@ public:
     // ---- update and other ------------------------------------------------------------
     void CheckForUpdate(bool manual);
     void StartUpdate(const std::wstring& packagePath);
+    // The notice that the update did not start and the program goes on.
+    void ReportUpdaterNotStarted();
     std::wstring GetPublicAddress();
     void CreateGuidePrompts();
     // The updater's argument vector: -p package -l program folder -r left,top,right,bottom.

@@ -151,11 +151,14 @@ std::wstring CApp::WriteUserSettingsFile(const std::string& text, const std::wst
     if (path.empty()) return path;
     if (text.empty()) {
         LogError(L"Settings text empty, the user's file is kept");
-    } else {
-        // A failed write keeps the old file.
-        if (!ReplaceFileBytes(path, text, true)) LogError((L"Settings file not written: " + path).c_str());
+        CSettings::MergeFiles(this, BuildPath(this, L"default.zq"), path, path);
+        return path;
     }
-    CSettings::MergeFiles(this, BuildPath(this, L"default.zq"), path, path);
+    // Merged in memory and written once: a file that stands on its own is never
+    // half of it (the text alone has no lists), not even after a kill. A failed
+    // write keeps the old file.
+    if (!CSettings::MergeText(this, BuildPath(this, L"default.zq"), text, path))
+        LogError((L"Settings file not written: " + path).c_str());
     return path;
 }
 

@@ -60,12 +60,22 @@ bool CApp::IsSafeUpdatePackage(const std::wstring& packagePath) const {
     return !HasUnsafeName(lowered.substr(folder.size()));
 }
 
+void CApp::ReportUpdaterNotStarted() {
+    if (mainWindow != nullptr)
+        mainWindow->ShowConfirm(CONFIRM_ID_UPDATER_NOT_STARTED, L"软件更新", 1, L"更新程序未能启动，柯洛将继续运行。");
+}
+
 void CApp::StartUpdate(const std::wstring& packagePath) {
     SetUpdatePackagePath(L"");
     const std::wstring updater = BuildPath(this, L"%appdata%\\Tarnel\\update.exe");
-    if (win::_waccess_s(updater.c_str(), 0) != 0) return;
+    if (win::_waccess_s(updater.c_str(), 0) != 0) {
+        LogError((L"The updater is missing: " + updater).c_str());
+        ReportUpdaterNotStarted();
+        return;
+    }
     if (!IsSafeUpdatePackage(packagePath)) {
         LogError((L"Update package refused: " + packagePath).c_str());
+        ReportUpdaterNotStarted();
         return;
     }
     win::RECT box{};
@@ -79,27 +89,34 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     if (!alreadyEnding) {
         CommitEditedFields();
         SaveSettings();
-        SendQuitReports();
     }
     const std::vector<std::wstring> arguments = BuildUpdaterArguments(packagePath, box);
+    std::wstring parameters;
+    for (const std::wstring& argument : arguments) {
+        if (!parameters.empty()) parameters.push_back(L' ');
+        parameters += QuoteCommandLineArgument(argument);
+    }
+    // The updater starts before anything of the exit is done: when it cannot, the
+    // program goes on as it was (no quit reported, its requests still answered).
+    const auto started = reinterpret_cast<std::intptr_t>(
+        win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
+    if (started <= 32) {
+        LogError((L"The updater could not be started (" + std::to_wstring(started) + L"): " + updater).c_str());
+        if (!alreadyEnding) {
+            exiting_ = false;
+            ReportUpdaterNotStarted();
+        }
+        return;
+    }
+    LogInfo((L"Started the updater " + updater + L" " + parameters).c_str());
+    if (alreadyEnding) return;
+    SendQuitReports();
     if (mainWindow != nullptr) {
         mainWindow->RemoveTrayIcon();
         mainWindow->Close();
     }
     threadRegistry->StopAll();
     win::PostQuitMessage(0);
-    std::wstring parameters;
-    for (const std::wstring& argument : arguments) {
-        if (!parameters.empty()) parameters.push_back(L' ');
-        parameters += QuoteCommandLineArgument(argument);
-    }
-    const auto started = reinterpret_cast<std::intptr_t>(
-        win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
-    if (started <= 32) {
-        LogError(L"The updater could not be started");
-        return;
-    }
-    LogInfo((L"Started the updater " + updater + L" " + parameters).c_str());
 }
 
 std::wstring CApp::GetPublicAddress() {

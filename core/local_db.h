@@ -51,7 +51,8 @@ public:
     CSqliteHelper& Access() { return access_; }
 
     // ---- favourites and their patterns ------------------------------------
-    void ClearFavorites();
+    // Writers answer whether they wrote; a failed statement is logged.
+    bool ClearFavorites();
     // Class name -> location of every pattern row; a class name seen twice
     // keeps its first location.
     void LoadPatterns(std::map<std::wstring, std::wstring>& classToLocation);
@@ -69,13 +70,13 @@ public:
     bool AddLatest(int type, const std::wstring& content);
     // Rows oldest first; rows of the same second in the order added.
     void LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents);
-    void ClearLatest();
+    bool ClearLatest();
     // Deletes only the rows of one type (the recent inputs at exit keep the history rows).
     bool ClearLatestOfType(int type);
 
     // ---- setup flag and invitation code (program copy) ---------------------
     bool IsFirstSetup();
-    void MarkSetupDone();
+    bool MarkSetupDone();
     // Empty code: receives the stored code. Code given and none stored: the
     // code is stored. A stored code is never replaced.
     void SyncProxyCode(std::wstring& code);
@@ -83,24 +84,26 @@ public:
     // ---- memos ---------------------------------------------------------------
     // Saved by the memo save thread; under the lock; a memo with a negative
     // left or top is not saved.
-    void SaveMemo(const std::wstring& text, int left, int top, int right, int bottom, const std::string& id,
+    bool SaveMemo(const std::wstring& text, int left, int top, int right, int bottom, const std::string& id,
                   bool head, bool set);
     // The same row written from a memo window's current state (read by the
     // caller); no lock, negative coordinates are saved too.
-    void SaveMemoWindow(const MemoRecord& memo);
+    bool SaveMemoWindow(const MemoRecord& memo);
     int CountMemos();
     // Reads data row row (from 1) of the memo table; false when there is no
     // such row or its id is empty. The caller makes the window from it.
     bool RestoreMemo(int row, MemoRecord& memo);
-    void DeleteMemo(const std::string& id);
+    bool DeleteMemo(const std::string& id);
 
     // ---- browsers ------------------------------------------------------------
     // Default path from the default row; names and paths (either may be null)
     // receive up to count other rows; count becomes the number delivered.
     void LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count);
-    void SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
+    // The whole list is replaced in one transaction: all of it or nothing.
+    bool SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
                       int count);
-    void SetDefaultBrowserPos(const std::wstring& path);
+    // Under the lock, as the list's other readers and writers.
+    bool SetDefaultBrowserPos(const std::wstring& path);
 
 private:
     class Lock;

@@ -25,39 +25,65 @@ void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std:
     count = delivered;
 }
 
-void CLocalDb::SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
+bool CLocalDb::SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
                             int count)
 {
     if (!IsOpen()) {
-        return;
+        return false;
     }
     Lock lock(*this);
-    access_.Exec("delete from data_loc_browser");
-    {
-        StatementHolder stmt = access_.Prepare("insert into data_loc_browser (pos, isdefault) values (?,?)");
-        if (stmt) {
+    if (!access_.Begin()) {
+        return false;
+    }
+    // A list cut short (a full disk, a kill) would lose browsers that were
+    // found: the old list stays unless the whole new one is written.
+    auto write = [&] {
+        if (!access_.Exec("delete from data_loc_browser")) {
+            return false;
+        }
+        {
+            StatementHolder stmt = access_.Prepare("insert into data_loc_browser (pos, isdefault) values (?,?)");
+            if (!stmt) {
+                return false;
+            }
             CSqliteHelper::BindText(WideToUtf8(defaultPath), *stmt, 0);
             CSqliteHelper::BindInt(1, *stmt, 1);
-            CSqliteHelper::StepReset(*stmt);
+            if (!CSqliteHelper::StepReset(*stmt)) {
+                return false;
+            }
         }
-    }
-    for (int i = 0; i < count && names != nullptr && paths != nullptr; ++i) {
-        StatementHolder stmt = access_.Prepare("insert into data_loc_browser (name, pos, isdefault) values (?,?,?)");
-        if (!stmt) {
-            return;
+        for (int i = 0; i < count && names != nullptr && paths != nullptr; ++i) {
+            StatementHolder stmt =
+                access_.Prepare("insert into data_loc_browser (name, pos, isdefault) values (?,?,?)");
+            if (!stmt) {
+                return false;
+            }
+            CSqliteHelper::BindText(WideToUtf8(names[i]), *stmt, 0);
+            CSqliteHelper::BindText(WideToUtf8(paths[i]), *stmt, 1);
+            CSqliteHelper::BindInt(0, *stmt, 2);
+            if (!CSqliteHelper::StepReset(*stmt)) {
+                return false;
+            }
         }
-        CSqliteHelper::BindText(WideToUtf8(names[i]), *stmt, 0);
-        CSqliteHelper::BindText(WideToUtf8(paths[i]), *stmt, 1);
-        CSqliteHelper::BindInt(0, *stmt, 2);
-        CSqliteHelper::StepReset(*stmt);
+        return true;
+    };
+    if (write() && access_.Commit()) {
+        return true;
     }
+    access_.Rollback();
+    return false;
 }
 
-void CLocalDb::SetDefaultBrowserPos(const std::wstring& path)
+bool CLocalDb::SetDefaultBrowserPos(const std::wstring& path)
 {
-    StatementHolder stmt = access_.Prepare("update data_loc_browser set pos = ? where isdefault = 1");
-    if (stmt) {
-        CSqliteHelper::BindText(WideToUtf8(path), *stmt, 0);
-        CSqliteHelper::StepReset(*stmt);
+    if (!IsOpen()) {
+        return false;
     }
+    Lock lock(*this);
+    StatementHolder stmt = access_.Prepare("update data_loc_browser set pos = ? where isdefault = 1");
+    if (!stmt) {
+        return false;
+    }
+    CSqliteHelper::BindText(WideToUtf8(path), *stmt, 0);
+    return CSqliteHelper::StepReset(*stmt);
 }

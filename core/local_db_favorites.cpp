@@ -2,11 +2,9 @@
 #include "core/local_db.h"
 #include "core/string_utils.h"
 
-void CLocalDb::ClearFavorites()
+bool CLocalDb::ClearFavorites()
 {
-    if (IsOpen()) {
-        access_.Exec("DELETE FROM data_loc_favorite; VACUUM;");
-    }
+    return IsOpen() && access_.Exec("DELETE FROM data_loc_favorite; VACUUM;");
 }
 
 void CLocalDb::LoadPatterns(std::map<std::wstring, std::wstring>& classToLocation)

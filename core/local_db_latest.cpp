@@ -43,9 +43,7 @@ bool CLocalDb::ClearLatestOfType(int type)
     return CSqliteHelper::StepReset(*stmt);
 }
 
-void CLocalDb::ClearLatest()
+bool CLocalDb::ClearLatest()
 {
-    if (IsOpen()) {
-        access_.Exec("DELETE FROM data_loc_latest; VACUUM;");
-    }
+    return IsOpen() && access_.Exec("DELETE FROM data_loc_latest; VACUUM;");
 }

@@ -24,28 +24,29 @@ void BindMemo(CSqliteStatement& stmt, const MemoRecord& memo)
 
 }  // namespace
 
-void CLocalDb::SaveMemo(const std::wstring& text, int left, int top, int right, int bottom, const std::string& id,
+bool CLocalDb::SaveMemo(const std::wstring& text, int left, int top, int right, int bottom, const std::string& id,
                         bool head, bool set)
 {
     if (!IsOpen()) {
-        return;
+        return false;
     }
     Lock lock(*this);
     StatementHolder stmt = access_.Prepare(kReplaceMemo);
     if (!stmt || left < 0 || top < 0) {
-        return;
+        return false;
     }
     BindMemo(*stmt, MemoRecord{id, left, top, right, bottom, head, set, text});
-    CSqliteHelper::StepReset(*stmt);
+    return CSqliteHelper::StepReset(*stmt);
 }
 
-void CLocalDb::SaveMemoWindow(const MemoRecord& memo)
+bool CLocalDb::SaveMemoWindow(const MemoRecord& memo)
 {
     StatementHolder stmt = access_.Prepare(kReplaceMemo);
-    if (stmt) {
-        BindMemo(*stmt, memo);
-        CSqliteHelper::StepReset(*stmt);
+    if (!stmt) {
+        return false;
     }
+    BindMemo(*stmt, memo);
+    return CSqliteHelper::StepReset(*stmt);
 }
 
 int CLocalDb::CountMemos()
@@ -75,11 +76,12 @@ bool CLocalDb::RestoreMemo(int row, MemoRecord& memo)
     return true;
 }
 
-void CLocalDb::DeleteMemo(const std::string& id)
+bool CLocalDb::DeleteMemo(const std::string& id)
 {
     StatementHolder stmt = access_.Prepare("delete from ZQ_MEMO where ZQ_ID = ?");
-    if (stmt) {
-        CSqliteHelper::BindText(id, *stmt, 0);
-        CSqliteHelper::StepReset(*stmt);
+    if (!stmt) {
+        return false;
     }
+    CSqliteHelper::BindText(id, *stmt, 0);
+    return CSqliteHelper::StepReset(*stmt);
 }

@@ -27,9 +27,9 @@ bool CLocalDb::IsFirstSetup()
     return CSqliteHelper::ColumnInt(0, *rows) != 1;
 }
 
-void CLocalDb::MarkSetupDone()
+bool CLocalDb::MarkSetupDone()
 {
-    access_.Exec("insert into sys_loc_setup values ( 1 )");
+    return access_.Exec("insert into sys_loc_setup values ( 1 )");
 }
 
 void CLocalDb::SyncProxyCode(std::wstring& code)

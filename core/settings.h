@@ -124,6 +124,14 @@ public:
                            const std::wstring& outPath);
     static void MergeFiles(CApp* app, const std::wstring& defaultsPath, const std::wstring& userPath,
                            const std::wstring& outPath);
+    // The same merge with the user's part given as a settings text (code page 936,
+    // as the server sends it) rather than a file: outPath is written once, whole
+    // (through a temporary file), or not at all. False when nothing was written.
+    static bool MergeText(ISettingsHost* host, const std::wstring& defaultsPath, const std::string& userText,
+                          const std::wstring& outPath);
+    static bool MergeText(CApp* app, const std::wstring& defaultsPath, const std::string& userText,
+                          const std::wstring& outPath);
+    static void MergeUserInto(CSettings& base, const CSettings& user);
     static void MergeChannelMap(ChannelMap& target, const ChannelMap& source, bool keepOnlyKnown);
     static void MergeIndexDirMap(IndexDirMap& target, const IndexDirMap& source);
 

@@ -51,6 +51,11 @@ void CSettings::MergeFiles(CApp* app, const std::wstring& defaultsPath, const st
     MergeFiles(AppSettingsHost(app), defaultsPath, userPath, outPath);
 }
 
+bool CSettings::MergeText(CApp* app, const std::wstring& defaultsPath, const std::string& userText,
+                          const std::wstring& outPath) {
+    return MergeText(AppSettingsHost(app), defaultsPath, userText, outPath);
+}
+
 std::wstring GetUserSettingPath(CApp* app, const wchar_t* userName) {
     return GetUserSettingPath(AppSettingsHost(app), userName);
 }

@@ -5,7 +5,9 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/settings_keys.h"
+#include "core/text_file.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 
 void CSettings::MergeChannelMap(ChannelMap& target, const ChannelMap& source, bool keepOnlyKnown) {
     for (const auto& entry : source) {
@@ -21,6 +23,33 @@ void CSettings::MergeChannelMap(ChannelMap& target, const ChannelMap& source, bo
 
 void CSettings::MergeIndexDirMap(IndexDirMap& target, const IndexDirMap& source) {
     for (const auto& entry : source) target.emplace(entry.first, entry.second);
+}
+
+namespace {
+
+constexpr const wchar_t* kMergedChannelLists[] = {L"WEB_SHORT_DEFAULT", L"WEB_SHORT_USER", L"WEB_SITE_SHORT_DEFAULT",
+                                                  L"WEB_SITE_SHORT_USER"};
+
+}  // namespace
+
+void CSettings::MergeUserInto(CSettings& base, const CSettings& user) {
+    MergeChannelMap(base.webShortDefault, user.webShortDefault, true);
+    MergeChannelMap(base.webShortUser, user.webShortUser, false);
+    base.webShortUserSeq = user.webShortUserSeq;
+    MergeChannelMap(base.siteShortDefault, user.siteShortDefault, true);
+    MergeChannelMap(base.siteShortUser, user.siteShortUser, false);
+    base.siteShortUserSeq = user.siteShortUserSeq;
+    MergeIndexDirMap(base.indexDirs, user.indexDirs);
+    base.indexDirSeq = user.indexDirSeq;
+
+    for (const SettingKeyInfo& info : ScalarSettingKeys()) {
+        if (!info.takenFromUserFile) continue;
+        const std::wstring value = user.file.Get(info.key);
+        if (value.empty()) continue;
+        base.file.Set(info.key, value);
+        if (std::wstring(info.key) == L"WEB_SHORT_CURRENT") base.webShortCurrent = value;
+    }
+    base.dirty = DIRTY_ALL;
 }
 
 void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath, const std::wstring& userPath,
@@ -39,24 +68,37 @@ void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath
     // could never be saved over, and the store would run without settings: its
     // bytes are kept under another name and the merge makes the file again.
     if (user.file.Undecodable()) KeepDamagedFileAside(userPath);
-
-    MergeChannelMap(base.webShortDefault, user.webShortDefault, true);
-    MergeChannelMap(base.webShortUser, user.webShortUser, false);
-    base.webShortUserSeq = user.webShortUserSeq;
-    MergeChannelMap(base.siteShortDefault, user.siteShortDefault, true);
-    MergeChannelMap(base.siteShortUser, user.siteShortUser, false);
-    base.siteShortUserSeq = user.siteShortUserSeq;
-    MergeIndexDirMap(base.indexDirs, user.indexDirs);
-    base.indexDirSeq = user.indexDirSeq;
-
-    for (const SettingKeyInfo& info : ScalarSettingKeys()) {
-        if (!info.takenFromUserFile) continue;
-        const std::wstring value = user.file.Get(info.key);
-        if (value.empty()) continue;
-        base.file.Set(info.key, value);
-        if (std::wstring(info.key) == L"WEB_SHORT_CURRENT") base.webShortCurrent = value;
-    }
-
-    base.dirty = DIRTY_ALL;
+    MergeUserInto(base, user);
     base.SaveAll(outPath);
+}
+
+bool CSettings::MergeText(ISettingsHost* host, const std::wstring& defaultsPath, const std::string& userText,
+                          const std::wstring& outPath) {
+    std::wstring text;
+    if (!win::CrtToWide(userText, text)) {
+        LogError((L"Settings text is not valid text, the user's file is kept: " + win::ShownPath(outPath)).c_str());
+        return false;
+    }
+    CSettings base(defaultsPath, host);
+    if (base.file.Entries().empty()) {
+        LogError((L"Settings not merged, the defaults file could not be read: " + win::ShownPath(defaultsPath)).c_str());
+        return false;
+    }
+    // The server's text brings the user's choices; lists it leaves out come from
+    // the defaults, as they would from a user file without them.
+    CSettings user;
+    user.host = host;
+    user.file.ParseLines(SplitLines(text));
+    int* userSeqs[] = {&user.webShortDefaultSeq, &user.webShortUserSeq, &user.siteShortDefaultSeq,
+                       &user.siteShortUserSeq};
+    ChannelMap* userLists[] = {&user.webShortDefault, &user.webShortUser, &user.siteShortDefault,
+                               &user.siteShortUser};
+    const int kinds[] = {ITEM_KIND_WEB_DEFAULT, ITEM_KIND_WEB_USER, ITEM_KIND_SITE_DEFAULT, ITEM_KIND_SITE_USER};
+    for (size_t i = 0; i < 4; ++i) {
+        if (user.file.Has(kMergedChannelLists[i]))
+            user.LoadChannelArray(*userSeqs[i], kMergedChannelLists[i], user.file, kinds[i], *userLists[i]);
+    }
+    if (user.file.Has(L"INDEX_DIRS")) user.LoadIndexDirArray(user.indexDirSeq, user.file, user.indexDirs);
+    MergeUserInto(base, user);
+    return base.SaveAll(outPath);
 }

@@ -34,15 +34,39 @@ int RetryWhileBusy(sqlite3* connection, Attempt attempt)
     }
 }
 
-int StepWhileBusy(sqlite3_stmt* stmt)
+// The connection's message is read under its mutex together with the step, so
+// that another thread's statement cannot replace it in between.
+int StepOnce(sqlite3_stmt* stmt, std::string& message)
 {
-    return RetryWhileBusy(sqlite3_db_handle(stmt), [stmt] {
-        const int rc = sqlite3_step(stmt);
+    sqlite3* db = sqlite3_db_handle(stmt);
+    sqlite3_mutex* mutex = db != nullptr ? sqlite3_db_mutex(db) : nullptr;
+    sqlite3_mutex_enter(mutex);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && db != nullptr) {
+        message = sqlite3_errmsg(db);
+    }
+    sqlite3_mutex_leave(mutex);
+    return rc;
+}
+
+int StepWhileBusy(sqlite3_stmt* stmt, std::string& message)
+{
+    return RetryWhileBusy(sqlite3_db_handle(stmt), [stmt, &message] {
+        const int rc = StepOnce(stmt, message);
         if ((rc & 0xFF) == SQLITE_BUSY) {
             sqlite3_reset(stmt);
         }
         return rc;
     });
+}
+
+// A failed statement is logged with SQLite's code and message and the statement
+// itself (its text with the placeholders, never the values bound to them).
+void LogFailure(const char* what, int rc, const std::string& message, const char* sql)
+{
+    LogError((NarrowToWide(what) + L" failed (" + std::to_wstring(rc) + L"): " + Utf8ToWide(message) +
+              L"; statement: " + Utf8ToWide(sql != nullptr ? sql : ""))
+                 .c_str());
 }
 
 }  // namespace
@@ -141,22 +165,30 @@ bool CSqliteHelper::BindInt64(int64_t value, CSqliteStatement& holder, int index
 
 bool CSqliteHelper::StepReset(CSqliteStatement& holder)
 {
-    const int rc = StepWhileBusy(holder.Get());
+    std::string message;
+    const int rc = StepWhileBusy(holder.Get(), message);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        LogFailure("SQLite step", rc, message, sqlite3_sql(holder.Get()));
         return false;
     }
     sqlite3_reset(holder.Get());
     return true;
 }
 
-bool CSqliteHelper::StepRow(CSqliteStatement& holder)
+bool CSqliteHelper::StepRow(CSqliteStatement& holder, bool* failed)
 {
-    const int rc = sqlite3_step(holder.Get());
+    std::string message;
+    const int rc = StepOnce(holder.Get(), message);
     if (rc == SQLITE_ROW) {
         return true;
     }
     if (rc == SQLITE_DONE) {
         sqlite3_reset(holder.Get());
+        return false;
+    }
+    LogFailure("SQLite step", rc, message, sqlite3_sql(holder.Get()));
+    if (failed != nullptr) {
+        *failed = true;
     }
     return false;
 }
@@ -186,15 +218,21 @@ bool CSqliteHelper::Exec(const std::string& sql) const
     if (connection_ == nullptr) {
         return false;
     }
-    // The message is never shown; it is released at once so that no state
+    // The message is taken at once from the call's own copy, so that no state
     // is shared between the threads that use this connection.
-    const int rc = RetryWhileBusy(connection_, [this, &sql] {
+    std::string message;
+    const int rc = RetryWhileBusy(connection_, [this, &sql, &message] {
         char* error = nullptr;
         const int result = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
+        message = error != nullptr ? error : sqlite3_errstr(result);
         sqlite3_free(error);
         return result;
     });
-    return rc == SQLITE_OK;
+    if (rc != SQLITE_OK) {
+        LogFailure("SQLite exec", rc, message, sql.c_str());
+        return false;
+    }
+    return true;
 }
 
 namespace {

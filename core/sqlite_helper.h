@@ -1,6 +1,8 @@
 // Thin access layer over the SQLite library: one connection, prepared
 // statements with bound values, plain execs and one-cell table lookups.
-// Every SQLite failure becomes a false, empty or zero result.
+// Every SQLite failure becomes a false, empty or zero result; a statement that
+// fails when it runs (a step or an exec: a read-only, full or locked database)
+// is also logged with SQLite's code and message and the statement's text.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +71,10 @@ public:
 
     // One step; a row or done resets the statement and gives true.
     static bool StepReset(CSqliteStatement& holder);
-    // One step; true while on a row, done resets and gives false.
-    static bool StepRow(CSqliteStatement& holder);
+    // One step; true while on a row, done resets and gives false. A failure
+    // also gives false and sets *failed when given, so a reader can tell an
+    // error from the end of the rows.
+    static bool StepRow(CSqliteStatement& holder, bool* failed = nullptr);
 
     // Columns are counted from 0; NULL gives empty or 0.
     static std::string ColumnText(int index, CSqliteStatement& holder);

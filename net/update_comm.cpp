@@ -16,6 +16,7 @@
 #include "net/server_address.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/shell.h"
 
 namespace {
 
@@ -149,7 +150,15 @@ bool DownloadUpdater(const std::wstring& url, UpdateContext* context) {
     DownloadHolder holder;
     holder.app = context->app;
     DownloadRecord* record = StartDownload(holder, url, folder, L"update.exe");
-    return FinishDownload(record, kUpdaterWaitMs);
+    if (!FinishDownload(record, kUpdaterWaitMs)) return false;
+    // Fetched from where the server is trusted to be, it is the program that the
+    // update start runs.
+    const std::wstring updater = folder + L"update.exe";
+    if (!win::MarkAsProgram(updater.c_str())) {
+        LogError((L"The updater cannot be made a program: " + updater).c_str());
+        return false;
+    }
+    return true;
 }
 
 std::wstring DownloadToUpdates(const std::wstring& url, UpdateContext* context) {

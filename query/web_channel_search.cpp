@@ -15,12 +15,13 @@
 
 namespace {
 
-// Browsers that must be running before an address is handed to them.
+// Browsers that must be running before an address is handed to them, by the
+// name of their program on this system.
 struct StartFirstBrowser {
     const wchar_t* program;
     const wchar_t* windowClass;
 };
-const StartFirstBrowser kStartFirst[] = {{L"firefox.exe", L"MozillaWindowClass"}};
+const StartFirstBrowser kStartFirst[] = {{L"firefox", L"MozillaWindowClass"}};
 
 constexpr int kBrowserPolls = 11;
 constexpr win::DWORD kBrowserPollMs = 500;
@@ -50,7 +51,8 @@ void WebChannel::Search(CApp* app, const wchar_t* keyword) {
 win::DWORD WebChannel::OpenInBrowserThread(void* param) {
     const std::wstring browser = WorkerText(param, L"browser");
     const std::wstring url = WorkerText(param, L"url");
-    const std::size_t slash = browser.rfind(L'\\');
+    // The scan records "...\\firefox", the desktop's default browser "/usr/bin/firefox".
+    const std::size_t slash = browser.find_last_of(L"\\/");
     const std::wstring program = slash == std::wstring::npos ? browser : browser.substr(slash + 1);
 
     for (const StartFirstBrowser& b : kStartFirst) {

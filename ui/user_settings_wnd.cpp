@@ -574,16 +574,29 @@ void CUserSettingsWnd::DeleteCurrentConfirmed() {
     FillList(viewCode_, false);
 }
 
+void CUserSettingsWnd::StorePosition() {
+    win::RECT r{};
+    win::GetWindowRect(hwnd_, &r);
+    app_->settings->SetInt(L"USERSETTING_SIZE_TOP", static_cast<int>(r.top));
+    app_->settings->SetInt(L"USERSETTING_SIZE_LEFT", static_cast<int>(r.left));
+}
+
 dui::LRESULT CUserSettingsWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     switch (msg) {
+    case UM_COMMIT_FIELDS:
+        // An exit's save (and its one upload, before the quit report) carries where
+        // the panel stands.
+        if (app_ != nullptr) StorePosition();
+        return 0;
     case win::WM_DESTROY: {
         if (app_ != nullptr) {
-            win::RECT r{};
-            win::GetWindowRect(hwnd_, &r);
-            app_->settings->SetInt(L"USERSETTING_SIZE_TOP", static_cast<int>(r.top));
-            app_->settings->SetInt(L"USERSETTING_SIZE_LEFT", static_cast<int>(r.left));
+            StorePosition();
             app_->UnregisterWindow(hwnd_);
-            app_->SaveSettings();
+            // Closed by the program's end, the panel's place was saved and uploaded
+            // with the rest before the quit report: it is only kept locally now, or
+            // the end would wait for a second upload.
+            if (app_->IsExiting()) app_->SaveSettingsLocally();
+            else app_->SaveSettings();
             // The steps that point at the panel go with it.
             CloseGuideSteps(app_, 1, 4);
         }

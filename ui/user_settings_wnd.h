@@ -73,6 +73,8 @@ public:
     const std::wstring& PendingDeleteId() const { return pendingDeleteId_; }
 
 private:
+    // USERSETTING_SIZE_TOP and _LEFT := the panel's window top and left.
+    void StorePosition();
     ~CUserSettingsWnd() override = default;
 
     void AddAddRow();

@@ -176,6 +176,19 @@ std::wstring DrivePathOfFileUrl(const std::wstring& s) {
     return MultiByteToWide(CP_UTF8, bytes, decoded) ? decoded : path;
 }
 
+// A name that Windows runs as a program whatever its content (PATHEXT's own kinds).
+// Such a file is a program or nothing: handed to the desktop's opener it could be
+// run by whatever the desktop binds to it, without the rights a program needs here.
+bool HasProgramExtension(const std::string& path) {
+    static const char* const kProgram[] = {".exe", ".com", ".bat", ".cmd"};
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(LowerAscii(static_cast<wchar_t>(c)));
+    for (const char* ext : kProgram)
+        if (tail == ext) return true;
+    return false;
+}
+
 // A relative document name starting with "-" would read as an option of the opener.
 std::string DocumentArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
@@ -197,6 +210,24 @@ int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std
 }
 
 }  // namespace
+
+BOOL MarkAsProgram(LPCWSTR path) {
+    std::string p = path ? ToLinuxPath(path) : std::string();
+    struct stat st;
+    if (p.empty() || stat(p.c_str(), &st) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (chmod(p.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 void SetShellExecuteRecorder(std::function<bool(const ShellExecuteCall&)> recorder) {
     std::lock_guard<std::mutex> lock(g_recorderMutex);
@@ -271,6 +302,12 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         }
     }
     bool program = S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    const bool programByName = S_ISREG(st.st_mode) && HasProgramExtension(path);
+    if (programByName && !program) {
+        call.argv = {path};
+        call.result = SE_ERR_ACCESSDENIED;
+        return answer(Finish(call, false, dir));
+    }
     if (program) {
         call.argv.push_back(path);
         if (!call.parameters.empty()) {
@@ -279,7 +316,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
             for (size_t i = 1; i < args.size(); ++i) call.argv.push_back(Utf8(args[i]));
         }
         call.result = 42;
-        return answer(Finish(call, true, dir, opener));
+        return answer(Finish(call, true, dir, programByName ? std::string() : opener));
     }
     call.argv = {opener.empty() ? "xdg-open" : opener, DocumentArgument(path)};
     call.result = opener.empty() ? SE_ERR_NOASSOC : 42;

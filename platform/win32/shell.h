@@ -29,7 +29,10 @@ constexpr int SE_ERR_ACCESSDENIED = 5;
 constexpr int SE_ERR_OOM = 8;
 constexpr int SE_ERR_NOASSOC = 31;
 // A program (an executable file) is started with its parameters split as a
-// command line; a document, folder or URL goes to the platform's opener
+// command line. A file named as a Windows program (.exe, .com, .bat, .cmd) is
+// only ever started as one: without the right to run it answers
+// SE_ERR_ACCESSDENIED and never reaches the opener. A document, folder or URL
+// goes to the platform's opener
 // (xdg-open); a file URL with a drive letter is that drive's path. The shell
 // folders' "::{CLSID}" items open their nearest counterparts: My Computer the
 // file system's root in the file manager, My Documents the documents folder of
@@ -39,6 +42,12 @@ constexpr int SE_ERR_NOASSOC = 31;
 // SE_ERR_NOASSOC when nothing can open it.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int showCmd);
+
+// Lets a regular file be started as a program (gives its owner the right to run
+// it). A Windows file system runs any .exe; here the one who fetched a program
+// from where it is trusted says so. FALSE when the file is missing or cannot be
+// changed.
+BOOL MarkAsProgram(LPCWSTR path);
 
 // What ShellExecuteW did, for tests.
 struct ShellExecuteCall {

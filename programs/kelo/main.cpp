@@ -2,7 +2,6 @@
 // runs yet. wWinMain runs the whole life of the program: the single-instance
 // rule, the application object and the box, the message loop, and the end in an
 // order in which nothing is used after it is gone.
-#include <malloc.h>
 
 #include <cwchar>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
@@ -165,7 +165,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
 int main(int argc, char** argv) {
     // The start's large passing buffers (settings, layouts, pictures) are given back
     // when freed: left to grow, the threshold keeps them in the heap for good.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    win::ReturnLargeBlocksWhenFreed(128 * 1024);
     win::InstallSessionEnd();
     const std::wstring commandLine = CommandLineFromArguments(argc, argv);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());

@@ -111,23 +111,23 @@ protected:
         });
     }
     void TearDown() override { win::SetShellExecuteRecorder(nullptr); }
-    void MakeUpdater() {
+    void MakeUpdater(mode_t mode = 0755) {
         kelo_test::MakeDirs(env.TarnelFolder());
         kelo_test::WriteFileBytes(env.TarnelFolder() + "/update.exe", "#!/bin/sh\n");
-        chmod((env.TarnelFolder() + "/update.exe").c_str(), 0755);
+        chmod((env.TarnelFolder() + "/update.exe").c_str(), mode);
     }
     std::vector<win::ShellExecuteCall> started;
 };
 
-TEST_F(UpdateStartTest, TheUpdateSavesReportsClosesStopsQuitsAndThenStartsTheUpdater) {
+TEST_F(UpdateStartTest, TheUpdateSavesStartsTheUpdaterAndOnlyThenReportsClosesStopsAndQuits) {
     MakeUpdater();
     CApp app;
     app.mainWindow = &box;
     app.updatePackagePath = L"%appdata%\\tarnel\\updates\\patch 2.zip";
     app.StartUpdate(app.GetUpdatePackagePath());
     EXPECT_TRUE(app.updatePackagePath.empty());
-    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "send QuitComm", "RemoveTrayIcon", "Close",
-                                                      "start updater"}));
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "start updater", "send QuitComm", "RemoveTrayIcon",
+                                                      "Close"}));
     ASSERT_EQ(started.size(), 1u);
     const std::vector<std::string>& argv = started[0].argv;
     ASSERT_EQ(argv.size(), 7u);
@@ -159,15 +159,42 @@ TEST_F(UpdateStartTest, AnUpdateConfirmedDuringTheExitStartsWithoutReportingAgai
     app.mainWindow = nullptr;
 }
 
-TEST_F(UpdateStartTest, WithoutTheUpdaterNothingHappensButThePathIsCleared) {
+TEST_F(UpdateStartTest, WithoutTheUpdaterTheProgramGoesOnWithANotice) {
     CApp app;
     app.mainWindow = &box;
     app.updatePackagePath = L"%appdata%\\tarnel\\updates\\patch.zip";
     app.StartUpdate(app.GetUpdatePackagePath());
     EXPECT_TRUE(app.updatePackagePath.empty());
-    EXPECT_TRUE(box.Events().empty());
+    EXPECT_EQ(box.Events(), std::vector<std::string>{"ShowConfirm " + std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)});
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(box.Pump());
+    app.mainWindow = nullptr;
+}
+
+// An updater that may not be run (here: one without the right to run it, which
+// the system's opener would otherwise have been handed) is not started, and the
+// program goes on as it was: nothing of the exit has happened, a later exit runs whole.
+TEST_F(UpdateStartTest, AnUpdaterThatCannotStartLeavesTheProgramRunningWithANotice) {
+    MakeUpdater(0644);
+    win::SetShellExecuteRecorder([this](const win::ShellExecuteCall& call) {
+        started.push_back(call);
+        return false;  // really started, as far as it can be
+    });
+    CApp app;
+    app.mainWindow = &box;
+    app.StartUpdate(L"%appdata%\\tarnel\\updates\\patch.zip");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].result, win::SE_ERR_ACCESSDENIED);
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "ShowConfirm " +
+                                                                      std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)}));
+    EXPECT_TRUE(env.SentNames().empty());
+    EXPECT_FALSE(app.quitting);
+    EXPECT_NE(env.LogText().find("The updater could not be started"), std::string::npos);
+    EXPECT_EQ(env.LogText().find("Started the updater"), std::string::npos);
+    EXPECT_FALSE(box.Pump());  // no quit was posted
+    app.ExitProgram();
+    EXPECT_EQ(env.SentNames(), std::vector<std::wstring>{L"QuitComm"});
+    EXPECT_TRUE(box.Pump());
     app.mainWindow = nullptr;
 }
 
@@ -180,7 +207,8 @@ TEST_F(UpdateStartTest, APackageOutsideTheUpdatesFolderIsRefused) {
         app.StartUpdate(package);
         EXPECT_TRUE(started.empty()) << package;
     }
-    EXPECT_TRUE(box.Events().empty());
+    // Each refusal says so.
+    EXPECT_EQ(box.Events(), std::vector<std::string>(4, "ShowConfirm " + std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)));
     EXPECT_FALSE(box.Pump());
     app.mainWindow = nullptr;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <sstream>
+
 #include <algorithm>
 #include <thread>
 
@@ -191,6 +195,59 @@ TEST(AppConstruction, TheFetchedSettingsAreWrittenOnTheRequestThreadAndLoaded) {
     EXPECT_EQ(app.GetSettings().GetInt(L"SHORT_KEY"), 65574);
 }
 
+// alice remembered with a settings file of her own, and the application started
+// with a box: she is logged in.
+struct AliceLoggedIn {
+    AliceLoggedIn() : prepared(Prepare(env)) { app.mainWindow = &box; }
+    ~AliceLoggedIn() { app.mainWindow = nullptr; }
+    static bool Prepare(AppEnvironment& env) {
+        env.RememberUser(L"alice", 60);
+        kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
+        AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
+        return true;
+    }
+    AppEnvironment env;
+    bool prepared;
+    kelo_test::TestBox box;
+    CApp app;
+};
+
+// The server's text has no lists: it is merged with the defaults in memory and
+// the user's file is written once, whole. Written first on its own, a kill
+// before the merge would leave a file without its channel lists, and the merge
+// read that half file back, logging each list it lacks.
+TEST(AppAnswers, ASettingsTextIsMergedInMemoryAndWrittenOnce) {
+    AliceLoggedIn alice;
+    AppEnvironment& env = alice.env;
+    kelo_test::TestBox& box = alice.box;
+    CApp& app = alice.app;
+    ASSERT_TRUE(app.loggedIn);
+    std::thread answer([&app] { app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice"); });
+    answer.join();
+    const std::string before = env.LogText();
+    EXPECT_FALSE(box.Pump());
+    const std::string log = env.LogText().substr(before.size());
+    std::map<std::wstring, std::wstring> file = AppEnvironment::ReadZq(env.UserSettingsFile("alice"));
+    EXPECT_EQ(file[L"SHORT_KEY"], L"65574");
+    for (const wchar_t* list : {L"WEB_SHORT_DEFAULT", L"WEB_SHORT_USER", L"WEB_SITE_SHORT_DEFAULT", L"INDEX_DIRS"})
+        EXPECT_EQ(file.count(list), 1u) << list;
+    EXPECT_EQ(app.GetSettings().GetInt(L"SHORT_KEY"), 65574);
+    // The server's text is never read back as a file of its own.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.find("Loading path [") != std::string::npos && line.find("alice") != std::string::npos)
+            << line;
+    }
+    // No temporary file is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(env.TarnelFolder() + "/user/alice")) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    app.mainWindow = nullptr;
+}
+
 TEST(AppConstruction, ALogoutAnswerToTheFetchLogsTheUserOutOnceTheWaitIsOver) {
     AppEnvironment env;
     env.RememberUser(L"alice", 60);
@@ -205,13 +262,10 @@ TEST(AppConstruction, ALogoutAnswerToTheFetchLogsTheUserOutOnceTheWaitIsOver) {
 }
 
 TEST(AppAnswers, SettingsAndLogoutAnswersAreCarriedOutOnTheUiThread) {
-    AppEnvironment env;
-    env.RememberUser(L"alice", 60);
-    kelo_test::MakeDirs(env.TarnelFolder() + "/user/alice");
-    AppEnvironment::WriteZq(env.UserSettingsFile("alice"), {{L"TEST_SOURCE", L"alice"}});
-    kelo_test::TestBox box;
-    CApp app;
-    app.mainWindow = &box;
+    AliceLoggedIn alice;
+    AppEnvironment& env = alice.env;
+    kelo_test::TestBox& box = alice.box;
+    CApp& app = alice.app;
     ASSERT_TRUE(app.loggedIn);
     std::thread answer([&app] {
         app.WriteUserSettings("SHORT_KEY=65574\r\n", L"alice");

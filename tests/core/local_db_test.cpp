@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/win32/clock.h"
 #include "tests/core/local_db_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -300,6 +302,120 @@ TEST_F(LocalDbTest, BrowserListReadersSeeWholeLists)
     }
     writer.join();
     EXPECT_TRUE(whole);
+}
+
+// ---- failures ----------------------------------------------------------------------------
+
+// The log of one test, read back.
+class LoggedLocalDbTest : public LocalDbFixture {
+protected:
+    void SetUp() override
+    {
+        LocalDbFixture::SetUp();
+        SetLogPath(dir.Win("kelo.log"));
+        SetLogThreshold(LOG_LEVEL_INFO);
+    }
+    void TearDown() override
+    {
+        SetLogPath(L"");
+        LocalDbFixture::TearDown();
+    }
+    std::string LogText() const
+    {
+        CloseLogFile();
+        return kelo_test::ReadFileBytes(dir.Sub("kelo.log"));
+    }
+};
+
+// With the database refusing writes (read-only, as a full or locked one would
+// refuse them too) each writer says it wrote nothing and the log says why, and
+// with which statement.
+TEST_F(LoggedLocalDbTest, AWriteThatFailsIsReportedAndLogged)
+{
+    const std::wstring names[] = {L"firefox"};
+    const std::wstring paths[] = {L"/usr/bin/firefox"};
+    ASSERT_TRUE(db->SaveBrowsers(L"/usr/bin/firefox", paths, names, 1));
+    ASSERT_TRUE(db->Access().Exec("pragma query_only = 1"));
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        const char* statement;
+    };
+    const Case cases[] = {
+        {"memo", [&] { return db->SaveMemo(L"text", 1, 1, 20, 20, "m1", false, false); }, "replace into ZQ_MEMO"},
+        {"memo window", [&] { return db->SaveMemoWindow(MemoRecord{"m2", 1, 1, 2, 2, false, false, L"x"}); },
+         "replace into ZQ_MEMO"},
+        {"memo delete", [&] { return db->DeleteMemo("m1"); }, "delete from ZQ_MEMO"},
+        {"latest", [&] { return db->AddLatest(10, L"x"); }, "insert into data_loc_latest"},
+        {"latest clear", [&] { return db->ClearLatest(); }, "DELETE FROM data_loc_latest"},
+        {"favorites clear", [&] { return db->ClearFavorites(); }, "DELETE FROM data_loc_favorite"},
+        {"setup", [&] { return db->MarkSetupDone(); }, "insert into sys_loc_setup"},
+        {"browsers", [&] { return db->SaveBrowsers(L"/opt/b", paths, names, 1); }, "delete from data_loc_browser"},
+        {"default browser", [&] { return db->SetDefaultBrowserPos(L"/opt/b"); }, "update data_loc_browser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.write());
+        const std::string log = LogText();
+        EXPECT_NE(log.find("[ERROR] SQLite"), std::string::npos) << log;
+        EXPECT_NE(log.find("failed (8): attempt to write a readonly database; statement: " + std::string(c.statement)),
+                  std::string::npos)
+            << log;
+        SetLogPath(L"");
+        kelo_test::WriteFileBytes(dir.Sub("kelo.log"), "");
+        SetLogPath(dir.Win("kelo.log"));
+    }
+    // Nothing was changed, and what was there is still read.
+    ASSERT_TRUE(db->Access().Exec("pragma query_only = 0"));
+    EXPECT_EQ(db->CountMemos(), 0);
+    std::wstring defaultPath;
+    int count = 0;
+    db->LoadBrowsers(defaultPath, nullptr, nullptr, count);
+    EXPECT_EQ(defaultPath, L"/usr/bin/firefox");
+}
+
+// A reader told apart the end of its rows from a step that failed.
+TEST_F(LoggedLocalDbTest, AFailedStepIsNoEndOfRows)
+{
+    // abs() of the smallest integer overflows: the row fails when it is stepped to.
+    StatementHolder stmt = db->Access().Prepare("select 1 union all select abs(-9223372036854775807 - 1)");
+    ASSERT_TRUE(stmt);
+    bool failed = false;
+    EXPECT_TRUE(CSqliteHelper::StepRow(*stmt, &failed));
+    EXPECT_FALSE(CSqliteHelper::StepRow(*stmt, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_NE(LogText().find("integer overflow; statement: select 1 union all"), std::string::npos);
+    StatementHolder done = db->Access().Prepare("select 1");
+    failed = false;
+    EXPECT_TRUE(CSqliteHelper::StepRow(*done, &failed));
+    EXPECT_FALSE(CSqliteHelper::StepRow(*done, &failed));
+    EXPECT_FALSE(failed);
+}
+
+// The browser list is replaced whole or not at all: a write that fails half way
+// keeps the list that was there.
+TEST_F(LoggedLocalDbTest, ABrowserListThatCannotBeWrittenWholeKeepsTheOldOne)
+{
+    const std::wstring names[] = {L"a", L"b", L"c"};
+    const std::wstring paths[] = {L"/a", L"/b", L"/c"};
+    ASSERT_TRUE(db->SaveBrowsers(L"/a", paths, names, 3));
+    ASSERT_TRUE(db->Access().Exec("create trigger full before insert on data_loc_browser when new.name = 'bad' "
+                                  "begin select raise(abort, 'database or disk is full'); end"));
+    const std::wstring newNames[] = {L"x", L"bad"};
+    const std::wstring newPaths[] = {L"/x", L"/bad"};
+    EXPECT_FALSE(db->SaveBrowsers(L"/x", newPaths, newNames, 2));
+    std::wstring defaultPath;
+    std::wstring outNames[12];
+    std::wstring outPaths[12];
+    int count = 12;
+    db->LoadBrowsers(defaultPath, outNames, outPaths, count);
+    EXPECT_EQ(defaultPath, L"/a");
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(outNames[2], L"c");
+    EXPECT_NE(LogText().find("database or disk is full; statement: insert into data_loc_browser"), std::string::npos);
+    // And the connection is out of the transaction again.
+    EXPECT_TRUE(db->AddLatest(10, L"after"));
+    EXPECT_TRUE(sqlite3_get_autocommit(db->Access().Connection()) != 0);
 }
 
 // ---- a database that could not be opened -----------------------------------------------

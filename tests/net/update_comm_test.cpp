@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "core/app.h"
 #include "core/json_text.h"
@@ -14,6 +17,9 @@
 #include "platform/win32/clock.h"
 #include "tests/net/net_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/windows.h"
 
 using kelo_test::FileExists;
 using kelo_test::ReadFileBytes;
@@ -114,16 +120,57 @@ TEST_F(UpdateWorld, NeedUpdateWithTheUpdaterPresentFetchesOnlyThePatch) {
 }
 
 TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
+    // The updater fetched is a program its owner may start.
+    auto runnable = [this] {
+        struct stat st {};
+        return stat(UpdaterPath().c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+    };
     Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
     EXPECT_EQ(FileRequests(), 2);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_TRUE(runnable());
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
 
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
+    chmod(UpdaterPath().c_str(), 0644);
     Check(Answer("Sync_OK", File("update.exe"), File("patch_0.8.2.zip")));
     EXPECT_EQ(FileRequests(), 4);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
+    EXPECT_TRUE(runnable());
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 2u);
+}
+
+// The round trip: the server says an update is needed, the updater and the patch
+// come over loopback, and once the user agrees the fetched updater really runs,
+// as a program, with its arguments (here a stand-in that writes them down).
+TEST_F(UpdateWorld, AnAcceptedUpdateRunsTheFetchedUpdaterWithItsArguments) {
+    const std::string out = world.TarnelFolder() + "/updater_arguments.txt";
+    world.peer().PutFile("update.exe", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\" >> '" + out + "'; done\n");
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    ASSERT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
+    const std::wstring package = world.app().GetUpdatePackagePath();
+    win::RECT box{};
+    win::GetWindowRect(world.app().GetMainHwnd(), &box);
+    world.app().StartUpdate(package);
+    std::string got;
+    EXPECT_TRUE(kelo_test::WaitFor([&] {
+        got = ReadFileBytes(out);
+        return std::count(got.begin(), got.end(), '\n') == 6;
+    })) << got;
+    const std::string rect = std::to_string(box.left) + "," + std::to_string(box.top) + "," +
+                             std::to_string(box.right) + "," + std::to_string(box.bottom);
+    EXPECT_EQ(got, "[-p]\n[" + WideToUtf8(package) + "]\n[-l]\n[" + WideToUtf8(BuildPath(nullptr, L"")) +
+                       "]\n[-r]\n[" + rect + "]\n");
+    EXPECT_NE(world.LogText().find("Started the updater"), std::string::npos);
+    // And then the program ends.
+    EXPECT_TRUE(world.app().IsExiting());
+    win::MSG msg{};
+    bool quit = false;
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+        if (msg.message == win::WM_QUIT) quit = true;
+        else win::DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(quit);
 }
 
 TEST_F(UpdateWorld, AutoUpdateOffDownloadsNoPatch) {

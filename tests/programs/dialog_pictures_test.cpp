@@ -1,9 +1,12 @@
 // Pictures of the settings window on each page, the sign-in form with a refusal
-// note and the feedback window with its note and its thank-you page.
+// note and the feedback window with its note and its thank-you page, each checked
+// for what it must show.
 #include <gtest/gtest.h>
 
+#include "platform/toolkit/layouts.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "tests/programs/box_test_env.h"
 #include "ui/dialog_openers.h"
 #include "ui/feedback_wnd.h"
@@ -13,6 +16,17 @@
 #include "ui/user_settings_wnd.h"
 
 namespace {
+
+// Whether something is drawn over a control's area: more than its background colour.
+bool Drawn(win::HWND h, const dui::CControlUI* control) {
+    const win::RECT& r = control->GetPos();
+    auto at = [h](int x, int y) { return win::headless::WindowPixel(h, x, y); };
+    const std::uint32_t background = at(r.left, r.top);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (at(x, y) != background) return true;
+    return false;
+}
 
 template <class Window>
 win::HWND Show(Window* w, const wchar_t* title) {
@@ -52,6 +66,17 @@ TEST(DialogPictures, SignInWithARefusal) {
     w->ShowPrompt(L"密码不正确");
     t.Pump();
     t.Capture("sign_refused.png", h);
+    // The refusal stands in its bubble over the form, which keeps the account typed.
+    dui::CPaintManagerUI* pm = w->GetPaintManager();
+    ASSERT_NE(pm->FindControl(L"promptCtn"), nullptr);
+    EXPECT_TRUE(pm->FindControl(L"promptCtn")->IsVisible());
+    dui::CControlUI* prompt = pm->FindControl(L"promptLbl");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->GetText(), L"密码不正确");
+    EXPECT_GT(prompt->GetPos().right, prompt->GetPos().left);
+    EXPECT_TRUE(Drawn(h, prompt));
+    EXPECT_EQ(pm->FindControl(L"accountEdit")->GetText(), L"someone@example.cn");
+    EXPECT_TRUE(Drawn(h, pm->FindControl(L"accountEdit")));
     win::DestroyWindow(h);
     t.Pump();
 }
@@ -65,8 +90,26 @@ TEST(DialogPictures, FeedbackWithItsNoteAndThanks) {
     w->GetPaintManager()->FindControl(L"enterBtn")->Activate();
     t.Pump();
     t.Capture("feedback_note.png", h);
+    // The contact is no telephone number, QQ number or address: the note says so
+    // and the form stays.
+    dui::CPaintManagerUI* pm = w->GetPaintManager();
+    auto* pages = static_cast<dui::CTabLayoutUI*>(pm->FindControl(L"feedCtn"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->GetCurSel(), 0);
+    dui::CControlUI* hint = pm->FindControl(L"hintLbl");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsVisible());
+    EXPECT_EQ(hint->GetText(), L"请输入正确电话号码，QQ，电子邮箱");
+    EXPECT_TRUE(Drawn(h, hint));
+    EXPECT_TRUE(t.env().SentNames().empty());
+    // A good contact sends it and shows the thank-you page.
     w->GetPaintManager()->FindControl(L"contactEdt")->SetText(L"12345");
+    w->GetPaintManager()->FindControl(L"enterBtn")->Activate();
     t.Pump();
+    t.Capture("feedback_thanks.png", h);
+    EXPECT_EQ(pages->GetCurSel(), 1);
+    EXPECT_EQ(t.env().SentNames(), std::vector<std::wstring>{L"FeedbackComm"});
+    EXPECT_TRUE(Drawn(h, pages->GetItemAt(1)));
     win::DestroyWindow(h);
     t.Pump();
 }

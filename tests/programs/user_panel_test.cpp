@@ -192,6 +192,35 @@ TEST(UserPanel, ALoginWithoutSettingsUploadsThem) {
     t.Pump();
 }
 
+// The program's end with a user logged in and the panel open uploads the settings
+// once, before the quit report, with the panel's place in them: the panel that
+// ends afterwards does not start a second upload that the end would wait for.
+TEST(UserPanel, TheExitWithThePanelOpenUploadsOnceBeforeTheQuitReport) {
+    BoxTestEnv t;
+    t.app().loggedIn = true;
+    t.app().userName = L"alice";
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    const win::HWND panel = p->GetHWND();
+    win::SetWindowPos(panel, nullptr, 123, 45, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    t.app().GetSettings().SetInt(L"BOX_SIZE_TOP", 7);  // a change of the user's before the end
+    const size_t before = t.env().SentNames().size();
+    t.app().ExitProgram();
+    EXPECT_TRUE(t.Pump());  // up to the quit the exit posted
+    // The windows that are left end after the loop.
+    if (win::IsWindow(panel)) win::DestroyWindow(panel);
+    t.Pump();
+    auto names = t.env().SentNames();
+    names.erase(names.begin(), names.begin() + static_cast<long>(before));
+    ASSERT_EQ(std::count(names.begin(), names.end(), L"SettingComm"), 1) << names.size();
+    const auto upload = std::find(names.begin(), names.end(), L"SettingComm");
+    const auto quit = std::find(names.begin(), names.end(), L"QuitComm");
+    ASSERT_NE(quit, names.end());
+    EXPECT_LT(upload, quit);
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_LEFT"), 123);
+    EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_TOP"), 45);
+}
+
 TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     BoxTestEnv t;
     CUserSettingsWnd* p = OpenPanel(t);

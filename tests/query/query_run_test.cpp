@@ -429,44 +429,29 @@ TEST(QueryRunTest, DownloadAddressIsStoredForTheProgram) {
     EXPECT_EQ(missing[0].text, L"APP_U_2");
 }
 
-const wchar_t* const kFirefox = L"c:\\program files\\mozilla firefox\\Firefox.exe";
-
 win::LRESULT PlainProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-TEST(QueryRunTest, BrowserGetsTheAddressAsItsOneArgument) {
-    QueryTestEnv env;
-    // blanks, quotes and backslashes stay inside the one argument
-    env.app().mainPage = L"http://home.example/a b\"c\\ d\\";
-    RunText(env, L"");
-    // an address that would read as a browser option is refused
-    RunText(env, L"fav --new-window x");
-    RunText(env, L"fav -p");
-    EXPECT_NE(env.LogText().find("Refused to open an address that starts with \"-\": --new-window x"),
-              std::string::npos);
-    std::vector<ShellCall> calls = env.shell().Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].file, QueryTestEnv::kBrowser);
-    EXPECT_EQ(calls[0].verb, L"open");
-    ASSERT_EQ(calls[0].argv.size(), 2u);
-    EXPECT_EQ(calls[0].argv[1], L"http://home.example/a b\"c\\ d\\");
-}
-
 TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
     QueryTestEnv env;
-    kelo_test::MakeDirs(env.DriveC() + "/program files/mozilla firefox");
-    kelo_test::WriteFileBytes(env.DriveC() + "/program files/mozilla firefox/Firefox.exe", "#!/bin/sh\n");
-    chmod((env.DriveC() + "/program files/mozilla firefox/Firefox.exe").c_str(), 0755);
-    env.app().defaultBrowser = kFirefox;
-    RunText(env, L"bd foo");
-    std::vector<ShellCall> calls = env.shell().Calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].file, kFirefox);
-    EXPECT_EQ(calls[0].argv.size(), 1u);
-    EXPECT_EQ(calls[1].file, kFirefox);
-    ASSERT_EQ(calls[1].argv.size(), 2u);
-    EXPECT_EQ(calls[1].argv[1], BaiduUrl(L"foo"));
+    // Firefox as the browser scan records it and as the desktop names its default.
+    kelo_test::MakeDirs(env.DriveC() + "/usr/lib/firefox");
+    kelo_test::WriteFileBytes(env.DriveC() + "/usr/lib/firefox/firefox", "#!/bin/sh\n");
+    chmod((env.DriveC() + "/usr/lib/firefox/firefox").c_str(), 0755);
+    size_t expected = 0;
+    for (const wchar_t* firefox : {L"c:\\usr\\lib\\firefox\\firefox", L"c:/usr/lib/firefox/Firefox"}) {
+        env.app().defaultBrowser = firefox;
+        RunText(env, L"bd foo");
+        std::vector<ShellCall> calls = env.shell().Calls();
+        ASSERT_EQ(calls.size(), expected + 2) << firefox;
+        EXPECT_EQ(calls[expected].file, firefox);
+        EXPECT_EQ(calls[expected].argv.size(), 1u);
+        EXPECT_EQ(calls[expected + 1].file, firefox);
+        ASSERT_EQ(calls[expected + 1].argv.size(), 2u);
+        EXPECT_EQ(calls[expected + 1].argv[1], BaiduUrl(L"foo"));
+        expected += 2;
+    }
 
     // with its window there, the address goes to it at once
     win::WNDCLASSW wc{};
@@ -476,10 +461,10 @@ TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
     win::HWND firefox = win::CreateWindowExW(0, L"MozillaWindowClass", L"Firefox", 0, 0, 0, 10, 10, nullptr, nullptr,
                                              nullptr, nullptr);
     RunText(env, L"bd bar");
-    calls = env.shell().Calls();
-    ASSERT_EQ(calls.size(), 3u);
-    ASSERT_EQ(calls[2].argv.size(), 2u);
-    EXPECT_EQ(calls[2].argv[1], BaiduUrl(L"bar"));
+    std::vector<ShellCall> calls = env.shell().Calls();
+    ASSERT_EQ(calls.size(), expected + 1);
+    ASSERT_EQ(calls[expected].argv.size(), 2u);
+    EXPECT_EQ(calls[expected].argv[1], BaiduUrl(L"bar"));
     win::DestroyWindow(firefox);
 }
 

@@ -321,6 +321,45 @@ TEST(ShellTest, AnExecutableFileThatIsNoProgramOpensAsADocument) {
     EXPECT_EQ(got, "[" + doc + "]\n");
 }
 
+// A file named as a Windows program is a program or nothing: one that may not be
+// run, or that the system cannot run, never goes to the desktop's opener (which
+// could hand a downloaded .exe to whatever runs such files).
+TEST(ShellTest, AFileNamedAsAProgramIsNeverHandedToTheOpener) {
+    kelo_test::TestHome home;
+    std::string bin = home.Home() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    kelo_test::ScopedEnv path("PATH", bin);
+    WriteScript(bin + "/xdg-open", "true");
+    std::vector<ShellExecuteCall> calls;
+    SetShellExecuteRecorder([&](const ShellExecuteCall& c) {
+        calls.push_back(c);
+        return false;
+    });
+    const std::string updater = home.Home() + "/update.exe";
+    std::ofstream(updater) << "#!/bin/sh\n";
+    chmod(updater.c_str(), 0644);
+    for (const wchar_t* parameters : {static_cast<const wchar_t*>(nullptr), L"-p \"x\""}) {
+        EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(updater).c_str(), parameters, nullptr,
+                                     SW_SHOWNORMAL)),
+                  SE_ERR_ACCESSDENIED);
+        EXPECT_EQ(calls.back().argv, std::vector<std::string>{updater});
+    }
+    // Marked as a program, it starts as one, with its arguments.
+    EXPECT_FALSE(MarkAsProgram(ToWindowsPath(home.Home() + "/none.exe").c_str()));
+    ASSERT_TRUE(MarkAsProgram(ToWindowsPath(updater).c_str()));
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(updater).c_str(), L"-p \"x y\"", nullptr,
+                                 SW_SHOWNORMAL)),
+              42);
+    EXPECT_EQ(calls.back().argv, (std::vector<std::string>{updater, "-p", "x y"}));
+    // Executable but nothing the system can run: not started, and not opened either.
+    const std::string other = home.Home() + "/setup.EXE";
+    std::ofstream(other) << "MZ no program for this system\n";
+    chmod(other.c_str(), 0755);
+    EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(other).c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
+              SE_ERR_NOASSOC);
+    SetShellExecuteRecorder(nullptr);
+}
+
 TEST(ShellTest, FileOperationDeletesWholeTrees) {
     kelo_test::TestHome home;
     std::string dir = home.Home() + "/old/sub";
