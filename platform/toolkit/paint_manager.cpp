@@ -190,9 +190,7 @@ win::HFONT CPaintManagerUI::MakeFont(Font& font) {
     lf.lfUnderline = font.spec.underline ? 1 : 0;
     lf.lfCharSet = win::DEFAULT_CHARSET;
     // The installed family that drawing uses, so that GDI measurements agree with it.
-    std::string family = ResolveFontFamily(font.spec.name);
-    std::wstring wide(family.begin(), family.end());
-    if (family.find_first_of("\x80\xff") != std::string::npos) wide = font.spec.name;
+    const std::wstring wide = ResolveFontFace(font.spec.name);
     size_t n = std::min(wide.size(), static_cast<size_t>(win::LF_FACESIZE - 1));
     std::copy(wide.begin(), wide.begin() + static_cast<long>(n), lf.lfFaceName);
     lf.lfFaceName[n] = 0;
