@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
-#include <cwctype>
 
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/control.h"
@@ -15,6 +14,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/module.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/text.h"
 
 namespace dui {
 namespace {
@@ -215,15 +215,11 @@ void CPaintManagerUI::RemoveAllFonts() {
 }
 
 void CPaintManagerUI::AddDefaultAttributeList(const CDuiString& controlName, const CDuiString& list) {
-    CDuiString key = controlName;
-    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-    defaults_[key] = list;
+    defaults_[win::FoldCase(controlName)] = list;
 }
 
 CDuiString CPaintManagerUI::GetDefaultAttributeList(const CDuiString& controlName) const {
-    CDuiString key = controlName;
-    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-    auto it = defaults_.find(key);
+    auto it = defaults_.find(win::FoldCase(controlName));
     return it == defaults_.end() ? CDuiString() : it->second;
 }
 
