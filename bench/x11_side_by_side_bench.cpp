@@ -11,9 +11,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,17 +19,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,22 +49,6 @@ struct Figure {
     }
 };
 
-pid_t Spawn(const std::vector<std::string>& args, bool search) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = search ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                          : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
 bool OnPath(const char* program) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";
@@ -78,13 +58,6 @@ bool OnPath(const char* program) {
         at = end + 1;
     }
     return false;
-}
-
-long StatusKb(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return 0;
 }
 
 class Desktop {
@@ -223,23 +196,23 @@ int main(int argc, char** argv) {
     long keloRss = 0, keloAnon = 0, rofiRss = 0, rofiAnon = 0;
     for (int i = 0; i < runs; ++i) {
         auto start = Clock::now();
-        pid_t pid = Spawn({kKelo}, false);
+        pid_t pid = SpawnQuiet({kKelo}, false);
         const double ms = desk.UntilShown("BoxWnd", start);
         if (ms >= 0) keloStart.runs.push_back(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        keloRss = StatusKb(pid, "VmRSS");
-        keloAnon = StatusKb(pid, "RssAnon");
-        waitpid(Spawn({kKelo, "quit"}, false), nullptr, 0);
+        keloRss = ProcessStatusKb(pid, "VmRSS");
+        keloAnon = ProcessStatusKb(pid, "RssAnon");
+        waitpid(SpawnQuiet({kKelo, "quit"}, false), nullptr, 0);
         waitpid(pid, nullptr, 0);
         desk.UntilHidden("BoxWnd");
         if (!rofi) continue;
         start = Clock::now();
-        pid = Spawn({"rofi", "-show", "run"}, true);
+        pid = SpawnQuiet({"rofi", "-show", "run"}, true);
         const double rms = desk.UntilShown("rofi", start);
         if (rms >= 0) rofiStart.runs.push_back(rms);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        rofiRss = StatusKb(pid, "VmRSS");
-        rofiAnon = StatusKb(pid, "RssAnon");
+        rofiRss = ProcessStatusKb(pid, "VmRSS");
+        rofiAnon = ProcessStatusKb(pid, "RssAnon");
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         desk.UntilHidden("rofi");
@@ -247,7 +220,7 @@ int main(int argc, char** argv) {
 
     // A running kelo: the double Alt, the keystrokes, the second start.
     Figure keloKeys, rofiKeys, doubleAlt, secondStart;
-    pid_t pid = Spawn({kKelo}, false);
+    pid_t pid = SpawnQuiet({kKelo}, false);
     Window box = 0;
     desk.UntilShown("BoxWnd", Clock::now(), &box);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -267,15 +240,15 @@ int main(int argc, char** argv) {
         if (!desk.HideBox()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto start = Clock::now();
-        const pid_t second = Spawn({kKelo}, false);
+        const pid_t second = SpawnQuiet({kKelo}, false);
         const double ms = desk.UntilShown("BoxWnd", start);
         if (ms >= 0) secondStart.runs.push_back(ms);
         waitpid(second, nullptr, 0);
     }
-    waitpid(Spawn({kKelo, "quit"}, false), nullptr, 0);
+    waitpid(SpawnQuiet({kKelo, "quit"}, false), nullptr, 0);
     waitpid(pid, nullptr, 0);
     if (rofi && desk.HasDamage()) {
-        pid = Spawn({"rofi", "-show", "run"}, true);
+        pid = SpawnQuiet({"rofi", "-show", "run"}, true);
         Window w = 0;
         desk.UntilShown("rofi", Clock::now(), &w);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -3,15 +3,23 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "core/log.h"
 
 namespace {
 
+struct Made {
+    CNamedObject* object;
+    int holds;    // workers that use it now
+    bool kept;    // its maker (or, until exit, the factory) keeps it
+};
+
 struct Factory {
     std::map<std::wstring, ObjectCreator> creators;
-    std::list<CNamedObject*> created;  // the most recently made first
-    std::mutex lock;                   // serialises insertions into created
+    std::list<Made> created;  // the most recently made first
+    std::unordered_map<CNamedObject*, std::list<Made>::iterator> index;
+    std::mutex lock;  // guards created and index
 };
 
 Factory& TheFactory() {
@@ -73,8 +81,54 @@ CNamedObject* CreateObjectByName(const std::wstring& className) {
     }
     CNamedObject* object = it->second();
     std::lock_guard<std::mutex> guard(factory.lock);
-    factory.created.push_front(object);
+    factory.created.push_front(Made{object, 0, true});
+    if (object != nullptr) factory.index[object] = factory.created.begin();
     return object;
+}
+
+namespace {
+
+// Lock held. Takes the entry out of the list when nothing keeps its object any
+// more; the object to destroy (after the lock), or null.
+CNamedObject* TakeWhenUnused(Factory& factory, std::list<Made>::iterator at) {
+    if (at->kept || at->holds > 0) return nullptr;
+    CNamedObject* object = at->object;
+    factory.index.erase(object);
+    factory.created.erase(at);
+    return object;
+}
+
+// Changes the entry of object under the lock and destroys the object when that
+// left it unused.
+template <class Change>
+void ChangeEntry(CNamedObject* object, Change change) {
+    if (object == nullptr) return;
+    Factory& factory = TheFactory();
+    CNamedObject* unused = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(factory.lock);
+        auto it = factory.index.find(object);
+        if (it == factory.index.end()) return;
+        change(*it->second);
+        unused = TakeWhenUnused(factory, it->second);
+    }
+    delete unused;
+}
+
+}  // namespace
+
+void HoldCreatedObject(CNamedObject* object) {
+    ChangeEntry(object, [](Made& made) { ++made.holds; });
+}
+
+void DropCreatedObject(CNamedObject* object) {
+    ChangeEntry(object, [](Made& made) {
+        if (made.holds > 0) --made.holds;
+    });
+}
+
+void ReleaseCreatedObject(CNamedObject* object) {
+    ChangeEntry(object, [](Made& made) { made.kept = false; });
 }
 
 void LogWrongKind(const std::wstring& className, const char* expected) {
@@ -83,10 +137,19 @@ void LogWrongKind(const std::wstring& className, const char* expected) {
 
 void DeleteCreatedObjects() {
     Factory& factory = TheFactory();
-    std::list<CNamedObject*> objects;
+    std::vector<CNamedObject*> objects;
     {
         std::lock_guard<std::mutex> guard(factory.lock);
-        objects.swap(factory.created);
+        for (auto it = factory.created.begin(); it != factory.created.end();) {
+            it->kept = false;
+            if (it->holds > 0) {
+                ++it;
+                continue;
+            }
+            objects.push_back(it->object);
+            if (it->object != nullptr) factory.index.erase(it->object);
+            it = factory.created.erase(it);
+        }
     }
     for (CNamedObject* object : objects) delete object;
 }

@@ -1,6 +1,9 @@
 // The class-name factory: kelo chooses web channels, requests and favourites importers
-// at run time by a class name held in data. Each name maps to a creator; every object
-// made by name stays in the factory's list until DeleteCreatedObjects at exit.
+// at run time by a class name held in data. Each name maps to a creator; an object
+// made by name stays in the factory's list until DeleteCreatedObjects at exit, unless
+// its maker gives it up: then it goes as soon as no worker holds it any more. A
+// program that stays up for weeks makes a request for every change of the typed
+// text and cannot keep them all.
 //
 // core/ holds the factory and the table of names; the libraries that build the classes
 // register their creators. Each such library exposes one function that registers its
@@ -55,7 +58,19 @@ T* CreateObjectAs(const std::wstring& className) {
     return typed;
 }
 
-// Destroys every object made by name and empties the list (once, at exit).
+// A worker that uses an object made by name holds it while it runs; the object
+// stays while any hold is left. Objects the factory did not make (or destroyed
+// already) are left alone.
+void HoldCreatedObject(CNamedObject* object);
+// Ends one hold; the last one destroys an object that its maker has given up.
+void DropCreatedObject(CNamedObject* object);
+// The maker no longer needs the object: it is destroyed at once when no worker
+// holds it, else when the last hold ends.
+void ReleaseCreatedObject(CNamedObject* object);
+
+// Destroys every object made by name and empties the list (once, at exit). An
+// object a worker still holds (one that outlived its stop) is left to that worker,
+// which destroys it when its hold ends.
 void DeleteCreatedObjects();
 std::size_t CountCreatedObjects();
 

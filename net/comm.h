@@ -5,6 +5,7 @@
 // whose meaning its class fixes. Sending builds the data, starts one worker
 // thread per request, and that thread runs the exchange and hands the answer to
 // the object's answer handler, still on the worker thread.
+#include <memory>
 #include <string>
 
 #include "core/factory.h"
@@ -49,7 +50,8 @@ public:
 
     // Starts the request thread for object: path is appended to the host (null:
     // the host alone), body is the query (GET) or the body (POST). With wait the
-    // call returns once the answer was handled or after kCommWaitMs.
+    // call returns once the answer was handled or after kCommWaitMs. The thread
+    // holds the object until its answer has been handled.
     static void StartRequest(BasicComm* object, const wchar_t* path, const std::string& body, int mode, int wait);
 
     // Logs text and hands it to every open window (UM_SERVER_ERROR).
@@ -84,9 +86,18 @@ std::wstring ParamText(dui::CStdPtrArray* params, int index);
 // The integer stored in a parameter slot.
 long long ParamInt(dui::CStdPtrArray* params, int index);
 
-// Makes a request object by class name and binds it to app and host; null for
+// The maker's hold on a request: while it lives the object stays; when it ends,
+// the object goes as soon as its threads are done with it (at once when it
+// started none). A request is made for one send, so the maker keeps it only
+// while it sends.
+struct CommRelease {
+    void operator()(ICommunication* comm) const { ReleaseCreatedObject(comm); }
+};
+using CommHold = std::unique_ptr<ICommunication, CommRelease>;
+
+// Makes a request object by class name and binds it to app and host; empty for
 // an unknown name or an object that is no request.
-ICommunication* CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host);
+CommHold CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host);
 
 // Parses an answer: the root the reader built, a null value for an empty text
 // or one that is not JSON (whose members then read as empty texts).

@@ -1,3 +1,5 @@
+#include <typeinfo>
+
 #include "core/app.h"
 #include "core/factory.h"
 #include "core/settings.h"
@@ -38,17 +40,23 @@ void RegisterNetClasses() {
     RegisterCreator(L"StockComm", &Make<StockComm>);
 }
 
-ICommunication* CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host) {
-    auto* comm = CreateObjectAs<BasicComm>(className);
-    if (!comm) return nullptr;
+CommHold CreateBoundComm(const std::wstring& className, CApp* app, const std::wstring& host) {
+    CNamedObject* object = CreateObjectByName(className);
+    auto* comm = dynamic_cast<BasicComm*>(object);
+    if (!comm) {
+        if (object) LogWrongKind(className, typeid(BasicComm).name());
+        // Whatever else the name made is no request: nothing keeps it.
+        ReleaseCreatedObject(object);
+        return CommHold();
+    }
     comm->app = app;
     comm->SetHost(host);
-    return comm;
+    return CommHold(comm);
 }
 
 void SendCommByName(CApp* app, const std::wstring& className, const std::wstring& host, dui::CStdPtrArray* params,
                     bool wait) {
     std::wstring base = host;
     if (base.empty() && app && app->settings) base = app->settings->serverBaseUrl;
-    if (ICommunication* comm = CreateBoundComm(className, app, base)) comm->Send(params, wait ? 1 : 0);
+    if (CommHold comm = CreateBoundComm(className, app, base)) comm->Send(params, wait ? 1 : 0);
 }

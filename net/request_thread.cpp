@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/factory.h"
 #include "core/string_utils.h"
 #include "core/thread_registry.h"
 #include "net/comm.h"
@@ -55,6 +56,9 @@ win::DWORD RequestThreadProc(void* param) {
     std::string failure = TransportFailureText(error);
     if (!failure.empty()) body = failure;
     if (!app->quitting && comm) comm->OnResponse(body, error != 0);
+    // The object is not touched after this (it may go now), and the hold ends
+    // before the task does: the exit frees what is left once no task remains.
+    DropCreatedObject(comm);
     registry.RemoveTask(id);
     return 0;
 }
@@ -66,6 +70,8 @@ void BasicComm::StartRequest(BasicComm* object, const wchar_t* path, const std::
     record->app = object->app;
     // The record's handle goes with the task at the thread's end; a waiter keeps its own.
     win::HANDLE waitHandle = nullptr;
+    // The thread's hold, taken while the sender still holds the object.
+    HoldCreatedObject(object);
     bool started = registry.StartWorker(record, &RequestThreadProc, [&](win::DWORD id) {
         registry.SetParam(PARAMS_BORROWED, id, L"comm", static_cast<ICommunication*>(object), TYPED_BORROWED);
         registry.SetParam(PARAMS_BORROWED, id, L"sub", const_cast<wchar_t*>(path), TYPED_BORROWED);
@@ -76,7 +82,11 @@ void BasicComm::StartRequest(BasicComm* object, const wchar_t* path, const std::
             win::DuplicateHandle(win::GetCurrentProcess(), record->threadHandle, win::GetCurrentProcess(), &waitHandle,
                                  0, FALSE, win::DUPLICATE_SAME_ACCESS);
     });
-    if (!started) return;
+    if (!started) {
+        DropCreatedObject(object);
+        return;
+    }
+    // From here on the object may be gone: only the thread's handle is used.
     if (waitHandle) {
         win::WaitForSingleObject(waitHandle, kCommWaitMs);
         win::CloseHandle(waitHandle);

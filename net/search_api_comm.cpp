@@ -60,10 +60,10 @@ win::DWORD DebounceThreadProc(void* param) {
     CThreadRegistry& registry = *app->threadRegistry;
     const win::DWORD id = record->threadId;
     auto* sequence = static_cast<int*>(registry.GetParam(PARAMS_OWNED, id, L"seq"));
+    auto* comm = static_cast<SearchAPIComm*>(registry.GetParam(PARAMS_BORROWED, id, L"comm"));
     const unsigned mine = sequence ? static_cast<unsigned>(*sequence) : 0;
     win::Sleep(kDebounceMs);
     if (SearchAPIComm::requestCounter.load() == mine && !app->quitting) {
-        auto* comm = static_cast<SearchAPIComm*>(registry.GetParam(PARAMS_BORROWED, id, L"comm"));
         auto* data = static_cast<std::string*>(registry.GetParam(PARAMS_OWNED, id, L"data"));
         if (comm) {
             app->CountFeature(comm->serviceTag);
@@ -73,6 +73,8 @@ win::DWORD DebounceThreadProc(void* param) {
             }
         }
     }
+    // The request thread, when one was started, holds the object on its own.
+    DropCreatedObject(comm);
     registry.RemoveTask(id);
     return 0;
 }
@@ -123,11 +125,14 @@ void SearchAPIComm::Send(dui::CStdPtrArray* params, int) {
     CThreadRegistry& registry = *app->threadRegistry;
     auto* record = new ThreadRecord;
     record->app = app;
-    registry.StartWorker(record, &DebounceThreadProc, [&](win::DWORD id) {
+    // The worker's hold, taken while the sender still holds the object.
+    HoldCreatedObject(this);
+    const bool started = registry.StartWorker(record, &DebounceThreadProc, [&](win::DWORD id) {
         registry.SetParam(PARAMS_BORROWED, id, L"comm", static_cast<SearchAPIComm*>(this), TYPED_BORROWED);
         if (!query.empty()) registry.SetParam(PARAMS_OWNED, id, L"data", new std::string(query), TYPED_NARROW);
         registry.SetParam(PARAMS_OWNED, id, L"seq", new int(static_cast<int>(sequence)), TYPED_INT);
     });
+    if (!started) DropCreatedObject(this);
 }
 
 void SearchAPIComm::SendWithoutPause(dui::CStdPtrArray* params) {

@@ -20,9 +20,7 @@ win::HFONT RowFont() {
         lf.lfHeight = -14;
         lf.lfWeight = win::FW_NORMAL;
         lf.lfCharSet = win::DEFAULT_CHARSET;
-        const std::string family = dui::ResolveFontFamily(L"微软雅黑");
-        std::wstring face(family.begin(), family.end());
-        if (family.find_first_of("\x80\xff") != std::string::npos) face = L"微软雅黑";
+        const std::wstring face = dui::ResolveFontFace(L"微软雅黑");
         const size_t n = std::min(face.size(), static_cast<size_t>(win::LF_FACESIZE - 1));
         std::copy(face.begin(), face.begin() + static_cast<long>(n), lf.lfFaceName);
         font = win::CreateFontIndirectW(&lf);

@@ -77,7 +77,8 @@ void TranslateComm::OnResponse(std::string body, bool localError) {
             std::wstring fullHost = host;
             if (EndsWith(fullHost, kTranslateDictPath)) fullHost.resize(fullHost.size() - std::wcslen(kTranslateDictPath));
             fullHost += kTranslateFullPath;
-            auto* next = dynamic_cast<TranslateComm*>(CreateBoundComm(L"TranslateComm", app, fullHost));
+            CommHold made = CreateBoundComm(L"TranslateComm", app, fullHost);
+            auto* next = dynamic_cast<TranslateComm*>(made.get());
             if (!next) return;
             std::wstring templ = templateText, tag = L"trans_en", text = queryText, from = L"zh", to = L"en";
             int nextStamp = stamp;

@@ -45,7 +45,7 @@ std::wstring MemberText(const Json::Value& root, const char* name) {
 
 void RequestUpdateCheck(UpdateContext* context) {
     if (!context || !context->app) return;
-    ICommunication* comm = CreateBoundComm(L"UpdateComm", context->app, ServerBase(context->app));
+    CommHold comm = CreateBoundComm(L"UpdateComm", context->app, ServerBase(context->app));
     if (!comm) return;
     dui::CStdPtrArray params;
     params.Add(context);
@@ -94,7 +94,7 @@ void UpdateComm::OnResponse(std::string body, bool localError) {
         if (version == -1) {
             // To the server this check went to: the store's copy of the address
             // belongs to the UI thread, which may be reloading it now.
-            if (ICommunication* fetch = CreateBoundComm(L"SettingComm", a, host)) {
+            if (CommHold fetch = CreateBoundComm(L"SettingComm", a, host)) {
                 dui::CStdPtrArray params;
                 params.Add(reinterpret_cast<void*>(static_cast<intptr_t>(1)));
                 fetch->Send(&params, 1);

@@ -1,22 +1,17 @@
 #include "ui/about_wnd.h"
 
-#include <cwctype>
 
 #include "core/app.h"
 #include "core/settings.h"
 #include "platform/toolkit/label.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/text.h"
 #include "ui/live_windows.h"
 
 namespace {
 
 const wchar_t kVersion[] = L"0.8.1.1051";
 const wchar_t kEdition[] = L"K";
-
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
-}
 
 }  // namespace
 
@@ -59,7 +54,7 @@ dui::LRESULT CAboutWnd::CaptionHitTest(dui::CPaintManagerUI& manager, win::HWND 
     win::ScreenToClient(hwnd, &screen);
     dui::CControlUI* control = manager.FindControl(screen);
     if (control == nullptr) return win::HTCLIENT;
-    const std::wstring cls = Lower(control->GetClass());
+    const std::wstring cls = win::FoldCase(control->GetClass());
     for (const wchar_t* own : {L"buttonui", L"optionui", L"textui", L"editui", L"comboboxui", L"checkboxui"})
         if (cls == own) return win::HTCLIENT;
     return win::HTCAPTION;

@@ -151,6 +151,12 @@ std::string ResolveFontFamily(const std::wstring& name) {
     return family;
 }
 
+std::wstring ResolveFontFace(const std::wstring& name) {
+    std::wstring face;
+    if (!win::MultiByteToWide(win::CP_UTF8, ResolveFontFamily(name), face) || face.empty()) return name;
+    return face;
+}
+
 CCanvas::CCanvas(void* bits, int width, int height, bool bottomUp) : width_(width), height_(height) {
     if (!bits || width <= 0 || height <= 0) return;
     surface_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_ARGB32,

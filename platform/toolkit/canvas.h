@@ -44,6 +44,9 @@ struct FontSpec {
 // Returns an installed family for `name`: the name itself when fontconfig
 // knows it, otherwise an installed font that covers Chinese, else "sans-serif".
 std::string ResolveFontFamily(const std::wstring& name);
+// That family as the face name of a GDI font (ResolveFontFamily gives UTF-8), so
+// that what is measured through GDI is measured in the font that is drawn.
+std::wstring ResolveFontFace(const std::wstring& name);
 
 struct CanvasRect {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <mutex>
 
 #include "platform/toolkit/colour.h"
 #include "platform/toolkit/image_string.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
+#include "platform/win32/text.h"
 
 namespace dui {
 
@@ -38,7 +38,7 @@ bool IntersectRectUI(RECT* out, const RECT& a, const RECT& b) {
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+        if (win::FoldChar(a[i]) != win::FoldChar(b[i])) return false;
     return true;
 }
 

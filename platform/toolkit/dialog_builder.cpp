@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 
 #include "platform/toolkit/activex.h"
 #include "platform/toolkit/button.h"
@@ -38,11 +37,6 @@ bool AllDigits(const CDuiString& s) {
     for (wchar_t c : s)
         if (c < L'0' || c > L'9') return false;
     return true;
-}
-
-CDuiString Lower(CDuiString s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
 }
 
 // Elements of a layout that are no control.
@@ -79,7 +73,7 @@ int ElementDepth(const pugi::xml_node& node, int limit) {
 }  // namespace
 
 CControlUI* CDialogBuilder::CreateBuiltin(const CDuiString& className) {
-    CDuiString n = Lower(className);
+    CDuiString n = win::FoldCase(className);
     if (n == L"control") return new CControlUI;
     if (n == L"container") return new CContainerUI;
     if (n == L"verticallayout") return new CVerticalLayoutUI;
@@ -124,7 +118,7 @@ CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type
     if (AllDigits(xml)) {
         CDuiString restype = type.empty() ? CDuiString(L"xml") : type;
         if (!ReadResourceBytes(CPaintManagerUI::GetResourceInstance(), xml, restype, &bytes) &&
-            !ReadResourceBytes(CPaintManagerUI::GetResourceInstance(), xml, Lower(restype) == L"xml" ? L"XML" : restype,
+            !ReadResourceBytes(CPaintManagerUI::GetResourceInstance(), xml, win::FoldCase(restype) == L"xml" ? L"XML" : restype,
                                &bytes)) {
             error_ = L"layout resource not found: " + xml;
             ToolkitLog(LogLevel::Error, error_);
@@ -171,7 +165,7 @@ CControlUI* CDialogBuilder::CreateFromText(const std::string& utf8, IDialogBuild
         return nullptr;
     }
     CControlUI* result = nullptr;
-    if (Lower(Wide(root.name())) == L"window") {
+    if (win::FoldCase(Wide(root.name())) == L"window") {
         if (manager) ParseWindow(root, manager);
         result = Parse(root, parent, manager);
     } else {
@@ -189,7 +183,7 @@ CControlUI* CDialogBuilder::CreateFromText(const std::string& utf8, IDialogBuild
 void CDialogBuilder::ParseWindow(const pugi::xml_node& window, CPaintManagerUI* manager) {
     for (pugi::xml_node child = window.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        CDuiString name = Lower(Wide(child.name()));
+        CDuiString name = win::FoldCase(Wide(child.name()));
         if (name == L"font") {
             CDuiString face = Wide(child.attribute("name").value());
             int size = std::clamp(child.attribute("size").as_int(12), 1, kMaxFontSize);
@@ -204,7 +198,7 @@ void CDialogBuilder::ParseWindow(const pugi::xml_node& window, CPaintManagerUI* 
         }
     }
     for (pugi::xml_attribute a = window.first_attribute(); a; a = a.next_attribute()) {
-        CDuiString name = Lower(Wide(a.name()));
+        CDuiString name = win::FoldCase(Wide(a.name()));
         CDuiString value = Wide(a.value());
         if (name == L"size") {
             SIZE sz = ParseSizeAttr(value);
@@ -246,7 +240,7 @@ CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         CDuiString className = Wide(child.name());
-        if (IsSettingElement(Lower(className))) continue;
+        if (IsSettingElement(win::FoldCase(className))) continue;
         if (!parent && first) {
             // A window has one root control; another one would belong to nothing.
             ToolkitLog(LogLevel::Warn, L"layout has more than one root control: " + className);
@@ -274,7 +268,7 @@ void CDialogBuilder::ApplyAttributes(const pugi::xml_node& element, const CDuiSt
         if (!defaults.empty()) control->ApplyAttributeList(defaults);
     }
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-        control->SetAttribute(Lower(Wide(a.name())), Wide(a.value()));
+        control->SetAttribute(win::FoldCase(Wide(a.name())), Wide(a.value()));
 }
 
 CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& element, const CDuiString& className,
@@ -291,7 +285,7 @@ CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& element, const CD
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             CDuiString childClass = Wide(child.name());
-            if (IsSettingElement(Lower(childClass))) continue;
+            if (IsSettingElement(win::FoldCase(childClass))) continue;
             if (!container) {
                 ToolkitLog(LogLevel::Warn, L"layout puts a control into a non-container: " + childClass);
                 continue;

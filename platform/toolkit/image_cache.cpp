@@ -1,7 +1,6 @@
 #include "platform/toolkit/image_cache.h"
 
 #include <cstring>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/text.h"
 
 namespace dui {
 namespace {
@@ -79,11 +79,6 @@ bool ReadFileBytes(const std::wstring& path, std::string* out) {
 
 bool IsAbsolute(const std::wstring& p) {
     return (p.size() >= 2 && p[1] == L':') || (!p.empty() && (p[0] == L'\\' || p[0] == L'/'));
-}
-
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
 }
 
 }  // namespace
@@ -160,7 +155,7 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
             path += file;
         }
     }
-    std::wstring key = restype.empty() ? L"f:" + Lower(path) : L"r:" + Lower(restype) + L":" + file;
+    std::wstring key = restype.empty() ? L"f:" + win::FoldCase(path) : L"r:" + win::FoldCase(restype) + L":" + file;
     key += L"#" + std::to_wstring(mask);
     std::lock_guard<std::mutex> guard(CacheLock());
     auto& cache = Cache();

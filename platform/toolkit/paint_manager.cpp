@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
-#include <cwctype>
 
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/control.h"
@@ -15,6 +14,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/module.h"
 #include "platform/win32/regions.h"
+#include "platform/win32/text.h"
 
 namespace dui {
 namespace {
@@ -190,9 +190,7 @@ win::HFONT CPaintManagerUI::MakeFont(Font& font) {
     lf.lfUnderline = font.spec.underline ? 1 : 0;
     lf.lfCharSet = win::DEFAULT_CHARSET;
     // The installed family that drawing uses, so that GDI measurements agree with it.
-    std::string family = ResolveFontFamily(font.spec.name);
-    std::wstring wide(family.begin(), family.end());
-    if (family.find_first_of("\x80\xff") != std::string::npos) wide = font.spec.name;
+    const std::wstring wide = ResolveFontFace(font.spec.name);
     size_t n = std::min(wide.size(), static_cast<size_t>(win::LF_FACESIZE - 1));
     std::copy(wide.begin(), wide.begin() + static_cast<long>(n), lf.lfFaceName);
     lf.lfFaceName[n] = 0;
@@ -217,15 +215,11 @@ void CPaintManagerUI::RemoveAllFonts() {
 }
 
 void CPaintManagerUI::AddDefaultAttributeList(const CDuiString& controlName, const CDuiString& list) {
-    CDuiString key = controlName;
-    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-    defaults_[key] = list;
+    defaults_[win::FoldCase(controlName)] = list;
 }
 
 CDuiString CPaintManagerUI::GetDefaultAttributeList(const CDuiString& controlName) const {
-    CDuiString key = controlName;
-    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
-    auto it = defaults_.find(key);
+    auto it = defaults_.find(win::FoldCase(controlName));
     return it == defaults_.end() ? CDuiString() : it->second;
 }
 

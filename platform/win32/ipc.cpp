@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 #include <thread>
 
@@ -127,10 +126,7 @@ void Serve(int fd) {
                 for (HWND t : detail::TopLevelOrderLocked()) {
                     detail::Window* w = LocalTopLevelLocked(reinterpret_cast<std::uintptr_t>(t));
                     if (!w || !w->cls) continue;
-                    std::wstring a = w->cls->name, b = wcls;
-                    for (auto& c : a) c = static_cast<wchar_t>(std::towlower(c));
-                    for (auto& c : b) c = static_cast<wchar_t>(std::towlower(c));
-                    if (a != b) continue;
+                    if (FoldCase(w->cls->name) != FoldCase(wcls)) continue;
                     if (hasTitle && w->title != wtitle) continue;
                     h = t;
                     break;

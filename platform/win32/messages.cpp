@@ -1,13 +1,13 @@
 #include "platform/win32/messages.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <thread>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/error.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
+#include "platform/win32/text.h"
 #include "platform/win32/thread_state.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/window_model.h"
@@ -549,8 +549,7 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     static std::mutex m;
     static std::map<std::wstring, UINT>* names = new std::map<std::wstring, UINT>;
     if (!name) return 0;
-    std::wstring key(name);
-    for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
+    const std::wstring key = FoldCase(name);
     std::lock_guard<std::mutex> lock(m);
     auto it = names->find(key);
     if (it != names->end()) return it->second;

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -29,12 +28,6 @@ namespace {
 
 const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kHttpCommandKey[] = L"HKEY_CLASSES_ROOT\\http\\shell\\open\\command";
-
-std::wstring Fold(const std::wstring& s) {
-    std::wstring r(s);
-    for (auto& c : r) c = static_cast<wchar_t>(std::towlower(c));
-    return r;
-}
 
 struct Value {
     std::wstring name;
@@ -128,7 +121,7 @@ bool Load(const std::string& path, Store* store) {
             ls >> hexPath;
             if (!Unhex(hexPath, &raw)) return false;
             std::wstring p = FromUtf8(raw);
-            cur = &(*store)[Fold(p)];
+            cur = &(*store)[FoldCase(p)];
             cur->path = p;
         } else if (tag == "V" && cur) {
             std::string hexName, hexData, name, data;
@@ -144,7 +137,7 @@ bool Load(const std::string& path, Store* store) {
                 v.data = WideData(FromUtf8(data));
             else
                 v.data.assign(data.begin(), data.end());
-            cur->values[Fold(v.name)] = v;
+            cur->values[FoldCase(v.name)] = v;
         } else if (!tag.empty()) {
             return false;
         }
@@ -170,7 +163,7 @@ void EnsureKey(Store& store, const std::wstring& path) {
     while (true) {
         size_t next = path.find(L'\\', pos);
         std::wstring prefix = path.substr(0, next);
-        Key& k = store[Fold(prefix)];
+        Key& k = store[FoldCase(prefix)];
         if (k.path.empty()) k.path = prefix;
         if (next == std::wstring::npos) break;
         pos = next + 1;
@@ -191,7 +184,7 @@ bool Seed(Store& store) {
     bool changed = false;
     for (const wchar_t* p : {kRunKey, kHttpCommandKey, L"HKEY_LOCAL_MACHINE\\SOFTWARE", L"HKEY_USERS",
                              L"HKEY_CURRENT_CONFIG"}) {
-        if (!store.count(Fold(p))) {
+        if (!store.count(FoldCase(p))) {
             EnsureKey(store, p);
             changed = true;
         }
@@ -303,7 +296,7 @@ public:
         if (ok_ && first) {
             // A process killed between a Run value and its entry: mended at the
             // next start of any program that uses the registry, whatever key it opens.
-            auto run = store_.find(Fold(kRunKey));
+            auto run = store_.find(FoldCase(kRunKey));
             if (run != store_.end()) ReconcileRunMirror(run->second, nullptr);
         }
         if (ok_ && Seed(store_)) dirty_ = true;
@@ -372,7 +365,7 @@ std::wstring Join(const std::wstring& base, const wchar_t* sub) {
     return s.empty() ? base : base + L"\\" + s;
 }
 
-bool IsRunKey(const std::wstring& path) { return Fold(path) == Fold(kRunKey); }
+bool IsRunKey(const std::wstring& path) { return FoldCase(path) == FoldCase(kRunKey); }
 
 }  // namespace
 
@@ -388,7 +381,7 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY resu
         std::lock_guard<std::mutex> plock(g_processMutex);
         Transaction t;
         if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto it = t.store().find(Fold(path));
+        auto it = t.store().find(FoldCase(path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         if (IsRunKey(path)) ReconcileRunMirror(it->second, nullptr);
     }
@@ -413,15 +406,15 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, BYTE* da
     if (!(k.access & KEY_QUERY_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
     if (data && !dataSize) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     Value v;
-    const std::wstring folded = Fold(name ? name : L"");
+    const std::wstring folded = FoldCase(name ? name : L"");
     std::wstring browser;
     // The desktop's choice of browser as it is now: the user may change it at any
     // time. Asking may take seconds, so it is asked before the registry is locked.
-    if (folded.empty() && Fold(k.path) == Fold(kHttpCommandKey)) browser = PlatformBrowserCommand();
+    if (folded.empty() && FoldCase(k.path) == FoldCase(kHttpCommandKey)) browser = PlatformBrowserCommand();
     {
         std::lock_guard<std::mutex> plock(g_processMutex);
         Transaction t;
-        auto it = t.store().find(Fold(k.path));
+        auto it = t.store().find(FoldCase(k.path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         auto vit = it->second.values.find(folded);
         if (!browser.empty()) {
@@ -468,10 +461,10 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
         std::lock_guard<std::mutex> plock(g_processMutex);
         Transaction t;
         if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto it = t.store().find(Fold(k.path));
+        auto it = t.store().find(FoldCase(k.path));
         if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         const Key before = it->second;
-        const std::wstring folded = Fold(v.name);
+        const std::wstring folded = FoldCase(v.name);
         it->second.values[folded] = v;
         // The entry first: a Run value is only written when it really starts at
         // login, and a crash before the commit leaves an entry that the next
@@ -498,10 +491,10 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
     std::lock_guard<std::mutex> plock(g_processMutex);
     Transaction t;
     if (!t.ok()) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-    auto it = t.store().find(Fold(k.path));
+    auto it = t.store().find(FoldCase(k.path));
     if (it == t.store().end()) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
     const bool run = IsRunKey(k.path);
-    auto vit = it->second.values.find(Fold(name ? name : L""));
+    auto vit = it->second.values.find(FoldCase(name ? name : L""));
     if (vit == it->second.values.end()) {
         // An entry left by a crash goes all the same: a remove always removes it.
         if (run) ReconcileRunMirror(it->second, nullptr);

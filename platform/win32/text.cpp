@@ -253,8 +253,14 @@ std::wstring LowerAscii(std::wstring text) {
 
 wchar_t FoldChar(wchar_t c) {
     static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+    if (!loc) return LowerAscii(c);
+    const auto lower = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
+    // Only a capital and its own small letter are one name: the dotted capital I
+    // and the Kelvin sign lower to i and k, whose capitals are I and K, and a
+    // window class, a registry key or a control named with them is another one,
+    // as on Windows.
+    if (lower != c && static_cast<wchar_t>(towupper_l(static_cast<wint_t>(lower), loc)) != c) return c;
+    return lower;
 }
 
 std::wstring FoldCase(const std::wstring& text) {

@@ -64,8 +64,10 @@ bool IsAsciiLetter(wchar_t c);
 wchar_t LowerAscii(wchar_t c);
 std::wstring LowerAscii(std::wstring text);
 
-// Lower-cases text as towlower does in the system's locale (the whole Unicode
-// range, not only ASCII). Names are compared without regard to case through it.
+// Lower-cases text over the whole Unicode range, not only ASCII, whatever the
+// process's locale: each capital becomes its own small letter, and a character
+// that only lowers to another letter's small form (the dotted capital I, the
+// Kelvin sign) stays. Names are compared without regard to case through it.
 wchar_t FoldChar(wchar_t c);
 std::wstring FoldCase(const std::wstring& text);
 

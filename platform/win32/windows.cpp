@@ -1,13 +1,13 @@
 #include "platform/win32/windows.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/error.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ipc.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/text.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/window_model.h"
 
@@ -31,12 +31,6 @@ struct WindowTable {
 WindowTable& Table() {
     static WindowTable* t = new WindowTable;
     return *t;
-}
-
-std::wstring Fold(const std::wstring& s) {
-    std::wstring r(s);
-    for (auto& c : r) c = static_cast<wchar_t>(std::towlower(c));
-    return r;
 }
 
 }  // namespace
@@ -306,7 +300,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
     cls->background = wc->hbrBackground;
     std::lock_guard<std::mutex> lock(WindowsLock());
     auto& classes = Table().classes;
-    std::wstring key = Fold(cls->name);
+    std::wstring key = FoldCase(cls->name);
     if (classes.count(key)) {
         SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
         return 0;
@@ -332,13 +326,13 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
     if (!className || IS_INTRESOURCE(className)) return FALSE;
     std::lock_guard<std::mutex> lock(WindowsLock());
-    return Table().classes.erase(Fold(className)) ? TRUE : FALSE;
+    return Table().classes.erase(FoldCase(className)) ? TRUE : FALSE;
 }
 
 BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* out) {
     if (!className || IS_INTRESOURCE(className) || !out) return FALSE;
     std::lock_guard<std::mutex> lock(WindowsLock());
-    auto it = Table().classes.find(Fold(className));
+    auto it = Table().classes.find(FoldCase(className));
     if (it == Table().classes.end()) {
         SetLastError(1411);  // ERROR_CLASS_DOES_NOT_EXIST
         return FALSE;
@@ -368,7 +362,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     {
         std::lock_guard<std::mutex> lock(WindowsLock());
         auto& t = Table();
-        auto it = t.classes.find(Fold(className));
+        auto it = t.classes.find(FoldCase(className));
         if (it == t.classes.end()) {
             SetLastError(1411);  // ERROR_CLASS_DOES_NOT_EXIST
             return nullptr;
@@ -872,7 +866,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         for (HWND h : Table().topLevel) {
             Window* w = FindWindowLocked(h);
             if (!w || w->destroying) continue;
-            if (className && !IS_INTRESOURCE(className) && Fold(w->cls->name) != Fold(className)) continue;
+            if (className && !IS_INTRESOURCE(className) && FoldCase(w->cls->name) != FoldCase(className)) continue;
             if (windowName && w->title != windowName) continue;
             return h;
         }

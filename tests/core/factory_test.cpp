@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class Probe : public CNamedObject {
@@ -76,6 +78,64 @@ TEST_F(FactoryTest, CheckedCreationRefusesAnObjectOfAnotherKind) {
     EXPECT_EQ(CreateObjectAs<Probe>(L"NoSuchClass"), nullptr);
     // The refused object still belongs to the factory and goes at exit.
     EXPECT_EQ(CountCreatedObjects(), 2u);
+}
+
+// A maker that gives its object up lets it go once no worker holds it: at once
+// without a worker, otherwise with the last hold, whichever comes last.
+TEST_F(FactoryTest, AGivenUpObjectGoesWithItsLastHold) {
+    struct Step {
+        void (*change)(CNamedObject*);
+        int alive;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"given up, no worker", {{&ReleaseCreatedObject, 0}}},
+        {"worker ends after the maker", {{&HoldCreatedObject, 1}, {&ReleaseCreatedObject, 1}, {&DropCreatedObject, 0}}},
+        {"worker ends before the maker",
+         {{&HoldCreatedObject, 1}, {&DropCreatedObject, 1}, {&ReleaseCreatedObject, 0}}},
+        {"two workers",
+         {{&HoldCreatedObject, 1}, {&HoldCreatedObject, 1}, {&ReleaseCreatedObject, 1}, {&DropCreatedObject, 1},
+          {&DropCreatedObject, 0}}},
+        {"kept by its maker", {{&HoldCreatedObject, 1}, {&DropCreatedObject, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNamedObject* object = CreateObjectByName(L"ProbeClass");
+        ASSERT_EQ(Probe::alive, 1);
+        for (const Step& step : c.steps) {
+            step.change(object);
+            EXPECT_EQ(Probe::alive, step.alive);
+        }
+        EXPECT_EQ(CountCreatedObjects(), static_cast<size_t>(Probe::alive));
+        DeleteCreatedObjects();
+        EXPECT_EQ(Probe::alive, 0);
+    }
+}
+
+// An object the factory did not make, or has destroyed, is never touched.
+TEST_F(FactoryTest, HoldsOnObjectsItDoesNotKeepChangeNothing) {
+    Probe own(3);
+    HoldCreatedObject(&own);
+    ReleaseCreatedObject(&own);
+    DropCreatedObject(&own);
+    ReleaseCreatedObject(nullptr);
+    EXPECT_EQ(Probe::alive, 1);
+    EXPECT_EQ(CountCreatedObjects(), 0u);
+}
+
+// At exit an object that a worker still holds is left to it: the worker that
+// outlived its stop destroys it when it lets go, instead of using freed memory.
+TEST_F(FactoryTest, TheExitLeavesAHeldObjectToItsWorker) {
+    CNamedObject* held = CreateObjectByName(L"ProbeClass");
+    CreateObjectByName(L"ProbeClass");
+    HoldCreatedObject(held);
+    DeleteCreatedObjects();
+    EXPECT_EQ(Probe::alive, 1);
+    DropCreatedObject(held);
+    EXPECT_EQ(Probe::alive, 0);
+    EXPECT_EQ(CountCreatedObjects(), 0u);
 }
 
 TEST(ReplaceAllRescanTest, ReplacesUntilNoneIsLeft) {

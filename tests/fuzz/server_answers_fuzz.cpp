@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app.userName = (data[0] & 0x80) ? L"u1" : L"";
     app.loggedIn = !app.userName.empty();
     const wchar_t* name = kClasses[(data[0] & 0x7F) % std::size(kClasses)];
-    ICommunication* comm = CreateBoundComm(name, &app, w.net.peer().WideOrigin() + L"/zq/user/");
+    CommHold comm = CreateBoundComm(name, &app, w.net.peer().WideOrigin() + L"/zq/user/");
     if (!comm) std::abort();
     comm->OnResponse(kelo_fuzz::Bytes(data + 1, size - 1), false);
     // Requests the answer started end before their objects go.
     if (!w.net.Settle(30000)) std::abort();
+    comm.reset();
     DeleteCreatedObjects();
     return 0;
 }

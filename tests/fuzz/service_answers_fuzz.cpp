@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     net_test::NetWorld& w = TheWorld();
     const Reader& reader = kReaders[data[0] % std::size(kReaders)];
-    auto* comm = dynamic_cast<SearchAPIComm*>(CreateBoundComm(reader.className, &w.app(), w.peer().WideOrigin() + reader.path));
+    CommHold made = CreateBoundComm(reader.className, &w.app(), w.peer().WideOrigin() + reader.path);
+    auto* comm = dynamic_cast<SearchAPIComm*>(made.get());
     if (!comm) std::abort();
     comm->templateText = L"q=%1&from=zh&to=en";
     comm->queryText = L"词";
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     comm->OnResponse(kelo_fuzz::Bytes(data + 1, size - 1), false);
     // The fallback request ends before the objects go.
     if (!w.Settle(30000)) std::abort();
+    made.reset();
     DeleteCreatedObjects();
     return 0;
 }

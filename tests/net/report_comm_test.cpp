@@ -147,7 +147,7 @@ TEST(IPRequestComm, AddressBetweenTheFirstBrackets) {
     };
     for (const Case& c : cases) {
         world.peer().Script(std::string(R"({"/ic.asp": {"body": ")") + c.page + "\"}}");
-        ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+        CommHold comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
         comm->Send(nullptr, 1);
         ASSERT_TRUE(world.Settle());
         EXPECT_EQ(world.app().publicAddress, c.address) << c.page;
@@ -226,7 +226,7 @@ TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {
     // GBK text around the address: not UTF-8.
     world.peer().Script(R"({"/ic.asp": {"body_hex": ")" + std::string("c4facab5") +
                         "5b31302e312e322e335d" "c0b4d7d4" R"(", "content_type": "text/html"}})");
-    ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+    CommHold comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
     ASSERT_NE(comm, nullptr);
     dui::CStdPtrArray params;
     comm->Send(&params, 1);

@@ -29,14 +29,14 @@ TEST(RequestClasses, EveryClassIsRegisteredWithItsKind) {
                                 L"UpdateComm", L"FeedbackComm", L"SetupComm", L"StatsComm", L"QuitComm",
                                 L"IPRequestComm"}) {
         EXPECT_TRUE(IsClassRegistered(name));
-        ICommunication* comm = CreateBoundComm(name, &world.app(), L"https://h/zq/user/");
+        CommHold comm = CreateBoundComm(name, &world.app(), L"https://h/zq/user/");
         ASSERT_NE(comm, nullptr);
-        auto* basic = dynamic_cast<BasicComm*>(comm);
+        auto* basic = dynamic_cast<BasicComm*>(comm.get());
         ASSERT_NE(basic, nullptr);
         EXPECT_EQ(basic->app, &world.app());
         EXPECT_EQ(basic->host, L"https://h/zq/user/");
     }
-    EXPECT_NE(dynamic_cast<UpdateComm*>(CreateBoundComm(L"UpdateComm", nullptr, L"")), nullptr);
+    EXPECT_NE(dynamic_cast<UpdateComm*>(CreateBoundComm(L"UpdateComm", nullptr, L"").get()), nullptr);
     EXPECT_EQ(CreateBoundComm(L"NoSuchComm", nullptr, L""), nullptr);
 }
 
@@ -55,7 +55,7 @@ TEST(RequestMachinery, TransportFailuresReachTheWindowsAsTexts) {
     };
     for (const Case& c : cases) {
         size_t before = world.box().Of(UM_SERVER_ERROR).size();
-        ICommunication* comm = CreateBoundComm(L"IPRequestComm", &world.app(), c.host);
+        CommHold comm = CreateBoundComm(L"IPRequestComm", &world.app(), c.host);
         comm->Send(nullptr, 0);
         ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_SERVER_ERROR).size() > before; }));
         EXPECT_EQ(NarrowToWide(world.box().Of(UM_SERVER_ERROR).back().text), c.text);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/app.h"
+#include "core/factory.h"
 #include "core/row_key.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
@@ -229,6 +230,32 @@ TEST_F(ServiceRoad, AChineseWordWithoutEntryIsTranslatedInFullWithTheSameStamp) 
     // The second request uses the configured client id, not a built-in one.
     EXPECT_EQ(full, "/public/2.0/bmt/translate?client_id=ConfiguredClient00000001&q=%E7%94%B5%E8%84%91&from=zh&to=en");
     EXPECT_EQ(world.box().Of(UM_RESULT_TEXT).size(), 1u);  // the first answer sent nothing
+}
+
+// A box that stays up for weeks makes a request for every change of its text:
+// each goes once its answer has been handled, or its pause was overtaken, so
+// what the factory keeps does not grow with the typing. (Under the sanitizers
+// this also shows that no answer reaches an object that went before it.)
+TEST_F(ServiceRoad, EveryRequestGoesOnceItsAnswerWasHandled) {
+    const size_t kept = CountCreatedObjects();
+    // Changes faster than the pause: only the last one asks.
+    for (int i = 0; i < 20; ++i) Type((L"bd fast" + std::to_wstring(i)).c_str());
+    Next(UM_SEARCH_RESULTS);
+    // Changes that each wait for their rows, of every kind of answer.
+    for (const wchar_t* typed : {L"bd foo", L"tb apple", L"zh foo", L"yy foo", L"tq beijing", L"gp 600000"}) {
+        Type(typed);
+        Next(UM_SEARCH_RESULTS);
+    }
+    // A translation whose answer makes a further request.
+    Type(L"fy 电脑");
+    Next(UM_RESULT_TEXT);
+    // Requests to the maker's server, one of them waited for.
+    std::wstring user = L"u", digest = L"d";
+    world.Send(L"LoginComm", {&user, &digest});
+    world.Send(L"SettingComm", {reinterpret_cast<void*>(1)}, true);
+    ASSERT_TRUE(world.Settle());
+    EXPECT_GE(world.peer().RequestCount(), 10);
+    EXPECT_EQ(CountCreatedObjects(), kept);
 }
 
 TEST_F(ServiceRoad, TranslationsOfRawAndEscapedChineseReadAlike) {

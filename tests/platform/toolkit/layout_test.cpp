@@ -2,6 +2,8 @@
 // where each control lands, and the container operations the windows use.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <vector>
 
 #include "platform/toolkit/toolkit.h"
@@ -128,6 +130,33 @@ TEST_F(LayoutTest, ClassNamesAsWindowsCompareThem) {
         EXPECT_STREQ(c->GetClass(), n.cls);
         delete c;
     }
+}
+
+// In the UTF-8 locale the program runs in, the C library lowers the dotted
+// capital I to i and the Kelvin sign to k; a control or attribute-list name
+// written with them is still another name, as on Windows.
+TEST(ControlNames, MatchOnlyTheirOwnCapitals) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    const struct {
+        const wchar_t* name;
+        bool known;
+    } elements[] = {{L"EDIT", true}, {L"checkBOX", true}, {L"Ed\u0130t", false}, {L"Chec\u212aBox", false}};
+    for (const auto& e : elements) {
+        CControlUI* c = CDialogBuilder::CreateBuiltin(e.name);
+        EXPECT_EQ(c != nullptr, e.known) << std::wstring(e.name).size();
+        delete c;
+    }
+    CPaintManagerUI pm;
+    pm.AddDefaultAttributeList(L"Edit", L"width=\"10\"");
+    pm.AddDefaultAttributeList(L"Chec\u212aBox", L"width=\"20\"");
+    EXPECT_EQ(pm.GetDefaultAttributeList(L"EDIT"), L"width=\"10\"");
+    EXPECT_EQ(pm.GetDefaultAttributeList(L"Ed\u0130t"), L"");
+    EXPECT_EQ(pm.GetDefaultAttributeList(L"CheckBox"), L"");
+    EXPECT_EQ(pm.GetDefaultAttributeList(L"CHEC\u212aBOX"), L"width=\"20\"");
+    EXPECT_TRUE(EqualsNoCase(L"TRUE", L"true"));
+    EXPECT_FALSE(EqualsNoCase(L"TRU\u0130", L"trui"));
+    std::setlocale(LC_ALL, old.c_str());
 }
 
 TEST_F(LayoutTest, ContainerOperationsRelayout) {

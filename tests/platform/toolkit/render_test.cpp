@@ -381,21 +381,32 @@ TEST(Render, ChineseTextDrawsWithAnInstalledFont) {
 }
 
 TEST(Render, ToolkitTextWidthsAgreeWithGdiMeasurement) {
-    // Windows wrap rows by measuring with GDI and the window's font; drawing must agree.
-    CPaintManagerUI pm;
-    pm.AddFont(L"微软雅黑", 14, false, false, false);
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    ASSERT_NE(dc, nullptr);
-    win::HGDIOBJ old = win::SelectObject(dc, pm.GetFont(0));
-    for (const wchar_t* text : {L"柯洛搜索", L"search 搜索 123", L"Ctrl+Q"}) {
-        win::SIZE gdi{};
-        ASSERT_TRUE(win::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &gdi));
-        int w = 0, h = 0;
-        CCanvas::MeasureText(text, pm.GetFontSpec(0), kTextSingleLine, 0, &w, &h);
-        EXPECT_NEAR(gdi.cx, w, 2) << std::wstring(text).size();
+    // Windows wrap rows by measuring with GDI and the window's font; drawing must
+    // agree, whether the layout names a font that is not installed, an installed
+    // one by its Chinese name (UTF-8 to fontconfig) or by its Latin one.
+    for (const wchar_t* name : {L"微软雅黑", L"文泉驿微米黑", L"WenQuanYi Micro Hei"}) {
+        SCOPED_TRACE(std::wstring(name).size());
+        CPaintManagerUI pm;
+        pm.AddFont(name, 14, false, false, false);
+        win::LOGFONTW lf{};
+        ASSERT_EQ(win::GetObjectW(pm.GetFont(0), sizeof lf, &lf), static_cast<int>(sizeof lf));
+        EXPECT_EQ(std::wstring(lf.lfFaceName), ResolveFontFace(name));
+        if (ResolveFontFamily(name) == "文泉驿微米黑") {
+            EXPECT_EQ(std::wstring(lf.lfFaceName), name);
+        }
+        win::HDC dc = win::CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        win::HGDIOBJ old = win::SelectObject(dc, pm.GetFont(0));
+        for (const wchar_t* text : {L"柯洛搜索", L"search 搜索 123", L"Ctrl+Q", L"文泉驿微米黑 English text mixed 混排"}) {
+            win::SIZE gdi{};
+            ASSERT_TRUE(win::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &gdi));
+            int w = 0, h = 0;
+            CCanvas::MeasureText(text, pm.GetFontSpec(0), kTextSingleLine, 0, &w, &h);
+            EXPECT_NEAR(gdi.cx, w, 2) << std::wstring(text).size();
+        }
+        win::SelectObject(dc, old);
+        win::DeleteDC(dc);
     }
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
 }
 
 TEST(Render, EndEllipsisStaysInsideAndCaretPositionsGrow) {
