@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/input.h"
 #include "tests/programs/windows_test_env.h"
 #include "ui/dialog_openers.h"
 #include "ui/settings_wnd.h"
@@ -245,6 +246,47 @@ TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesT
         EXPECT_EQ(Bits(app) & 1, 0);
         win::DestroyWindow(other);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first step points at the box: it hides when the box hides (after a query),
+// comes back with it, and stands beside it wherever the box went meanwhile.
+TEST(GuideSteps, TheFirstStepHidesAndShowsWithTheBoxAndFollowsIt) {
+    GuideRoad g;
+    CApp& app = g.w.app();
+    const win::HWND box = g.w.box().GetHWND();
+    win::SendMessageW(box, UM_GUIDE_STEP, 1, 0);
+    g.w.t().Pump();
+    ASSERT_TRUE(Shown(app, 0));
+    auto beside = [&] {
+        const win::RECT b = WindowsTestEnv::RectOf(box), s = WindowsTestEnv::RectOf(Step(app, 0)->GetPromptHwnd());
+        return s.left == b.right + 8 && s.top == b.top + 20;
+    };
+    EXPECT_TRUE(beside());
+    g.w.t().Summon();
+    g.w.t().Type(L"1+2");
+    g.w.t().Press(win::VK_RETURN);
+    ASSERT_FALSE(win::IsWindowVisible(box));  // HIDE_PER_TIME
+    EXPECT_FALSE(Shown(app, 0));
+    EXPECT_FALSE(win::IsWindowVisible(Step(app, 0)->GetLabelHwnd()));
+    // Moved while hidden, then summoned: the step is back, beside it.
+    win::RECT b = WindowsTestEnv::RectOf(box);
+    win::SetWindowPos(box, nullptr, b.left - 300, b.top + 100, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    g.w.t().Summon();
+    ASSERT_TRUE(win::IsWindowVisible(box));
+    EXPECT_TRUE(Shown(app, 0));
+    EXPECT_TRUE(win::IsWindowVisible(Step(app, 0)->GetLabelHwnd()));
+    EXPECT_TRUE(beside());
+    // Dragged while shown: it goes along.
+    b = WindowsTestEnv::RectOf(box);
+    win::SetWindowPos(box, nullptr, b.left + 120, b.top + 40, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    g.w.t().Pump();
+    EXPECT_TRUE(beside());
+    WindowsTestEnv::Capture("guide_step0_with_box.png",
+                            WindowsTestEnv::Union(WindowsTestEnv::RectOf(box), Step(app, 0)->GetPromptRect()));
 }
 
 }  // namespace
