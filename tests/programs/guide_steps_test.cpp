@@ -211,7 +211,7 @@ TEST(GuideSteps, EachStepChecksTheWindowThePartNames) {
 }
 
 TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesThere) {
-    // Step 0 takes the foreground at the first start, so its click brings no activation.
+    // Step 0 never takes the keyboard, also not when it is clicked.
     // The picture: the body over the prompt window, and its pointer in the shadow band.
     for (const bool onPointer : {false, true}) {
         GuideRoad g;
@@ -225,11 +225,12 @@ TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesT
             return l;
         }();
         win::HWND other = MakeOtherWindow(label.left, label.top - 5);
+        const win::HWND before = win::GetForegroundWindow();
         win::SendMessageW(g.w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
         g.w.t().Pump();
         CGuidePrompt* step = Step(app, 0);
         ASSERT_TRUE(Shown(app, 0));
-        ASSERT_EQ(win::GetForegroundWindow(), step->GetPromptHwnd());
+        ASSERT_EQ(win::GetForegroundWindow(), before);
 
         // Beside the picture a click reaches the window there and leaves the step.
         const win::POINT beside{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
@@ -243,6 +244,7 @@ TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesT
         g.w.t().ClickAt(at.x, at.y);
         EXPECT_TRUE(g.w.t().PumpUntil([] { return WindowsOfClass(L"Index").empty() && WindowsOfClass(L"IndexLabel").empty(); }))
             << (onPointer ? "pointer" : "body");
+        EXPECT_NE(win::GetForegroundWindow(), step->GetPromptHwnd());
         EXPECT_EQ(Bits(app) & 1, 0);
         win::DestroyWindow(other);
     }
