@@ -82,8 +82,8 @@ public:
     void SyncProxyCode(std::wstring& code);
 
     // ---- memos ---------------------------------------------------------------
-    // Saved by the memo save thread; under the lock; a memo with a negative
-    // left or top is not saved.
+    // Saved by the memo save thread; under the lock. A left or top below 0 (a memo
+    // partly off the screen, or on a monitor left of or above the primary) is saved too.
     bool SaveMemo(const std::wstring& text, int left, int top, int right, int bottom, const std::string& id,
                   bool head, bool set);
     // The same row written from a memo window's current state (read by the

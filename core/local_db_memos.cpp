@@ -32,7 +32,7 @@ bool CLocalDb::SaveMemo(const std::wstring& text, int left, int top, int right, 
     }
     Lock lock(*this);
     StatementHolder stmt = access_.Prepare(kReplaceMemo);
-    if (!stmt || left < 0 || top < 0) {
+    if (!stmt) {
         return false;
     }
     BindMemo(*stmt, MemoRecord{id, left, top, right, bottom, head, set, text});

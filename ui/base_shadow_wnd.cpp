@@ -18,8 +18,10 @@ dui::HWND CBaseShadowWnd::Create(dui::HWND parent, const wchar_t* title, dui::DW
     if (program_ == ShadowProgram::Kelo) shadowImage_ = kKeloShadowImage;
     shadow_ = new CShadowWnd(program_);
     if (program_ == ShadowProgram::Uninstaller && !shadowImage_.empty()) shadow_->SetImage(shadowImage_);
+    // The shadow takes no text: it never holds the keyboard, also not when it is shown.
     shadowHwnd_ = shadow_->dui::CWindowWnd::Create(nullptr, L"", win::WS_POPUP | win::WS_VISIBLE | win::WS_CLIPSIBLINGS,
-                                                   win::WS_EX_LAYERED | win::WS_EX_TOOLWINDOW, x, y, cx, cy);
+                                                   win::WS_EX_LAYERED | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE, x, y, cx,
+                                                   cy);
     if (!shadowHwnd_) {
         delete shadow_;
         shadow_ = nullptr;

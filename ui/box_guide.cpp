@@ -35,7 +35,8 @@ public:
         for (int step = 0; step < 6; ++step) {
             if (steps[step] != bit) continue;
             if (step == 0)
-                win::SetWindowPos(box->GetHWND(), win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+                win::SetWindowPos(box->GetHWND(), win::HWND_NOTOPMOST, 0, 0, 0, 0,
+                                  win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
             else if (step == 3 || step == 4)
                 Unpin(app->userPanelHwnd);
             box->ShowGuideStep(step);
@@ -89,7 +90,6 @@ void CBoxWnd::ShowGuideStep(int step) {
     SetGuideAnchor(step, r);
     const GuideStepShape& shape = GuideShape(step);
     mine->Show(shape.type, shape.prompt, shape.label);
-    if (step == 0) win::SetForegroundWindow(mine->GetPromptHwnd());
     if (step == 1 || step == 2 || step == 5) settings.SetInt(L"FIRST_PROMPT", settings.GetInt(L"FIRST_PROMPT") | bit);
 }
 

@@ -78,6 +78,9 @@ void CBoxWnd::OpenList() {
         }
     }
     win::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    // A refill that keeps the list's height changes no size, so no size change comes
+    // to open it: the list is open once the box has its place.
+    if (listState_ == LIST_STATE_OPENING) listState_ = LIST_STATE_OPEN;
     if (listBelow_ && dlineCtr_ != nullptr) dlineCtr_->SetBkColor(kLineColour);
     if (!listBelow_ && ulineCtr_ != nullptr) ulineCtr_->SetBkColor(kLineColour);
 

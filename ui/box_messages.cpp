@@ -25,6 +25,7 @@
 #include "ui/about_wnd.h"
 #include "ui/box_openers.h"
 #include "ui/confirm_wnd.h"
+#include "ui/guide_prompt.h"
 #include "ui/tray_menu.h"
 #include "ui/box_wnd.h"
 
@@ -91,6 +92,12 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
                 win::GetWindowRect(hwnd_, &r);
                 if (r.left != 0) GetBoxOpeners().guide->FollowBox(app_);
             }
+            break;
+        case win::WM_SHOWWINDOW:
+            // The first step points at the box: it hides and shows with it (a hidden box
+            // leaves no picture over the windows that come in its place).
+            if (app_ != nullptr && HoverGuideStep(app_, 0, wParam != 0) && wParam != 0)
+                GetBoxOpeners().guide->FollowBox(app_);
             break;
         case win::WM_KILLFOCUS:
             OnBoxFocusLost();

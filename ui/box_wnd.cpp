@@ -61,8 +61,10 @@ CBoxWnd::~CBoxWnd() {
 }
 
 bool CBoxWnd::Create(win::HINSTANCE) {
-    return CBaseShadowWnd::Create(nullptr, kBoxTitle, kBoxStyle, kBoxExStyle, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
-                                  win::CW_USEDEFAULT, win::CW_USEDEFAULT) != nullptr;
+    // Made hidden: the start shows it without the keyboard, which it takes only when the
+    // user asks for the box (hot key, tray, a click, a second start).
+    return CBaseShadowWnd::Create(nullptr, kBoxTitle, kBoxStyle & ~win::WS_VISIBLE, kBoxExStyle, win::CW_USEDEFAULT,
+                                  win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT) != nullptr;
 }
 
 // ---- controls and start --------------------------------------------------------

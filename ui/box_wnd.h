@@ -72,8 +72,8 @@ public:
     dui::CDuiString GetSkinFile() override { return layout_; }
     dui::CDuiString GetSkinFolder() override { return dui::CDuiString(); }
 
-    // Creates the window with its shadow: no parent, title "柯洛", style 0x10CF0000,
-    // extended style 0x180, default position and size.
+    // Creates the window with its shadow, still hidden: no parent, title "柯洛", style
+    // 0x10CF0000 less WS_VISIBLE, extended style 0x180, default position and size.
     bool Create(win::HINSTANCE instance);
     void PlaceBox();
     void ShowBox();

@@ -15,6 +15,31 @@ void SetFieldTextColour(dui::CControlUI* field, dui::DWORD colour) {
     else if (auto* label = static_cast<dui::CLabelUI*>(field->GetInterface(L"Label"))) label->SetTextColor(colour);
 }
 
+namespace {
+
+// The most height a row may take in the column that holds it: the column's height
+// less the heights of every other shown item (their padding included). A row that
+// is not in a column may take any height.
+int RoomForRow(dui::CControlUI* row) {
+    auto* column = row != nullptr && row->GetParent() != nullptr
+                       ? static_cast<dui::CContainerUI*>(row->GetParent()->GetInterface(L"Container"))
+                       : nullptr;
+    if (column == nullptr) return 1 << 20;
+    const dui::RECT pos = column->GetPos(), inset = column->GetInset();
+    int room = static_cast<int>(pos.bottom - pos.top - inset.top - inset.bottom);
+    if (room <= 0) return 1 << 20;
+    for (int i = 0; i < column->GetCount(); ++i) {
+        dui::CControlUI* item = column->GetItemAt(i);
+        if (item == nullptr || !item->IsVisible()) continue;
+        const dui::RECT padding = item->GetPadding();
+        room -= static_cast<int>(padding.top + padding.bottom);
+        if (item != row) room -= item->GetFixedHeight();
+    }
+    return room;
+}
+
+}  // namespace
+
 void ShowBubble(dui::CControlUI* bubble, dui::CControlUI* label, const std::wstring& text,
                 dui::CPaintManagerUI* measure, bool hideWhenEmpty) {
     if (bubble == nullptr || label == nullptr) return;
@@ -40,6 +65,7 @@ void ShowBubble(dui::CControlUI* bubble, dui::CControlUI* label, const std::wstr
     label->SetText(text.c_str());
     if (width <= room || room < 20) {
         if (shown != nullptr) shown->SetTextStyle((shown->GetTextStyle() | dui::kTextSingleLine) & ~dui::kTextWordBreak);
+        label->SetToolTip(L"");
         label->SetFixedWidth(width);
         bubble->SetFixedWidth(width + 26);
         label->SetFixedHeight(stored(label));
@@ -55,8 +81,19 @@ void ShowBubble(dui::CControlUI* bubble, dui::CControlUI* label, const std::wstr
     const dui::RECT inset = static_cast<dui::CContainerUI*>(bubble->GetInterface(L"Container")) != nullptr
                                 ? static_cast<dui::CContainerUI*>(bubble->GetInterface(L"Container"))->GetInset()
                                 : dui::RECT{12, 10, 10, 12};
-    const int high = std::max(stored(bubble), lines + static_cast<int>(inset.top + inset.bottom) + 4);
-    label->SetFixedHeight(lines + 4);
+    int high = std::max(stored(bubble), lines + static_cast<int>(inset.top + inset.bottom) + 4);
+    // The bubble grows only into the room its column leaves free: the buttons and links
+    // around it stay in the window, uncovered; a text longer than that is cut, and
+    // its whole wording is the bubble's tooltip.
+    const int most = std::max(stored(bubble), RoomForRow(row));
+    const bool cut = high > most;
+    label->SetToolTip(cut ? text.c_str() : L"");
+    // A cut text starts at its first line.
+    if (shown != nullptr)
+        shown->SetTextStyle(cut ? shown->GetTextStyle() & ~(dui::kTextVCenter | dui::kTextBottom)
+                                : shown->GetTextStyle() | dui::kTextVCenter);
+    high = std::min(high, most);
+    label->SetFixedHeight(std::min(lines + 4, high - static_cast<int>(inset.top + inset.bottom)));
     bubble->SetFixedHeight(high);
     if (row != nullptr) row->SetFixedHeight(std::max(stored(row), high));
 }

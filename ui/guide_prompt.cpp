@@ -26,6 +26,10 @@ void SetAnchor(long x, long y) {
 
 bool Alive(win::HWND hwnd) { return hwnd != nullptr && win::IsWindow(hwnd); }
 
+// No taskbar button (WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE), and never the keyboard: a
+// picture takes no text, so showing or clicking it leaves the keyboard where it was.
+constexpr win::DWORD kGuideExStyle = 0x180 | win::WS_EX_NOACTIVATE;
+
 }  // namespace
 
 GuideAnchor& GetGuideAnchor() {
@@ -120,7 +124,7 @@ void CGuidePrompt::OnWindowEnded(CGuideWnd* window) {
 CIndexLabelWnd* CGuidePrompt::EnsureLabelWindow() {
     if (label_ != nullptr) return label_;
     label_ = new CIndexLabelWnd(this, app_);
-    labelHwnd_ = label_->Create(nullptr, L"IndexL", 0x100, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+    labelHwnd_ = label_->Create(nullptr, L"IndexL", 0x100, kGuideExStyle, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
                                 win::CW_USEDEFAULT, win::CW_USEDEFAULT);
     win::SetWindowPos(labelHwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
     if (CShadowWnd* s = label_->GetShadow()) win::SetWindowPos(s->GetHWND(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
@@ -130,7 +134,7 @@ CIndexLabelWnd* CGuidePrompt::EnsureLabelWindow() {
 CIndexWnd* CGuidePrompt::EnsurePromptWindow() {
     if (prompt_ != nullptr) return prompt_;
     prompt_ = new CIndexWnd(this, app_);
-    promptHwnd_ = prompt_->Create(nullptr, L"Index", 0x100, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+    promptHwnd_ = prompt_->Create(nullptr, L"Index", 0x100, kGuideExStyle, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
                                   win::CW_USEDEFAULT, win::CW_USEDEFAULT);
     win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_HIDEWINDOW);
     if (CShadowWnd* s = prompt_->GetShadow()) {

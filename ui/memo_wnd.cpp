@@ -43,6 +43,7 @@ const wchar_t kMemoLayout[] =
 constexpr win::UINT kMemoSaveNow = win::WM_APP + 0x110;
 constexpr win::DWORD kMoveDelay = 200;
 constexpr win::DWORD kTypingPause = 2000;
+constexpr win::DWORD kMemoStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
 
 // The managers of the process; they and every memo they made live until it ends
 // (a closed memo's object stays: the newest-memo pointer may still name it).
@@ -105,7 +106,17 @@ void CMemoWnd::InitWindow() {
 }
 
 void CMemoWnd::SetText(const std::wstring& text) {
-    if (edit_ != nullptr) edit_->SetText(text);
+    if (edit_ == nullptr) return;
+    // The program's own text is no typing: whoever puts it saves the memo.
+    settingText_ = true;
+    edit_->SetText(text);
+    settingText_ = false;
+}
+
+void CMemoWnd::TakeKeyboard() {
+    if (hwnd_ == nullptr) return;
+    win::SetForegroundWindow(hwnd_);
+    if (edit_ != nullptr && m_PaintManager.GetFocus() != edit_) edit_->SetFocus();
 }
 
 std::wstring CMemoWnd::GetText() const { return edit_ != nullptr ? std::wstring(edit_->GetText()) : std::wstring(); }
@@ -142,7 +153,7 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
                 win::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, h, FALSE);
             }
         }
-    } else if (msg.sType == L"textchanged" && msg.pSender == edit_) {
+    } else if (msg.sType == L"textchanged" && msg.pSender == edit_ && !settingText_) {
         // Every change of the text counts, typed or not (Delete, a paste, a drop).
         StartSave(true);
     }
@@ -150,7 +161,8 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
 }
 
 void CMemoWnd::StartSave(bool typing) {
-    if (closed_ || manager_ == nullptr || manager_->GetApp() == nullptr) return;
+    // Putting a stored memo back is neither typing nor moving: it is saved as it is.
+    if (restoring_ || closed_ || manager_ == nullptr || manager_->GetApp() == nullptr) return;
     CApp* app = manager_->GetApp();
     std::atomic<long>& counter = typing ? typingCounter_ : moveCounter_;
     const long stamp = ++counter;
@@ -176,11 +188,27 @@ void CMemoWnd::SaveNow() {
 }
 
 dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
-    if (msg == kMemoSaveNow) {
-        SaveNow();
-        return 0;
+    switch (msg) {
+        case kMemoSaveNow:
+            SaveNow();
+            return 0;
+        case win::WM_MOVE:
+        case win::WM_SIZE:
+            // A memo resized at an edge that does not move it (its bottom, its right)
+            // has changed as much as a moved one.
+            StartSave(false);
+            break;
+        case win::WM_KILLFOCUS:
+            // The keyboard went to another window: no caret stays drawn here.
+            m_PaintManager.SetFocus(nullptr);
+            break;
+        case win::WM_SETFOCUS:
+            // The keyboard came back (a click, the window manager): it goes on into the text.
+            if (m_PaintManager.GetFocus() == nullptr && edit_ != nullptr) edit_->SetFocus();
+            break;
+        default:
+            break;
     }
-    if (msg == win::WM_MOVE) StartSave(false);
     return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
 }
 
@@ -203,9 +231,12 @@ CMemoWnd* CMemoManager::LiveNewest() const {
     return newest_ != nullptr && !newest_->IsClosed() && win::IsWindow(newest_->GetHWND()) ? newest_ : nullptr;
 }
 
-win::HWND CMemoManager::CreateWindowFor(CMemoWnd* memo) {
-    return memo->Create(nullptr, L"memoWnd", 0x10CF0000, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
-                        win::CW_USEDEFAULT, win::CW_USEDEFAULT);
+win::HWND CMemoManager::CreateWindowFor(CMemoWnd* memo, bool visible) {
+    // A memo the user asks for comes up with the keyboard; one put back at the start
+    // is made hidden and then shown, so that it takes the keyboard from nobody.
+    const win::DWORD style = visible ? kMemoStyle : kMemoStyle & ~win::WS_VISIBLE;
+    return memo->Create(nullptr, L"memoWnd", style, 0x180, win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                        win::CW_USEDEFAULT);
 }
 
 CMemoWnd* CMemoManager::CreateMemo(CMemoWnd* from) {
@@ -219,12 +250,14 @@ CMemoWnd* CMemoManager::CreateMemo(CMemoWnd* from) {
     made_.push_back(memo);
     if (from != nullptr && from->HeadFlag() && !from->SetFlag()) from->MarkSet();
     memo->SetId(MakeGuidText());
-    CreateWindowFor(memo);
+    CreateWindowFor(memo, true);
     newest_ = memo;
     PlaceNewMemo();
     memo->ShowWindow(true, false);
     list_.push_back(memo);
     count_ = static_cast<int>(list_.size());
+    // Made on the user's request: what is typed next goes into it.
+    memo->TakeKeyboard();
     return memo;
 }
 
@@ -272,13 +305,15 @@ CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     made_.push_back(memo);
     memo->SetId(record.id);
     memo->SetFlags(record.head, record.set);
-    CreateWindowFor(memo);
+    memo->SetRestoring(true);
+    CreateWindowFor(memo, false);
     memo->ShowWindow(true, false);
     memo->SetText(record.text);
     list_.push_back(memo);
     memo->KeepStoredSize();
     win::MoveWindow(memo->GetHWND(), record.left, record.top, record.right - record.left, record.bottom - record.top,
                     TRUE);
+    memo->SetRestoring(false);
     return memo;
 }
 

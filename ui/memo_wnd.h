@@ -53,6 +53,10 @@ public:
     bool IsClosed() const { return closed_; }
     // Restored: the stored size stays until the text needs more room.
     void KeepStoredSize() { keepStoredSize_ = true; }
+    // While a stored memo is put back, its moves and its text start no save.
+    void SetRestoring(bool restoring) { restoring_ = restoring; }
+    // The keyboard goes to this memo's text.
+    void TakeKeyboard();
 
     // The add button: this memo becomes a head memo and a new memo is made from it.
     void HandleAddClick();
@@ -68,6 +72,8 @@ private:
     bool set_ = false;
     bool closed_ = false;
     bool keepStoredSize_ = false;
+    bool restoring_ = false;
+    bool settingText_ = false;
     std::string id_;
     int lastContentHeight_ = 0;
     dui::CRichEditUI* edit_ = nullptr;
@@ -107,7 +113,7 @@ public:
     static win::POINT NewMemoPosition(int n, const win::RECT* previous, win::RECT& cascade, int cx, int cy);
 
 private:
-    win::HWND CreateWindowFor(CMemoWnd* memo);
+    win::HWND CreateWindowFor(CMemoWnd* memo, bool visible);
 
     CApp* app_;
     CMemoWnd* newest_ = nullptr;

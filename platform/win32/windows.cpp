@@ -1047,6 +1047,9 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
             return FALSE;
         }
         isChild = w->parent != nullptr;
+        // A window that takes no keyboard (a shadow, a guide picture) is shown, placed
+        // and raised without being activated; only an explicit activation makes it active.
+        if (w->exStyle & WS_EX_NOACTIVATE) flags |= SWP_NOACTIVATE;
         wp.hwnd = hwnd;
         wp.hwndInsertAfter = insertAfter;
         wp.x = (flags & SWP_NOMOVE) ? w->rect.left : x;

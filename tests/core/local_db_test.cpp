@@ -165,19 +165,28 @@ TEST_F(LocalDbTest, MemoTextRoundTripsEveryCharacter)
     EXPECT_EQ(db->CountMemos(), 1);
 }
 
-TEST_F(LocalDbTest, MemoSaveRulesForNegativeCoordinates)
+// A memo dragged partly off the left or top edge, or on a monitor left of or above
+// the primary one, is written like any other, by the save workers and from its window.
+TEST_F(LocalDbTest, MemosWithNegativeCoordinatesAreSavedByBothWriters)
 {
     db->SaveMemo(L"left", -1, 0, 100, 100, "a", false, false);
     db->SaveMemo(L"top", 0, -1, 100, 100, "b", false, false);
-    EXPECT_EQ(db->CountMemos(), 0);
-
     db->SaveMemoWindow(MemoRecord{"c", -1, -20, 99, 80, false, true, L"window"});
-    ASSERT_EQ(db->CountMemos(), 1);
-    MemoRecord memo;
-    ASSERT_TRUE(db->RestoreMemo(1, memo));
-    EXPECT_EQ(memo.left, -1);
-    EXPECT_EQ(memo.top, -20);
-    EXPECT_TRUE(memo.set);
+    ASSERT_EQ(db->CountMemos(), 3);
+    const struct {
+        const char* id;
+        int left, top;
+        const wchar_t* text;
+    } expected[] = {{"a", -1, 0, L"left"}, {"b", 0, -1, L"top"}, {"c", -1, -20, L"window"}};
+    for (int row = 1; row <= 3; ++row) {
+        MemoRecord memo;
+        ASSERT_TRUE(db->RestoreMemo(row, memo));
+        const auto& e = expected[row - 1];
+        EXPECT_EQ(memo.id, e.id);
+        EXPECT_EQ(memo.left, e.left) << e.id;
+        EXPECT_EQ(memo.top, e.top) << e.id;
+        EXPECT_EQ(memo.text, e.text) << e.id;
+    }
 }
 
 TEST_F(LocalDbTest, MemosAreReplacedByIdAndDeleted)

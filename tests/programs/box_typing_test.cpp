@@ -332,4 +332,48 @@ TEST(BoxTyping, DeletingTheTextCollapsesTheListAndShowsTheChannelAgain) {
     EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
 }
 
+// A refill that keeps the list's height sends no size change; the list is open all
+// the same: the box cannot be resized at any edge, and a hint strip then widens the
+// edit row with the box.
+TEST(BoxTyping, AListRefilledAtTheSameHeightHoldsTheBoxAtItsSize) {
+    BoxTestEnv t;
+    t.Summon();
+    t.Type(L"1+2");
+    ASSERT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+    const win::RECT opened = t.Rect();
+    t.Type(L"3");
+    ASSERT_EQ(t.ShownRows(), std::vector<std::wstring>{L"24.0"});
+    ASSERT_EQ(t.Rect().bottom - t.Rect().top, opened.bottom - opened.top);
+    EXPECT_EQ(t.box().GetListState(), LIST_STATE_OPEN);
+    const struct {
+        const char* edge;
+        int dw, dh;
+    } drags[] = {{"top or bottom", 0, 200}, {"right", 60, 0}, {"a corner", -100, 150}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.edge);
+        const win::RECT r = t.Rect();
+        win::SetWindowPos(t.hwnd(), nullptr, 0, 0, r.right - r.left + d.dw, r.bottom - r.top + d.dh,
+                          win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        t.Pump();
+        const win::RECT now = t.Rect();
+        EXPECT_EQ(now.right - now.left, r.right - r.left);
+        EXPECT_EQ(now.bottom - now.top, r.bottom - r.top);
+        EXPECT_EQ(t.box().GetBoxSize().cy, 38);
+    }
+    // The hint strip grows the box by its width; the edit row keeps all of the rest.
+    const win::SIZE row = t.box().GetBoxSize();
+    t.box().ShowHint(L"请输入URL");
+    t.Pump();
+    const win::RECT hinted = t.Rect();
+    EXPECT_EQ(hinted.right - hinted.left, opened.right - opened.left + 50);
+    EXPECT_EQ(t.box().GetBoxSize().cx, row.cx + 50);
+    // Emptied, the box is the collapsed edit row again, where it was.
+    t.PressWith({win::VK_CONTROL}, 'A');
+    t.Press(win::VK_BACK);
+    EXPECT_EQ(t.box().GetListState(), LIST_STATE_CLOSED);
+    EXPECT_EQ(t.Rect().bottom - t.Rect().top, 38);
+    EXPECT_EQ(t.Rect().top, opened.top);
+    EXPECT_EQ(t.box().GetBoxSize().cy, 38);
+}
+
 }  // namespace

@@ -32,8 +32,12 @@ TEST(GuideAnchors, OnePerStepFromItsWindow) {
 
 CGuidePrompt* Step(CApp& app, int i) { return app.guidePrompts[i] ? app.guidePrompts[i]->prompt : nullptr; }
 
-TEST(Guide, StepZeroStandsBesideTheBoxAndTakesTheForeground) {
+// Step 0 stands beside the box and leaves the keyboard where it was: a picture takes
+// no text, so it never holds the keyboard, also not when shown again on hover.
+TEST(Guide, StepZeroStandsBesideTheBoxAndLeavesTheKeyboardWhereItWas) {
     WindowsTestEnv w;
+    const win::HWND before = win::GetForegroundWindow();
+    const win::HWND focus = win::GetFocus();
     win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
     w.t().Pump();
     CGuidePrompt* step = Step(w.app(), 0);
@@ -45,8 +49,13 @@ TEST(Guide, StepZeroStandsBesideTheBoxAndTakesTheForeground) {
     EXPECT_EQ(p.top, box.top + 20);
     EXPECT_EQ(p.right - p.left, 252);
     EXPECT_EQ(p.bottom - p.top, 83);
-    EXPECT_EQ(win::GetForegroundWindow(), step->GetPromptHwnd());
+    EXPECT_EQ(win::GetForegroundWindow(), before);
+    EXPECT_EQ(win::GetFocus(), focus);
     EXPECT_EQ(step->GetPromptWindow()->GetShadowImage(), L"skin/zq_new_prompt_open.png");
+    GetBoxOpeners().guide->HoverModeIcon(&w.app(), true);
+    w.t().Pump();
+    EXPECT_EQ(win::GetForegroundWindow(), before);
+    EXPECT_EQ(win::GetFocus(), focus);
     EXPECT_EQ(w.app().activeGuideStep, step);
 
     // Moving the box drags the picture along.

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/input.h"
 #include "tests/programs/windows_test_env.h"
 #include "ui/dialog_openers.h"
 #include "ui/settings_wnd.h"
@@ -210,7 +211,7 @@ TEST(GuideSteps, EachStepChecksTheWindowThePartNames) {
 }
 
 TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesThere) {
-    // Step 0 takes the foreground at the first start, so its click brings no activation.
+    // Step 0 never takes the keyboard, also not when it is clicked.
     // The picture: the body over the prompt window, and its pointer in the shadow band.
     for (const bool onPointer : {false, true}) {
         GuideRoad g;
@@ -224,11 +225,12 @@ TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesT
             return l;
         }();
         win::HWND other = MakeOtherWindow(label.left, label.top - 5);
+        const win::HWND before = win::GetForegroundWindow();
         win::SendMessageW(g.w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
         g.w.t().Pump();
         CGuidePrompt* step = Step(app, 0);
         ASSERT_TRUE(Shown(app, 0));
-        ASSERT_EQ(win::GetForegroundWindow(), step->GetPromptHwnd());
+        ASSERT_EQ(win::GetForegroundWindow(), before);
 
         // Beside the picture a click reaches the window there and leaves the step.
         const win::POINT beside{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
@@ -242,9 +244,51 @@ TEST(GuideSteps, AClickOnTheFirstStepsPictureClosesItAndBesideItReachesWhatLiesT
         g.w.t().ClickAt(at.x, at.y);
         EXPECT_TRUE(g.w.t().PumpUntil([] { return WindowsOfClass(L"Index").empty() && WindowsOfClass(L"IndexLabel").empty(); }))
             << (onPointer ? "pointer" : "body");
+        EXPECT_NE(win::GetForegroundWindow(), step->GetPromptHwnd());
         EXPECT_EQ(Bits(app) & 1, 0);
         win::DestroyWindow(other);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first step points at the box: it hides when the box hides (after a query),
+// comes back with it, and stands beside it wherever the box went meanwhile.
+TEST(GuideSteps, TheFirstStepHidesAndShowsWithTheBoxAndFollowsIt) {
+    GuideRoad g;
+    CApp& app = g.w.app();
+    const win::HWND box = g.w.box().GetHWND();
+    win::SendMessageW(box, UM_GUIDE_STEP, 1, 0);
+    g.w.t().Pump();
+    ASSERT_TRUE(Shown(app, 0));
+    auto beside = [&] {
+        const win::RECT b = WindowsTestEnv::RectOf(box), s = WindowsTestEnv::RectOf(Step(app, 0)->GetPromptHwnd());
+        return s.left == b.right + 8 && s.top == b.top + 20;
+    };
+    EXPECT_TRUE(beside());
+    g.w.t().Summon();
+    g.w.t().Type(L"1+2");
+    g.w.t().Press(win::VK_RETURN);
+    ASSERT_FALSE(win::IsWindowVisible(box));  // HIDE_PER_TIME
+    EXPECT_FALSE(Shown(app, 0));
+    EXPECT_FALSE(win::IsWindowVisible(Step(app, 0)->GetLabelHwnd()));
+    // Moved while hidden, then summoned: the step is back, beside it.
+    win::RECT b = WindowsTestEnv::RectOf(box);
+    win::SetWindowPos(box, nullptr, b.left - 300, b.top + 100, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    g.w.t().Summon();
+    ASSERT_TRUE(win::IsWindowVisible(box));
+    EXPECT_TRUE(Shown(app, 0));
+    EXPECT_TRUE(win::IsWindowVisible(Step(app, 0)->GetLabelHwnd()));
+    EXPECT_TRUE(beside());
+    // Dragged while shown: it goes along.
+    b = WindowsTestEnv::RectOf(box);
+    win::SetWindowPos(box, nullptr, b.left + 120, b.top + 40, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    g.w.t().Pump();
+    EXPECT_TRUE(beside());
+    WindowsTestEnv::Capture("guide_step0_with_box.png",
+                            WindowsTestEnv::Union(WindowsTestEnv::RectOf(box), Step(app, 0)->GetPromptRect()));
 }
 
 }  // namespace

@@ -304,3 +304,121 @@ TEST_F(MemoTest, ARestoredMemoKeepsItsStoredSizeUntilItsTextNeedsMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo resized at an edge that does not move it (its bottom) is saved as a moved
+// one is: 200 ms after the last change.
+TEST_F(MemoTest, AResizeThatMovesNothingIsSavedAsAMoveIs) {
+    CMemoWnd* memo = NewMemo();
+    const win::RECT r = WindowsTestEnv::RectOf(memo->GetHWND());
+    win::SetWindowPos(memo->GetHWND(), nullptr, 0, 0, r.right - r.left, 272,
+                      win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    Advance(199, 0);
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.bottom - row.top, r.bottom - r.top);
+    Advance(1, 1);
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.left, r.left);
+    EXPECT_EQ(row.top, r.top);
+    EXPECT_EQ(row.bottom - row.top, 272);
+}
+
+// Partly off the left or the top edge (as on a monitor left of or above the primary
+// one), a memo is still saved by its move and by its typing.
+TEST_F(MemoTest, AMemoPartlyOffTheLeftOrTopIsSavedByItsMoveAndItsTyping) {
+    const struct {
+        const char* what;
+        int left, top;
+        const wchar_t* typed;
+    } cases[] = {{"off the left", -60, 300, L"l"}, {"off the top", 400, -40, L"t"}};
+    CMemoWnd* memo = NewMemo();
+    w.t().clock().SetAutoAdvance(true);
+    std::wstring text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::SetWindowPos(memo->GetHWND(), nullptr, c.left, c.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+        MemoRecord row;
+        EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.left == c.left && row.top == c.top; }));
+        memo->TakeKeyboard();
+        w.t().Type(c.typed);
+        text += c.typed;
+        ASSERT_EQ(memo->GetText(), text);
+        EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.text == text; }));
+        EXPECT_EQ(row.left, c.left);
+        EXPECT_EQ(row.top, c.top);
+    }
+}
+
+// Putting the stored memos back at the start is neither typing nor moving: no save
+// starts (the end would wait for it), and no memo takes the keyboard from anyone.
+TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
+    CLocalDb& db = *w.app().localDb;
+    for (int i = 0; i < 10; ++i)
+        db.SaveMemo(L"stored text " + std::to_wstring(i), 100 + 30 * i, 200, 281 + 30 * i, 360,
+                    "BACK" + std::to_string(i), false, false);
+    const win::HWND activeBefore = win::GetActiveWindow();
+    for (int row = 1; row <= 10; ++row) GetUiHooks().restoreMemo(&w.app(), row);
+    w.t().Pump();
+    Quiet();
+    ASSERT_EQ(w.memos().List().size(), 10u);
+    EXPECT_EQ(w.app().GetThreadRegistry().ThreadCount(), baseThreads);
+    EXPECT_EQ(win::GetActiveWindow(), activeBefore);
+    for (CMemoWnd* memo : w.memos().List()) {
+        EXPECT_NE(win::GetFocus(), memo->GetHWND()) << memo->GetId();
+        EXPECT_EQ(memo->GetPaintManager()->GetFocus(), nullptr) << memo->GetId();
+    }
+    // Moved by the user afterwards, a restored memo is saved as any other.
+    CMemoWnd* memo = w.memos().List()[3];
+    win::SetWindowPos(memo->GetHWND(), nullptr, 500, 500, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    Advance(200, 1);
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.left, 500);
+    EXPECT_EQ(row.text, L"stored text 3");
+}
+
+// A memo made by the note keyword or the add button takes the keyboard into its
+// text: the next keys go there, and the memo that had it draws no caret any more.
+TEST_F(MemoTest, ANewMemoTakesTheKeyboardIntoItsTextAndTheOldOneLetsItGo) {
+    w.t().clock().SetAutoAdvance(true);
+    ASSERT_TRUE(OpenMemoWithText(&w.app(), L"first"));
+    w.t().Pump();
+    CMemoWnd* first = w.memos().Newest();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(OpenMemoWithText(&w.app(), L"second"));
+    w.t().Pump();
+    CMemoWnd* second = w.memos().Newest();
+    ASSERT_NE(second, first);
+    auto holds = [](CMemoWnd* m) {
+        return win::GetFocus() == m->GetHWND() && m->GetPaintManager()->GetFocus() == m->GetEdit();
+    };
+    EXPECT_TRUE(holds(second));
+    EXPECT_EQ(first->GetPaintManager()->GetFocus(), nullptr);
+    w.t().Press(win::VK_END);
+    w.t().Type(L" typed");
+    EXPECT_EQ(second->GetText(), L"second typed");
+    EXPECT_EQ(first->GetText(), L"first");
+    WindowsTestEnv::Capture("memo_new_has_keyboard.png",
+                            WindowsTestEnv::Union(WindowsTestEnv::RectOf(first->GetHWND()),
+                                                  WindowsTestEnv::RectOf(second->GetHWND())));
+
+    // The add button of the first: the third memo has it.
+    dui::CControlUI* add = first->GetPaintManager()->FindControl(L"add");
+    ASSERT_NE(add, nullptr);
+    const win::RECT& r = add->GetPos();
+    win::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win::ClientToScreen(first->GetHWND(), &p);
+    w.t().ClickAt(p.x, p.y);
+    w.t().Pump();
+    CMemoWnd* third = w.memos().Newest();
+    ASSERT_NE(third, second);
+    EXPECT_TRUE(holds(third));
+    EXPECT_EQ(first->GetPaintManager()->GetFocus(), nullptr);
+    EXPECT_EQ(second->GetPaintManager()->GetFocus(), nullptr);
+    w.t().Type(L"x");
+    EXPECT_EQ(third->GetText(), L"x");
+}
+
+}  // namespace

@@ -196,36 +196,49 @@ void ClickOn(BoxTestEnv& t, CSettingsWnd* w, const wchar_t* name) {
 
 }  // namespace
 
-// A value typed into a field that still has the focus when kelo is told to quit is in
-// the settings file that the exit writes.
-TEST(SettingsWnd, AFieldStillBeingEditedAtAQuitIsSaved) {
+// A value typed into a field that still has the focus is in the settings file that
+// the exit writes: when kelo is told to quit with the window open, and when the window
+// was closed first by its right click (its only way to close).
+TEST(SettingsWnd, AFieldStillBeingEditedIsSavedHoweverTheWindowEnds) {
     const struct {
         int tab;
         const wchar_t* option;  // clicked first, or null
         const wchar_t* field;
         const wchar_t* typed;
         const wchar_t* key;
-        const wchar_t* stored;
     } cases[] = {
-        {2, nullptr, L"transEdt", L"42", L"BOX_TRANSPARENT", L"42"},
-        {3, L"otherMainPageOpt", L"mainPageEdt", L"http://home.example/", L"BOX_MAIN_PAGE", L"http://home.example/"},
+        {2, nullptr, L"transEdt", L"77", L"BOX_TRANSPARENT"},
+        {3, L"otherMainPageOpt", L"mainPageEdt", L"http://home.example/", L"BOX_MAIN_PAGE"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.field));
-        BoxTestEnv t;
-        CSettingsWnd* w = OpenSettings(t, c.tab);
-        ASSERT_NE(w, nullptr);
-        if (c.option != nullptr) ClickOn(t, w, c.option);
-        ClickOn(t, w, c.field);
-        t.PressWith({win::VK_CONTROL}, 'A');
-        t.Type(c.typed);
-        ASSERT_EQ(std::wstring(Find(w, c.field)->GetText()), c.typed);
-        // The quit request of a second start ("kelo quit").
-        win::COPYDATASTRUCT data{};
-        win::SendMessageW(t.hwnd(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
-        EXPECT_EQ(kelo_test::AppEnvironment::ReadZq(t.env().TarnelFolder() + "/user/default.zq")[c.key], c.stored);
-        t.Pump();
-    }
+    for (const bool rightClick : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(WideToUtf8(c.field) + (rightClick ? " closed by its right click" : " open at the quit"));
+            BoxTestEnv t;
+            CSettingsWnd* w = OpenSettings(t, c.tab);
+            ASSERT_NE(w, nullptr);
+            if (c.option != nullptr) ClickOn(t, w, c.option);
+            ClickOn(t, w, c.field);
+            t.PressWith({win::VK_CONTROL}, 'A');
+            t.Type(c.typed);
+            ASSERT_EQ(std::wstring(Find(w, c.field)->GetText()), c.typed);
+            ASSERT_EQ(w->GetPaintManager()->GetFocus(), Find(w, c.field));
+            if (rightClick) {
+                // The blank area below the page options drags the window; its right click closes it.
+                win::RECT r{};
+                win::GetWindowRect(w->GetHWND(), &r);
+                const win::POINT blank{r.left + 60, r.bottom - 30};
+                ASSERT_EQ(win::SendMessageW(w->GetHWND(), win::WM_NCHITTEST, 0, win::MAKELPARAM(blank.x, blank.y)),
+                          win::HTCAPTION);
+                t.ClickAt(blank.x, blank.y, true);
+                ASSERT_TRUE(t.PumpUntil([&] { return WindowsOfClass(L"SettingWnd").empty(); }));
+                EXPECT_EQ(t.app().GetSettings().GetString(c.key), c.typed);
+            }
+            // The quit request of a second start ("kelo quit").
+            win::COPYDATASTRUCT data{};
+            win::SendMessageW(t.hwnd(), win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&data));
+            EXPECT_EQ(kelo_test::AppEnvironment::ReadZq(t.env().TarnelFolder() + "/user/default.zq")[c.key], c.typed);
+            t.Pump();
+        }
 }
 
 // A main page the settings file cannot hold is not taken for this run either: it

@@ -11,7 +11,9 @@
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/render_engine.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/regions.h"
 #include "tests/net/net_env.h"
+#include "tests/programs/box_test_env.h"
 #include "ui/sign_wnd.h"
 
 namespace {
@@ -231,4 +233,42 @@ TEST(SignWnd, AnAccountTooLongForItsSettingsFileIsRefusedAtTheForm) {
         world.Settle();
         EXPECT_EQ(world.peer().RequestCount(), sent);
     }
+}
+
+// A server error of 170 characters keeps the bubble inside the room its form has:
+// the buttons and both links stay where they are, uncovered, and the whole text
+// stays readable as the bubble's tooltip.
+TEST(SignWnd, AVeryLongServerErrorLeavesTheButtonsAndLinksUncovered) {
+    net_test::NetWorld world;
+    SignForm f(world);
+    std::wstring error;
+    while (error.size() < 170) error += L"服务器正在维护请稍后再试一次登录 ";
+    error.resize(170);
+    world.Settle();
+    const char* const names[] = {"loginBtn", "cancelBtn", "signupBtn", "pwdLostBtn"};
+    std::vector<win::RECT> before;
+    for (const char* n : names) before.push_back(f.Find(Utf8ToWide(n).c_str())->GetPos());
+    f.form->ShowPrompt(error);
+    world.Settle();
+    win::RECT client{};
+    win::GetClientRect(f.hwnd, &client);
+    const win::RECT bubble = f.Find(L"promptCtn")->GetPos();
+    EXPECT_TRUE(f.Find(L"promptCtn")->IsVisible());
+    EXPECT_GT(bubble.bottom - bubble.top, 50);  // it grew into the free room
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        // The buttons may move down into the free room; the links at the bottom stay.
+        const win::RECT now = f.Find(Utf8ToWide(names[i]).c_str())->GetPos();
+        EXPECT_EQ(now.bottom - now.top, before[i].bottom - before[i].top);
+        if (i >= 2) {
+            EXPECT_EQ(now.top, before[i].top);
+        }
+        EXPECT_LE(now.bottom, client.bottom);
+        win::RECT over{};
+        EXPECT_FALSE(win::IntersectRect(&over, &now, &bubble));
+    }
+    EXPECT_EQ(std::wstring(f.Find(L"promptLbl")->GetToolTip()), error);
+    win::RECT r{};
+    win::GetWindowRect(f.hwnd, &r);
+    CaptureAround("sign_long_error.png", r, 10);
 }

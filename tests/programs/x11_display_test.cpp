@@ -111,7 +111,7 @@ protected:
     // A first start: the box shows, then its guide's first step beside it.
     bool WaitForFirstStart(Window* box) {
         if (!WaitFor([&] { return Viewable(*box = FindByClass("BoxWnd")); })) return false;
-        return WaitFor([&] { return kelo_test::GuideStepHasTheKeyboard(dpy, root); });
+        return WaitFor([&] { return kelo_test::GuideStepShows(dpy, root); });
     }
     static bool DoubleAlt() { return RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}) == 0; }
 
@@ -204,8 +204,8 @@ TEST_F(X11DisplayTest, TextAnInputMethodCommitsReachesTheBox) {
     ASSERT_TRUE(kelo.Started());
     Window box = 0;
     ASSERT_TRUE(WaitForFirstStart(&box));
-    // fcitx may still be taking up the guide's window, which took the keyboard, when
-    // the first Alt comes (a press can then go unseen): a user presses the pair again.
+    // fcitx may still be taking up kelo's windows when the first Alt comes (a press
+    // can then go unseen): a user presses the pair again.
     ASSERT_TRUE(WaitFor([&] {
         if (Focus() == box) return true;
         return DoubleAlt() && WaitFor([&] { return Focus() == box; }, 1);

@@ -50,13 +50,6 @@ Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, b
     return found;
 }
 
-bool GuideStepHasTheKeyboard(Display* dpy, Window root) {
-    const Window step = FindTopLevelByClass(dpy, root, "Index", true);
-    if (!step) return false;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus == step || focus == FindTopLevelByClass(dpy, root, "IndexLabel");
-}
+bool GuideStepShows(Display* dpy, Window root) { return FindTopLevelByClass(dpy, root, "Index", true) != 0; }
 
 }  // namespace kelo_test

@@ -17,8 +17,8 @@ bool WriteXImagePng(XImage* image, const std::string& path);
 Window FindTopLevelByClass(Display* dpy, Window root, const std::string& name, bool viewableOnly = false);
 
 // Whether the first step of kelo's guide (shown beside the box at a start until
-// the user has opened the panel) is viewable and has the keyboard: it comes
-// after the box, so a start is over for a user only then.
-bool GuideStepHasTheKeyboard(Display* dpy, Window root);
+// the user has opened the panel) is viewable: it comes after the box, so a start is
+// over for a user only then. It never takes the keyboard.
+bool GuideStepShows(Display* dpy, Window root);
 
 }  // namespace kelo_test

@@ -165,8 +165,8 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     ChildProcess kelo(program + "/kelo", {});
     Window box = 0;
     ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
-    // Its guide's first step comes after the box and takes the keyboard.
-    ASSERT_TRUE(WaitFor([&] { return kelo_test::GuideStepHasTheKeyboard(dpy, root); }));
+    // Its guide's first step comes after the box.
+    ASSERT_TRUE(WaitFor([&] { return kelo_test::GuideStepShows(dpy, root); }));
     ASSERT_EQ(kelo_test::RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}), 0);
     EXPECT_TRUE(WaitFor([&] { return FocusFrameShows(box); }));
     SaveScreen("installed_kelo_box.png");
