@@ -98,6 +98,28 @@ int Xdotool(const std::vector<std::string>& args) {
     return kelo_test::RunProgram(all);
 }
 
+// Types "nihao" and a space until the window is given 你好. The method loads its
+// dictionaries after it takes connections (and one that came back loads them
+// again): until it has, "nihao" stays letters, and it is typed again.
+bool TypeUntilComposed() {
+    g_seen.clear();
+    std::wstring typed;
+    auto composed = [&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        typed = TypedChars();
+        return typed.find(L"你好") != std::wstring::npos;
+    };
+    return WaitFor([&] {
+        Xdotool({"type", "--delay", "60", "nihao"});
+        Xdotool({"key", "--delay", "60", "space"});
+        return WaitFor(composed, 3);
+    });
+}
+
 class X11BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -393,24 +415,64 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
     kelo_test::InputMethodServer method(home, peer);
     ASSERT_TRUE(method.Ready());
     ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
-    // The method loads its dictionaries after it takes connections: until it has,
-    // "nihao" stays letters, and it is typed again.
-    std::wstring typed;
-    auto composed = [&] {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        typed = TypedChars();
-        return typed.find(L"你好") != std::wstring::npos;
-    };
-    EXPECT_TRUE(WaitFor([&] {
-        Xdotool({"type", "--delay", "60", "nihao"});
-        Xdotool({"key", "--delay", "60", "space"});
-        return WaitFor(composed, 3);
-    })) << typed.size();
+    EXPECT_TRUE(TypeUntilComposed());
     // The window, its context and the display end while the method still runs.
+    for (HWND h : made) DestroyWindow(h);
+    made.clear();
+    display->Close();
+    backend::Install(nullptr);
+    delete display;
+    display = nullptr;
+}
+
+// The method starts after the program, which typed without it: from then on
+// it composes.
+TEST_F(X11BackendTest, AnInputMethodStartedAfterTheProgramComposes) {
+    if (!kelo_test::InputMethodServer::Installed())
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"type", "--delay", "30", "ab"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return TypedChars() == L"ab"; }));
+    kelo_test::InputMethodServer method(home, peer);
+    ASSERT_TRUE(method.Ready());
+    EXPECT_TRUE(TypeUntilComposed());
+}
+
+// The method's server goes away under the program and another takes over
+// (`fcitx5 -r`), then it stops for good: the contexts of the one gone are let go
+// (never used again: typing, the candidates' place, the window's end), typing
+// goes on without it, and the one that took over composes.
+TEST_F(X11BackendTest, AnInputMethodThatGoesIsLetGoAndOneThatComesComposes) {
+    if (!kelo_test::InputMethodServer::Installed())
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    kelo_test::InputMethodServer method(home, peer);
+    ASSERT_TRUE(method.Ready());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    ASSERT_TRUE(TypeUntilComposed());
+
+    ASSERT_TRUE(method.Replace());
+    EXPECT_TRUE(TypeUntilComposed()) << "the method that took over does not compose";
+
+    method.Stop();
+    g_seen.clear();
+    // Letters as they are, once the program has seen the method go (until then a
+    // key may wait on it and come back as it is).
+    std::wstring typed;
+    EXPECT_TRUE(WaitFor([&] {
+        Xdotool({"type", "--delay", "30", "abc"});
+        return WaitFor(
+            [&] {
+                MSG m;
+                while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&m);
+                    DispatchMessageW(&m);
+                }
+                return (typed = TypedChars()).find(L"abc") != std::wstring::npos;
+            },
+            3);
+    })) << typed.size();
     for (HWND h : made) DestroyWindow(h);
     made.clear();
     display->Close();
