@@ -30,6 +30,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/x_image_png.h"
 #include "tests/support/x_tray_host.h"
 #include "tests/support/xvfb.h"
@@ -777,48 +778,6 @@ namespace {
     return found;
 }
 
-// Until the window manager's loop runs, it loses the requests to map a window
-// (openbox owns WM_S0 and takes the requests over before it reads its config,
-// and maps nothing asked for meanwhile): a probe window is asked again until the
-// manager has taken it in (WM_STATE set).
-bool WaitForWindowManager(Display* dpy, ::Window root) {
-    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-    ::Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
-    // It never takes the keyboard: its end then moves no focus the test looks at.
-    XWMHints hints{};
-    hints.flags = InputHint;
-    hints.input = False;
-    XSetWMHints(dpy, probe, &hints);
-    const long never = 0;
-    XChangeProperty(dpy, probe, XInternAtom(dpy, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&never), 1);
-    auto managed = [&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool set = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
-                                            &count, &after, &data) == Success &&
-                         type != 0;
-        if (data) XFree(data);
-        return set;
-    };
-    const bool ready = WaitFor([&] {
-        // mapped before the manager took the requests over, or asked in vain
-        XUnmapWindow(dpy, probe);
-        XMapWindow(dpy, probe);
-        XSync(dpy, False);
-        for (int i = 0; i < 20; ++i) {
-            if (managed()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    });
-    XDestroyWindow(dpy, probe);
-    XSync(dpy, False);
-    return ready;
-}
-
 }  // namespace
 
 // A second start brings the running program's window forward while another
@@ -828,7 +787,7 @@ bool WaitForWindowManager(Display* dpy, ::Window root) {
 TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUnderAWindowManager) {
     kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
     ASSERT_TRUE(wm.Started());
-    ASSERT_TRUE(WaitForWindowManager(peer, root));
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
     struct Case {
         const char* title;
         DWORD style, exStyle;
@@ -917,31 +876,37 @@ TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation
     EXPECT_EQ(FocusOf(peer), xb);
 }
 
-namespace {
-
-// Our window of that class (res_name) at any depth; 0 when none is viewable.
-::Window FindByClassDeep(Display* dpy, ::Window under, const char* cls) {
-    ::Window r, p, *children = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    if (!XQueryTree(dpy, under, &r, &p, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XClassHint hint{};
-        XWindowAttributes a;
-        if (XGetClassHint(dpy, children[i], &hint)) {
-            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
-                a.map_state == IsViewable)
-                found = children[i];
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-        }
-        if (!found) found = FindByClassDeep(dpy, children[i], cls);
+// The pointer is where the display has it, also once it has left our windows for
+// the desktop or another program's window, where no event of ours follows it (a
+// menu asks it whether a focus loss came with a click outside).
+TEST_F(X11BackendTest, TheCursorIsWhereThePointerIsAlsoOutsideOurWindows) {
+    HWND hwnd = Window(10, 10, 80, 40);
+    ASSERT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") != 0; }));
+    ASSERT_EQ(Xdotool({"mousemove", "40", "30"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) return true;
+        return false;
+    }));
+    ::Window other = XCreateSimpleWindow(peer, root, 300, 200, 100, 100, 0, 0, 0x808080);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    const struct {
+        const char* what;
+        int x, y;
+    } places[] = {{"the desktop", 700, 500}, {"another program", 350, 250}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}), 0);
+        POINT at{};
+        EXPECT_TRUE(PumpUntil([&] {
+            GetCursorPos(&at);
+            return at.x == p.x && at.y == p.y;
+        })) << at.x << "," << at.y;
     }
-    if (children) XFree(children);
-    return found;
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
 }
-
-}  // namespace
 
 // In a real tray the icon is as wide as it is high and drawn at the size the tray
 // gives it; a click leaves the cursor where it was, so what the icon opens opens there
@@ -965,7 +930,7 @@ TEST_F(X11BackendTest, InARealTrayTheIconIsSquareDrawnAtItsSizeAndAClickLeavesTh
     XWindowAttributes a{};
     // The tray (32 high) settles the icon's size once it read its hints.
     ASSERT_TRUE(WaitFor([&] {
-        icon = FindByClassDeep(peer, root, "kelo");
+        icon = kelo_test::FindByClassDeep(peer, root, "kelo");
         return icon && XGetWindowAttributes(peer, icon, &a) && a.height >= 16 && a.width == a.height;
     })) << a.width << "x" << a.height;
     ::Window child;

@@ -70,6 +70,7 @@ public:
     void TrayChanged() override;
     void CaptureChanged(HWND capture) override;
     void CursorChanged(HCURSOR cursor) override;
+    bool CursorPos(POINT* point) override;
     void Close() override;
 
     // ---- shared by the files of this folder (mutex held unless said) ----
