@@ -125,6 +125,14 @@ TEST(X11TrayMenuTest, AClickOutsideTheMenuClosesItOnTheDesktopAnotherProgramAndT
                               0);
                 ASSERT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 2; }));
             }
+            // The click comes once the menu holds the keyboard (the submenu, shown
+            // on the way, hands it back), as a user's would.
+            ASSERT_TRUE(WaitFor([&] {
+                Window f = 0;
+                int revert = 0;
+                XGetInputFocus(dpy, &f, &revert);
+                return f == menu;
+            }));
             ASSERT_TRUE(Click(o.x, o.y, 1));
             EXPECT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 0; }, 10)) << OpenMenus(dpy) << " still open";
             if (OpenMenus(dpy) != 0) {

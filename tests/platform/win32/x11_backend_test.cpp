@@ -169,6 +169,15 @@ protected:
             return xw != 0 && f == xw;
         }));
     }
+    // Our windows and the display end (while the test's servers still run).
+    void EndDisplay() {
+        for (HWND h : made) DestroyWindow(h);
+        made.clear();
+        display->Close();
+        backend::Install(nullptr);
+        delete display;
+        display = nullptr;
+    }
     Atom A(const char* name) { return XInternAtom(peer, name, False); }
 
     // What the clipboard's owner answers for a target, as the peer receives it
@@ -418,12 +427,7 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
     ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
     EXPECT_TRUE(TypeUntilComposed());
     // The window, its context and the display end while the method still runs.
-    for (HWND h : made) DestroyWindow(h);
-    made.clear();
-    display->Close();
-    backend::Install(nullptr);
-    delete display;
-    display = nullptr;
+    EndDisplay();
 }
 
 // The method starts after the program, which typed without it: from then on
@@ -474,12 +478,7 @@ TEST_F(X11BackendTest, AnInputMethodThatGoesIsLetGoAndOneThatComesComposes) {
             },
             3);
     })) << typed.size();
-    for (HWND h : made) DestroyWindow(h);
-    made.clear();
-    display->Close();
-    backend::Install(nullptr);
-    delete display;
-    display = nullptr;
+    EndDisplay();
 }
 
 namespace {

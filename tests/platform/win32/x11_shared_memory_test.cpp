@@ -89,30 +89,24 @@ TEST(X11SharedMemoryTest, AWindowIsDrawnByPlainRequestsWhenTheSegmentCannotBeMap
     HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, L"ShmTestWnd", L"", WS_POPUP | WS_VISIBLE, 100, 120, 200, 50,
                                 nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
-    HDC dc = GetDC(hwnd);
-    RECT all{0, 0, 200, 50};
-    HBRUSH red = CreateSolidBrush(RGB(220, 30, 40));
-    FillRect(dc, &all, red);
-    ReleaseDC(hwnd, dc);
-    DeleteObject(red);
-    EXPECT_TRUE(kelo_test::WaitFor([&] {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return PixelAt(peer, 150, 140) == 0xDC1E28;
-    }));
+    // Paints the window in one colour and waits until the screen shows it there.
+    auto paintAndSee = [&](int w, int h, COLORREF colour, int x, int y, unsigned long seen) {
+        HDC dc = GetDC(hwnd);
+        RECT all{0, 0, w, h};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        ReleaseDC(hwnd, dc);
+        DeleteObject(brush);
+        return kelo_test::WaitFor([&] {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            return PixelAt(peer, x, y) == seen;
+        });
+    };
+    EXPECT_TRUE(paintAndSee(200, 50, RGB(220, 30, 40), 150, 140, 0xDC1E28));
     // Drawn again (the window's size changes, and with it the picture's).
     MoveWindow(hwnd, 100, 120, 240, 60, TRUE);
-    dc = GetDC(hwnd);
-    RECT bigger{0, 0, 240, 60};
-    HBRUSH green = CreateSolidBrush(RGB(20, 200, 60));
-    FillRect(dc, &bigger, green);
-    ReleaseDC(hwnd, dc);
-    DeleteObject(green);
-    EXPECT_TRUE(kelo_test::WaitFor([&] {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return PixelAt(peer, 330, 175) == 0x14C83C;
-    }));
+    EXPECT_TRUE(paintAndSee(240, 60, RGB(20, 200, 60), 330, 175, 0x14C83C));
     DestroyWindow(hwnd);
     display->Close();
     backend::Install(nullptr);
