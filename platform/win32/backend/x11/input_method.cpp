@@ -80,16 +80,17 @@ namespace {
 
 void OnMethodConnectionLost(::Display*, void* shared) { static_cast<InputMethod::Shared*>(shared)->lost = true; }
 
-// The method's server going and one coming, as Xlib tells them on the method's
-// thread (inside its event calls).
+// The method's server going (as Xlib tells it on the method's thread, inside its
+// event calls) and one coming (the display's list of method servers changing).
+// Xlib's own instantiate callback is not used: its check of a new server leaves
+// behind the method it opened for it.
 struct ServerWatch {
     bool gone = false;  // Xlib has closed the method and freed its contexts
-    bool come = false;  // a method the locale's modifiers name is there again
+    bool come = false;  // the list of method servers changed
     bool waiting = false;
 };
 
 void OnMethodDestroyed(XIM, XPointer watch, XPointer) { reinterpret_cast<ServerWatch*>(watch)->gone = true; }
-void OnMethodInstantiated(::Display*, XPointer watch, XPointer) { reinterpret_cast<ServerWatch*>(watch)->come = true; }
 
 }  // namespace
 
@@ -125,6 +126,12 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         XIMCallback destroyed{reinterpret_cast<XPointer>(&watch), OnMethodDestroyed};
         XSetIMValues(m, XNDestroyCallback, &destroyed, nullptr);
     };
+    const Window root = DefaultRootWindow(dpy);
+    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False);
+    // Also the root's changes that Xlib's method asks for (its own filters) go on.
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(dpy, root, &rootAttributes);
+    XSelectInput(dpy, root, rootAttributes.your_event_mask | PropertyChangeMask);
     XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
     const bool opened = im != nullptr;
     if (im) watchMethod(im);
@@ -161,17 +168,16 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
             im = nullptr;
             contexts.clear();
             std::fprintf(stderr, "kelo: the input method went away; typing goes on without it\n");
-            if (!watch.waiting)
-                watch.waiting = XRegisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, OnMethodInstantiated,
-                                                               reinterpret_cast<XPointer>(&watch));
+            // One that took over before this one ended is there already; else the
+            // next change of the list brings one.
+            watch.waiting = true;
+            watch.come = true;
         }
         if (watch.come && !im) {
             watch.come = false;
             im = XOpenIM(dpy, nullptr, nullptr, nullptr);
             if (!im) return;  // still waiting for one that opens
             watchMethod(im);
-            XUnregisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, OnMethodInstantiated,
-                                             reinterpret_cast<XPointer>(&watch));
             watch.waiting = false;
             for (auto& [xid, k] : known) addContext(xid, k);
             if (watch.gone) return;  // gone again while it was being set up
@@ -225,6 +231,9 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         while (!s->lost && XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
+            if (ev.type == PropertyNotify && ev.xproperty.window == root && ev.xproperty.atom == servers &&
+                watch.waiting)
+                watch.come = true;
             if (XFilterEvent(&ev, None)) {
                 serverChanges();
                 continue;
@@ -317,10 +326,6 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         for (auto& [xid, ic] : contexts) XDestroyIC(ic);
         if (im) XCloseIM(im);
     }
-    // Xlib keeps the callback (and the watch's address) past the connection's end.
-    if (watch.waiting)
-        XUnregisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, OnMethodInstantiated,
-                                         reinterpret_cast<XPointer>(&watch));
     XCloseDisplay(dpy);
     std::lock_guard<std::mutex> lock(s->m);
     s->ended = true;
