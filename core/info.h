@@ -127,8 +127,9 @@ protected:
     const std::wstring* FieldAt(int index) const override;
 };
 
-// The typed input as the classifier describes it. Its kind is the input kind
-// (INPUT_KIND_*), not an item kind; a leading keyword goes into prompt.
+// The typed input as the classifier describes it. Its kind (the record's one
+// kind, also as an Iinfo) is the input kind (INPUT_KIND_*), not an item kind; a
+// leading keyword goes into prompt.
 class user_in : public Iinfo {
 public:
     user_in() = default;
@@ -137,7 +138,6 @@ public:
     const std::wstring& GetEmptyField() const override;
     int GetFieldCount() const override;
 
-    int kind = 0;
     std::wstring text;
 
 protected:

@@ -54,7 +54,8 @@ private:
     DWORD disabledTextColour_ = 0;
     int font_ = -1;
     RECT textPadding_{2, 2, 2, 2};
-    int contentHeight_ = -1;
+    // The content height is the container's own (contentHeight_), kept by its
+    // scroll bar; only the height last announced is the edit's.
     int reportedHeight_ = -1;
 };
 

@@ -210,7 +210,7 @@ void InjectKey(UINT vk, bool down, bool hotKeys) {
     if (!down) lp |= static_cast<LPARAM>(1u << 31);
     ev.lParam = lp;
     ev.time = GetTickCount();
-    GetCursorPos(&ev.pt);
+    ev.pt = LastCursorPos();
     QueueInput(ev);
 }
 
@@ -224,7 +224,7 @@ void InjectChar(wchar_t ch) {
     ev.wParam = static_cast<WPARAM>(ch);
     ev.lParam = 1;
     ev.time = GetTickCount();
-    GetCursorPos(&ev.pt);
+    ev.pt = LastCursorPos();
     QueueInput(ev);
 }
 
@@ -486,11 +486,18 @@ HWND GetCapture() {
     return s.capture;
 }
 
-BOOL GetCursorPos(POINT* point) {
-    if (!point) return FALSE;
+POINT detail::LastCursorPos() {
     InputState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    *point = s.cursor;
+    return s.cursor;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point) return FALSE;
+    // The pointer as the display has it: it moves over other programs' windows
+    // too, where no input of ours follows it.
+    POINT at{};
+    *point = backend::Current().CursorPos(&at) ? at : detail::LastCursorPos();
     return TRUE;
 }
 
@@ -538,8 +545,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
         if (s.trackLeave == track->hwndTrack) s.trackLeave = nullptr;
         return TRUE;
     }
-    POINT cursor;
-    GetCursorPos(&cursor);
+    // Measured against the input the window has seen, not a pointer gone on since.
+    const POINT cursor = detail::LastCursorPos();
     HWND under;
     {
         std::lock_guard<std::mutex> lock(WindowsLock());

@@ -370,7 +370,7 @@ BOOL PostTo(std::shared_ptr<ThreadQueue> q, const MSG& m) {
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), {0, 0}};
-    GetCursorPos(&m.pt);
+    m.pt = detail::LastCursorPos();
     if (!hwnd) return PostTo(CurrentQueue(), m);
     if (hwnd == HWND_BROADCAST) {
         std::vector<std::pair<HWND, DWORD>> targets;

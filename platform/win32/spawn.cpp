@@ -17,7 +17,9 @@ ChildStart::ChildStart() {
     sigdelset(&every, SIGKILL);
     sigdelset(&every, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes_, &every);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A session of its own: a Ctrl+C in our terminal, or that terminal closing, is
+    // ours to handle and ends nothing we started (a browser, a program).
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 }
 
 ChildStart::~ChildStart() {

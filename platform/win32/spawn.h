@@ -1,8 +1,9 @@
 // Starting a child process. Whatever this process has set up for itself (the
 // session-end signals blocked on every thread, signals it ignores, descriptors
 // it holds open) stays here: the child starts with the default signal mask and
-// dispositions and with no descriptor beyond 0-2, as a program started from the
-// desktop would.
+// dispositions, with no descriptor beyond 0-2 and in a session of its own (no
+// terminal, no process group of ours), as a program started from the desktop
+// would.
 #pragma once
 
 #include <spawn.h>

@@ -187,6 +187,9 @@ void FireHotKey(UINT modifiers, UINT vk, bool repeat);
 void MouseLeftAll();
 void InjectChar(wchar_t ch);
 void InjectMouse(UINT message, POINT pt, int wheelDelta);
+// Where the last mouse input (or SetCursorPos) put the pointer: the place a
+// message records, with no question to the display.
+POINT LastCursorPos();
 // The character a key gives with the current modifier state; 0 for none.
 wchar_t CharForKey(UINT vk);
 wchar_t CharForKeyState(UINT vk, bool shift, bool ctrl, bool caps);

@@ -84,7 +84,7 @@ TEST(InfoRecords, CopiesKeepEveryFieldAndTheKind) {
     EXPECT_EQ(0, flag_info().GetFieldCount());
 }
 
-TEST(InfoRecords, TypedInputHasThreeUnnamedFields) {
+TEST(InfoRecords, TypedInputHasThreeUnnamedFieldsAndOneKindSeenAlsoThroughItsBase) {
     user_in in;
     in.kind = 0x102;
     in.text = L"foo";
@@ -92,6 +92,9 @@ TEST(InfoRecords, TypedInputHasThreeUnnamedFields) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ("", in.GetFieldName(i));
     EXPECT_EQ(L"", in.GetField(""));
     EXPECT_EQ(0x102, in.kind);
+    // Code that holds the record as an Iinfo reads the same kind.
+    const Iinfo& base = in;
+    EXPECT_EQ(0x102, base.kind);
 }
 
 }  // namespace

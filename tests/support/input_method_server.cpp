@@ -37,18 +37,29 @@ InputMethodServer::InputMethodServer(const TestHome& home, ::Display* dpy) {
     if (!bus_->Started()) return;
     busEnv_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address);
     if (!WaitFor([&] { return FileExists(home.RuntimeDir() + "/bus"); })) return;
-    method_ = std::make_unique<ChildProcess>(kFcitx, std::vector<std::string>{"--disable=wayland,notificationitem"});
-    if (!method_->Started()) return;
+    dpy_ = dpy;
+    ready_ = StartMethod(false);
+    if (ready_) modifiers_ = std::make_unique<ScopedEnv>("XMODIFIERS", "@im=fcitx");
+}
+
+bool InputMethodServer::StartMethod(bool replace) {
+    std::vector<std::string> args{"--disable=wayland,notificationitem"};
+    if (replace) args.push_back("--replace");
+    std::unique_ptr<ChildProcess> replaced = std::move(method_);
+    method_ = std::make_unique<ChildProcess>(kFcitx, args);
+    if (!method_->Started()) return false;
+    // The one replaced ends first (its exit code does not matter).
+    if (replaced) replaced->Wait(20);
     // Ready once it names itself as the display's XIM server (with its engine loaded).
-    const Window root = DefaultRootWindow(dpy);
-    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False), server = XInternAtom(dpy, "@server=fcitx", False);
+    const Window root = DefaultRootWindow(dpy_);
+    const Atom servers = XInternAtom(dpy_, "XIM_SERVERS", False), server = XInternAtom(dpy_, "@server=fcitx", False);
     if (!WaitFor([&] {
             Atom type;
             int format;
             unsigned long count = 0, after;
             unsigned char* data = nullptr;
             bool named = false;
-            if (XGetWindowProperty(dpy, root, servers, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+            if (XGetWindowProperty(dpy_, root, servers, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
                                    &data) == Success &&
                 data) {
                 for (unsigned long i = 0; i < count; ++i) named = named || reinterpret_cast<Atom*>(data)[i] == server;
@@ -56,15 +67,15 @@ InputMethodServer::InputMethodServer(const TestHome& home, ::Display* dpy) {
             }
             return named;
         }))
-        return;
+        return false;
     // ... and once it takes connections: a client that opened its input method
     // before that would have none of fcitx's. Each try is a connection of its own
     // on a thread of its own, bounded: fcitx5 now and then never answers an open
     // (under load), and Xlib would wait for it for good.
     const std::string old = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const std::string name = DisplayString(dpy);
-    ready_ = WaitFor([&] {
+    const std::string name = DisplayString(dpy_);
+    const bool ready = WaitFor([&] {
         struct Try {
             std::mutex m;
             std::condition_variable cv;
@@ -92,7 +103,13 @@ InputMethodServer::InputMethodServer(const TestHome& home, ::Display* dpy) {
         return t->cv.wait_for(lock, std::chrono::seconds(3), [&] { return t->done; }) && t->opened;
     });
     std::setlocale(LC_CTYPE, old.c_str());
-    if (ready_) modifiers_ = std::make_unique<ScopedEnv>("XMODIFIERS", "@im=fcitx");
+    return ready;
+}
+
+bool InputMethodServer::Replace() { return method_ && StartMethod(true); }
+
+void InputMethodServer::Stop() {
+    if (method_) method_->Kill();
 }
 
 // The method first, then its bus; the environment as it was.

@@ -26,8 +26,17 @@ public:
     InputMethodServer& operator=(const InputMethodServer&) = delete;
 
     bool Ready() const { return ready_; }
+    // A new method takes over (`fcitx5 -r`) and the running one ends; true once the
+    // old one has ended and the new one takes connections.
+    bool Replace();
+    // The method ends (killed: its server goes away under its clients).
+    void Stop();
 
 private:
+    // Starts a method and waits until it takes connections.
+    bool StartMethod(bool replace);
+
+    ::Display* dpy_ = nullptr;
     std::unique_ptr<ChildProcess> bus_, method_;
     std::unique_ptr<ScopedEnv> busEnv_, modifiers_;
     bool ready_ = false;

@@ -37,6 +37,10 @@ public:
     virtual void CaptureChanged(HWND) {}
     // The cursor shape (an IDC_ number) changed.
     virtual void CursorChanged(HCURSOR) {}
+    // Where the pointer is now, as the display knows it (also over other programs'
+    // windows); false when the backend keeps no pointer of its own, and the window
+    // model's last input tells. Never called with a lock of the window model held.
+    virtual bool CursorPos(POINT*) { return false; }
     // The program is ending: a display hands its clipboard on and closes.
     virtual void Close() {}
 };

@@ -1,6 +1,7 @@
 // Started as a child by the tests: writes to the file named by its argument what
 // it was started with: its blocked and ignored signals (the masks of
-// /proc/self/status) and the descriptors it holds open.
+// /proc/self/status), the descriptors it holds open, and its process id with its
+// session and process group.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     state += "fds:";
     for (int fd : fds) state += " " + std::to_string(fd);
     state += "\n";
+    state += "pid: " + std::to_string(getpid()) + " sid: " + std::to_string(getsid(0)) +
+             " pgid: " + std::to_string(getpgrp()) + "\n";
     const std::string tmp = std::string(argv[1]) + ".part";
     std::ofstream(tmp) << state;
     return std::rename(tmp.c_str(), argv[1]) == 0 ? 0 : 1;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -134,7 +135,7 @@ TEST(ShellTest, ShellExecuteStartsProgramsWithAnArgumentVectorNeverAShell) {
     EXPECT_EQ(got, "[x y]\n[`z`]\n");
 }
 
-TEST(ShellTest, AStartedProgramKeepsNoneOfOurSignalSetUpNorOurDescriptors) {
+TEST(ShellTest, AStartedProgramKeepsNoneOfOurSignalSetUpNorOurDescriptorsNorOurSession) {
     kelo_test::TestHome home;
     // What the session end sets up on every thread of ours, an ignored signal and
     // a descriptor open without close-on-exec.
@@ -177,6 +178,15 @@ TEST(ShellTest, AStartedProgramKeepsNoneOfOurSignalSetUpNorOurDescriptors) {
     ASSERT_NE(fds, std::string::npos) << got;
     std::istringstream list(got.substr(fds + 4));
     for (int fd; list >> fd;) EXPECT_LE(fd, 2) << got;
+    // A session and a process group of its own: what ends ours (a Ctrl+C in our
+    // terminal, the terminal closing) does not reach it.
+    long pid = 0, sid = 0, pgid = 0;
+    const size_t ids = got.find("pid: ");
+    ASSERT_NE(ids, std::string::npos) << got;
+    ASSERT_EQ(std::sscanf(got.c_str() + ids, "pid: %ld sid: %ld pgid: %ld", &pid, &sid, &pgid), 3) << got;
+    EXPECT_EQ(sid, pid);
+    EXPECT_EQ(pgid, pid);
+    EXPECT_NE(sid, static_cast<long>(getsid(0)));
 }
 
 TEST(ShellTest, AFileUrlWithADriveLetterOpensThePathThroughTheDriveTable) {

@@ -30,6 +30,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/x_image_png.h"
 #include "tests/support/x_tray_host.h"
 #include "tests/support/xvfb.h"
@@ -98,6 +99,28 @@ int Xdotool(const std::vector<std::string>& args) {
     return kelo_test::RunProgram(all);
 }
 
+// Types "nihao" and a space until the window is given 你好. The method loads its
+// dictionaries after it takes connections (and one that came back loads them
+// again): until it has, "nihao" stays letters, and it is typed again.
+bool TypeUntilComposed() {
+    g_seen.clear();
+    std::wstring typed;
+    auto composed = [&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        typed = TypedChars();
+        return typed.find(L"你好") != std::wstring::npos;
+    };
+    return WaitFor([&] {
+        Xdotool({"type", "--delay", "60", "nihao"});
+        Xdotool({"key", "--delay", "60", "space"});
+        return WaitFor(composed, 3);
+    });
+}
+
 class X11BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,6 +168,15 @@ protected:
             const ::Window xw = kelo_test::FindTopLevelByClass(peer, root, "X11TestWnd", true);
             return xw != 0 && f == xw;
         }));
+    }
+    // Our windows and the display end (while the test's servers still run).
+    void EndDisplay() {
+        for (HWND h : made) DestroyWindow(h);
+        made.clear();
+        display->Close();
+        backend::Install(nullptr);
+        delete display;
+        display = nullptr;
     }
     Atom A(const char* name) { return XInternAtom(peer, name, False); }
 
@@ -419,30 +451,60 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
     kelo_test::InputMethodServer method(home, peer);
     ASSERT_TRUE(method.Ready());
     ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
-    // The method loads its dictionaries after it takes connections: until it has,
-    // "nihao" stays letters, and it is typed again.
-    std::wstring typed;
-    auto composed = [&] {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        typed = TypedChars();
-        return typed.find(L"你好") != std::wstring::npos;
-    };
-    EXPECT_TRUE(WaitFor([&] {
-        Xdotool({"type", "--delay", "60", "nihao"});
-        Xdotool({"key", "--delay", "60", "space"});
-        return WaitFor(composed, 3);
-    })) << typed.size();
+    EXPECT_TRUE(TypeUntilComposed());
     // The window, its context and the display end while the method still runs.
-    for (HWND h : made) DestroyWindow(h);
-    made.clear();
-    display->Close();
-    backend::Install(nullptr);
-    delete display;
-    display = nullptr;
+    EndDisplay();
+}
+
+// The method starts after the program, which typed without it: from then on
+// it composes.
+TEST_F(X11BackendTest, AnInputMethodStartedAfterTheProgramComposes) {
+    if (!kelo_test::InputMethodServer::Installed())
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"type", "--delay", "30", "ab"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return TypedChars() == L"ab"; }));
+    kelo_test::InputMethodServer method(home, peer);
+    ASSERT_TRUE(method.Ready());
+    EXPECT_TRUE(TypeUntilComposed());
+}
+
+// The method's server goes away under the program and another takes over
+// (`fcitx5 -r`), then it stops for good: the contexts of the one gone are let go
+// (never used again: typing, the candidates' place, the window's end), typing
+// goes on without it, and the one that took over composes.
+TEST_F(X11BackendTest, AnInputMethodThatGoesIsLetGoAndOneThatComesComposes) {
+    if (!kelo_test::InputMethodServer::Installed())
+        GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
+    kelo_test::InputMethodServer method(home, peer);
+    ASSERT_TRUE(method.Ready());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    ASSERT_TRUE(TypeUntilComposed());
+
+    ASSERT_TRUE(method.Replace());
+    EXPECT_TRUE(TypeUntilComposed()) << "the method that took over does not compose";
+
+    method.Stop();
+    g_seen.clear();
+    // Letters as they are, once the program has seen the method go (until then a
+    // key may wait on it and come back as it is).
+    std::wstring typed;
+    EXPECT_TRUE(WaitFor([&] {
+        Xdotool({"type", "--delay", "30", "abc"});
+        return WaitFor(
+            [&] {
+                MSG m;
+                while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&m);
+                    DispatchMessageW(&m);
+                }
+                return (typed = TypedChars()).find(L"abc") != std::wstring::npos;
+            },
+            3);
+    })) << typed.size();
+    EndDisplay();
 }
 
 namespace {
@@ -741,48 +803,6 @@ namespace {
     return found;
 }
 
-// Until the window manager's loop runs, it loses the requests to map a window
-// (openbox owns WM_S0 and takes the requests over before it reads its config,
-// and maps nothing asked for meanwhile): a probe window is asked again until the
-// manager has taken it in (WM_STATE set).
-bool WaitForWindowManager(Display* dpy, ::Window root) {
-    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-    ::Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
-    // It never takes the keyboard: its end then moves no focus the test looks at.
-    XWMHints hints{};
-    hints.flags = InputHint;
-    hints.input = False;
-    XSetWMHints(dpy, probe, &hints);
-    const long never = 0;
-    XChangeProperty(dpy, probe, XInternAtom(dpy, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&never), 1);
-    auto managed = [&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool set = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
-                                            &count, &after, &data) == Success &&
-                         type != 0;
-        if (data) XFree(data);
-        return set;
-    };
-    const bool ready = WaitFor([&] {
-        // mapped before the manager took the requests over, or asked in vain
-        XUnmapWindow(dpy, probe);
-        XMapWindow(dpy, probe);
-        XSync(dpy, False);
-        for (int i = 0; i < 20; ++i) {
-            if (managed()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    });
-    XDestroyWindow(dpy, probe);
-    XSync(dpy, False);
-    return ready;
-}
-
 }  // namespace
 
 // A second start brings the running program's window forward while another
@@ -792,7 +812,7 @@ bool WaitForWindowManager(Display* dpy, ::Window root) {
 TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUnderAWindowManager) {
     kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
     ASSERT_TRUE(wm.Started());
-    ASSERT_TRUE(WaitForWindowManager(peer, root));
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
     struct Case {
         const char* title;
         DWORD style, exStyle;
@@ -881,31 +901,37 @@ TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation
     EXPECT_EQ(FocusOf(peer), xb);
 }
 
-namespace {
-
-// Our window of that class (res_name) at any depth; 0 when none is viewable.
-::Window FindByClassDeep(Display* dpy, ::Window under, const char* cls) {
-    ::Window r, p, *children = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    if (!XQueryTree(dpy, under, &r, &p, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XClassHint hint{};
-        XWindowAttributes a;
-        if (XGetClassHint(dpy, children[i], &hint)) {
-            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
-                a.map_state == IsViewable)
-                found = children[i];
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-        }
-        if (!found) found = FindByClassDeep(dpy, children[i], cls);
+// The pointer is where the display has it, also once it has left our windows for
+// the desktop or another program's window, where no event of ours follows it (a
+// menu asks it whether a focus loss came with a click outside).
+TEST_F(X11BackendTest, TheCursorIsWhereThePointerIsAlsoOutsideOurWindows) {
+    HWND hwnd = Window(10, 10, 80, 40);
+    ASSERT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") != 0; }));
+    ASSERT_EQ(Xdotool({"mousemove", "40", "30"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) return true;
+        return false;
+    }));
+    ::Window other = XCreateSimpleWindow(peer, root, 300, 200, 100, 100, 0, 0, 0x808080);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    const struct {
+        const char* what;
+        int x, y;
+    } places[] = {{"the desktop", 700, 500}, {"another program", 350, 250}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}), 0);
+        POINT at{};
+        EXPECT_TRUE(PumpUntil([&] {
+            GetCursorPos(&at);
+            return at.x == p.x && at.y == p.y;
+        })) << at.x << "," << at.y;
     }
-    if (children) XFree(children);
-    return found;
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
 }
-
-}  // namespace
 
 // In a real tray the icon is as wide as it is high and drawn at the size the tray
 // gives it; a click leaves the cursor where it was, so what the icon opens opens there
@@ -929,7 +955,7 @@ TEST_F(X11BackendTest, InARealTrayTheIconIsSquareDrawnAtItsSizeAndAClickLeavesTh
     XWindowAttributes a{};
     // The tray (32 high) settles the icon's size once it read its hints.
     ASSERT_TRUE(WaitFor([&] {
-        icon = FindByClassDeep(peer, root, "kelo");
+        icon = kelo_test::FindByClassDeep(peer, root, "kelo");
         return icon && XGetWindowAttributes(peer, icon, &a) && a.height >= 16 && a.width == a.height;
     })) << a.width << "x" << a.height;
     ::Window child;

@@ -153,6 +153,10 @@ void Display::HandleEvent(XEvent& ev) {
             ReadMonitors(true);
             return;
         }
+        if (ev.xproperty.window == root && ev.xproperty.atom == atoms.ximServers) {
+            InputMethodServersChanged();
+            return;
+        }
         HandlePropertyNotify(ev.xproperty);
         return;
     case MappingNotify:

@@ -80,6 +80,18 @@ namespace {
 
 void OnMethodConnectionLost(::Display*, void* shared) { static_cast<InputMethod::Shared*>(shared)->lost = true; }
 
+// The method's server going (as Xlib tells it on the method's thread, inside its
+// event calls) and one coming (the display's list of method servers changing).
+// Xlib's own instantiate callback is not used: its check of a new server leaves
+// behind the method it opened for it.
+struct ServerWatch {
+    bool gone = false;  // Xlib has closed the method and freed its contexts
+    bool come = false;  // the list of method servers changed
+    bool waiting = false;
+};
+
+void OnMethodDestroyed(XIM, XPointer watch, XPointer) { reinterpret_cast<ServerWatch*>(watch)->gone = true; }
+
 }  // namespace
 
 XIC MakeInputContext(XIM im, Window xid, short spotX, short spotY) {
@@ -108,7 +120,21 @@ XIC MakeInputContext(XIM im, Window xid, short spotX, short spotY) {
 namespace {
 
 void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
+    // Lives as long as this thread: Xlib holds its address while a callback is set.
+    ServerWatch watch;
+    auto watchMethod = [&](XIM m) {
+        XIMCallback destroyed{reinterpret_cast<XPointer>(&watch), OnMethodDestroyed};
+        XSetIMValues(m, XNDestroyCallback, &destroyed, nullptr);
+    };
+    const Window root = DefaultRootWindow(dpy);
+    const Atom servers = XInternAtom(dpy, "XIM_SERVERS", False);
+    // Also the root's changes that Xlib's method asks for (its own filters) go on.
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(dpy, root, &rootAttributes);
+    XSelectInput(dpy, root, rootAttributes.your_event_mask | PropertyChangeMask);
     XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    const bool opened = im != nullptr;
+    if (im) watchMethod(im);
     {
         std::lock_guard<std::mutex> lock(s->m);
         s->opening = false;
@@ -117,15 +143,62 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         if (!s->abandoned && s->wake) s->wake();
     }
     std::map<Window, XIC> contexts;
-    auto finish = [&](bool made, InputMethod::Typed t, Window maskOf, long mask) {
+    // The windows there are, with their candidates' place and whether they have the
+    // keyboard: a method that comes back gets contexts for them.
+    struct Known {
+        short x = 0, y = 0;
+        bool focused = false;
+    };
+    std::map<Window, Known> known;
+    std::vector<std::pair<Window, long>> newMasks;
+    auto addContext = [&](Window xid, const Known& k) {
+        XIC ic = MakeInputContext(im, xid, k.x, k.y);
+        if (!ic || watch.gone) return;
+        contexts[xid] = ic;
+        long mask = 0;
+        XGetICValues(ic, XNFilterEvents, &mask, nullptr);
+        newMasks.emplace_back(xid, mask);
+        if (k.focused) XSetICFocus(ic);
+    };
+    // The server went: Xlib has already closed the method and destroyed its
+    // contexts, so they are only forgotten; keys pass as they are until one comes.
+    auto serverChanges = [&] {
+        if (watch.gone) {
+            watch.gone = false;
+            im = nullptr;
+            contexts.clear();
+            std::fprintf(stderr, "kelo: the input method went away; typing goes on without it\n");
+            // One that took over before this one ended is there already; else the
+            // next change of the list brings one.
+            watch.waiting = true;
+            watch.come = true;
+        }
+        if (watch.come && !im) {
+            watch.come = false;
+            im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+            if (!im) return;  // still waiting for one that opens
+            watchMethod(im);
+            watch.waiting = false;
+            for (auto& [xid, k] : known) addContext(xid, k);
+            if (watch.gone) return;  // gone again while it was being set up
+            std::lock_guard<std::mutex> lock(s->m);
+            if (s->abandoned) return;
+            for (auto& m : newMasks) s->masks.push_back(m);
+            newMasks.clear();
+            if (s->wake) s->wake();
+        }
+        watch.come = false;
+    };
+    auto finish = [&](bool made, InputMethod::Typed t) {
         std::lock_guard<std::mutex> lock(s->m);
         if (s->abandoned) return;
         if (s->requests.front().takenBack) made = false;
         s->requests.pop_front();
         s->waitingSince = InputMethod::Clock::now();
         if (made) s->typed.push_back(std::move(t));
-        if (maskOf) s->masks.emplace_back(maskOf, mask);
-        if ((made || maskOf) && s->wake) s->wake();
+        for (auto& m : newMasks) s->masks.push_back(m);
+        if ((made || !newMasks.empty()) && s->wake) s->wake();
+        newMasks.clear();
     };
     auto deliver = [&](XKeyEvent key) {
         InputMethod::Typed t;
@@ -134,7 +207,7 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         LookUpKey(it == contexts.end() ? nullptr : it->second, t.key, &t.sym, &t.text);
         return t;
     };
-    while (im && !s->lost) {
+    while (opened && !s->lost) {
         {
             std::lock_guard<std::mutex> lock(s->m);
             if (s->stop) break;
@@ -154,11 +227,18 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
             }
         }
         // The method's own traffic, and what it hands back: a key it let through,
-        // text it composed.
+        // text it composed; and its server's going and coming.
         while (!s->lost && XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (XFilterEvent(&ev, None)) continue;
+            if (ev.type == PropertyNotify && ev.xproperty.window == root && ev.xproperty.atom == servers &&
+                watch.waiting)
+                watch.come = true;
+            if (XFilterEvent(&ev, None)) {
+                serverChanges();
+                continue;
+            }
+            serverChanges();
             if (ev.type != KeyPress && ev.type != KeyRelease) continue;
             InputMethod::Typed t = deliver(ev.xkey);
             std::lock_guard<std::mutex> lock(s->m);
@@ -166,6 +246,7 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
             s->typed.push_back(std::move(t));
             if (s->wake) s->wake();
         }
+        serverChanges();
         // One request, then the events again: what the method hands back for a
         // key must be filtered before the next key (Xlib tells the two apart by
         // their serial, and keys read together share one).
@@ -178,32 +259,41 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
             }
             bool made = false;
             InputMethod::Typed t;
-            Window maskOf = 0;
-            long mask = 0;
             auto it = contexts.find(r.xid);
             XIC ic = it == contexts.end() ? nullptr : it->second;
             if (r.takenBack) {
-                finish(false, std::move(t), 0, 0);
+                finish(false, std::move(t));
                 break;
             }
             switch (r.kind) {
             case InputMethod::Shared::Request::kAdd:
-                if (!ic && (ic = MakeInputContext(im, r.xid, r.x, r.y))) {
-                    contexts[r.xid] = ic;
-                    XGetICValues(ic, XNFilterEvents, &mask, nullptr);
-                    maskOf = r.xid;
+                if (!known.count(r.xid)) {
+                    Known& k = known[r.xid];
+                    k.x = r.x;
+                    k.y = r.y;
+                    if (im && !ic) addContext(r.xid, k);
                 }
                 break;
             case InputMethod::Shared::Request::kRemove:
                 if (ic) XDestroyIC(ic);
                 contexts.erase(r.xid);
+                known.erase(r.xid);
                 break;
             case InputMethod::Shared::Request::kFocus:
-            case InputMethod::Shared::Request::kBlur:
-                if (ic && r.kind == InputMethod::Shared::Request::kFocus) XSetICFocus(ic);
-                if (ic && r.kind == InputMethod::Shared::Request::kBlur) XUnsetICFocus(ic);
+            case InputMethod::Shared::Request::kBlur: {
+                const bool in = r.kind == InputMethod::Shared::Request::kFocus;
+                auto k = known.find(r.xid);
+                if (k != known.end()) k->second.focused = in;
+                if (ic && in) XSetICFocus(ic);
+                if (ic && !in) XUnsetICFocus(ic);
                 break;
-            case InputMethod::Shared::Request::kSpot:
+            }
+            case InputMethod::Shared::Request::kSpot: {
+                auto k = known.find(r.xid);
+                if (k != known.end()) {
+                    k->second.x = r.x;
+                    k->second.y = r.y;
+                }
                 if (ic) {
                     XPoint spot{r.x, r.y};
                     XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
@@ -211,6 +301,7 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
                     XFree(preedit);
                 }
                 break;
+            }
             case InputMethod::Shared::Request::kKey: {
                 // The key as this connection's own event, for the method's filter.
                 XEvent ev{};
@@ -226,7 +317,8 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
                 break;
             }
             }
-            finish(made, std::move(t), maskOf, mask);
+            finish(made, std::move(t));
+            serverChanges();
         } while (false);
         if (!s->lost) XFlush(dpy);
     }

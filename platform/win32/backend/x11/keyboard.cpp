@@ -29,6 +29,20 @@ constexpr auto kInputMethodWait = std::chrono::seconds(2);
 constexpr auto kInputMethodGiveUp = std::chrono::seconds(10);
 }  // namespace
 
+namespace {
+
+bool InputMethodServerNamed(::Display* dpy, Window root, Atom ximServers) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long servers = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, root, ximServers, 0, 64, False, XA_ATOM, &type, &format, &servers, &after, &data);
+    if (data) XFree(data);
+    return servers > 0;
+}
+
+}  // namespace
+
 // The input method speaks the locale's encoding, which SetInputLocale made UTF-8
 // before (Xutf8LookupString answers in UTF-8 whatever it is). One with a server
 // (fcitx, ibus) runs on a connection and a thread of its own, as its server may
@@ -39,14 +53,7 @@ void Display::OpenInputMethod() {
     ++imOpens;
     // The method named now (XMODIFIERS), not the one of an earlier open.
     XSetLocaleModifiers("");
-    Atom type = 0;
-    int format = 0;
-    unsigned long servers = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, root, XInternAtom(dpy, "XIM_SERVERS", False), 0, 64, False, XA_ATOM, &type, &format,
-                       &servers, &after, &data);
-    if (data) XFree(data);
-    ::Display* own = servers ? XOpenDisplay(DisplayString(dpy)) : nullptr;
+    ::Display* own = InputMethodServerNamed(dpy, root, atoms.ximServers) ? XOpenDisplay(DisplayString(dpy)) : nullptr;
     if (!own) {
         OpenLocalInputMethod();
         return;
@@ -63,6 +70,22 @@ void Display::OpenLocalInputMethod() {
         localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
     }
     CreateInputContexts();
+}
+
+// A server started after the program (or again, after one that was given up):
+// the locale's own method and its contexts make way for it. One that goes while
+// it serves is let go, and the next taken, on the method's own thread.
+void Display::InputMethodServersChanged() {
+    if (im || imPending || !InputMethodServerNamed(dpy, root, atoms.ximServers)) return;
+    for (auto& [hwnd, xw] : windows)
+        if (xw.ic) {
+            XDestroyIC(xw.ic);
+            xw.ic = nullptr;
+        }
+    if (localIm) XCloseIM(localIm);
+    localIm = nullptr;
+    imOpens = 0;
+    OpenInputMethod();
 }
 
 // The windows' focus changes went by without contexts: the one that has the

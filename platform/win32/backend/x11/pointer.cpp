@@ -1,6 +1,7 @@
-// The pointer: mouse capture is a pointer grab on the capturing window's X window
-// (so the drag goes on outside it), and the cursor shape is the X cursor of that
-// shape on every window of ours.
+// The pointer: where it is (the server's answer: it moves over other programs'
+// windows, where no event of ours follows it), mouse capture as a pointer grab on
+// the capturing window's X window (so the drag goes on outside it), and the cursor
+// shape as the X cursor of that shape on every window of ours.
 #include <X11/cursorfont.h>
 
 #include "platform/win32/backend/x11/x11_display.h"
@@ -40,6 +41,18 @@ void Display::CaptureChanged(HWND capture) {
         XUngrabPointer(dpy, lastTime);
     }
     XFlush(dpy);
+}
+
+bool Display::CursorPos(POINT* point) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lost) return false;
+    Window under = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    // False only when the pointer is on another screen's root: no place on ours.
+    if (!XQueryPointer(dpy, root, &under, &child, &x, &y, &wx, &wy, &mask)) return false;
+    *point = POINT{x, y};
+    return true;
 }
 
 void Display::CursorChanged(HCURSOR cursor) {

@@ -181,15 +181,11 @@ void Display::SyncTray() {
 }
 
 namespace {
-// The callback message, with the cursor where the click was: what the icon opens
-// (its menu) opens there.
-void PostClick(Display& d, const XButtonEvent& b, UINT msg) {
+// The callback message; what the icon opens (its menu) opens where the pointer is
+// (GetCursorPos asks the server).
+void PostClick(Display& d, const XButtonEvent&, UINT msg) {
     const TrayIcon icon = g_tray.icon;
-    const int x = b.x_root, y = b.y_root;
-    d.actions.push_back([icon, msg, x, y] {
-        SetCursorPos(x, y);
-        ClickTrayIcon(icon.hwnd, icon.id, msg);
-    });
+    d.actions.push_back([icon, msg] { ClickTrayIcon(icon.hwnd, icon.id, msg); });
 }
 }  // namespace
 

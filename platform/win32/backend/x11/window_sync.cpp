@@ -375,8 +375,14 @@ void Display::SyncWindow(HWND hwnd) {
             if (img) {
                 xw.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
                                       IPC_CREAT | 0600);
-                if (xw.shm.shmid >= 0) {
-                    xw.shm.shmaddr = img->data = static_cast<char*>(shmat(xw.shm.shmid, nullptr, 0));
+                void* mapped = xw.shm.shmid >= 0 ? shmat(xw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+                if (xw.shm.shmid >= 0 && mapped == reinterpret_cast<void*>(-1)) {
+                    // Not mapped here (out of address space, refused): plain requests from now on.
+                    shmctl(xw.shm.shmid, IPC_RMID, nullptr);
+                    XDestroyImage(img);
+                    haveShm = false;
+                } else if (xw.shm.shmid >= 0) {
+                    xw.shm.shmaddr = img->data = static_cast<char*>(mapped);
                     xw.shm.readOnly = False;
                     lastErrorCode = 0;
                     XShmAttach(dpy, &xw.shm);

@@ -51,7 +51,7 @@ struct AtomSet {
         netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, netWmPid, netWmOpacity, netWorkarea,
         netCurrentDesktop, netActiveWindow, motifHints, clipboard, targets, text, string, incr, multiple, timestamp,
         saveTargets, clipboardManager, keloSelection, netWmCmS0, xembedInfo, xembed, trayOpcode, trayS0, manager,
-        trayVisual, keloTime;
+        trayVisual, keloTime, ximServers;
 };
 
 class Display : public backend::Backend {
@@ -70,6 +70,7 @@ public:
     void TrayChanged() override;
     void CaptureChanged(HWND capture) override;
     void CursorChanged(HCURSOR cursor) override;
+    bool CursorPos(POINT* point) override;
     void Close() override;
 
     // ---- shared by the files of this folder (mutex held unless said) ----
@@ -128,6 +129,9 @@ public:
     // the one with the keyboard composing.
     void OpenInputMethod();
     void OpenLocalInputMethod();
+    // The display's method servers changed (XIM_SERVERS): one named while the
+    // program types without a server is taken from now on.
+    void InputMethodServersChanged();
     void CreateInputContexts();
     void CreateInputContext(XWin& xw, bool focused);
     void SelectFilterEvents(Window xid, long mask);

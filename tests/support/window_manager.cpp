@@ -1,0 +1,77 @@
+#include "tests/support/window_manager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/wait_for.h"
+
+namespace kelo_test {
+
+// Until the window manager's loop runs, it loses the requests to map a window
+// (openbox owns WM_S0 and takes the requests over before it reads its config,
+// and maps nothing asked for meanwhile): a probe window is asked again until the
+// manager has taken it in (WM_STATE set).
+bool WaitForWindowManager(Display* dpy, Window root) {
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+    // It never takes the keyboard: its end then moves no focus the test looks at.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(dpy, probe, &hints);
+    const long never = 0;
+    XChangeProperty(dpy, probe, XInternAtom(dpy, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+    auto managed = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool set = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                                            &count, &after, &data) == Success &&
+                         type != 0;
+        if (data) XFree(data);
+        return set;
+    };
+    const bool ready = WaitFor([&] {
+        // mapped before the manager took the requests over, or asked in vain
+        XUnmapWindow(dpy, probe);
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
+        for (int i = 0; i < 20; ++i) {
+            if (managed()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    });
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return ready;
+}
+
+Window FindByClassDeep(Display* dpy, Window under, const char* cls) {
+    Window r, p, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy, under, &r, &p, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XClassHint hint{};
+        XWindowAttributes a;
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            if (hint.res_name && std::strcmp(hint.res_name, cls) == 0 && XGetWindowAttributes(dpy, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        if (!found) found = FindByClassDeep(dpy, children[i], cls);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace kelo_test

@@ -1,0 +1,16 @@
+// What tests of a desktop with a window manager need: its loop running before
+// windows are asked for, and windows found at any depth (it frames the windows it
+// manages, a tray holds its icons).
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace kelo_test {
+
+// Waits (bounded) until the window manager started on dpy's server takes windows
+// in; false when it never did.
+bool WaitForWindowManager(Display* dpy, Window root);
+// A viewable window whose WM_CLASS name is cls, at any depth under `under`; 0 when none.
+Window FindByClassDeep(Display* dpy, Window under, const char* cls);
+
+}  // namespace kelo_test
