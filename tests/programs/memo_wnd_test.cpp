@@ -314,12 +314,12 @@ TEST_F(MemoTest, AResizeThatMovesNothingIsSavedAsAMoveIs) {
     const win::RECT r = WindowsTestEnv::RectOf(memo->GetHWND());
     win::SetWindowPos(memo->GetHWND(), nullptr, 0, 0, r.right - r.left, 272,
                       win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    Advance(199, 0);
+    Advance(199);
     MemoRecord row;
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.bottom - row.top, r.bottom - r.top);
-    Advance(1, 1);
-    ASSERT_TRUE(RowOf(memo, row));
+    Advance(1);
+    EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.bottom - row.top == 272; }));
     EXPECT_EQ(row.left, r.left);
     EXPECT_EQ(row.top, r.top);
     EXPECT_EQ(row.bottom - row.top, 272);
@@ -372,9 +372,9 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
     // Moved by the user afterwards, a restored memo is saved as any other.
     CMemoWnd* memo = w.memos().List()[3];
     win::SetWindowPos(memo->GetHWND(), nullptr, 500, 500, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    Advance(200, 1);
+    Advance(200);
     MemoRecord row;
-    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.left == 500; }));
     EXPECT_EQ(row.left, 500);
     EXPECT_EQ(row.text, L"stored text 3");
 }

@@ -89,7 +89,7 @@ TEST(X11TrayMenuTest, AClickOutsideTheMenuClosesItOnTheDesktopAnotherProgramAndT
     Window box = 0, icon = 0;
     ASSERT_TRUE(WaitFor([&] {
         box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true);
-        return box && kelo_test::GuideStepHasTheKeyboard(dpy, root);
+        return box && kelo_test::GuideStepShows(dpy, root);
     }));
     int iconX = 0, iconY = 0, iconSide = 0;
     ASSERT_TRUE(WaitFor([&] {
