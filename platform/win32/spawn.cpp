@@ -18,20 +18,15 @@ ChildStart::ChildStart() {
     sigdelset(&every, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes_, &every);
     // A session of its own: a Ctrl+C in our terminal, or that terminal closing, is
-    // ours to handle and ends nothing we started (a browser, a program).
+    // ours to handle and ends nothing we started (a browser, a program). It also
+    // leads a process group of its own, so it can be ended together with the
+    // programs it starts (kill of the negative pid).
     posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 }
 
 ChildStart::~ChildStart() {
     posix_spawnattr_destroy(&attributes_);
     posix_spawn_file_actions_destroy(&actions_);
-}
-
-void ChildStart::InOwnProcessGroup() {
-    short flags = 0;
-    posix_spawnattr_getflags(&attributes_, &flags);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
 }
 
 int ChildStart::Start(pid_t* pid, char* const argv[], bool search) {

@@ -20,9 +20,6 @@ public:
 
     // For the caller's own file actions (placing descriptors onto 0-2).
     posix_spawn_file_actions_t* Actions() { return &actions_; }
-    // The child leads a process group of its own, so that it can be ended
-    // together with the programs it starts (kill of the negative pid).
-    void InOwnProcessGroup();
     // Starts argv[0] (searched along PATH when search is set); 0 or an errno value.
     int Start(pid_t* pid, char* const argv[], bool search = false);
 

@@ -287,8 +287,9 @@ std::string ReportedBrowser() {
     pid_t pid = -1;
     bool started;
     {
+        // The child leads its own session and process group (ChildStart), so it
+        // is ended with whatever it started.
         ChildStart child;
-        child.InOwnProcessGroup();
         posix_spawn_file_actions_adddup2(child.Actions(), fds[1], 1);
         posix_spawn_file_actions_addopen(child.Actions(), 2, "/dev/null", O_WRONLY, 0);
         started = child.Start(&pid, argv, true) == 0;
