@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/win32/backend/backend.h"
@@ -141,7 +142,9 @@ protected:
             display->Close();
             backend::Install(nullptr);
             delete display;
+            display = nullptr;
         }
+        modifiers_.reset();
         if (peer) XCloseDisplay(peer);
     }
     HWND Window(int x, int y, int w, int h) {
@@ -151,10 +154,14 @@ protected:
     }
     // The display opened again as kelo opens it (its input method late), and a
     // window of ours that has the keyboard.
-    void ReopenWithALateInputMethodAndAWindowWithTheKeyboard() {
+    // XMODIFIERS, when given, is set while no display thread runs: the display
+    // reads it whenever the servers on the root change.
+    void ReopenWithALateInputMethodAndAWindowWithTheKeyboard(const char* modifiers = nullptr) {
         display->Close();
         backend::Install(nullptr);
         delete display;
+        display = nullptr;
+        if (modifiers != nullptr) modifiers_.emplace("XMODIFIERS", modifiers);
         display = x11::OpenBackend(backend::InputMethodOpen::kWhenIdle);
         ASSERT_NE(display, nullptr);
         backend::Install(display);
@@ -232,6 +239,7 @@ protected:
     ::Window root = 0, peerWin = 0;
     backend::Backend* display = nullptr;
     std::vector<HWND> made;
+    std::optional<kelo_test::ScopedEnv> modifiers_;
 };
 
 // A selection owner's answer: the property holding the data, or None for a refusal.
@@ -461,8 +469,7 @@ TEST_F(X11BackendTest, AnInputMethodOpenedLateComposesTheFirstTypingAfterTheWind
 TEST_F(X11BackendTest, AnInputMethodStartedAfterTheProgramComposes) {
     if (!kelo_test::InputMethodServer::Installed())
         GTEST_SKIP() << "fcitx5 and dbus-daemon (tools/install-deps) are not installed";
-    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=fcitx");
-    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard("@im=fcitx"));
     g_seen.clear();
     ASSERT_EQ(Xdotool({"type", "--delay", "30", "ab"}), 0);
     ASSERT_TRUE(PumpUntil([&] { return TypedChars() == L"ab"; }));
@@ -581,8 +588,7 @@ private:
 TEST_F(X11BackendTest, AnInputMethodThatNeverAnswersHoldsUpNeitherTypingNorTheEnd) {
     MuteInputMethodServer mute(DisplayString(peer));
     ASSERT_TRUE(mute.Started());
-    kelo_test::ScopedEnv modifiers("XMODIFIERS", "@im=mute");
-    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithALateInputMethodAndAWindowWithTheKeyboard("@im=mute"));
     g_seen.clear();
     ASSERT_EQ(Xdotool({"type", "--delay", "30", "abc"}), 0);
     EXPECT_TRUE(WaitFor([&] { return mute.AskedToConnect(); }));
