@@ -21,6 +21,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -409,7 +410,7 @@ void CBoxWnd::SetModeIcon(const std::wstring& text) {
         const std::wstring pluginFolder = BuildPath(app_, L"%appdata%\\Tarnel\\plugin\\");
         const bool plugin = IsPluginImageName(name, pluginFolder);
         if (!plugin && !IsSafeImageName(name)) {
-            LogWarn((L"Channel " + text + L" names an image that is refused: " + name).c_str());
+            LogWarn((L"Channel " + text + L" names an image that is refused: " + win::ShownPath(name)).c_str());
             postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", kRefusedModeIcon));
             return;
         }
