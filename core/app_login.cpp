@@ -13,6 +13,7 @@
 #include "core/window_messages.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ std::wstring CApp::WriteUserSettingsFile(const std::string& text, const std::wst
     // half of it (the text alone has no lists), not even after a kill. A failed
     // write keeps the old file.
     if (!CSettings::MergeText(this, BuildPath(this, L"default.zq"), text, path))
-        LogError((L"Settings file not written: " + path).c_str());
+        LogError((L"Settings file not written: " + win::ShownPath(path)).c_str());
     return path;
 }
 

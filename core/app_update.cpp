@@ -15,6 +15,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 
 namespace {
@@ -69,12 +70,12 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     SetUpdatePackagePath(L"");
     const std::wstring updater = BuildPath(this, L"%appdata%\\Tarnel\\update.exe");
     if (win::_waccess_s(updater.c_str(), 0) != 0) {
-        LogError((L"The updater is missing: " + updater).c_str());
+        LogError((L"The updater is missing: " + win::ShownPath(updater)).c_str());
         ReportUpdaterNotStarted();
         return;
     }
     if (!IsSafeUpdatePackage(packagePath)) {
-        LogError((L"Update package refused: " + packagePath).c_str());
+        LogError((L"Update package refused: " + win::ShownPath(packagePath)).c_str());
         ReportUpdaterNotStarted();
         return;
     }
@@ -101,14 +102,14 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     const auto started = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
     if (started <= 32) {
-        LogError((L"The updater could not be started (" + std::to_wstring(started) + L"): " + updater).c_str());
+        LogError((L"The updater could not be started (" + std::to_wstring(started) + L"): " + win::ShownPath(updater)).c_str());
         if (!alreadyEnding) {
             exiting_ = false;
             ReportUpdaterNotStarted();
         }
         return;
     }
-    LogInfo((L"Started the updater " + updater + L" " + parameters).c_str());
+    LogInfo((L"Started the updater " + win::ShownPath(updater) + L" " + parameters).c_str());
     if (alreadyEnding) return;
     SendQuitReports();
     if (mainWindow != nullptr) {

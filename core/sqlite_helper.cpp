@@ -88,12 +88,43 @@ CSqliteHelper::~CSqliteHelper()
     Close();
 }
 
-bool CSqliteHelper::Open(const std::string& utf8Path)
+namespace {
+
+// The URI that opens path without locks, log or shared index.
+std::string ImmutableUri(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
+
+bool CSqliteHelper::Open(const std::string& utf8Path, SqliteOpenMode mode)
 {
     Close();
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(utf8Path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string name = utf8Path;
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+        case SqliteOpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case SqliteOpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case SqliteOpenMode::Immutable:
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = ImmutableUri(utf8Path);
+            break;
+        case SqliteOpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    }
+    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -104,7 +135,10 @@ bool CSqliteHelper::Open(const std::string& utf8Path)
         LogError(L"SQLite is not in serialized threading mode; the database stays closed");
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Another program's database is not waited for: its lock is reported at once.
+    if (mode == SqliteOpenMode::Create) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    }
     connection_ = db;
     opened_ = true;
     return true;
@@ -121,13 +155,19 @@ void CSqliteHelper::Close()
     opened_ = false;
 }
 
-StatementHolder CSqliteHelper::Prepare(const std::string& sql) const
+StatementHolder CSqliteHelper::Prepare(const std::string& sql, int* code) const
 {
     auto holder = std::make_unique<CSqliteStatement>();
     try {
         PrepareOrThrow(sql, *holder, connection_);
     } catch (const CSqliteError&) {
+        if (code != nullptr) {
+            *code = holder->LastCode();
+        }
         return nullptr;
+    }
+    if (code != nullptr) {
+        *code = SQLITE_OK;
     }
     return holder;
 }
@@ -135,10 +175,13 @@ StatementHolder CSqliteHelper::Prepare(const std::string& sql) const
 void CSqliteHelper::PrepareOrThrow(const std::string& sql, CSqliteStatement& holder, sqlite3* connection)
 {
     if (connection == nullptr) {
+        holder.SetLastCode(SQLITE_MISUSE);
         throw CSqliteError("database is not open");
     }
     sqlite3_stmt** slot = holder.Reset();
-    if (sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr);
+    holder.SetLastCode(rc);
+    if (rc != SQLITE_OK) {
         holder.Reset();
         throw CSqliteError(sqlite3_errmsg(connection));
     }
@@ -167,6 +210,7 @@ bool CSqliteHelper::StepReset(CSqliteStatement& holder)
 {
     std::string message;
     const int rc = StepWhileBusy(holder.Get(), message);
+    holder.SetLastCode(rc);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         LogFailure("SQLite step", rc, message, sqlite3_sql(holder.Get()));
         return false;
@@ -179,6 +223,7 @@ bool CSqliteHelper::StepRow(CSqliteStatement& holder, bool* failed)
 {
     std::string message;
     const int rc = StepOnce(holder.Get(), message);
+    holder.SetLastCode(rc);
     if (rc == SQLITE_ROW) {
         return true;
     }
@@ -211,6 +256,22 @@ int CSqliteHelper::ColumnInt(int index, CSqliteStatement& holder)
 int64_t CSqliteHelper::ColumnInt64(int index, CSqliteStatement& holder)
 {
     return sqlite3_column_int64(holder.Get(), index);
+}
+
+bool CSqliteHelper::ColumnIsText(int index, CSqliteStatement& holder)
+{
+    return sqlite3_column_type(holder.Get(), index) == SQLITE_TEXT;
+}
+
+bool CSqliteHelper::ColumnIsNumber(int index, CSqliteStatement& holder)
+{
+    const int type = sqlite3_column_type(holder.Get(), index);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+std::string CSqliteHelper::CodeText(int code)
+{
+    return sqlite3_errstr(code);
 }
 
 bool CSqliteHelper::Exec(const std::string& sql) const

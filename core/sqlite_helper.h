@@ -25,9 +25,14 @@ public:
     sqlite3_stmt* Get() const { return stmt_; }
     // Finalizes the held statement (if any) and hands out the empty slot.
     sqlite3_stmt** Reset();
+    // SQLite's own result code of the last prepare or step of this holder, for a
+    // reader that must tell one failure from another (a lock from damage).
+    int LastCode() const { return lastCode_; }
+    void SetLastCode(int code) { lastCode_ = code; }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    int lastCode_ = 0;
 };
 
 using StatementHolder = std::unique_ptr<CSqliteStatement>;
@@ -37,6 +42,21 @@ using StatementHolder = std::unique_ptr<CSqliteStatement>;
 class CSqliteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// How a connection opens its file.
+enum class SqliteOpenMode {
+    // Read-write, created when missing, waiting for another connection's write
+    // lock: the program's own database.
+    Create,
+    // An existing file, read-only, under a shared lock; a lock held elsewhere
+    // fails at once.
+    ReadOnly,
+    // An existing file read as it stands, without locks, log or shared index
+    // (nothing beside it is written); only for a file no one else writes.
+    Immutable,
+    // An existing file, read-write, never created; a lock held elsewhere fails at once.
+    ReadWrite,
 };
 
 class CSqliteHelper {
@@ -51,16 +71,17 @@ public:
     CSqliteHelper(const CSqliteHelper&) = delete;
     CSqliteHelper& operator=(const CSqliteHelper&) = delete;
 
-    // Opens (creating when missing) the database at a native UTF-8 path. The
-    // connection is used from several threads, so it is refused unless the
-    // library gives it serialized access.
-    bool Open(const std::string& utf8Path);
+    // Opens the database at a native UTF-8 path in mode (by default creating it
+    // when missing). The connection may be used from several threads, so it is
+    // refused unless the library gives it serialized access.
+    bool Open(const std::string& utf8Path, SqliteOpenMode mode = SqliteOpenMode::Create);
     void Close();
     bool IsOpen() const { return opened_; }
     sqlite3* Connection() const { return connection_; }
 
-    // Prepares sql on this connection; none when it fails for any reason.
-    StatementHolder Prepare(const std::string& sql) const;
+    // Prepares sql on this connection; none when it fails for any reason, with
+    // SQLite's result code in *code when given.
+    StatementHolder Prepare(const std::string& sql, int* code = nullptr) const;
     // sqlite3_prepare_v2 of the whole text into holder; raises CSqliteError.
     static void PrepareOrThrow(const std::string& sql, CSqliteStatement& holder, sqlite3* connection);
 
@@ -76,10 +97,16 @@ public:
     // error from the end of the rows.
     static bool StepRow(CSqliteStatement& holder, bool* failed = nullptr);
 
+    // SQLite's text for a result code ("database is locked").
+    static std::string CodeText(int code);
+
     // Columns are counted from 0; NULL gives empty or 0.
     static std::string ColumnText(int index, CSqliteStatement& holder);
     static int ColumnInt(int index, CSqliteStatement& holder);
     static int64_t ColumnInt64(int index, CSqliteStatement& holder);
+    // What the column holds in the current row: text, or an integer or real number.
+    static bool ColumnIsText(int index, CSqliteStatement& holder);
+    static bool ColumnIsNumber(int index, CSqliteStatement& holder);
 
     bool Exec(const std::string& sql) const;
     bool ExecString(std::string sql) const { return Exec(sql); }

@@ -9,6 +9,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
 
 namespace {
@@ -102,7 +103,7 @@ win::DWORD DownloadThreadProc(void* param) {
     std::wstring temp = record->target + L"." + std::to_wstring(win::GetCurrentThreadId()) + L".part";
     FILE* file = nullptr;
     if (win::_wfopen_s(&file, temp.c_str(), L"wb") != 0 || !file) {
-        LogError((L"下载链接错误， 下载" + record->target).c_str());
+        LogError((L"下载链接错误， 下载" + win::ShownPath(record->target)).c_str());
         return 0;
     }
     record->status.file = file;
@@ -120,7 +121,7 @@ win::DWORD DownloadThreadProc(void* param) {
     if (record->result == winhttp::DL_S_OK && written &&
         win::MoveFileExW(temp.c_str(), record->target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
         record->complete = true;
-        LogInfo((L"Downloaded " + record->target).c_str());
+        LogInfo((L"Downloaded " + win::ShownPath(record->target)).c_str());
         if (record->app)
             CApp::SendToWindows(MSG_TARGET_MAIN, record->app, UM_DOWNLOAD_DONE, 0,
                                 reinterpret_cast<win::LPARAM>(record));
@@ -129,6 +130,6 @@ win::DWORD DownloadThreadProc(void* param) {
     win::_wremove(temp.c_str());
     if (record->result == winhttp::DL_E_OUTOFMEMORY) return 8;
     if (record->result == winhttp::INET_E_DOWNLOAD_FAILURE || !written)
-        LogError((L"下载链接错误， 下载" + record->target).c_str());
+        LogError((L"下载链接错误， 下载" + win::ShownPath(record->target)).c_str());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "net/server_address.h"
 #include "platform/toolkit/ptr_array.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 
 namespace {
@@ -155,7 +156,7 @@ bool DownloadUpdater(const std::wstring& url, UpdateContext* context) {
     // update start runs.
     const std::wstring updater = folder + L"update.exe";
     if (!win::MarkAsProgram(updater.c_str())) {
-        LogError((L"The updater cannot be made a program: " + updater).c_str());
+        LogError((L"The updater cannot be made a program: " + win::ShownPath(updater)).c_str());
         return false;
     }
     return true;

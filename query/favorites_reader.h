@@ -16,6 +16,7 @@
 
 class CApp;
 class CFavorites;
+class CSqliteHelper;
 
 // The most that is read of one favourites file; a larger one is skipped and
 // logged. Real files reach tens of megabytes (30,000 bookmarks make 12.6 MB).
@@ -46,7 +47,7 @@ private:
     // Reads the rows of an open database; Locked when the browser's lock kept it
     // from being read (nothing is added then), Damaged (logged) when SQLite
     // found it damaged.
-    DatabaseRead ReadDatabase(void* connection, const std::wstring& file, std::vector<FavoriteRecord>& records);
+    DatabaseRead ReadDatabase(CSqliteHelper& db, const std::wstring& file, std::vector<FavoriteRecord>& records);
 
     CFavorites* owner_;
     CApp* app_;

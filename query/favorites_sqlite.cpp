@@ -2,7 +2,7 @@
 // files are never written: the pattern's view goes into the connection's
 // temporary schema, a database with a write-ahead log is read from a copy of it
 // and its log, and one without is opened read-only (immutable in write-ahead mode).
-#include <sqlite3.h>
+#include <sqlite3.h>  // the result codes that tell a browser's lock from damage
 
 #include <atomic>
 #include <cctype>
@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/file_utils.h"
 #include "core/log.h"
+#include "core/sqlite_helper.h"
 #include "core/string_utils.h"
 #include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
@@ -64,34 +65,13 @@ bool IsLockError(int rc) {
     }
 }
 
-std::wstring ColumnWide(sqlite3_stmt* stmt, int column) {
-    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT) return std::wstring();
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return text ? Utf8ToWide(std::string(text, static_cast<size_t>(bytes))) : std::wstring();
+std::wstring ColumnWide(CSqliteStatement& stmt, int column) {
+    if (!CSqliteHelper::ColumnIsText(column, stmt)) return std::wstring();
+    return Utf8ToWide(CSqliteHelper::ColumnText(column, stmt));
 }
 
-std::int64_t ColumnNumber(sqlite3_stmt* stmt, int column) {
-    const int type = sqlite3_column_type(stmt, column);
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_int64(stmt, column) : 0;
-}
-
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-    Statement(sqlite3* db, const std::string& sql) { rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-};
-
-sqlite3* OpenDatabase(const std::string& nativePath, int flags) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(nativePath.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+std::int64_t ColumnNumber(CSqliteStatement& stmt, int column) {
+    return CSqliteHelper::ColumnIsNumber(column, stmt) ? CSqliteHelper::ColumnInt64(column, stmt) : 0;
 }
 
 bool FileExists(const std::wstring& path) { return win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
@@ -101,22 +81,6 @@ bool IsWalDatabase(const std::wstring& path) {
     std::string header;
     return win::ReadRegularFileHead(path.c_str(), 20, header) == win::FileReadStatus::Ok && header.size() == 20 &&
            header[18] == 2 && header[19] == 2;
-}
-
-// The URI that opens path without locks, log or shared index.
-std::string ImmutableUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri + "?immutable=1";
 }
 
 void DeleteCopy(const std::wstring& copy) {
@@ -134,8 +98,8 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
         // A rollback-journal database is read in place, under a shared lock,
         // which leaves the file as it is. While its browser holds it locked it
         // is not read (a copy could catch it half written); the next scan does.
-        sqlite3* db = OpenDatabase(native, SQLITE_OPEN_READONLY);
-        if (!db) {
+        CSqliteHelper db;
+        if (!db.Open(native, SqliteOpenMode::ReadOnly)) {
             LogWarn(FormatLogText(L"Favorites database not read (it cannot be opened): " + win::ShownPath(file)).c_str());
             return;
         }
@@ -143,18 +107,15 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
             LogWarn(FormatLogText(L"Favorites database locked by its browser; read at the next scan: " +
                                   win::ShownPath(file))
                         .c_str());
-        sqlite3_close(db);
         return;
     }
     if (!hasLog && !hasIndex) {
         // A database in write-ahead mode that no browser has open: even a
         // read-only connection would make a log and a shared index beside it,
         // so it is read as the file it is.
-        if (sqlite3* db = OpenDatabase(ImmutableUri(native), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) {
-            const DatabaseRead read = ReadDatabase(db, file, records);
-            sqlite3_close(db);
-            if (read != DatabaseRead::Locked) return;
-        }
+        CSqliteHelper db;
+        if (db.Open(native, SqliteOpenMode::Immutable) && ReadDatabase(db, file, records) != DatabaseRead::Locked)
+            return;
     }
     // The log of a running browser, or one a killed browser left: reading it in
     // place would write the shared index (its read marks, or a rebuilt index).
@@ -172,19 +133,21 @@ void CFavoritesReader::ReadSqlite(const std::wstring& file, std::vector<Favorite
         DeleteCopy(copy);
         return;
     }
-    if (sqlite3* db = OpenDatabase(win::ToLinuxPath(copy), SQLITE_OPEN_READWRITE)) {
-        if (ReadDatabase(db, file, records) == DatabaseRead::Locked)
+    {
+        CSqliteHelper db;
+        if (db.Open(win::ToLinuxPath(copy), SqliteOpenMode::ReadWrite) &&
+            ReadDatabase(db, file, records) == DatabaseRead::Locked)
             LogWarn(FormatLogText(L"Favorites database not read (its copy is locked): " + win::ShownPath(file)).c_str());
-        sqlite3_close(db);
     }
     DeleteCopy(copy);
 }
 
-CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, const std::wstring& file,
+CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(CSqliteHelper& db, const std::wstring& file,
                                                               std::vector<FavoriteRecord>& records) {
-    auto* db = static_cast<sqlite3*>(connection);
-    auto damaged = [&](const char* why) {
-        LogWarn(FormatLogText(L"Favorites database damaged (" + Utf8ToWide(why) + L"): " + win::ShownPath(file)).c_str());
+    auto damaged = [&](int rc) {
+        LogWarn(FormatLogText(L"Favorites database damaged (" + Utf8ToWide(CSqliteHelper::CodeText(rc)) + L"): " +
+                              win::ShownPath(file))
+                    .c_str());
         return DatabaseRead::Damaged;
     };
     std::string table = Field("posForm");
@@ -192,27 +155,28 @@ CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, 
         table.erase(0, 1);
         // The pattern's own statement (the view it reads); one that fails, such
         // as a view that exists already, is passed over.
-        Statement detail(db, TemporaryView(Field("detail")));
-        if (IsLockError(detail.rc)) return DatabaseRead::Locked;
-        if (detail.stmt) {
-            const int rc = sqlite3_step(detail.stmt);
-            if (IsLockError(rc)) return DatabaseRead::Locked;
-        }
+        int rc = SQLITE_OK;
+        StatementHolder detail = db.Prepare(TemporaryView(Field("detail")), &rc);
+        if (IsLockError(rc)) return DatabaseRead::Locked;
+        bool failed = false;
+        if (detail) CSqliteHelper::StepRow(*detail, &failed);
+        if (failed && IsLockError(detail->LastCode())) return DatabaseRead::Locked;
     }
     if (table.empty()) return DatabaseRead::Read;
 
     std::vector<std::string> columns;
     {
-        Statement info(db, "pragma table_info(" + QuoteIdentifier(table) + ")");
-        if (IsLockError(info.rc)) return DatabaseRead::Locked;
-        if (!info.stmt) return damaged(sqlite3_errstr(info.rc));
-        int rc;
-        while ((rc = sqlite3_step(info.stmt)) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1));
-            if (name) columns.emplace_back(name);
-        }
+        int rc = SQLITE_OK;
+        StatementHolder info = db.Prepare("pragma table_info(" + QuoteIdentifier(table) + ")", &rc);
         if (IsLockError(rc)) return DatabaseRead::Locked;
-        if (rc != SQLITE_DONE) return damaged(sqlite3_errstr(rc));
+        if (!info) return damaged(rc);
+        bool failed = false;
+        while (CSqliteHelper::StepRow(*info, &failed)) {
+            const std::string name = CSqliteHelper::ColumnText(1, *info);
+            if (!name.empty()) columns.push_back(name);
+        }
+        if (failed && IsLockError(info->LastCode())) return DatabaseRead::Locked;
+        if (failed) return damaged(info->LastCode());
     }
     if (columns.empty()) {
         LogWarn(FormatLogText(L"Favorites database without the table " + Utf8ToWide(table) + L": " +
@@ -240,24 +204,25 @@ CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, 
     }
     if (selected.empty()) return DatabaseRead::Read;
 
-    Statement rows(db, "select " + list + " from " + QuoteIdentifier(table) + " ");
-    if (IsLockError(rows.rc)) return DatabaseRead::Locked;
-    if (!rows.stmt) return damaged(sqlite3_errstr(rows.rc));
+    int rc = SQLITE_OK;
+    StatementHolder rows = db.Prepare("select " + list + " from " + QuoteIdentifier(table) + " ", &rc);
+    if (IsLockError(rc)) return DatabaseRead::Locked;
+    if (!rows) return damaged(rc);
     std::vector<FavoriteRecord> read;
-    int rc;
-    while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
+    bool failed = false;
+    while (CSqliteHelper::StepRow(*rows, &failed)) {
         FavoriteRecord record;
         bool icon = false;
         for (size_t i = 0; i < selected.size(); ++i) {
             const std::string& name = selected[i];
             const int column = static_cast<int>(i);
-            if (name == "ATTR_URL") record.url = ColumnWide(rows.stmt, column);
-            else if (name == "ATTR_NAME") record.title = ColumnWide(rows.stmt, column);
-            else if (name == "ATTR_FAVINDEX") record.position = static_cast<std::int32_t>(ColumnNumber(rows.stmt, column));
-            else if (name == "ATTR_LOVEFAV") record.loveMark = static_cast<std::int32_t>(ColumnNumber(rows.stmt, column));
-            else if (name == "ATTR_ADDDATE") record.addDate = ColumnNumber(rows.stmt, column);
-            else if (name == "ATTR_LASTMODIFY") record.lastModifyDate = ColumnNumber(rows.stmt, column);
-            else if (name == "ATTR_LASTVISIT") record.lastVisitDate = ColumnNumber(rows.stmt, column);
+            if (name == "ATTR_URL") record.url = ColumnWide(*rows, column);
+            else if (name == "ATTR_NAME") record.title = ColumnWide(*rows, column);
+            else if (name == "ATTR_FAVINDEX") record.position = static_cast<std::int32_t>(ColumnNumber(*rows, column));
+            else if (name == "ATTR_LOVEFAV") record.loveMark = static_cast<std::int32_t>(ColumnNumber(*rows, column));
+            else if (name == "ATTR_ADDDATE") record.addDate = ColumnNumber(*rows, column);
+            else if (name == "ATTR_LASTMODIFY") record.lastModifyDate = ColumnNumber(*rows, column);
+            else if (name == "ATTR_LASTVISIT") record.lastVisitDate = ColumnNumber(*rows, column);
             else if (name == "ATTR_ICOPOS") icon = true;
         }
         for (const auto& [name, value] : constants) {
@@ -277,8 +242,8 @@ CFavoritesReader::DatabaseRead CFavoritesReader::ReadDatabase(void* connection, 
         record.browser = browser_;
         read.push_back(std::move(record));
     }
-    if (IsLockError(rc)) return DatabaseRead::Locked;
-    if (rc != SQLITE_DONE) damaged(sqlite3_errstr(rc));
+    if (failed && IsLockError(rows->LastCode())) return DatabaseRead::Locked;
+    if (failed) damaged(rows->LastCode());
     records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return DatabaseRead::Read;
 }

@@ -142,7 +142,7 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
         case UM_FILE_NOT_FOUND: {
             std::shared_ptr<std::wstring> path = FindHandedText(app_, static_cast<win::LPARAM>(wParam));
             ShowConfirm(hwnd_, CONFIRM_ID_FILE_NOT_FOUND, L"文件未找到", 1,
-                        (std::wstring(L"文件没有找到，请注意检查") + L":" + (path ? *path : L"")).c_str());
+                        (std::wstring(L"文件没有找到，请注意检查") + L":" + (path ? win::ShownPath(*path) : L"")).c_str());
             return 0;
         }
         case UM_LAUNCHER_UNTRUSTED: {

@@ -21,6 +21,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -409,7 +410,10 @@ void CBoxWnd::SetModeIcon(const std::wstring& text) {
         const std::wstring pluginFolder = BuildPath(app_, L"%appdata%\\Tarnel\\plugin\\");
         const bool plugin = IsPluginImageName(name, pluginFolder);
         if (!plugin && !IsSafeImageName(name)) {
-            LogWarn((L"Channel " + text + L" names an image that is refused: " + name).c_str());
+            // A full path as the user knows it; a bare name as the channel gives it.
+            const bool full = (name.size() >= 2 && name[1] == L':') || name[0] == L'\\' || name[0] == L'/';
+            LogWarn((L"Channel " + text + L" names an image that is refused: " + (full ? win::ShownPath(name) : name))
+                        .c_str());
             postBox_->SetBkImage(Fill(L"file='%s' dest='0,3,30,33'", kRefusedModeIcon));
             return;
         }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/settings.h"
 #include "core/thread_registry.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/threads.h"
 #include "tests/core/app_fixture.h"
@@ -211,6 +215,37 @@ TEST_F(UpdateStartTest, APackageOutsideTheUpdatesFolderIsRefused) {
     EXPECT_EQ(box.Events(), std::vector<std::string>(4, "ShowConfirm " + std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)));
     EXPECT_FALSE(box.Pump());
     app.mainWindow = nullptr;
+}
+
+// The log names the updater and the package as the user knows them on Linux.
+TEST_F(UpdateStartTest, TheLogShowsTheUpdatersPathsAsTheUserKnowsThem) {
+    const std::wstring package = win::ToWindowsPath(std::string(std::getenv("HOME")) + "/elsewhere/patch.zip");
+    const struct {
+        int updaterMode;  // 0: no updater
+        bool reallyStart;
+        std::wstring package;
+        const char* logged;
+    } cases[] = {
+        {0, false, L"%appdata%\\tarnel\\updates\\patch.zip", "[ERROR] The updater is missing: ~/.config/Tarnel/update.exe\r\n"},
+        {0755, false, package, "[ERROR] Update package refused: ~/elsewhere/patch.zip\r\n"},
+        {0644, true, L"%appdata%\\tarnel\\updates\\patch.zip",
+         "[ERROR] The updater could not be started (5): ~/.config/Tarnel/update.exe\r\n"},
+        {0755, false, L"%appdata%\\tarnel\\updates\\patch.zip", "[INFO ] Started the updater ~/.config/Tarnel/update.exe -p "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::remove((env.TarnelFolder() + "/update.exe").c_str());
+        if (c.updaterMode != 0) MakeUpdater(static_cast<mode_t>(c.updaterMode));
+        const bool reallyStart = c.reallyStart;
+        win::SetShellExecuteRecorder([this, reallyStart](const win::ShellExecuteCall& call) {
+            started.push_back(call);
+            return !reallyStart;
+        });
+        CApp app;
+        app.StartUpdate(c.package);
+        EXPECT_NE(env.LogText().find(c.logged), std::string::npos) << env.LogText();
+        box.Pump();  // the quit a started update posts
+    }
 }
 
 TEST_F(UpdateStartTest, ManualChecksNeedFiveSecondsBetweenThemAutomaticOnesNeedAutoStart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -227,6 +228,53 @@ TEST_F(SqliteHelperTest, ALargeIntegerRoundTrips)
     StatementHolder select = db.Prepare("select n from t");
     ASSERT_TRUE(CSqliteHelper::StepRow(*select));
     EXPECT_EQ(CSqliteHelper::ColumnInt64(0, *select), 13245678901234567LL);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's file: each mode opens only a file that is there, writes
+// only where it may, and reports a lock held elsewhere at once with SQLite's code.
+TEST_F(SqliteHelperTest, OtherProgramsFilesOpenInTheirModeAndALockFailsAtOnceWithItsCode)
+{
+    ASSERT_TRUE(db.Exec("insert into t (name) values ('a')"));
+    const struct {
+        SqliteOpenMode mode;
+        bool writes;
+    } modes[] = {{SqliteOpenMode::ReadOnly, false}, {SqliteOpenMode::Immutable, false}, {SqliteOpenMode::ReadWrite, true}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        CSqliteHelper other;
+        EXPECT_FALSE(other.Open(dir.Sub("missing.sqlite"), m.mode));
+        EXPECT_FALSE(kelo_test::FileExists(dir.Sub("missing.sqlite")));
+        ASSERT_TRUE(other.Open(dir.Sub("test.sqlite"), m.mode));
+        EXPECT_EQ(other.GetTableCell(1, "select name from t", 2), "a");
+        EXPECT_EQ(other.Exec("insert into t (name) values ('b')"), m.writes);
+        if (m.writes) {
+            ASSERT_TRUE(other.Exec("delete from t where name = 'b'"));
+        }
+    }
+
+    ASSERT_TRUE(db.Exec("pragma locking_mode = exclusive"));
+    ASSERT_TRUE(db.Exec("begin exclusive"));
+    CSqliteHelper reader;
+    ASSERT_TRUE(reader.Open(dir.Sub("test.sqlite"), SqliteOpenMode::ReadOnly));
+    // Held elsewhere: reading the schema already fails, without the wait for
+    // the program's own database.
+    const auto start = std::chrono::steady_clock::now();
+    int code = 0;
+    StatementHolder select = reader.Prepare("select name from t", &code);
+    if (select) {
+        bool failed = false;
+        EXPECT_FALSE(CSqliteHelper::StepRow(*select, &failed));
+        EXPECT_TRUE(failed);
+        code = select->LastCode();
+    }
+    EXPECT_EQ(code & 0xFF, SQLITE_BUSY);
+    EXPECT_EQ(CSqliteHelper::CodeText(code), "database is locked");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs / 2));
+    ASSERT_TRUE(db.Rollback());
 }
 
 }  // namespace

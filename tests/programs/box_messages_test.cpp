@@ -19,6 +19,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/input.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/tray.h"
 #include "query/handover.h"
 #include "tests/programs/box_test_env.h"
@@ -455,6 +456,17 @@ TEST(BoxMessages, ChannelImagesThatLeaveTheSkinFolderAreRefused) {
         EXPECT_EQ(t.box().GetModeIconLabel()->GetBkImage(), L"file='skin\\img\\default_s.png' dest='0,3,30,33'")
             << name;
     }
+    // The log names a refused full path as the user knows it, a bare name as given.
+    channel->img = win::ToWindowsPath(std::string(std::getenv("HOME")) + "/Pictures/a.png");
+    t.box().SetModeIcon(L"WS_S_3");
+    channel->img = L"..\\..\\secret.png";
+    t.box().SetModeIcon(L"WS_S_3");
+    const std::string log = t.env().LogText();
+    EXPECT_NE(log.find("[WARN ] Channel WS_S_3 names an image that is refused: ~/Pictures/a.png\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[WARN ] Channel WS_S_3 names an image that is refused: ..\\..\\secret.png\r\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

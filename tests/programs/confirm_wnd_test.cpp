@@ -169,11 +169,13 @@ TEST_F(ConfirmTest, TheBoxsNoticesAndQuestions) {
         std::wstring text;
     };
     const std::wstring launcher = win::ToWindowsPath(std::string(std::getenv("HOME")) + "/Desktop/tool.desktop");
+    const std::wstring gone = win::ToWindowsPath(std::string(std::getenv("HOME")) + "/Documents/gone.txt");
     const wchar_t site[] = L"知乎";
     const wchar_t appId[] = L"APP_S_9";
     const Case cases[] = {
-        {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(&t.app(), L"C:\\gone.txt")), 0, 1139, false,
-         L"文件未找到", L"文件没有找到，请注意检查:C:\\gone.txt"},
+        // The missing file's path as the user knows it.
+        {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(HandOverText(&t.app(), gone)), 0, 1139, false, L"文件未找到",
+         L"文件没有找到，请注意检查:~/Documents/gone.txt"},
         {UM_FILE_NOT_FOUND, static_cast<win::WPARAM>(-1), 0, 1139, false, L"文件未找到", L"文件没有找到，请注意检查:"},
         // The launcher's path as the user knows it.
         {UM_LAUNCHER_UNTRUSTED, static_cast<win::WPARAM>(HandOverText(&t.app(), launcher)), 0, 1140, false,

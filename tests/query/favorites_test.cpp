@@ -489,6 +489,47 @@ TEST(FavoritesTest, EveryUnreadableFavouritesFileIsLoggedWithItsReason) {
     EXPECT_TRUE(Stored(env).empty());
 }
 
+// A database whose rows are damaged where its schema is not fails while its rows
+// are read: the failed step is logged with SQLite's code, message and statement,
+// and the file is said damaged, not locked.
+TEST(FavoritesTest, AStepThatFailsInABrowsersDatabaseIsLoggedWithItsStatement) {
+    QueryTestEnv env;
+    kelo_test::TempDir dir;
+    const std::string file = dir.Sub("rows.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_TRUE(Exec(db, "pragma page_size = 4096; create table t (url text); begin"));
+        for (int i = 0; i < 400; ++i)
+            ASSERT_TRUE(Exec(db, ("insert into t values ('https://" + std::to_string(i) + ".example.com/" +
+                                  std::string(200, 'a') + "')")
+                                     .c_str()));
+        ASSERT_TRUE(Exec(db, "commit"));
+        sqlite3_close(db);
+    }
+    // The schema (page 1) and the table's root (page 2) stay; its leaves are garbage.
+    std::string bytes = ReadFileBytes(file);
+    ASSERT_GT(bytes.size(), 3u * 4096);
+    for (size_t i = 2 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+    WriteFileBytes(file, bytes);
+
+    CFavorites* importer = MakeImporter(env, L"CFirefoxFav", L"");
+    CFavoritesReader* reader = importer->GetReader();
+    reader->SetField("posForm", "t");
+    reader->SetField("ATTR_URL", "url");
+    std::vector<FavoriteRecord> read;
+    const std::string before = env.LogText();
+    reader->ReadSqlite(win::ToWindowsPath(file), read);
+    const std::string added = env.LogText().substr(before.size());
+    EXPECT_TRUE(read.empty());
+    EXPECT_NE(added.find("[ERROR] SQLite step failed (11): database disk image is malformed; statement: select \"url\" "
+                         "from \"t\""),
+              std::string::npos)
+        << added;
+    EXPECT_NE(added.find("Favorites database damaged (database disk image is malformed): "), std::string::npos) << added;
+    EXPECT_EQ(added.find("locked"), std::string::npos) << added;
+}
+
 // A bookmarks file of 30,000 entries (12.6 MB in a browser) is imported whole.
 TEST(FavoritesTest, LargeBookmarksFilesAreImported) {
     QueryTestEnv env;

@@ -1,0 +1,145 @@
+// The update of a real kelo against the maker's peer on a virtual X server: the
+// check at the start answers that an update is needed, the updater and the
+// package come from the peer, the question "软件更新" is answered 确定 by a
+// click, and the updater then starts with its arguments while kelo ends; an
+// updater that cannot start leaves kelo running with a notice.
+// gtest first: Xlib's macros (None, Bool) would break its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "core/key_value_file.h"
+#include "core/string_utils.h"
+#include "platform/win32/paths.h"
+#include "tests/peers/maker_peer.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/x_image_png.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using kelo_test::ChildProcess;
+using kelo_test::WaitFor;
+
+class KeloUpdateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.Running());
+        ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+        dpy = XOpenDisplay(xvfb.Name().c_str());
+        ASSERT_NE(dpy, nullptr);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        root = DefaultRootWindow(dpy);
+        LayOutProgram();
+    }
+    void TearDown() override {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    // This build's programs and data in a program folder of the test's own, whose
+    // settings send the update check to the peer.
+    void LayOutProgram() {
+        const std::string built = std::string(KELO_PROGRAM).substr(0, std::string(KELO_PROGRAM).rfind('/'));
+        ASSERT_EQ(kelo_test::RunProgram({"mkdir", "-p", program}), 0);
+        ASSERT_EQ(kelo_test::RunProgram({"cp", "-r", KELO_PROGRAM, KELO_BOX_PROGRAM, built + "/data", built + "/skin",
+                                         program}),
+                  0);
+        CKeyValueFile settings(NarrowToWide(built + "/default.zq"), true);
+        settings.Set(L"SERVER_ADDRESS", peer.WideOrigin());
+        settings.Set(L"AUTO_START", L"true");
+        settings.Set(L"AUTO_UPDATE", L"true");
+        ASSERT_TRUE(settings.Save(win::ToWindowsPath(program + "/default.zq")));
+    }
+    // The update check answers that an update is needed, with the updater and the
+    // package on the peer.
+    void AnswerNeedUpdate() {
+        const std::string files = peer.Origin() + "/files/";
+        peer.Script("{\"/zq/user/update\": {\"body\": \"{\\\"code\\\":\\\"NeedUpdate\\\",\\\"update_url\\\":\\\"" +
+                    files + "update.exe\\\",\\\"zq_url\\\":\\\"" + files +
+                    "patch.zip\\\",\\\"version-change\\\":\\\"2\\\"}\"}}");
+        peer.PutFile("patch.zip", "PK\x05\x06 the package");
+    }
+    // The screen, written beside the tests for looking at.
+    void SaveScreen(const std::string& png) {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, root, &a);
+        XImage* image = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        kelo_test::WriteXImagePng(image, std::string(KELO_TEST_BIN_DIR) + "/" + png);
+        if (image) XDestroyImage(image);
+    }
+    // A Linux path in the program's form as kelo writes it: kelo has no drive
+    // table of the test's, so its drive C: is the root.
+    static std::string InKelosForm(std::string path) {
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return "C:" + path;
+    }
+    std::string Log() const { return kelo_test::ReadFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log"); }
+    Window Confirm() { return kelo_test::FindTopLevelByClass(dpy, root, "ConfirmDlg", true); }
+    // Clicks the question's or the notice's 确定.
+    bool ClickConfirm(Window w) {
+        Window child;
+        int left = 0, top = 0;
+        if (!XTranslateCoordinates(dpy, w, root, 0, 0, &left, &top, &child)) return false;
+        return kelo_test::RunProgram({"xdotool", "mousemove", std::to_string(left + 112), std::to_string(top + 263),
+                                      "click", "1"}) == 0;
+    }
+
+    kelo_test::TestHome home;
+    peers::MakerPeer peer;
+    kelo_test::Xvfb xvfb;
+    Display* dpy = nullptr;
+    Window root = 0;
+    const std::string program = home.Home() + "/.local/opt/Tarnel";
+    const std::string updater = home.ConfigHome() + "/Tarnel/update.exe";
+};
+
+TEST_F(KeloUpdateTest, TheConfirmedUpdateStartsTheFetchedUpdaterWithItsArgumentsAndKeloEnds) {
+    const std::string arguments = home.root() + "/updater-arguments";
+    AnswerNeedUpdate();
+    peer.PutFile("update.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\n");
+    ChildProcess kelo(program + "/kelo", {});
+    Window question = 0;
+    ASSERT_TRUE(WaitFor([&] { return (question = Confirm()) != 0; })) << Log();
+    SaveScreen("kelo_update_question.png");
+    ASSERT_TRUE(ClickConfirm(question));
+    EXPECT_EQ(kelo.Wait(30), 0) << Log();
+    ASSERT_TRUE(WaitFor([&] { return kelo_test::ReadFileBytes(arguments).find("-r\n") != std::string::npos; }))
+        << Log();
+    const std::string given = kelo_test::ReadFileBytes(arguments);
+    EXPECT_EQ(given.substr(0, given.find("-r\n")), "-p\n" + InKelosForm(home.ConfigHome() + "/Tarnel/Updates/patch.zip") +
+                                                        "\n-l\n" + InKelosForm(program) + "\\\n")
+        << given;
+    EXPECT_NE(Log().find("[INFO ] Started the updater ~/.config/Tarnel/update.exe"), std::string::npos) << Log();
+}
+
+// An updater that may not be run is not handed to anything else: kelo stays, and says so.
+TEST_F(KeloUpdateTest, AnUpdaterThatCannotStartLeavesKeloRunningWithANotice) {
+    AnswerNeedUpdate();
+    kelo_test::MakeDirs(home.ConfigHome() + "/Tarnel");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(updater, "#!/bin/sh\nexit 0\n"));
+    ASSERT_EQ(chmod(updater.c_str(), 0644), 0);
+    ChildProcess kelo(program + "/kelo", {});
+    Window question = 0;
+    ASSERT_TRUE(WaitFor([&] { return (question = Confirm()) != 0; })) << Log();
+    ASSERT_TRUE(ClickConfirm(question));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("The updater could not be started") != std::string::npos; }))
+        << Log();
+    Window notice = 0;
+    ASSERT_TRUE(WaitFor([&] { return (notice = Confirm()) != 0 && notice != question; })) << Log();
+    EXPECT_EQ(Log().find("Started the updater"), std::string::npos);
+    SaveScreen("kelo_update_not_started.png");
+    // Still running: a quit request ends it as usual.
+    ChildProcess quit(program + "/kelo", {"quit"});
+    EXPECT_EQ(quit.Wait(), 0);
+    EXPECT_EQ(kelo.Wait(30), 0);
+}
+
+}  // namespace
