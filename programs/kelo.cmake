@@ -41,10 +41,6 @@ endforeach()
 # The program's own starts and ends, many of them on a display of their own: over
 # a minute and a half under the thread sanitizer.
 set_tests_properties(kelo_programs_kelo_instance_test PROPERTIES TIMEOUT 300)
-# Under the thread sanitizer the tray menu's own kelo is slow enough to meet a race
-# of the X layer's focus handling that keeps the menu open after a click elsewhere
-# about every second run; the normal and address-sanitizer builds run it.
-set_tests_properties(kelo_programs_x11_tray_menu_test PROPERTIES LABELS focus_race)
 # The windows that talk to the maker's server run against the loopback peer.
 foreach(base sign_wnd_test feedback_wnd_test)
   if(TARGET kelo_programs_${base} AND TARGET kelo_net_testlib)

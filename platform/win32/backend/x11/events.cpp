@@ -95,6 +95,8 @@ void Display::HandleEvent(XEvent& ev) {
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
         // The input method composes for the window that has the keyboard.
         if (HWND h = WindowOf(ev.xfocus.window)) {
+            if (ev.type == FocusIn) keyboardGiven = h;
+            else if (keyboardGiven == h) keyboardGiven = nullptr;
             if (im) im->Focus(ev.xfocus.window, ev.type == FocusIn);
             if (XIC ic = windows[h].ic) ev.type == FocusIn ? XSetICFocus(ic) : XUnsetICFocus(ic);
         }

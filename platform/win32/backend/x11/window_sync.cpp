@@ -168,6 +168,7 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     // the last event it saw): a stale time would lose to the last focus change.
     const Time now = ServerTime();
     XSetInputFocus(dpy, xw.xid, RevertToParent, now);
+    keyboardGiven = hwnd;
     if (!xw.overrideRedirect) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -193,6 +194,7 @@ void Display::DestroyXWin(HWND hwnd) {
     }
     XDestroyWindow(dpy, xw.xid);
     if (xw.pixmap) XFreePixmap(dpy, xw.pixmap);
+    if (keyboardGiven == hwnd) keyboardGiven = nullptr;
     windows.erase(it);
     stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
 }
@@ -269,6 +271,7 @@ void Display::SyncWindow(HWND hwnd) {
         if (xw.mapped) {
             XUnmapWindow(dpy, xw.xid);
             xw.mapped = false;
+            if (keyboardGiven == hwnd) keyboardGiven = nullptr;
             stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
         }
         return;
@@ -449,7 +452,10 @@ void Display::SyncWindow(HWND hwnd) {
     // The keyboard follows the model's active window.
     const bool active = GetActiveWindow() == hwnd;
     if (active) syncedActive = hwnd;
-    if (active && !(s.exStyle & WS_EX_NOACTIVATE)) {
+    // Given once, the keyboard is not taken back here: gone elsewhere since (a click
+    // on another program), the focus event on its way tells the model, and taking it
+    // back would undo the user's click.
+    if (active && keyboardGiven != hwnd && !(s.exStyle & WS_EX_NOACTIVATE)) {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(dpy, &focus, &revert);

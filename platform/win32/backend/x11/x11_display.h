@@ -103,6 +103,10 @@ public:
     // with it. While the model names another, an activation of its own is on the
     // way to the display, newer than any focus event read meanwhile.
     HWND syncedActive = nullptr;
+    // Our window the X keyboard was last brought to (or seen to arrive at), until a
+    // focus event says it left. While that event is still on its way (a click on
+    // another program, read late), the keyboard is not taken back for it.
+    HWND keyboardGiven = nullptr;
     // Work for after the mutex is released (input, activation, messages).
     std::vector<std::function<void()>> actions;
 
