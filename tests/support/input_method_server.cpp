@@ -2,12 +2,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <clocale>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for.h"
@@ -69,40 +64,15 @@ bool InputMethodServer::StartMethod(bool replace) {
         }))
         return false;
     // ... and once it takes connections: a client that opened its input method
-    // before that would have none of fcitx's. Each try is a connection of its own
-    // on a thread of its own, bounded: fcitx5 now and then never answers an open
-    // (under load), and Xlib would wait for it for good.
-    const std::string old = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    // before that would have none of fcitx's. Each try is a process of its own,
+    // bounded: fcitx5 now and then never answers an open (under load), and Xlib
+    // would wait for it for good.
+    const std::string probe = std::string(KELO_TEST_BIN_DIR) + "/xim_probe";
     const std::string name = DisplayString(dpy_);
     const bool ready = WaitFor([&] {
-        struct Try {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false, opened = false;
-        };
-        auto t = std::make_shared<Try>();
-        std::thread([t, name] {
-            ::Display* own = XOpenDisplay(name.c_str());
-            bool opened = false;
-            if (own) {
-                // The test's server ending under a try still held up ends nothing else.
-                XSetIOErrorExitHandler(own, [](::Display*, void*) {}, nullptr);
-                XSetLocaleModifiers("@im=fcitx");
-                XIM im = XOpenIM(own, nullptr, nullptr, nullptr);
-                opened = im != nullptr;
-                if (im) XCloseIM(im);
-                XCloseDisplay(own);
-            }
-            std::lock_guard<std::mutex> lock(t->m);
-            t->done = true;
-            t->opened = opened;
-            t->cv.notify_all();
-        }).detach();
-        std::unique_lock<std::mutex> lock(t->m);
-        return t->cv.wait_for(lock, std::chrono::seconds(3), [&] { return t->done; }) && t->opened;
+        ChildProcess open(probe, {name, "@im=fcitx"});
+        return open.Wait(3) == 0;
     });
-    std::setlocale(LC_CTYPE, old.c_str());
     return ready;
 }
 

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include <thread>
 
 #include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/x11/input_method.h"
+#include "platform/win32/backend/x11/locale_modifiers.h"
 #include "platform/win32/backend/x11/x11_backend.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/error.h"
@@ -621,6 +624,50 @@ TEST_F(X11BackendTest, AnInputMethodThatNeverAnswersHoldsUpNeitherTypingNorTheEn
     backend::Install(nullptr);
     delete display;
     display = nullptr;
+}
+
+// The locale's modifiers are one set for the whole process, read by every open
+// as it starts. An open held up by a server that never answers still counts as
+// reading them: an open that needs another set goes without, at once. Once the
+// held-up open's connection breaks, its thread stops for good and the set can
+// change again. The locale's own method asks no server, even one that is named.
+TEST_F(X11BackendTest, AnOpenHeldUpByItsServerKeepsTheModifiersItReadsUntilItsConnectionBreaks) {
+    EndDisplay();  // no display of ours opens a method beside the test's
+    MuteInputMethodServer mute(DisplayString(peer));
+    ASSERT_TRUE(mute.Started());
+    modifiers_.emplace("XMODIFIERS", "@im=mute");
+    ::Display* local = XOpenDisplay(DisplayString(peer));
+    ASSERT_NE(local, nullptr);
+    // Bounded: an open that asked the mute server would wait for it for good.
+    struct Try {
+        std::atomic<int> done{0};  // 1 opened, 2 not, 3 not: held up
+    };
+    auto openLocal = [&] {
+        auto t = std::make_shared<Try>();
+        std::thread([t, local] {
+            bool heldUp = false;
+            XIM im = x11::OpenInputMethodWith(local, x11::kLocalMethodModifiers, &heldUp);
+            if (im) XCloseIM(im);
+            t->done = im ? 1 : heldUp ? 3 : 2;
+        }).detach();
+        EXPECT_TRUE(WaitFor([&] { return t->done.load() != 0; }, 5)) << "the local open waits on a server";
+        return t->done.load();
+    };
+    // (An open held up in an earlier test may still be on its way to its end.)
+    EXPECT_TRUE(WaitFor([&] { return openLocal() == 1; }));
+    EXPECT_FALSE(mute.AskedToConnect());
+
+    ::Display* connection = XOpenDisplay(DisplayString(peer));
+    ASSERT_NE(connection, nullptr);
+    const int fd = ConnectionNumber(connection);
+    auto method = std::make_unique<x11::InputMethod>(connection, [] {});
+    ASSERT_TRUE(WaitFor([&] { return mute.AskedToConnect(); }));
+    EXPECT_EQ(openLocal(), 3);
+
+    shutdown(fd, SHUT_RDWR);
+    EXPECT_TRUE(WaitFor([&] { return openLocal() == 1; })) << "the broken open still holds the modifiers";
+    method.reset();
+    XCloseDisplay(local);
 }
 
 TEST_F(X11BackendTest, MonitorsAndTheDesktopsWorkAreaAreTheLayersAndAChangeIsAnnounced) {

@@ -20,7 +20,7 @@ void SetInputLocale() {
         if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
             std::setlocale(LC_CTYPE, "C.UTF-8");
         if (!XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
-        XSetLocaleModifiers("");
+        // The modifiers are set where an input method opens (OpenInputMethodWith).
     });
 }
 

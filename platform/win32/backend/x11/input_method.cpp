@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/backend/x11/locale_modifiers.h"
+
 namespace win {
 namespace x11 {
 
@@ -59,7 +61,6 @@ struct InputMethod::Shared {
     bool stop = false;
     bool abandoned = false;  // the caller has gone or given up: nothing more reaches it
     bool ended = false;
-    bool lost = false;  // the method's connection broke
     std::function<void()> wake;
     int pipe[2] = {-1, -1};
 
@@ -78,7 +79,18 @@ struct InputMethod::Shared {
 
 namespace {
 
-void OnMethodConnectionLost(::Display*, void* shared) { static_cast<InputMethod::Shared*>(shared)->lost = true; }
+// The method's connection broke. Xlib, in a call that waits for the server's
+// answer (an open, a context, a key sent), would go on waiting round and round
+// without end: the thread stops here for good instead, touching nothing more, and
+// the open it was in no longer holds the locale's modifiers.
+[[noreturn]] void OnMethodConnectionLost(::Display*, void* shared) {
+    EndOpenOfThisThread();
+    auto* s = static_cast<InputMethod::Shared*>(shared);
+    std::unique_lock<std::mutex> lock(s->m);
+    s->ended = true;
+    s->endedCv.notify_all();
+    for (;;) s->endedCv.wait(lock);
+}
 
 // The method's server going (as Xlib tells it on the method's thread, inside its
 // event calls) and one coming (the display's list of method servers changing).
@@ -132,7 +144,9 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
     XWindowAttributes rootAttributes{};
     XGetWindowAttributes(dpy, root, &rootAttributes);
     XSelectInput(dpy, root, rootAttributes.your_event_mask | PropertyChangeMask);
-    XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    bool heldUp = false;
+    XIM im = OpenInputMethodWith(dpy, kServerMethodModifiers, &heldUp);
+    if (heldUp) std::fprintf(stderr, "kelo: the input method is not opened: an earlier open is held up by its server\n");
     const bool opened = im != nullptr;
     if (im) watchMethod(im);
     {
@@ -175,7 +189,12 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         }
         if (watch.come && !im) {
             watch.come = false;
-            im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+            {
+                // A method given up on opens nothing more.
+                std::lock_guard<std::mutex> lock(s->m);
+                if (s->abandoned || s->stop) return;
+            }
+            im = OpenInputMethodWith(dpy, kServerMethodModifiers);
             if (!im) return;  // still waiting for one that opens
             watchMethod(im);
             watch.waiting = false;
@@ -207,7 +226,7 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         LookUpKey(it == contexts.end() ? nullptr : it->second, t.key, &t.sym, &t.text);
         return t;
     };
-    while (opened && !s->lost) {
+    while (opened) {
         {
             std::lock_guard<std::mutex> lock(s->m);
             if (s->stop) break;
@@ -228,7 +247,7 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
         }
         // The method's own traffic, and what it hands back: a key it let through,
         // text it composed; and its server's going and coming.
-        while (!s->lost && XPending(dpy) > 0) {
+        while (XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
             if (ev.type == PropertyNotify && ev.xproperty.window == root && ev.xproperty.atom == servers &&
@@ -320,12 +339,10 @@ void Run(std::shared_ptr<InputMethod::Shared> s, ::Display* dpy) {
             finish(made, std::move(t));
             serverChanges();
         } while (false);
-        if (!s->lost) XFlush(dpy);
+        XFlush(dpy);
     }
-    if (!s->lost) {
-        for (auto& [xid, ic] : contexts) XDestroyIC(ic);
-        if (im) XCloseIM(im);
-    }
+    for (auto& [xid, ic] : contexts) XDestroyIC(ic);
+    if (im) XCloseIM(im);
     XCloseDisplay(dpy);
     std::lock_guard<std::mutex> lock(s->m);
     s->ended = true;

@@ -33,8 +33,8 @@ public:
         std::string text;
     };
 
-    // Opens the method the locale's modifiers name (XSetLocaleModifiers) on a
-    // connection of its own, which it takes. `wake` is called, from the method's
+    // Opens the method a server serves, as XMODIFIERS names it, on a connection
+    // of its own, which it takes. `wake` is called, from the method's
     // thread, when there is something to take.
     InputMethod(::Display* connection, std::function<void()> wake);
     // Ends the method's thread; one held up in an exchange is left to end with the

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/win32/backend/x11/keymap.h"
+#include "platform/win32/backend/x11/locale_modifiers.h"
 #include "platform/win32/backend/x11/x11_display.h"
 #include "platform/win32/input.h"
 #include "platform/win32/window_model.h"
@@ -51,8 +52,6 @@ bool InputMethodServerNamed(::Display* dpy, Window root, Atom ximServers) {
 void Display::OpenInputMethod() {
     imPending = false;
     ++imOpens;
-    // The method named now (XMODIFIERS), not the one of an earlier open.
-    XSetLocaleModifiers("");
     ::Display* own = InputMethodServerNamed(dpy, root, atoms.ximServers) ? XOpenDisplay(DisplayString(dpy)) : nullptr;
     if (!own) {
         OpenLocalInputMethod();
@@ -62,13 +61,16 @@ void Display::OpenInputMethod() {
     CreateInputContexts();
 }
 
+// It never asks a server: one named but not answering (given up) would hold up
+// this connection, and the whole display with it, for good.
 void Display::OpenLocalInputMethod() {
     imOpens = kMaxInputMethodOpens;  // nothing to open again
-    localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
-    if (!localIm) {
-        XSetLocaleModifiers("@im=none");
-        localIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
-    }
+    bool heldUp = false;
+    localIm = OpenInputMethodWith(dpy, kLocalMethodModifiers, &heldUp);
+    if (!localIm)
+        std::fprintf(stderr, heldUp ? "kelo: the locale's own input method waits for an open held up by its server; "
+                                      "typing goes on without it\n"
+                                    : "kelo: the locale's own input method does not open; typing goes on without it\n");
     CreateInputContexts();
 }
 
