@@ -295,8 +295,16 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
 }
 
 bool CookInput(const InputEvent& ev, MSG* out) {
-    if (!IsWindow(ev.target)) return false;
-    *out = MSG{ev.target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
+    HWND target = ev.target;
+    if (ev.kind != InputEvent::Mouse) {
+        // Keys go where the keyboard is when they are read, not where it was when
+        // they came: a click read just before them may have moved it (a busy
+        // thread reads a click and the typing after it together).
+        HWND now = KeyboardTarget();
+        if (now && GetWindowThreadProcessId(now, nullptr) == GetCurrentThreadId()) target = now;
+    }
+    if (!IsWindow(target)) return false;
+    *out = MSG{target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
     if (ev.kind == InputEvent::Key) {
         BYTE& k = t_keys[ev.wParam & 0xFF];
         bool down = ev.message == WM_KEYDOWN || ev.message == WM_SYSKEYDOWN;

@@ -238,7 +238,7 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     ASSERT_TRUE(WaitFor([&] { return Read(keloLog).find("Started") != std::string::npos; })) << Read(keloLog);
     Process quit({program + "/kelo", "quit"});
     EXPECT_EQ(quit.Wait(), 0);
-    EXPECT_EQ(kelo.Wait(), 0);
+    EXPECT_EQ(kelo.Wait(), 0) << Read(keloLog);
     // kelo read the invitation code once and took it.
     EXPECT_FALSE(kelo_test::FileExists(user + "/pxy.zq"));
 }

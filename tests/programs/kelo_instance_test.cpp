@@ -79,6 +79,12 @@ protected:
         if (mutex != nullptr) win::CloseHandle(mutex);
         return free;
     }
+    // Once kelo has ended. A child it was starting as it ended holds the lock file
+    // (as every file) from its start until it becomes its own program, which on a
+    // busy machine may come a little after kelo's end.
+    bool MutexBecomesFree() {
+        return kelo_test::WaitFor([&] { return MutexIsFree(); }, 10);
+    }
 
     kelo_test::TestHome home;
 };
@@ -167,7 +173,7 @@ TEST_F(KeloInstanceTest, AStartWithAWordMakesTheFirstQuitAndOnlyTheQuotedPartIsS
     EXPECT_EQ(KeloProcess({"my word", "more"}).Wait(), 0);
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(Count("Quit request 0 [my word]"), 1u);
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
 }
 
 TEST_F(KeloInstanceTest, AnArgumentThatIsNotUtf8StillCountsAsAQuitRequest) {
@@ -176,18 +182,18 @@ TEST_F(KeloInstanceTest, AnArgumentThatIsNotUtf8StillCountsAsAQuitRequest) {
     EXPECT_EQ(KeloProcess({"\xffquit"}).Wait(), 0);
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(Count("Show request from another instance"), 0u);
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
     // Without another instance it starts and ends at once.
     EXPECT_EQ(KeloProcess({"\xfe\xff"}).Wait(), 0);
     EXPECT_EQ(Count("[INFO ] Started"), 2u);
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
 }
 
 TEST_F(KeloInstanceTest, AFirstStartWithAWordStartsAndEndsAtOnce) {
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(Count("[INFO ] Started"), 1u);
     EXPECT_EQ(Count("Quit request 0 [quit]"), 1u);
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
 }
 
 TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance) {
@@ -196,7 +202,7 @@ TEST_F(KeloInstanceTest, TheMutexIsFreeAfterAKillAndTheNextStartIsAFirstInstance
         ASSERT_TRUE(WaitForLog("[INFO ] Started"));
         first.Kill();
     }
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
     KeloProcess next({});
     ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
@@ -215,7 +221,7 @@ TEST_F(KeloInstanceTest, TermAndHangUpEndTheSessionWithTheSettingsSaved) {
         ASSERT_EQ(kill(first.Pid(), sig), 0);
         EXPECT_EQ(first.Wait(30), 0);
         EXPECT_TRUE(kelo_test::FileExists(settings));
-        EXPECT_TRUE(MutexIsFree());
+        EXPECT_TRUE(MutexBecomesFree());
     }
 }
 
@@ -240,7 +246,7 @@ TEST_F(KeloInstanceTest, AnOpenNoticeOfATakenHotKeyEndsWithTheProgram) {
             ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
         EXPECT_EQ(first.Wait(30), 0);
         EXPECT_TRUE(kelo_test::FileExists(settings));
-        EXPECT_TRUE(MutexIsFree());
+        EXPECT_TRUE(MutexBecomesFree());
     }
     win::DestroyWindow(other);
 }
@@ -318,7 +324,7 @@ TEST_F(KeloInstanceTest, TheWindowsOpenFromTheTrayEndWithTheProgram) {
             if (std::string(c.windowClass) == "UserSettingWnd") {
                 EXPECT_NE(saved[L"USERSETTING_SIZE_LEFT"], L"0");
             }
-            EXPECT_TRUE(MutexIsFree());
+            EXPECT_TRUE(MutexBecomesFree());
         }
     }
 }
@@ -329,7 +335,7 @@ TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
     ASSERT_EQ(kill(first.Pid(), SIGINT), 0);
     EXPECT_EQ(first.Wait(30), 0);
     EXPECT_EQ(Count("Quit request 0 []"), 1u);
-    EXPECT_TRUE(MutexIsFree());
+    EXPECT_TRUE(MutexBecomesFree());
 }
 
 // One session, one kelo: a start with another runtime folder or on another
@@ -489,19 +495,19 @@ TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
     ASSERT_TRUE(xvfb.Started());
     KeloProcess kelo({});
     ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (kelo_test::RunProgram({"sh", "-c", "test $(xdotool search --onlyvisible --classname '^memo$' | wc -l) -eq 2"}) != 0 &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Into the first memo's text, then at once into the second's.
+    ASSERT_TRUE(kelo_test::WaitFor([] {
+        return kelo_test::RunProgram(
+                   {"sh", "-c", "test $(xdotool search --onlyvisible --classname '^memo$' | wc -l) -eq 2"}) == 0;
+    }));
+    // Into the first memo's text, then at once into the second's, each typed right
+    // after its click: a busy kelo reads the click and the keys together, and the
+    // keys still go to the memo clicked.
     for (const auto& [x, text] : {std::pair{390, "first"}, std::pair{690, "second"}}) {
         ASSERT_EQ(kelo_test::RunProgram({"xdotool", "mousemove", std::to_string(x), "300", "click", "1"}), 0);
         ASSERT_EQ(kelo_test::RunProgram({"xdotool", "type", "--delay", "20", text}), 0);
     }
     // The second memo's save comes after the first's would have.
-    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadMemoRows(dbPath)[ids[1]].text != "second" && std::chrono::steady_clock::now() < saved)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(kelo_test::WaitFor([&] { return ReadMemoRows(dbPath)[ids[1]].text == "second"; }, 20));
     kelo.Kill();
     auto rows = ReadMemoRows(dbPath);
     EXPECT_EQ(rows[ids[1]].text, "second");

@@ -104,3 +104,37 @@ TEST(InputTest, HotKeyIsRefusedWhenTakenOrFromAnotherThread) {
     EXPECT_TRUE(RegisterHotKey(b, 2, MOD_ALT, VK_SPACE));
     DestroyWindow(b);
 }
+
+// Typing that comes right after a click, read together with it (the program was
+// busy): the keys go to the window the click gave the keyboard to, as they would
+// on the system, and none to the one that had it when they were typed; also when
+// that one is gone by the time they are read.
+TEST(InputTest, KeysGoWhereTheKeyboardIsWhenTheyAreReadAfterAClickBeforeThem) {
+    kelo_test::TestHome home;
+    HWND first = MakeWindow();
+    HWND second = MakeWindow();
+    SetWindowPos(second, nullptr, 200, 0, 100, 30, SWP_NOZORDER);
+    SetForegroundWindow(first);
+    SetFocus(first);
+    Drain();
+    auto charsTo = [](const std::vector<MSG>& msgs, HWND h) {
+        std::wstring typed;
+        for (auto& m : msgs)
+            if (m.message == WM_CHAR && m.hwnd == h) typed += static_cast<wchar_t>(m.wParam);
+        return typed;
+    };
+
+    headless::Click(250, 10);
+    headless::TypeText(L"ab");
+    auto msgs = Drain();
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(charsTo(msgs, second), L"ab");
+    EXPECT_EQ(charsTo(msgs, first), L"");
+
+    headless::Click(50, 10);
+    headless::TypeText(L"c");
+    DestroyWindow(second);
+    msgs = Drain();
+    EXPECT_EQ(charsTo(msgs, first), L"c");
+    DestroyWindow(first);
+}
