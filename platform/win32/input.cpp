@@ -273,14 +273,20 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     }
     if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
     if (message == WM_MOUSEWHEEL) target = GetFocus();
+    HWND pressed;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         bool anyDown = DownLocked(s, VK_LBUTTON) || DownLocked(s, VK_RBUTTON) || DownLocked(s, VK_MBUTTON);
         bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
         if (isDown && !s.pressTarget) s.pressTarget = under;
-        if (!target && s.pressTarget && IsWindow(s.pressTarget)) target = s.pressTarget;
+        pressed = s.pressTarget;
         if (!anyDown) s.pressTarget = nullptr;
     }
+    // Looked up with the input state let go, as everyone else takes that state
+    // last: the window list's holders lock a thread's queue, and a move loop reads
+    // the buttons holding its queue, so the list taken under the state could
+    // deadlock with them.
+    if (!target && pressed && IsWindow(pressed)) target = pressed;
     if (!target) target = under;
     if (!target) return;
     InputEvent ev;

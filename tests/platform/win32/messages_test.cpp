@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/threads.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
 
 using namespace win;
 
@@ -375,6 +377,41 @@ TEST_F(MessagesTest, CaptionDragMovesTheWindowThroughWmMoving) {
     seen = Messages(TakeLog());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_SIZE), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVE), 0);
+}
+
+// As the display's thread delivers it: each move comes while the loop waits for
+// the next, and the window follows the pointer to where the button is let go. A
+// click before it is one nothing captures. The layer's locks are taken in one
+// order by every thread (the thread sanitizer tells, at the end of the run).
+TEST_F(MessagesTest, ADragDeliveredFromAnotherThreadMoveByMoveMovesTheWindow) {
+    HWND hwnd = Make(WS_POPUP | WS_VISIBLE, nullptr, 100, 100, 200, 100);
+    headless::Click(150, 110);
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), hwnd);
+    TakeLog();
+    auto logged = [](UINT msg, int count) {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        return std::count_if(g_log.begin(), g_log.end(), [&](const Logged& l) { return l.msg == msg; }) >= count;
+    };
+    const int moves = 10;
+    std::thread display([&] {
+        if (!kelo_test::WaitFor([&] { return logged(WM_NCLBUTTONDOWN, 1); })) return headless::MouseUp(150, 110);
+        for (int i = 1; i <= moves; ++i) {
+            headless::MouseMove(150 + 10 * i, 110 + 5 * i);
+            if (!kelo_test::WaitFor([&] { return logged(WM_MOVE, i); })) break;
+        }
+        headless::MouseUp(150 + 10 * moves, 110 + 5 * moves);
+    });
+    g_hitTest = HTCAPTION;
+    headless::MouseDown(150, 110);
+    Pump();  // in the move loop until the release
+    display.join();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r, (RECT{200, 150, 400, 250}));
+    auto seen = Messages(TakeLog());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVING), moves);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOVE), moves);
 }
 
 TEST_F(MessagesTest, ClicksActivateNotifyParentsAndDoubleClick) {
