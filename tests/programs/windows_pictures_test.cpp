@@ -3,17 +3,24 @@
 // window and the browser chooser.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <cairo.h>
+
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/toolkit/rich_edit.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
+#include "tests/support/shown_text.h"
 #include "tests/support/temp_dir.h"
 #include "query/memo_opener.h"
 #include "tests/programs/windows_test_env.h"
 #include "ui/about_wnd.h"
 #include "ui/browser_panel_wnd.h"
 #include "ui/menu_wnd.h"
+#include "ui/shadow_wnd.h"
 #include "ui/tray_menu.h"
 
 namespace {
@@ -50,8 +57,36 @@ TEST(WindowsPictures, TheTrayMenuWithItsHelpSubmenu) {
     win::headless::MouseMove(p.x, p.y);
     w.t().Pump();
     ASSERT_NE(menu->GetOpenSubmenu(), nullptr);
+    CTrayMenuWnd* help = menu->GetOpenSubmenu();
     WindowsTestEnv::Capture("tray_menu.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(menus[0]),
-                                                                    WindowsTestEnv::RectOf(menu->GetOpenSubmenu()->GetHWND())));
+                                                                    WindowsTestEnv::RectOf(help->GetHWND())));
+    // The commands of a user not signed in, each its name in its row, the row under
+    // the pointer lit; the help submenu beside that row with its two commands.
+    const struct {
+        CTrayMenuWnd* menu;
+        std::vector<std::wstring> names;
+    } menusShown[] = {{menu, {L"登录/注册", L"用户面板", L"帮助", L"设置", L"关于柯洛", L"退出"}},
+                      {help, {L"帮助指南", L"反馈"}}};
+    for (const auto& m : menusShown) {
+        dui::CListUI* list = m.menu->GetList();
+        ASSERT_EQ(list->GetCount(), static_cast<int>(m.names.size()));
+        for (int i = 0; i < list->GetCount(); ++i) {
+            dui::CControlUI* rowShown = list->GetItemAt(i);
+            dui::CControlUI* name = m.menu->GetPaintManager()->FindSubControlByName(rowShown, L"nameLbl");
+            EXPECT_TRUE(kelo_test::ShowsText(m.menu->GetHWND(), name, m.names[i], 0xFF000000)) << i;
+            const win::RECT& pos = rowShown->GetPos();
+            const std::uint32_t lit = m.menu == menu && i == 2 ? 0xE9F5FF : kWhite;
+            EXPECT_EQ(PixelAt(m.menu->GetHWND(), pos.right - 3, (pos.top + pos.bottom) / 2), lit) << i;
+        }
+    }
+    const win::RECT top = WindowsTestEnv::RectOf(menus[0]), beside = WindowsTestEnv::RectOf(help->GetHWND());
+    win::RECT helpRow = menu->GetList()->GetItemAt(2)->GetPos();
+    win::ClientToScreen(menus[0], reinterpret_cast<win::POINT*>(&helpRow));
+    win::RECT firstHelpRow = help->GetList()->GetItemAt(0)->GetPos();
+    win::ClientToScreen(help->GetHWND(), reinterpret_cast<win::POINT*>(&firstHelpRow));
+    EXPECT_EQ(beside.left, top.right + 1);
+    EXPECT_EQ(firstHelpRow.top, helpRow.top);
+    EXPECT_EQ(beside.right - beside.left, top.right - top.left);
 }
 
 TEST(WindowsPictures, TheItemMenu) {
@@ -67,17 +102,22 @@ TEST(WindowsPictures, TheItemMenu) {
     EXPECT_TRUE(r.left <= 600 && r.right > 600 && r.top <= 600 && r.bottom > 600);
     EXPECT_LE(600 - r.left, 8);
     EXPECT_LE(600 - r.top, 8);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* text;
+    } commands[] = {{L"menu_Modify", L"  修  改"}, {L"menu_AddToList", L"加入使用"}, {L"menu_Delete", L"  删  除"}};
     int lastTop = -1;
-    for (const wchar_t* item : {L"menu_Modify", L"menu_AddToList", L"menu_Delete"}) {
-        dui::CControlUI* control = menu->GetPaintManager()->FindControl(item);
-        ASSERT_NE(control, nullptr) << item;
-        EXPECT_TRUE(control->IsVisible()) << item;
+    for (const auto& item : commands) {
+        auto* control = dynamic_cast<dui::CContainerUI*>(menu->GetPaintManager()->FindControl(item.name));
+        ASSERT_NE(control, nullptr) << item.name;
+        EXPECT_TRUE(control->IsVisible()) << item.name;
         const win::RECT& pos = control->GetPos();
-        EXPECT_GT(pos.bottom, pos.top) << item;
-        EXPECT_GT(pos.top, lastTop) << item;  // one below the other, in this order
+        EXPECT_EQ(pos.bottom - pos.top, 22) << item.name;
+        EXPECT_GT(pos.top, lastTop) << item.name;  // one below the other, in this order
         lastTop = pos.top;
-        EXPECT_EQ(PixelAt(hwnd, pos.left + 1, pos.top + 1), kWhite) << item;
-        EXPECT_GT(PixelsOtherThan(hwnd, control, kWhite), 20) << item;  // its text is drawn
+        EXPECT_EQ(PixelAt(hwnd, pos.left + 1, pos.top + 1), kWhite) << item.name;
+        ASSERT_EQ(control->GetCount(), 1) << item.name;
+        EXPECT_TRUE(kelo_test::ShowsText(hwnd, control->GetItemAt(0), item.text, 0xFF000000)) << item.name;
     }
     win::DestroyWindow(hwnd);  // before its owner goes
 }
@@ -90,6 +130,38 @@ TEST(WindowsPictures, GuideStepZeroBesideTheBox) {
     ASSERT_TRUE(step->IsPromptOpen());
     WindowsTestEnv::Capture("guide_step0.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(w.box().GetHWND()),
                                                                       WindowsTestEnv::RectOf(step->GetPromptHwnd())));
+    // Its picture (the bubble that says where the panel opens) whole and as it is,
+    // just right of the box and a little below its top.
+    // The picture is the prompt's shadow, drawn around it.
+    const win::HWND promptHwnd = step->GetPromptHwnd();
+    auto* promptWnd = ObjectOf<CGuideWnd>(promptHwnd);
+    ASSERT_TRUE(promptWnd != nullptr && promptWnd->GetShadow() != nullptr);
+    const win::HWND prompt = promptWnd->GetShadow()->GetHWND();
+    const win::RECT box = WindowsTestEnv::RectOf(w.box().GetHWND()), p = WindowsTestEnv::RectOf(promptHwnd);
+    const win::RECT r = WindowsTestEnv::RectOf(prompt);
+    cairo_surface_t* picture =
+        cairo_image_surface_create_from_png(KELO_BINARY_DIR "/bin/skin/zq_new_prompt_open.png");
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+    EXPECT_EQ(p.left, box.right + 8);
+    EXPECT_EQ(p.top, box.top + 20);
+    EXPECT_EQ(p.left - r.left, r.right - p.right);
+    EXPECT_EQ(p.top - r.top, r.bottom - p.bottom);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    int differ = 0, opaque = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t want = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+            opaque += (want >> 24) == 0xFF;
+            differ += win::headless::WindowPixel(prompt, x, y) != want;
+        }
+    cairo_surface_destroy(picture);
+    EXPECT_GT(opaque, width * height / 2);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(WindowsPictures, TwoMemos) {
@@ -101,6 +173,29 @@ TEST(WindowsPictures, TwoMemos) {
     ASSERT_EQ(list.size(), 2u);
     WindowsTestEnv::Capture("memos.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(list[0]->GetHWND()),
                                                                 WindowsTestEnv::RectOf(list[1]->GetHWND())));
+    // Side by side, the newer one left of the older; each a pale yellow note with a
+    // darker band on top and its own text in it.
+    const win::RECT first = WindowsTestEnv::RectOf(list[0]->GetHWND()), second = WindowsTestEnv::RectOf(list[1]->GetHWND());
+    EXPECT_EQ(first.top, second.top);
+    EXPECT_EQ(second.left, first.left - 200);
+    const wchar_t* texts[] = {L"买牛奶\n周五交报告", L"kelo: double Alt opens the box"};
+    for (int i = 0; i < 2; ++i) {
+        CMemoWnd* memo = list[i];
+        const win::HWND h = memo->GetHWND();
+        const win::RECT r = WindowsTestEnv::RectOf(h);
+        EXPECT_EQ(r.right - r.left, 181) << i;
+        EXPECT_EQ(PixelAt(h, 90, 12), 0xF8F7B6u) << i;
+        EXPECT_EQ(PixelAt(h, r.right - r.left - 8, r.bottom - r.top - 8), 0xFCFBB2u) << i;
+        // The text field keeps no caret for this check: the keyboard goes elsewhere.
+        memo->GetPaintManager()->SetFocus(nullptr);
+        dui::CControlUI* edit = memo->GetEdit();
+        const win::RECT& e = edit->GetPos();
+        kelo_test::TextPlace place;
+        place.rect = {e.left + 2, e.top + 2, e.right - 2, e.bottom - 2};
+        place.font = 0;
+        place.style = dui::kTextWordBreak;
+        EXPECT_TRUE(kelo_test::ShowsText(h, edit, texts[i], 0xFF000000, place)) << i;
+    }
 }
 
 TEST(WindowsPictures, TheAboutWindow) {
@@ -112,19 +207,48 @@ TEST(WindowsPictures, TheAboutWindow) {
     about->ShowWindow(true, false);
     w.t().Pump();
     WindowsTestEnv::Capture("about.png", WindowsTestEnv::RectOf(hwnd));
-    // A white window of 400 x 300 with the product's name, the version and its
-    // edition mark, the link to the site and the logo drawn.
+    // A white window of 400 x 300 with its title, the logo, one row with the
+    // product's name, the version and its edition mark and the link to the site
+    // (a link's blue), and the line on how to call the box, pale, below it.
     const win::RECT r = WindowsTestEnv::RectOf(hwnd);
     EXPECT_EQ(r.right - r.left, 400);
     EXPECT_EQ(r.bottom - r.top, 300);
     EXPECT_EQ(PixelAt(hwnd, 380, 150), kWhite);
     dui::CPaintManagerUI* pm = about->GetPaintManager();
-    ASSERT_NE(pm->FindControl(L"aboutLabel"), nullptr);
-    EXPECT_EQ(pm->FindControl(L"aboutLabel")->GetText(), L"0.8.1.1051 K");
-    EXPECT_GT(PixelsOtherThan(hwnd, pm->FindControl(L"aboutLabel"), kWhite), 0);
-    ASSERT_NE(pm->FindControl(L"doWeb"), nullptr);
-    EXPECT_EQ(pm->FindControl(L"doWeb")->GetText(), L"访问官网");
-    EXPECT_GT(PixelsOtherThan(hwnd, pm->FindControl(L"doWeb"), kWhite), 0);
+    dui::CControlUI* version = pm->FindControl(L"aboutLabel");
+    ASSERT_NE(version, nullptr);
+    auto* row = dynamic_cast<dui::CContainerUI*>(version->GetParent());
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetCount(), 3);
+    auto* root = dynamic_cast<dui::CContainerUI*>(pm->GetRoot());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetCount(), 4);
+    auto* titleRow = dynamic_cast<dui::CContainerUI*>(root->GetItemAt(0));
+    auto* lineRow = dynamic_cast<dui::CContainerUI*>(root->GetItemAt(3));
+    ASSERT_TRUE(titleRow != nullptr && titleRow->GetCount() == 2 && lineRow != nullptr && lineRow->GetCount() == 1);
+    const struct {
+        const char* what;
+        dui::CControlUI* control;
+        const wchar_t* text;
+        std::uint32_t colour;
+    } texts[] = {
+        {"the title", titleRow->GetItemAt(1), L"关于", 0xFF000000},
+        {"the name", row->GetItemAt(0), L"柯洛", 0xFF333333},
+        {"the version", version, L"0.8.1.1051 K", 0xFF333333},
+        {"the link", row->GetItemAt(2), L"访问官网", 0xFF0000CC},
+        {"the line below", lineRow->GetItemAt(0), L"柯洛 · 按两下 Alt 键即可随时唤出搜索框", 0xFFCCCCCC},
+    };
+    for (const auto& t : texts) EXPECT_TRUE(kelo_test::ShowsText(hwnd, t.control, t.text, t.colour)) << t.what;
+    // The name, the version and the link one after the other on one line, below the
+    // logo and about the middle of the window.
+    const win::RECT& name = row->GetItemAt(0)->GetPos();
+    const win::RECT& link = row->GetItemAt(2)->GetPos();
+    EXPECT_EQ(name.top, version->GetPos().top);
+    EXPECT_EQ(link.top, version->GetPos().top);
+    EXPECT_LE(name.right, version->GetPos().left);
+    EXPECT_LE(version->GetPos().right, link.left);
+    EXPECT_GE(name.top, 120);
+    EXPECT_LT(std::abs((name.left + link.right) / 2 - 200), 40);
     // The logo: 80 x 80 at 150 from the left below the caption band.
     int logo = 0;
     for (int y = 40; y < 110; y += 2)
