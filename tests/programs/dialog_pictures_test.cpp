@@ -3,11 +3,14 @@
 // for what it must show.
 #include <gtest/gtest.h>
 
+#include "platform/toolkit/container.h"
 #include "platform/toolkit/layouts.h"
 #include "platform/toolkit/list.h"
+#include "platform/toolkit/option.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/support/shown_text.h"
 #include "ui/dialog_openers.h"
 #include "ui/feedback_wnd.h"
 #include "ui/settings_wnd.h"
@@ -17,15 +20,26 @@
 
 namespace {
 
-// Whether something is drawn over a control's area: more than its background colour.
-bool Drawn(win::HWND h, const dui::CControlUI* control) {
-    const win::RECT& r = control->GetPos();
-    auto at = [h](int x, int y) { return win::headless::WindowPixel(h, x, y); };
-    const std::uint32_t background = at(r.left, r.top);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            if (at(x, y) != background) return true;
-    return false;
+// What a window shows at a point of its own, opaque (0xRRGGBB).
+std::uint32_t PixelAt(win::HWND h, int x, int y) { return win::headless::WindowPixel(h, x, y) & 0xFFFFFF; }
+
+// The one control among those below parent that shows text (none when no control
+// or more than one does).
+dui::CControlUI* WithText(dui::CControlUI* parent, const std::wstring& text) {
+    dui::CControlUI* found = nullptr;
+    int n = 0;
+    std::vector<dui::CControlUI*> open{parent};
+    while (!open.empty()) {
+        dui::CControlUI* c = open.back();
+        open.pop_back();
+        if (c->GetText() == text) {
+            found = c;
+            ++n;
+        }
+        if (auto* ctn = dynamic_cast<dui::CContainerUI*>(c))
+            for (int i = 0; i < ctn->GetCount(); ++i) open.push_back(ctn->GetItemAt(i));
+    }
+    return n == 1 ? found : nullptr;
 }
 
 template <class Window>
@@ -47,12 +61,41 @@ TEST(DialogPictures, SettingsOnEachPage) {
     ASSERT_EQ(found.size(), 1u);
     auto* w = dynamic_cast<CSettingsWnd*>(t.app().FindWindowObject(found[0]));
     ASSERT_NE(w, nullptr);
-    const char* names[] = {"settings_general.png", "settings_account.png", "settings_look.png",
-                           "settings_browser.png"};
+    // Each page: its option lit on the left, its own controls with their texts.
+    const struct {
+        const char* picture;
+        const wchar_t* option;
+        const wchar_t* page;
+        std::vector<std::pair<std::wstring, std::uint32_t>> texts;
+    } pages[] = {
+        {"settings_general.png", L"normalOpt", L"normalCtn",
+         {{L"自动更新", 0xFF000000}, {L"开机时自动启动", 0xFF000000}, {L"每次使用后自动隐藏", 0xFF000000}}},
+        {"settings_account.png", L"customOpt", L"customCtn", {{L"修改登录密码", 0xFFFFFFFF}}},
+        {"settings_look.png", L"individuationOpt", L"individuationCtn",
+         {{L"边框颜色:", 0xFF000000}, {L"输入框透明度:", 0xFF000000}, {L"打开输入框默认logo提示", 0xFF000000}}},
+        // No browser is known yet: the change button waits, greyed.
+        {"settings_browser.png", L"browserOpt", L"broserOpt",
+         {{L"默认浏览器", 0xFF000000}, {L"正在查找", 0xFFA7A6AA}, {L"打开浏览器主页设置：", 0xFF000000}}},
+    };
+    dui::CPaintManagerUI* pm = w->GetPaintManager();
+    auto* tabs = static_cast<dui::CTabLayoutUI*>(pm->FindControl(L"tabSettings"));
+    ASSERT_NE(tabs, nullptr);
     for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE(pages[tab].picture);
         w->SelectTab(tab);
         t.Pump();
-        t.Capture(names[tab], found[0]);
+        t.Capture(pages[tab].picture, found[0]);
+        dui::CControlUI* page = pm->FindControl(pages[tab].page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(tabs->GetItemAt(tabs->GetCurSel()), page);
+        EXPECT_TRUE(page->IsVisible());
+        for (const wchar_t* option : {L"normalOpt", L"customOpt", L"individuationOpt", L"browserOpt"}) {
+            auto* o = dynamic_cast<dui::COptionUI*>(pm->FindControl(option));
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->IsSelected(), option == std::wstring(pages[tab].option)) << std::wstring(option).size();
+        }
+        for (const auto& [text, colour] : pages[tab].texts)
+            EXPECT_TRUE(kelo_test::ShowsText(found[0], WithText(page, text), text, colour)) << text.size();
     }
     win::DestroyWindow(found[0]);
     t.Pump();
@@ -74,9 +117,8 @@ TEST(DialogPictures, SignInWithARefusal) {
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->GetText(), L"密码不正确");
     EXPECT_GT(prompt->GetPos().right, prompt->GetPos().left);
-    EXPECT_TRUE(Drawn(h, prompt));
+    EXPECT_TRUE(kelo_test::ShowsText(h, prompt, L"密码不正确", 0xFFFF6668));
     EXPECT_EQ(pm->FindControl(L"accountEdit")->GetText(), L"someone@example.cn");
-    EXPECT_TRUE(Drawn(h, pm->FindControl(L"accountEdit")));
     win::DestroyWindow(h);
     t.Pump();
 }
@@ -100,7 +142,7 @@ TEST(DialogPictures, FeedbackWithItsNoteAndThanks) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->IsVisible());
     EXPECT_EQ(hint->GetText(), L"请输入正确电话号码，QQ，电子邮箱");
-    EXPECT_TRUE(Drawn(h, hint));
+    EXPECT_TRUE(kelo_test::ShowsText(h, hint, L"请输入正确电话号码，QQ，电子邮箱", 0xFFAC0000));
     EXPECT_TRUE(t.env().SentNames().empty());
     // A good contact sends it and shows the thank-you page.
     w->GetPaintManager()->FindControl(L"contactEdt")->SetText(L"12345");
@@ -109,7 +151,8 @@ TEST(DialogPictures, FeedbackWithItsNoteAndThanks) {
     t.Capture("feedback_thanks.png", h);
     EXPECT_EQ(pages->GetCurSel(), 1);
     EXPECT_EQ(t.env().SentNames(), std::vector<std::wstring>{L"FeedbackComm"});
-    EXPECT_TRUE(Drawn(h, pages->GetItemAt(1)));
+    EXPECT_TRUE(kelo_test::ShowsText(h, WithText(pages->GetItemAt(1), L"感谢您的反馈"), L"感谢您的反馈", 0xFF555555));
+    EXPECT_FALSE(pages->GetItemAt(0)->IsVisible());
     win::DestroyWindow(h);
     t.Pump();
 }
@@ -157,6 +200,12 @@ TEST(DialogPictures, TheStandaloneEditorWithItsNote) {
     e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
     t.Pump();
     t.Capture("editor_standalone_note.png", found[0]);
+    // The note says what is missing (the prompt) in its bubble, and the window stays.
+    dui::CPaintManagerUI* pm = e->GetPaintManager();
+    ASSERT_NE(pm->FindControl(L"noteCtn"), nullptr);
+    EXPECT_TRUE(pm->FindControl(L"noteCtn")->IsVisible());
+    EXPECT_TRUE(kelo_test::ShowsText(found[0], pm->FindControl(L"noteLbl"), L"请输入引导符", 0xFFFF6668));
+    EXPECT_TRUE(win::IsWindowVisible(found[0]));
     win::DestroyWindow(found[0]);
     t.Pump();
 }
