@@ -236,8 +236,7 @@ TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
     // would take 30 s in all: the exchange ends at the sum of its three bounds.
     const Timeouts limits{1000, 400, 400};
     SetDefaultTimeouts(limits);
-    ASSERT_EQ(ExchangeLimitMs(limits), 1800u);
-    EXPECT_EQ(ExchangeLimitMs(Timeouts{}), 120000u);
+    const auto bounds = std::chrono::milliseconds(limits.connectMs + limits.sendMs + limits.receiveMs);
     // The body comes byte after byte, so fast that the reader always finds one waiting.
     peer.Script(R"({"/body": {"fault": "slow", "body": ")" + std::string(3000, 'b') + R"(", "chunk": 1,
                               "delay_ms": 10},
@@ -251,6 +250,8 @@ TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
         EXPECT_TRUE(!x.sent || x.readFailed);
         EXPECT_EQ(x.error, ERROR_WINHTTP_TIMEOUT);
         EXPECT_LT(x.body.size(), 3000u);
+        // Not a bound of one piece (none is ever reached), nor the whole answer.
+        EXPECT_GE(took, bounds);
         EXPECT_LT(took, std::chrono::seconds(20));
     }
 }
