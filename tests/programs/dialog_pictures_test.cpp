@@ -10,6 +10,7 @@
 #include "platform/toolkit/paint_manager.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/programs/windows_test_env.h"
 #include "tests/support/shown_text.h"
 #include "ui/dialog_openers.h"
 #include "ui/feedback_wnd.h"
@@ -167,6 +168,33 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     auto* p = dynamic_cast<CUserSettingsWnd*>(t.app().FindWindowObject(found[0]));
     ASSERT_NE(p, nullptr);
     t.Capture("panel_in_use.png", found[0]);
+    dui::CPaintManagerUI* pm = p->GetPaintManager();
+    // The rows in sight, each its prompt in black over its note in grey; the option
+    // of the view shown is the one lit.
+    auto rowsShown = [&](const wchar_t* option, const wchar_t* other) {
+        auto* lit = dynamic_cast<dui::COptionUI*>(pm->FindControl(option));
+        auto* unlit = dynamic_cast<dui::COptionUI*>(pm->FindControl(other));
+        ASSERT_TRUE(lit != nullptr && unlit != nullptr);
+        EXPECT_TRUE(lit->IsSelected());
+        EXPECT_FALSE(unlit->IsSelected());
+        dui::CListUI* list = p->GetList();
+        const win::RECT& view = list->GetPos();
+        int seen = 0;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            dui::CControlUI* row = list->GetItemAt(i);
+            dui::CControlUI* prompt = pm->FindSubControlByName(row, L"colorLbl");
+            dui::CControlUI* note = pm->FindSubControlByName(row, L"nameLbl");
+            ASSERT_TRUE(prompt != nullptr && note != nullptr) << i;
+            if (!prompt->IsVisible() || row->GetPos().top < view.top || row->GetPos().bottom > view.bottom) continue;
+            ++seen;
+            EXPECT_FALSE(prompt->GetText().empty()) << i;
+            EXPECT_TRUE(kelo_test::ShowsText(found[0], prompt, prompt->GetText(), 0xFF000000)) << i;
+            EXPECT_TRUE(kelo_test::ShowsText(found[0], note, note->GetText(), 0xFFA0A0A0)) << i;
+            EXPECT_LE(prompt->GetPos().bottom, note->GetPos().top) << i;
+        }
+        EXPECT_GE(seen, 5);
+    };
+    rowsShown(L"existBtn", L"moreItemBtn");
     p->GetPaintManager()->FindControl(L"moreItemBtn")->Activate();
     // The veil fades on the panel's timer; the picture shows the list after it.
     ASSERT_TRUE(t.PumpUntil([&] {
@@ -176,12 +204,49 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     p->GetList()->EnsureVisible(p->GetList()->GetCount() - 1);
     t.Pump();
     t.Capture("panel_more_with_add_row.png", found[0]);
+    rowsShown(L"moreItemBtn", L"existBtn");
+    // The add row last, its button in place of the texts.
+    dui::CControlUI* addRow = p->GetList()->GetItemAt(p->GetList()->GetCount() - 1);
+    dui::CControlUI* add = pm->FindSubControlByName(addRow, L"imgBtn");
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->IsVisible());
+    EXPECT_LE(addRow->GetPos().bottom, p->GetList()->GetPos().bottom);
     p->ShowEmbeddedWindow(0x211, 2, 2);
     t.Pump();
     t.Capture("editor_embedded.png", found[0]);
+    // A window over the list, with its label and its help link; the list is gone.
+    auto embedded = [&]() -> dui::WindowImplBase* {
+        const win::HWND child = win::GetWindow(found[0], win::GW_CHILD);
+        return child != nullptr ? ObjectOf<dui::WindowImplBase>(child) : nullptr;
+    };
+    EXPECT_FALSE(pm->FindControl(L"showCtn")->IsVisible());
+    dui::WindowImplBase* editor = embedded();
+    ASSERT_NE(editor, nullptr);
+    {
+        const win::HWND h = editor->GetHWND();
+        win::RECT r{}, panel{};
+        win::GetWindowRect(h, &r);
+        win::GetWindowRect(found[0], &panel);
+        // Below the panel's caption, as wide as the panel (a child, it is cut at the
+        // panel's bottom).
+        EXPECT_EQ(r.top, panel.top + 50);
+        EXPECT_EQ(r.left, panel.left);
+        EXPECT_EQ(r.right, panel.right);
+        dui::CControlUI* root = editor->GetPaintManager()->GetRoot();
+        EXPECT_TRUE(kelo_test::ShowsText(h, WithText(root, L"简要说明："), L"简要说明：", 0xFF606060));
+        EXPECT_TRUE(kelo_test::ShowsText(h, editor->GetPaintManager()->FindControl(L"openHelp"), L"查看帮助", 0xFF009FFF));
+    }
     t.box().ShowUserPanel(0x111, false, false);
     t.Pump();
     t.Capture("sign_embedded.png", found[0]);
+    // The sign-in form in its place (no title bar of its own there) with its two links.
+    dui::WindowImplBase* sign = embedded();
+    ASSERT_NE(sign, nullptr);
+    {
+        dui::CPaintManagerUI* spm = sign->GetPaintManager();
+        EXPECT_TRUE(kelo_test::ShowsText(sign->GetHWND(), spm->FindControl(L"signupBtn"), L"{l}注册帐号{/l}", 0xFFA9C2D6));
+        EXPECT_TRUE(kelo_test::ShowsText(sign->GetHWND(), spm->FindControl(L"pwdLostBtn"), L"{l}忘记密码{/l}", 0xFFA9C2D6));
+    }
     win::DestroyWindow(found[0]);
     t.Pump();
 }

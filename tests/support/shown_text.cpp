@@ -87,7 +87,9 @@ int ChannelGap(std::uint32_t a, std::uint32_t b) {
         dui::CCanvas canvas(expected.data(), width, height, false);
         canvas.PushClip({left, top, right, bottom});
         if (layout.html)
-            dui::CRenderEngine::DrawHtmlText(canvas, manager, layout.rect, text, colour, layout.font, layout.style);
+            // A control that colours its text colours its links too.
+            dui::CRenderEngine::DrawHtmlText(canvas, manager, layout.rect, text, colour, layout.font, layout.style,
+                                             colour);
         else
             dui::CRenderEngine::DrawText(canvas, manager, layout.rect, text, colour, layout.font, layout.style);
         canvas.Pop();
