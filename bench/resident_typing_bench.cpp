@@ -1,8 +1,9 @@
 // The memory of a kelo that stays up: a real kelo on a virtual X server, its
 // web suggestions asked from the tests' loopback peer, is typed into through
 // XTest with 1,000 different queries, each waited for until the peer has been
-// asked for it; its resident anonymous memory (RssAnon) is printed at the 100th
-// and at the 1,000th query, with the growth between them. A plain program, not a
+// asked for it and the box shows its answer, and each erased until the box is
+// back to its bare field; its resident anonymous memory (RssAnon) is printed at
+// the 100th and at the 1,000th query, with the growth between them. A plain program, not a
 // timed test; the goal is less than 1 MB of growth.
 // Arguments: the number of queries (1000), and another build's kelo to measure
 // instead of this build's (for a figure before and after a change).
@@ -95,6 +96,40 @@ bool WaitForQuery(const peers::MakerPeer& peer, int& seen, const std::string& qu
     return false;
 }
 
+// The box's height on the display (0 when it cannot be read).
+int HeightOf(Display* dpy, Window w) {
+    XWindowAttributes a{};
+    return w != 0 && XGetWindowAttributes(dpy, w, &a) ? a.height : 0;
+}
+
+// Waits (bounded) until done() holds.
+template <class Done>
+bool WaitUntil(Done done, int seconds = 10) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether the keyboard is in w or one of its windows.
+bool HoldsKeyboard(Display* dpy, Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != None) {
+        if (focus == w) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, focus, &root, &parent, &children, &n)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        focus = parent;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,11 +150,13 @@ int main(int argc, char** argv) {
     Window box = 0;
     while (!(box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true)) && Clock::now() < shownBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The start is over once its guide step shows beside the box.
+    const bool started = box != 0 && WaitUntil([&] { return kelo_test::GuideStepShows(dpy, root); }, 20);
     // A click into the box's text field gives it the keyboard, as a user's does
     // (there is no window manager to give it the focus).
     XWindowAttributes a{};
-    if (box && XGetWindowAttributes(dpy, box, &a)) {
+    bool typing = false;
+    if (started && XGetWindowAttributes(dpy, box, &a)) {
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(dpy, box, root, a.width / 2, a.height / 2, &x, &y, &child);
@@ -127,7 +164,15 @@ int main(int argc, char** argv) {
         XTestFakeButtonEvent(dpy, 1, True, 0);
         XTestFakeButtonEvent(dpy, 1, False, 0);
         XFlush(dpy);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        typing = WaitUntil([&] { return HoldsKeyboard(dpy, box); });
+    }
+    const int bare = HeightOf(dpy, box);
+    if (!typing || bare == 0) {
+        std::fprintf(stderr, "the box %s: nothing measured\n", !started ? "never finished its start" : "never took the keyboard");
+        waitpid(SpawnQuiet({kKelo, "quit"}), nullptr, 0);
+        waitpid(pid, nullptr, 0);
+        XCloseDisplay(dpy);
+        return 1;
     }
 
     Keyboard keys(dpy);
@@ -138,22 +183,25 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= queries && !lost; ++i) {
         const std::string q = Query(i);
         keys.Type(q);
-        if (!WaitForQuery(peer, seen, q)) {
+        // The answer is handled on the request's thread after the peer was asked: the
+        // box shows it when it is.
+        const bool asked = WaitForQuery(peer, seen, q);
+        const bool shown = asked && WaitUntil([&] { return HeightOf(dpy, box) > bare; });
+        keys.Erase(q.size());
+        const bool erased = shown && WaitUntil([&] { return HeightOf(dpy, box) == bare; });
+        if (!erased) {
             // Nothing measured is worth printing then: say why.
             lost = true;
-            std::fprintf(stderr, "query %d (%s) never reached the peer, which was asked %d times:\n", i, q.c_str(),
+            std::fprintf(stderr, "query %d (%s) %s; the peer was asked %d times:\n", i, q.c_str(),
+                         !asked ? "never reached the peer" : !shown ? "was never answered in the box" : "was never erased",
                          peer.RequestCount());
             for (int n = 1; n <= std::min(peer.RequestCount(), 10); ++n)
                 std::fprintf(stderr, "  %s\n", peer.Request(n).target.c_str());
             std::ifstream log(home.ConfigHome() + "/Tarnel/log/zq.log");
             for (std::string line; std::getline(log, line);) std::fprintf(stderr, "  log: %s\n", line.c_str());
         }
-        // The answer is handled on the request's thread after the peer was asked.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        keys.Erase(q.size());
         if (i == 100) at100 = ProcessStatusKb(pid, "RssAnon");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     atEnd = ProcessStatusKb(pid, "RssAnon");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     waitpid(SpawnQuiet({kKelo, "quit"}), nullptr, 0);
