@@ -60,18 +60,18 @@ TEST(MemoPlace, FirstRowCascadeAndFallback) {
 class MemoTest : public ::testing::Test {
 protected:
     MemoTest() {
-        // The workers the start leaves running (the reading of the search folders)
-        // end first: the tests count the save workers against what is left.
-        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() == 0; });
-        baseThreads = w.app().GetThreadRegistry().ThreadCount();
+        // The work the start leaves running (the reading of the search folders) is
+        // over first, so that every worker from then on is a memo's save.
+        started = w.t().PumpUntil([&] { return w.app().GetThreadRegistry().LiveWorkerCount() == 0; });
         baseWaiters = w.t().clock().Waiters();
         w.t().clock().SetAutoAdvance(false);
     }
+    void SetUp() override { ASSERT_TRUE(started) << "the start's work never ended"; }
     ~MemoTest() override {
         // Pending save workers end before the environment does.
         w.t().clock().SetAutoAdvance(true);
         w.t().clock().Advance(5000);
-        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().ThreadCount() <= baseThreads; });
+        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().LiveWorkerCount() == 0; });
     }
     std::vector<MemoRecord> Rows() {
         std::vector<MemoRecord> rows;
@@ -90,15 +90,16 @@ protected:
             }
         return false;
     }
-    // Every save worker sleeps on the clock until a later time, or has ended, and what
-    // the ended ones posted is handled: nothing more happens until the clock moves. A
-    // worker just woken by the clock still counts as a waiter until it runs, so the
-    // ones whose time has come must be gone too.
+    // Every save worker the memos started sleeps on the clock until a later time, or
+    // has ended, and what the ended ones posted is handled: nothing more happens
+    // until the clock moves. Each worker that is still at work is one the clock does
+    // not hold; a worker just woken by the clock still counts as a waiter until it
+    // runs, so the ones whose time has come must be gone too.
     void Quiet() {
         ASSERT_TRUE(w.t().PumpUntil([&] {
             return w.t().clock().DueWaiters() == 0 &&
                    w.t().clock().Waiters() - baseWaiters ==
-                       static_cast<int>(w.app().GetThreadRegistry().ThreadCount() - baseThreads);
+                       static_cast<int>(w.app().GetThreadRegistry().LiveWorkerCount());
         }));
         w.t().Pump();
     }
@@ -123,7 +124,7 @@ protected:
     }
 
     WindowsTestEnv w;
-    size_t baseThreads = w.app().GetThreadRegistry().ThreadCount();
+    bool started = false;
     int baseWaiters = w.t().clock().Waiters();
     kelo_test::MessageBoxAnswerer boxes{"memo_box"};
 };
@@ -363,7 +364,13 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
     w.t().Pump();
     Quiet();
     ASSERT_EQ(w.memos().List().size(), 10u);
-    EXPECT_EQ(w.app().GetThreadRegistry().ThreadCount(), baseThreads);
+    // The rows are marked now: a save started by putting them back would write its
+    // memo's text over the mark once both delays are over.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(db.SaveMemo(L"mark", 100 + 30 * i, 200, 281 + 30 * i, 360, "BACK" + std::to_string(i), false, false));
+    Advance(200);
+    Advance(2000);
+    for (const MemoRecord& r : Rows()) EXPECT_EQ(r.text, L"mark") << r.id;
     EXPECT_EQ(win::GetActiveWindow(), activeBefore);
     for (CMemoWnd* memo : w.memos().List()) {
         EXPECT_NE(win::GetFocus(), memo->GetHWND()) << memo->GetId();
@@ -377,6 +384,7 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
     EXPECT_TRUE(w.t().PumpUntil([&] { return RowOf(memo, row) && row.left == 500; }));
     EXPECT_EQ(row.left, 500);
     EXPECT_EQ(row.text, L"stored text 3");
+    EXPECT_EQ(Rows().size(), 10u);
 }
 
 // A memo made by the note keyword or the add button takes the keyboard into its
