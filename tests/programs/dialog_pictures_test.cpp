@@ -21,9 +21,6 @@
 
 namespace {
 
-// What a window shows at a point of its own, opaque (0xRRGGBB).
-std::uint32_t PixelAt(win::HWND h, int x, int y) { return win::headless::WindowPixel(h, x, y) & 0xFFFFFF; }
-
 // The one control among those below parent that shows text (none when no control
 // or more than one does).
 dui::CControlUI* WithText(dui::CControlUI* parent, const std::wstring& text) {
