@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <set>
+#include <vector>
 
 #include "platform/win32/error.h"
 #include "platform/win32/file_handles.h"
@@ -223,6 +227,38 @@ TEST(CrtFiles, OpenModesAccessAndReadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(DeleteFileW(L"c:\\nowhere\\x"));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A named pipe put at a file's name is refused at once by every open mode and
+// by a copy, instead of holding the caller until some writer comes; a device
+// still opens.
+TEST(CrtFiles, ANamedPipeIsRefusedWithoutWaiting) {
+    TestHome home;
+    const std::string pipe = home.DriveC() + "/pipe.zq";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<std::vector<int>> opening = std::async(std::launch::async, [] {
+        std::vector<int> results;
+        for (const wchar_t* mode : {L"rb", L"ab+", L"wb+", L"wb"}) {
+            FILE* fp = nullptr;
+            results.push_back(_wfopen_s(&fp, L"c:\\pipe.zq", mode));
+            if (fp) fclose(fp);
+        }
+        results.push_back(CopyFileW(L"c:\\pipe.zq", L"c:\\copy.zq", FALSE) ? 0 : -1);
+        return results;
+    });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "an open waits on the pipe";
+        // Lets the waiting open go, so that the test ends.
+        for (int i = 0; i < 8 && opening.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready; ++i) {
+            const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+    }
+    EXPECT_EQ(opening.get(), (std::vector<int>{EACCES, EACCES, EACCES, EACCES, -1}));
+    EXPECT_FALSE(FileExists(home.DriveC() + "/copy.zq"));
+    FILE* fp = nullptr;
+    ASSERT_EQ(_wfopen_s(&fp, L"/dev/null", L"rb"), 0);
+    fclose(fp);
 }
 
 TEST(CrtFiles, FoldersOneLevelAtATime) {
