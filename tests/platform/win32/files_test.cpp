@@ -7,14 +7,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "platform/win32/error.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -334,6 +339,44 @@ TEST(CrtFiles, CopyMoveAndTimes) {
     // 1970-01-01 is 116444736000000000 units of 100 ns after 1601-01-01.
     FILETIME epoch = FileTimeFromUnix(0);
     EXPECT_EQ((static_cast<std::uint64_t>(epoch.dwHighDateTime) << 32) | epoch.dwLowDateTime, 116444736000000000ull);
+}
+
+// Names whose bytes are no UTF-8 (an archive's or another system's) are listed,
+// drawn as a desktop shows them, and lead back to their own bytes; a UTF-8 name
+// beside them stays as it is.
+TEST(Find, NamesThatAreNoUtf8AreListedAndLeadToTheirOwnFile) {
+    TestHome home;
+    const std::string c = home.DriveC();
+    MakeDirs(c + "/apps");
+    const struct {
+        std::string bytes;
+        std::wstring name;
+        std::string drawn;
+    } files[] = {
+        {"zqlatin\xe9.desktop", L"zqlatin\xdce9.desktop", "zqlatin\xef\xbf\xbd.desktop"},
+        {"zq\xc3\xa9t\xc3.txt", L"zq\x00e9t\xdcc3.txt", "zq\xc3\xa9t\xef\xbf\xbd.txt"},
+        {"zq\xed\xa0\x80", L"zq\xdced\xdca0\xdc80", "zq\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"zq\xe6\x9f\xaf.txt", L"zq\x67ef.txt", "zq\xe6\x9f\xaf.txt"},
+    };
+    for (const auto& f : files) WriteFileBytes(c + "/apps/" + f.bytes, f.bytes);
+    std::vector<std::wstring> listed;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(L"c:\\apps\\zq*", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do listed.push_back(fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(listed.size(), std::size(files));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.drawn);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), f.name), listed.end()) << "not listed";
+        EXPECT_EQ(ToDrawnUtf8(f.name), f.drawn);
+        const std::wstring path = L"c:\\apps\\" + f.name;
+        EXPECT_EQ(ToLinuxPath(path), c + "/apps/" + f.bytes);
+        std::string read;
+        EXPECT_EQ(ReadRegularFile(path.c_str(), 1024, read), FileReadStatus::Ok);
+        EXPECT_EQ(read, f.bytes);
+    }
 }
 
 TEST(Find, WildcardsCaseAndOrder) {
