@@ -228,10 +228,13 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
 }
 
 std::wstring KeepDamagedFileAside(const std::wstring& path) {
+    // Through a link, the file it leads to is the one kept aside and made again:
+    // the link stays where it is.
+    const std::wstring file = LinkedFile(path);
     for (int n = 0; n < 100; ++n) {
-        const std::wstring aside = path + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
+        const std::wstring aside = file + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
         if (win::_waccess_s(aside.c_str(), 0) == 0) continue;
-        if (!win::MoveFileExW(path.c_str(), aside.c_str(), 0)) break;
+        if (!win::MoveFileExW(file.c_str(), aside.c_str(), 0)) break;
         MarkDamaged(path, false);
         LogError((L"Settings file could not be read; kept as " + win::ShownPath(aside) + L" and made again: " +
                   win::ShownPath(path))

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
 #include "core/log.h"
-#include "platform/win32/file_identity.h"
 #include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
@@ -43,11 +44,26 @@ bool IsReadOnlyMode(const wchar_t* mode) { return mode && mode[0] == L'r' && !st
 
 }  // namespace
 
+std::wstring LinkedFile(const std::wstring& path) {
+    std::string at = win::ToLinuxPath(path);
+    if (at.empty()) return path;
+    bool linked = false;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) || error) break;
+        std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) break;
+        if (target.is_relative()) target = std::filesystem::path(at).parent_path() / target;
+        at = target.lexically_normal().string();
+        linked = true;
+    }
+    return linked ? win::ToWindowsPath(at) : path;
+}
+
 bool ReplaceFileBytes(const std::wstring& given, const std::string& bytes, bool scrambled) {
     if (given.empty()) return false;
     // A link (a dotfile manager's) stays: the file it leads to is the one replaced.
-    const std::wstring resolved = win::GetResolvedPath(given.c_str());
-    const std::wstring& path = resolved.empty() ? given : resolved;
+    const std::wstring path = LinkedFile(given);
     const std::wstring temp = win::TemporaryFileNameFor(path);
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);

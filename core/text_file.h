@@ -27,6 +27,11 @@ std::vector<std::wstring> SplitLines(const std::wstring& text);
 // ("File open error" is logged when the temporary file cannot be made).
 bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled);
 
+// The file path leads to when it is a link (a chain of links followed), also
+// when that file is not there yet; path itself otherwise. Only the last name is
+// followed: a linked folder holds its files where the path names them.
+std::wstring LinkedFile(const std::wstring& path);
+
 class CTextFile {
 public:
     static constexpr const wchar_t* kReadMode = L"rb";    // read; a missing file reads as empty

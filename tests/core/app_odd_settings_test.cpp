@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "tests/core/app_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,24 +26,33 @@ using kelo_test::AppEnvironment;
 TEST(AppConstruction, ASettingsFileThatCannotBeReadWholeIsKeptAsideAndMadeAgain) {
     const struct Case {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<void(const std::string&)> make;  // makes the file at its path
+        bool linked;                                   // the settings file is a link to it
         const char* logged;
     } cases[] = {
-        {"a named pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+        {"a named pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false,
          "not a regular file"},
         {"a file larger than a settings file may be",
          [](const std::string& file) {
              AppEnvironment::WriteZq(file, {{L"TEST_SOURCE", L"user"}});
              ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(CTextFile::kMaxBytes + 1)), 0);
          },
-         "larger than"},
+         false, "larger than"},
+        {"a link to a named pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, true,
+         "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppEnvironment env;
         env.WriteUserDefaults({{L"TEST_SOURCE", L"user defaults"}});
-        const std::string file = env.TarnelFolder() + "/user/default.zq";
-        unlink(file.c_str());
+        const std::string link = env.TarnelFolder() + "/user/default.zq";
+        unlink(link.c_str());
+        std::string file = link;
+        if (c.linked) {
+            kelo_test::MakeDirs(env.TarnelFolder() + "/dotfiles");
+            file = env.TarnelFolder() + "/dotfiles/kelo.zq";
+            ASSERT_EQ(symlink("../dotfiles/kelo.zq", link.c_str()), 0);
+        }
         c.make(file);
         struct stat before;
         ASSERT_EQ(lstat(file.c_str(), &before), 0);
@@ -64,6 +74,9 @@ TEST(AppConstruction, ASettingsFileThatCannotBeReadWholeIsKeptAsideAndMadeAgain)
             EXPECT_EQ(kept.st_size, before.st_size);
         }
         EXPECT_EQ(AppEnvironment::ReadZq(file)[L"TEST_SOURCE"], L"program");
+        struct stat now;
+        ASSERT_EQ(lstat(link.c_str(), &now), 0);
+        EXPECT_EQ(S_ISLNK(now.st_mode), c.linked) << "the link was replaced";
         app.reset();
         EXPECT_NE(env.LogText().find(c.logged), std::string::npos) << env.LogText();
     }
