@@ -113,6 +113,15 @@ CTextFile::CTextFile(const wchar_t* path, const wchar_t* mode, bool scrambled) :
         LogError(L"File open error");
         return;
     }
+    if (std::wcschr(mode, L'+') && (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) > static_cast<long>(kMaxBytes))) {
+        // Opened to be read, too: one the reader would refuse is not opened, so
+        // that no caller takes it for an empty file.
+        std::fclose(f);
+        refused_ = true;
+        LogError((L"File not read (larger than " + std::to_wstring(kMaxBytes) + L" bytes): " + win::ShownPath(path))
+                     .c_str());
+        return;
+    }
     stream_ = f;
     path_ = path;
 }

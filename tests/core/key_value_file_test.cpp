@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -390,6 +392,28 @@ TEST(TextFile, ReadWriteAppendResults) {
     }
     CTextFile s(L"c:\\s.zq", CTextFile::kReadMode, true);
     EXPECT_EQ(s.ReadLines(), std::vector<std::wstring>{L"A=1"});
+}
+
+// Whole-file readers (the settings upload, the invitation-code file) open their
+// file for reading and appending: one too large to be read is not opened at all,
+// so that none of them takes it for an empty file.
+TEST(TextFile, AFileTooLargeToBeReadIsOpenedInNoReadingMode) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/big.zq";
+    WriteFileBytes(file, "A=1\r\n");
+    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(CTextFile::kMaxBytes + 1)), 0);
+    for (const wchar_t* mode : {CTextFile::kReadMode, L"ab+"}) {
+        SCOPED_TRACE(std::string(mode, mode + std::wcslen(mode)));
+        CTextFile f(L"c:\\big.zq", mode, true);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_TRUE(f.Refused());
+        std::string out = "unchanged";
+        EXPECT_FALSE(f.ReadAll(out));
+        EXPECT_EQ(out, "unchanged");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), CTextFile::kMaxBytes + 1);
 }
 
 TEST(TextFile, SplitLines) {
