@@ -104,7 +104,7 @@ CApp::CApp()
 
     settings->Load(path, this);
     const std::wstring defaults = BuildPath(this, L"default.zq");
-    if (settings->file.Undecodable() && path != defaults) {
+    if (settings->file.Damaged() && path != defaults) {
         // The merge keeps the damaged file aside and makes it again from the defaults.
         CSettings::MergeFiles(this, defaults, path, path);
         settings->Reload(path);

@@ -1,6 +1,7 @@
 #include "core/key_value_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -75,6 +76,14 @@ CKeyValueFile::CKeyValueFile(const std::wstring& path, bool scrambled) : scrambl
 
 bool CKeyValueFile::Load(const std::wstring& path) {
     CTextFile file(path.c_str(), CTextFile::kReadMode, scrambled_);
+    damaged_ = false;
+    if (file.Refused()) {
+        // Logged with its reason. Not read, so never saved over; the owner may
+        // set it aside.
+        damaged_ = true;
+        MarkDamaged(path, true);
+        return false;
+    }
     if (!file.IsOpen() && !file.IsMissing()) {
         // "File open error" is logged. A file that is there but cannot be opened
         // (another owner, no read right) holds settings nobody has read: a save
@@ -85,7 +94,7 @@ bool CKeyValueFile::Load(const std::wstring& path) {
     path_ = path;
     std::wstring text;
     CTextFile::ReadStatus status = file.ReadText(text);
-    undecodable_ = status == CTextFile::ReadStatus::DecodeError;
+    damaged_ = status == CTextFile::ReadStatus::DecodeError;
     if (status == CTextFile::ReadStatus::ReadError || status == CTextFile::ReadStatus::DecodeError) {
         MarkDamaged(path, true);
         LogError((std::wstring(status == CTextFile::ReadStatus::ReadError ? L"Settings file read error: "
@@ -183,19 +192,33 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
     }
     // An entry the file cannot hold is left out and the others are written: one
     // odd line (a key that starts with a blank, from a hand edit or a server's
-    // text) must not cost every later change.
+    // text) must not cost every later change. What the file held for that key
+    // stays, when that can be written.
+    auto entryBytes = [](const std::wstring& k, const std::wstring& v, std::string& out, const wchar_t*& why) {
+        why = L"it would not read back as written";
+        if (!ReadsBack(k, v)) return false;
+        why = L"it cannot be stored in code page 936";
+        return win::WideToCrt(k + L"=" + v + L"\r\n", out);
+    };
+    std::unique_ptr<CKeyValueFile> held;  // the file as it is, read only when needed
     std::string narrow;
     for (const auto& [k, v] : entries_) {
-        if (!ReadsBack(k, v)) {
-            ReportLeftOut(path, k, L"it would not read back as written");
-            continue;
-        }
         std::string tmp;
-        if (!win::WideToCrt(k + L"=" + v + L"\r\n", tmp)) {
-            ReportLeftOut(path, k, L"it cannot be stored in code page 936");
+        const wchar_t* why = nullptr;
+        if (entryBytes(k, v, tmp, why)) {
+            narrow += tmp;
             continue;
         }
-        narrow += tmp;
+        ReportLeftOut(path, k, why);
+        if (!held) {
+            held = std::make_unique<CKeyValueFile>(path, scrambled_);
+            if (IsDamaged(path)) {
+                LogError((L"Settings file not saved, it could not be read: " + win::ShownPath(path)).c_str());
+                return false;
+            }
+        }
+        const auto old = held->entries_.find(k);
+        if (old != held->entries_.end() && old->second != v && entryBytes(k, old->second, tmp, why)) narrow += tmp;
     }
     if (!ReplaceFileBytes(path, narrow, scrambled_)) {
         LogError((L"Settings file write error: " + win::ShownPath(path)).c_str());
@@ -205,16 +228,19 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
 }
 
 std::wstring KeepDamagedFileAside(const std::wstring& path) {
+    // Through a link, the file it leads to is the one kept aside and made again:
+    // the link stays where it is.
+    const std::wstring file = LinkedFile(path);
     for (int n = 0; n < 100; ++n) {
-        const std::wstring aside = path + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
+        const std::wstring aside = file + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
         if (win::_waccess_s(aside.c_str(), 0) == 0) continue;
-        if (!win::MoveFileExW(path.c_str(), aside.c_str(), 0)) break;
+        if (!win::MoveFileExW(file.c_str(), aside.c_str(), 0)) break;
         MarkDamaged(path, false);
-        LogError((L"Settings file is not valid text; kept as " + win::ShownPath(aside) + L" and made again: " +
+        LogError((L"Settings file could not be read; kept as " + win::ShownPath(aside) + L" and made again: " +
                   win::ShownPath(path))
                      .c_str());
         return aside;
     }
-    LogError((L"Settings file is not valid text and could not be moved aside: " + win::ShownPath(path)).c_str());
+    LogError((L"Settings file could not be read and could not be moved aside: " + win::ShownPath(path)).c_str());
     return std::wstring();
 }

@@ -31,7 +31,9 @@ public:
     // an existing folder counts, with no entries); otherwise "File open error" is
     // logged and nothing changes. A file that cannot be read or decoded gives no
     // entries, is logged, and is protected: Save refuses to write over it until it
-    // has been loaded successfully again. Returns whether entries could be read.
+    // has been loaded successfully again. So is one that is no regular file or is
+    // larger than a text file may be (never read). Returns whether entries could
+    // be read.
     bool Load(const std::wstring& path);
 
     bool Has(const std::wstring& key) const;
@@ -44,13 +46,14 @@ public:
 
     // Writes all entries to path (the path member is not changed). An entry that
     // would not read back as written, or that the code page cannot hold, is left
-    // out (logged once per file and key) and the others are written. The file is
-    // replaced through a temporary file, so a failed write leaves the old content.
-    // Returns success.
+    // out (logged once per file and key), the line the file held for its key is
+    // kept, and the others are written. The file is replaced through a temporary
+    // file, so a failed write leaves the old content. Returns success.
     bool Save(const std::wstring& path) const;
 
-    // The last Load found the file but its bytes are not valid code page 936.
-    bool Undecodable() const { return undecodable_; }
+    // The last Load found the file but could not read it whole as text: its bytes
+    // are not valid code page 936, or it is no regular file, or it is too large.
+    bool Damaged() const { return damaged_; }
 
     std::wstring GetPath() const { return path_; }
     bool IsScrambled() const { return scrambled_; }
@@ -72,10 +75,10 @@ private:
     EntryMap entries_;
     std::wstring path_;
     bool scrambled_ = true;
-    bool undecodable_ = false;
+    bool damaged_ = false;
 };
 
-// Moves a settings file that could not be decoded out of the way, to its name
+// Moves a settings file that could not be read (see Damaged) out of the way, to its name
 // with ".damaged" (and a number when that is taken) added, so its bytes are kept
 // for the user while a good file takes its place; logged. Saves to path are then
 // allowed again. Returns the new name, or empty when the file could not be moved.

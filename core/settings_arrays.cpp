@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ template <class Record, class Map>
 void LoadArray(int& counter, const std::wstring& key, const CKeyValueFile& from, int kind, Map& list) {
     const std::string text = WideToUtf8(from.Get(key));
     if (text.empty()) {
-        LogArrayError(L"Loading path [" + from.GetPath() + L"] of setting is failed and null returned.");
+        LogArrayError(L"Loading path [" + win::ShownPath(from.GetPath()) + L"] of setting is failed and null returned.");
         return;
     }
     try {

@@ -64,10 +64,10 @@ void CSettings::MergeFiles(ISettingsHost* host, const std::wstring& defaultsPath
         return;
     }
     CSettings user(userPath, host);
-    // A user file that is no text (a damaged download, an edit in another encoding)
-    // could never be saved over, and the store would run without settings: its
+    // A user file that cannot be read (no text: a damaged download, an edit in
+    // another encoding; a named pipe; far too large) could never be saved over, and the store would run without settings: its
     // bytes are kept under another name and the merge makes the file again.
-    if (user.file.Undecodable()) KeepDamagedFileAside(userPath);
+    if (user.file.Damaged()) KeepDamagedFileAside(userPath);
     MergeUserInto(base, user);
     base.SaveAll(outPath);
 }

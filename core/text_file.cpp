@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
 #include "core/log.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/temp_files.h"
 #include "platform/win32/text.h"
 
@@ -40,8 +44,26 @@ bool IsReadOnlyMode(const wchar_t* mode) { return mode && mode[0] == L'r' && !st
 
 }  // namespace
 
-bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled) {
-    if (path.empty()) return false;
+std::wstring LinkedFile(const std::wstring& path) {
+    std::string at = win::ToLinuxPath(path);
+    if (at.empty()) return path;
+    bool linked = false;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) || error) break;
+        std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) break;
+        if (target.is_relative()) target = std::filesystem::path(at).parent_path() / target;
+        at = target.lexically_normal().string();
+        linked = true;
+    }
+    return linked ? win::ToWindowsPath(at) : path;
+}
+
+bool ReplaceFileBytes(const std::wstring& given, const std::string& bytes, bool scrambled) {
+    if (given.empty()) return false;
+    // A link (a dotfile manager's) stays: the file it leads to is the one replaced.
+    const std::wstring path = LinkedFile(given);
     const std::wstring temp = win::TemporaryFileNameFor(path);
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);
@@ -63,10 +85,16 @@ CTextFile::CTextFile(const wchar_t* path, const wchar_t* mode, bool scrambled) :
         LogError(L"File open error");
         return;
     }
-    FILE* f = nullptr;
-    win::errno_t e = win::_wfopen_s(&f, path, mode);
-    if (e != 0 || !f) {
-        if (e == ENOENT && IsReadOnlyMode(mode)) {
+    if (IsReadOnlyMode(mode)) {
+        path_ = path;
+        const win::FileReadStatus status = ReadBounded(bytes_);
+        if (status == win::FileReadStatus::Ok) {
+            held_ = true;
+            return;
+        }
+        path_.clear();
+        if (refused_) return;  // logged with its reason
+        if (status == win::FileReadStatus::Missing) {
             // A missing file in an existing folder simply has no text yet.
             std::wstring p(path);
             size_t slash = p.find_last_of(L"\\/");
@@ -79,8 +107,35 @@ CTextFile::CTextFile(const wchar_t* path, const wchar_t* mode, bool scrambled) :
         LogError(L"File open error");
         return;
     }
+    FILE* f = nullptr;
+    win::errno_t e = win::_wfopen_s(&f, path, mode);
+    if (e != 0 || !f) {
+        LogError(L"File open error");
+        return;
+    }
+    if (std::wcschr(mode, L'+') && (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) > static_cast<long>(kMaxBytes))) {
+        // Opened to be read, too: one the reader would refuse is not opened, so
+        // that no caller takes it for an empty file.
+        std::fclose(f);
+        refused_ = true;
+        LogError((L"File not read (larger than " + std::to_wstring(kMaxBytes) + L" bytes): " + win::ShownPath(path))
+                     .c_str());
+        return;
+    }
     stream_ = f;
     path_ = path;
+}
+
+win::FileReadStatus CTextFile::ReadBounded(std::string& bytes) {
+    const win::FileReadStatus status = win::ReadRegularFile(path_.c_str(), kMaxBytes, bytes);
+    if (status == win::FileReadStatus::NotRegular || status == win::FileReadStatus::TooLarge) {
+        refused_ = true;
+        const std::wstring reason = status == win::FileReadStatus::TooLarge
+                                        ? L"larger than " + std::to_wstring(kMaxBytes) + L" bytes"
+                                        : std::wstring(win::FileReadReason(status));
+        LogError((L"File not read (" + reason + L"): " + win::ShownPath(path_)).c_str());
+    }
+    return status;
 }
 
 CTextFile::~CTextFile() { Close(); }
@@ -93,22 +148,32 @@ bool CTextFile::Close() {
 }
 
 CTextFile::ReadStatus CTextFile::ReadRaw(std::string& out) {
-    if (!stream_) return missing_ ? ReadStatus::Empty : ReadStatus::Closed;
-    if (std::fseek(stream_, 0, SEEK_END) != 0) return ReadStatus::ReadError;
-    long n = std::ftell(stream_);
-    if (n < 0) return ReadStatus::ReadError;
-    if (n == 0) return ReadStatus::Empty;
-    if (std::fseek(stream_, 0, SEEK_SET) != 0) return ReadStatus::ReadError;
-    std::string buf(static_cast<size_t>(n), '\0');
-    size_t got = std::fread(&buf[0], 1, buf.size(), stream_);
-    if (got != buf.size()) return ReadStatus::ReadError;
+    std::string buf;
+    if (held_) {
+        buf = bytes_;
+    } else if (stream_) {
+        // What this object appended must be in the file before it is read back.
+        if (std::fflush(stream_) != 0) return ReadStatus::ReadError;
+        const win::FileReadStatus status = ReadBounded(buf);
+        if (refused_) return ReadStatus::Refused;
+        if (status != win::FileReadStatus::Ok) return ReadStatus::ReadError;
+    } else {
+        return missing_ ? ReadStatus::Empty : refused_ ? ReadStatus::Refused : ReadStatus::Closed;
+    }
+    if (buf.empty()) return ReadStatus::Empty;
     if (scrambled_) ScrambleBuffer(reinterpret_cast<unsigned char*>(&buf[0]), buf.size());
     size_t start = 0;
-    while (start < buf.size() && static_cast<unsigned char>(buf[start]) < 0x21) ++start;
-    size_t end = buf.find('\0', start);
-    if (end == std::string::npos) end = buf.size();
-    if (start >= end) return ReadStatus::Empty;
-    out.assign(buf, start, end - start);
+    auto skipBlanks = [&] {
+        while (start < buf.size() && static_cast<unsigned char>(buf[start]) < 0x21) ++start;
+    };
+    skipBlanks();
+    // An editor's UTF-8 byte-order mark is no text of the file.
+    if (buf.compare(start, 3, "\xEF\xBB\xBF") == 0) {
+        start += 3;
+        skipBlanks();
+    }
+    if (start >= buf.size()) return ReadStatus::Empty;
+    out.assign(buf, start, std::string::npos);
     return ReadStatus::Ok;
 }
 

@@ -10,6 +10,7 @@
 #include "core/program_names.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/resources.h"
 
 namespace uninstall {
@@ -51,7 +52,7 @@ void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kep
     for (const std::wstring& entry : kept) {
         const std::wstring path = Native(folder, entry);
         std::fprintf(stderr, "uninstall: %s%s\n", win::PathToUtf8(why).c_str(), win::ToLinuxPathExact(path).c_str());
-        if (logFolder) LogInfo((why + path).c_str());
+        if (logFolder) LogInfo((why + win::ShownPath(path)).c_str());
     }
     if (logFolder) {
         CloseLogFile();

@@ -8,6 +8,7 @@
 #include "platform/toolkit/toolkit_log.h"
 #include "platform/win32/file_read.h"
 #include "platform/win32/files.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/text.h"
 
@@ -39,6 +40,8 @@ FileStamp StampOf(const std::wstring& path) {
 struct Entry {
     TImageInfo info;
     FileStamp stamp;
+    uint64_t bytes = 0;    // of the decoded picture
+    uint64_t lastUse = 0;  // the use clock when it was last asked for
     ~Entry() {
         if (info.surface) cairo_surface_destroy(info.surface);
     }
@@ -49,9 +52,34 @@ std::mutex& CacheLock() {
     return m;
 }
 
-std::map<std::wstring, std::unique_ptr<Entry>>& Cache() {
-    static std::map<std::wstring, std::unique_ptr<Entry>> cache;
+std::map<std::wstring, std::shared_ptr<Entry>>& Cache() {
+    static std::map<std::wstring, std::shared_ptr<Entry>> cache;
     return cache;
+}
+
+// Under the cache lock.
+uint64_t g_heldBytes = 0;
+uint64_t g_useClock = 0;
+
+std::shared_ptr<const TImageInfo> InfoOf(const std::shared_ptr<Entry>& entry) {
+    entry->lastUse = ++g_useClock;
+    return std::shared_ptr<const TImageInfo>(entry, &entry->info);
+}
+
+// Lets the pictures used longest ago go until the cache is within its bound; keep
+// is the one just read. A window that still draws one keeps it until it is done.
+void TrimCache(const Entry* keep) {
+    auto& cache = Cache();
+    while (g_heldBytes > CImageCache::kMaxCacheBytes) {
+        auto oldest = cache.end();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->second.get() == keep || it->second->bytes == 0) continue;
+            if (oldest == cache.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+        if (oldest == cache.end()) return;
+        g_heldBytes -= oldest->second->bytes;
+        cache.erase(oldest);
+    }
 }
 
 struct PngReader {
@@ -73,7 +101,7 @@ bool ReadFileBytes(const std::wstring& path, std::string* out) {
     const win::FileReadStatus status = win::ReadRegularFile(path.c_str(), CImageCache::kMaxPictureFileBytes, *out);
     if (status == win::FileReadStatus::Ok) return true;
     if (status != win::FileReadStatus::Missing)
-        ToolkitLog(LogLevel::Warn, L"picture not read: " + path + L" (" + win::FileReadReason(status) + L")");
+        ToolkitLog(LogLevel::Warn, L"picture not read: " + win::ShownPath(path) + L" (" + win::FileReadReason(status) + L")");
     return false;
 }
 
@@ -143,18 +171,19 @@ cairo_surface_t* CImageCache::DecodePng(const std::string& bytes, uint32_t mask,
     return s;
 }
 
-const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring& restype, uint32_t mask,
-                                   const std::wstring& resourceFolder, HINSTANCE instance) {
+std::wstring CImageCache::FilePath(const std::wstring& file, const std::wstring& resourceFolder) {
+    if (IsAbsolute(file) || resourceFolder.empty()) return file;
+    std::wstring path = resourceFolder;
+    if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    return path + file;
+}
+
+std::shared_ptr<const TImageInfo> CImageCache::Get(const std::wstring& file, const std::wstring& restype,
+                                                   uint32_t mask, const std::wstring& resourceFolder,
+                                                   HINSTANCE instance) {
     if (file.empty()) return nullptr;
     std::wstring path;
-    if (restype.empty()) {
-        path = file;
-        if (!IsAbsolute(file) && !resourceFolder.empty()) {
-            path = resourceFolder;
-            if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
-            path += file;
-        }
-    }
+    if (restype.empty()) path = FilePath(file, resourceFolder);
     std::wstring key = restype.empty() ? L"f:" + win::FoldCase(path) : L"r:" + win::FoldCase(restype) + L":" + file;
     key += L"#" + std::to_wstring(mask);
     std::lock_guard<std::mutex> guard(CacheLock());
@@ -162,7 +191,7 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
     auto it = cache.find(key);
     FileStamp stamp;
     if (it != cache.end()) {
-        if (it->second->info.surface) return &it->second->info;
+        if (it->second->info.surface) return InfoOf(it->second);
         // A file that was missing or broken is read again only once it changed (a picture
         // being downloaded shows when it is complete); resources never change.
         if (!restype.empty()) return nullptr;
@@ -173,12 +202,13 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
     }
     std::string bytes;
     bool read = restype.empty() ? ReadFileBytes(path, &bytes) : ReadResourceBytes(instance, file, restype, &bytes);
-    auto entry = std::make_unique<Entry>();
+    auto entry = std::make_shared<Entry>();
     entry->stamp = stamp;
     std::wstring refusal;
     if (read) entry->info.surface = DecodePng(bytes, mask, &refusal);
     if (!refusal.empty())
-        ToolkitLog(LogLevel::Warn, L"picture refused: " + (restype.empty() ? path : file) + L" (" + refusal + L")");
+        ToolkitLog(LogLevel::Warn,
+                   L"picture refused: " + (restype.empty() ? win::ShownPath(path) : file) + L" (" + refusal + L")");
     if (entry->info.surface) {
         cairo_surface_t* s = entry->info.surface;
         entry->info.nX = cairo_image_surface_get_width(s);
@@ -192,15 +222,27 @@ const TImageInfo* CImageCache::Get(const std::wstring& file, const std::wstring&
                 if ((row[x] >> 24) != 0xFF) { entry->info.alpha = true; break; }
         }
     }
-    const TImageInfo* result = entry->info.surface ? &entry->info : nullptr;
+    if (entry->info.surface)
+        entry->bytes = static_cast<uint64_t>(cairo_image_surface_get_stride(entry->info.surface)) *
+                       static_cast<uint64_t>(entry->info.nY);
     // A failure is remembered too, so that a missing picture is not read again at every paint.
-    cache[key] = std::move(entry);
-    return result;
+    auto& held = cache[key];
+    if (held) g_heldBytes -= held->bytes;
+    held = entry;
+    g_heldBytes += entry->bytes;
+    TrimCache(entry.get());
+    return entry->info.surface ? InfoOf(entry) : nullptr;
+}
+
+uint64_t CImageCache::HeldBytes() {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    return g_heldBytes;
 }
 
 void CImageCache::Clear() {
     std::lock_guard<std::mutex> guard(CacheLock());
     Cache().clear();
+    g_heldBytes = 0;
 }
 
 }  // namespace dui

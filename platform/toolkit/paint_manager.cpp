@@ -223,9 +223,10 @@ CDuiString CPaintManagerUI::GetDefaultAttributeList(const CDuiString& controlNam
     return it == defaults_.end() ? CDuiString() : it->second;
 }
 
-const TImageInfo* CPaintManagerUI::GetImage(const CDuiString& name) { return GetImageEx(name); }
+std::shared_ptr<const TImageInfo> CPaintManagerUI::GetImage(const CDuiString& name) { return GetImageEx(name); }
 
-const TImageInfo* CPaintManagerUI::GetImageEx(const CDuiString& name, const CDuiString& type, DWORD mask) {
+std::shared_ptr<const TImageInfo> CPaintManagerUI::GetImageEx(const CDuiString& name, const CDuiString& type,
+                                                             DWORD mask) {
     return CImageCache::Get(name, type, mask, GetResourcePathOf(), GetResourceInstance());
 }
 

@@ -6,6 +6,7 @@
 // the context of image drawing.
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,9 @@ public:
     DWORD GetDefaultSelectedBkColor() const { return selectedBkColour_; }
     void SetDefaultSelectedBkColor(DWORD c) { selectedBkColour_ = c; }
 
-    const TImageInfo* GetImage(const CDuiString& name);
-    const TImageInfo* GetImageEx(const CDuiString& name, const CDuiString& type = CDuiString(), DWORD mask = 0);
+    std::shared_ptr<const TImageInfo> GetImage(const CDuiString& name);
+    std::shared_ptr<const TImageInfo> GetImageEx(const CDuiString& name, const CDuiString& type = CDuiString(),
+                                                 DWORD mask = 0);
 
     // The control tree.
     bool AttachDialog(CControlUI* root);

@@ -1,10 +1,13 @@
 #include "platform/toolkit/render_engine.h"
 
+#include <memory>
+
 #include "platform/toolkit/image_cache.h"
 #include "platform/toolkit/image_string.h"
 #include "platform/toolkit/markup_text.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/toolkit_log.h"
+#include "platform/win32/paths.h"
 
 namespace dui {
 namespace {
@@ -44,12 +47,16 @@ bool CRenderEngine::DrawImageString(CCanvas& canvas, CPaintManagerUI* manager, c
     }
     std::wstring folder = manager ? manager->GetResourcePathOf() : CPaintManagerUI::GetResourcePath();
     HINSTANCE instance = CPaintManagerUI::GetResourceInstance();
-    const TImageInfo* info = CImageCache::Get(spec.file, spec.restype, spec.mask, folder, instance);
+    const std::shared_ptr<const TImageInfo> info = CImageCache::Get(spec.file, spec.restype, spec.mask, folder, instance);
     if (!info) {
         static thread_local std::wstring lastMissing;
         if (lastMissing != text) {
             lastMissing = text;
-            ToolkitLog(LogLevel::Warn, L"image not found: " + text);
+            // A file as the user knows it; a resource by its name and type.
+            ToolkitLog(LogLevel::Warn,
+                       L"image not found: " + (spec.restype.empty()
+                                                   ? win::ShownPath(CImageCache::FilePath(spec.file, folder))
+                                                   : L"resource " + spec.file + L" of type " + spec.restype));
         }
         return false;
     }

@@ -60,13 +60,14 @@ const char* StdioMode(int flags) {
 
 bool CopyContents(const std::string& from, const std::string& to, DWORD& error) {
     struct stat st;
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (in < 0 || fstat(in, &st) != 0) {
         error = ErrorFor(errno, from);
         if (in >= 0) close(in);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    // Only a regular file is copied: a named pipe would be waited on for good.
+    if (!S_ISREG(st.st_mode) || fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(in);
         error = ERROR_ACCESS_DENIED;
         return false;
@@ -134,11 +135,20 @@ errno_t _wfopen_s(FILE** file, const wchar_t* path, const wchar_t* mode) {
         if (S_ISDIR(st.st_mode)) return EACCES;
         if (writes && !(st.st_mode & S_IWUSR)) return EACCES;
     }
-    int fd = open(p.c_str(), flags | O_CLOEXEC, 0666);
+    // Opened without waiting, and a named pipe or a socket is refused: put at a
+    // file's name, it would hold the caller in the open or in its first read,
+    // where Windows has no such files. Devices open, as Windows' own do.
+    int fd = open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
-        int e = errno;
-        SetLastError(ErrorFor(e, p));
+        int e = errno == ENXIO ? EACCES : errno;
+        SetLastError(e == EACCES ? ERROR_ACCESS_DENIED : ErrorFor(e, p));
         return e;
+    }
+    if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return EACCES;
     }
     FILE* f = fdopen(fd, StdioMode(flags));
     if (!f) {

@@ -112,7 +112,9 @@ bool Collect(const wchar_t* spec, std::vector<Entry>& out, DWORD& error) {
     while (dirent* e = readdir(d)) {
         bool dot = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
         if (dot && root) continue;
-        std::wstring name = PathFromUtf8(e->d_name);
+        // Every name is listed, also one whose bytes are no UTF-8 (a file from an
+        // archive or a disk of another system): it opens by its own bytes.
+        std::wstring name = NameFromDiskBytes(e->d_name);
         if (name.empty() || name.size() >= 260) continue;  // not representable here
         if (!MatchFrom(folded, 0, FoldCase(name), 0)) continue;
         Entry entry;

@@ -125,9 +125,46 @@ std::string Resolve(const std::string& base, const std::vector<std::string>& par
 
 }  // namespace
 
+namespace {
+
+bool IsEscapedByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+}  // namespace
+
 std::string PathToUtf8(const std::wstring& path) {
     std::string out;
-    if (!WideToMultiByte(CP_UTF8, path, out)) return std::string();
+    if (WideToMultiByte(CP_UTF8, path, out)) return out;
+    out.clear();
+    size_t from = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsEscapedByte(path[i])) continue;
+        std::string part;
+        if (i > from && !WideToMultiByte(CP_UTF8, path.substr(from, i - from), part)) return std::string();
+        out += part;
+        if (i < path.size()) out.push_back(static_cast<char>(path[i] - 0xDC00));
+        from = i + 1;
+    }
+    return out;
+}
+
+std::wstring NameFromDiskBytes(const std::string& name) {
+    std::wstring out;
+    if (MultiByteToWide(CP_UTF8, name, out)) return out;
+    out.clear();
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                            : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        std::wstring one;
+        if (length > 0 && i + length <= name.size() && MultiByteToWide(CP_UTF8, name.substr(i, length), one) &&
+            one.size() == 1) {
+            out += one;
+            i += length;
+        } else {
+            out.push_back(static_cast<wchar_t>(0xDC00 + lead));
+            ++i;
+        }
+    }
     return out;
 }
 

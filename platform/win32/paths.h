@@ -67,8 +67,14 @@ std::wstring PathFromShown(const std::wstring& shown);
 bool FileNameFits(const std::wstring& folder, const std::wstring& name);
 
 // File names on Linux are UTF-8; these convert one name or path text (no mapping).
+// PathToUtf8 also takes a name made by NameFromDiskBytes, giving back its bytes.
 std::string PathToUtf8(const std::wstring& path);
 std::wstring PathFromUtf8(const std::string& path);
+// A name as a folder holds it, whatever its bytes: a byte that starts no valid
+// UTF-8 sequence stands as U+DC80 + (byte - 0x80), a lone surrogate that the
+// text engine draws as U+FFFD, as desktops show such names, and that no UTF-8
+// name holds, so the name still leads to its own file.
+std::wstring NameFromDiskBytes(const std::string& name);
 
 DWORD GetLogicalDrives();
 // "C:\<NUL>D:\<NUL><NUL>"; result as Win32: the length without the last NUL, or the

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cwchar>
+#include <filesystem>
+#include <functional>
+#include <future>
 
 #include "core/log.h"
 #include "core/text_file.h"
@@ -155,7 +163,7 @@ TEST(KeyValueFile, LeadingControlBytesAndNulAreIgnored) {
     TestHome home;
     WriteFileBytes(home.DriveC() + "/a.zq", Scrambled(std::string(" \t\r\n\x01" "A=1\r\nB=2\r\n\0C=3\r\n", 19)));
     CKeyValueFile f(L"c:\\a.zq", true);
-    EXPECT_EQ(f.Entries(), (CKeyValueFile::EntryMap{{L"A", L"1"}, {L"B", L"2"}}));
+    EXPECT_EQ(f.Entries(), (CKeyValueFile::EntryMap{{L"A", L"1"}, {L"B", L"2"}, {L"C", L"3"}}));
     // Plain files (Internet shortcuts) are read without the scramble.
     WriteFileBytes(home.DriveC() + "/x.url", "[InternetShortcut]\r\nURL=http://a/?q=1\r\n");
     CKeyValueFile url(L"c:\\x.url", false);
@@ -255,6 +263,82 @@ TEST(KeyValueFile, AFileThatCouldNotBeOpenedIsNeverSavedOver) {
     EXPECT_EQ(ReadFileBytes(file), original);
 }
 
+// Files a settings file may turn out to be, one after another at one path: each
+// is read whole or not at all, nothing is ever waited for, and a save keeps all
+// that was read; one that was not read is never saved over.
+TEST(KeyValueFile, OddFilesAtOnePathAreReadWholeOrNeverSavedOver) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/u.zq";
+    const std::string target = home.DriveC() + "/dotfiles/u.zq";
+    kelo_test::MakeDirs(home.DriveC() + "/dotfiles");
+    using Entries = CKeyValueFile::EntryMap;
+    const Entries ab{{L"A", L"1"}, {L"B", L"2"}};
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        Entries read;                              // what a load gives
+        bool damaged;                              // not read at all
+        std::pair<std::wstring, std::wstring> change;
+        Entries saved;                             // what reads back after the save
+    } cases[] = {
+        {"a NUL byte in the middle", [&] { WriteFileBytes(file, Scrambled(std::string("A=1\r\nB=2\r\n\0\r\nC=3\r\n", 18))); },
+         {{L"A", L"1"}, {L"B", L"2"}, {L"C", L"3"}}, false, {L"D", L"4"},
+         {{L"A", L"1"}, {L"B", L"2"}, {L"C", L"3"}, {L"D", L"4"}}},
+        {"a UTF-8 byte-order mark", [&] { WriteFileBytes(file, Scrambled("\xEF\xBB\xBF" "A=1\r\nB=2\r\n")); }, ab, false,
+         {L"A", L"5"}, {{L"A", L"5"}, {L"B", L"2"}}},
+        {"a link to the file", [&] {
+             WriteFileBytes(target, Scrambled("A=1\r\nB=2\r\n"));
+             ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+         },
+         ab, false, {L"B", L"3"}, {{L"A", L"1"}, {L"B", L"3"}}},
+        {"a change the file cannot hold", [&] { WriteFileBytes(file, Scrambled("A=1\r\nB=2\r\n")); }, ab, false,
+         {L"B", L"caf\x00c0"}, ab},
+        {"a change that would read as another entry", [&] { WriteFileBytes(file, Scrambled("A=1\r\nB=2\r\n")); }, ab,
+         false, {L"B", L"3\nA=9"}, ab},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, {}, true, {L"A", L"1"}, {}},
+        {"a file larger than a settings file may be", [&] {
+             WriteFileBytes(file, Scrambled("A=1\r\nB=2\r\n"));
+             ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(CTextFile::kMaxBytes + 1)), 0);
+         },
+         {}, true, {L"A", L"7"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(file.c_str());
+        unlink(target.c_str());
+        c.make();
+        struct stat before;
+        ASSERT_EQ(lstat(file.c_str(), &before), 0);
+        std::future<std::unique_ptr<CKeyValueFile>> loading = std::async(std::launch::async, [] {
+            return std::make_unique<CKeyValueFile>(L"c:\\u.zq", true);
+        });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Lets a reader that waits on the pipe go, so that the test ends.
+            const int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+            ADD_FAILURE() << "the load waits";
+        }
+        std::unique_ptr<CKeyValueFile> f = loading.get();
+        EXPECT_EQ(f->Entries(), c.read);
+        EXPECT_EQ(f->Damaged(), c.damaged);
+        f->Set(c.change.first, c.change.second);
+        EXPECT_EQ(f->Save(L"c:\\u.zq"), !c.damaged);
+        struct stat after;
+        ASSERT_EQ(lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the file was replaced by another kind";
+        if (c.damaged) {
+            EXPECT_EQ(after.st_size, before.st_size);
+            continue;
+        }
+        EXPECT_EQ(CKeyValueFile(L"c:\\u.zq", true).Entries(), c.saved);
+        if (S_ISLNK(before.st_mode)) {
+            EXPECT_EQ(CKeyValueFile(L"c:\\dotfiles\\u.zq", true).Entries(), c.saved) << "the link's file";
+            const auto names = std::filesystem::directory_iterator(home.DriveC() + "/dotfiles");
+            EXPECT_EQ(std::distance(begin(names), end(names)), 1) << "a temporary file is left";
+        }
+    }
+}
+
 TEST(KeyValueFile, KeysOrderByUtf16Units) {
     Utf16KeyLess less;
     // U+FF01 sorts after a character above U+FFFF in UTF-16 (high surrogates < 0xE000).
@@ -308,6 +392,28 @@ TEST(TextFile, ReadWriteAppendResults) {
     }
     CTextFile s(L"c:\\s.zq", CTextFile::kReadMode, true);
     EXPECT_EQ(s.ReadLines(), std::vector<std::wstring>{L"A=1"});
+}
+
+// Whole-file readers (the settings upload, the invitation-code file) open their
+// file for reading and appending: one too large to be read is not opened at all,
+// so that none of them takes it for an empty file.
+TEST(TextFile, AFileTooLargeToBeReadIsOpenedInNoReadingMode) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/big.zq";
+    WriteFileBytes(file, "A=1\r\n");
+    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(CTextFile::kMaxBytes + 1)), 0);
+    for (const wchar_t* mode : {CTextFile::kReadMode, L"ab+"}) {
+        SCOPED_TRACE(std::string(mode, mode + std::wcslen(mode)));
+        CTextFile f(L"c:\\big.zq", mode, true);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_TRUE(f.Refused());
+        std::string out = "unchanged";
+        EXPECT_FALSE(f.ReadAll(out));
+        EXPECT_EQ(out, "unchanged");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), CTextFile::kMaxBytes + 1);
 }
 
 TEST(TextFile, SplitLines) {

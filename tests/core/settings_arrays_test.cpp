@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
+#include "platform/win32/paths.h"
 #include "tests/core/settings_fake_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,7 +100,11 @@ TEST(SettingArrays, ErrorLinesNameTheFileAndTheParser) {
     CloseLogFile();
     SetLogPath(L"");
     const std::wstring log = NarrowToWide(kelo_test::ReadFileBytes(FakeSettingsHost::Linux(logPath)));
-    EXPECT_NE(std::wstring::npos, log.find(L"Loading path [" + path + L"] of setting is failed and null returned."));
+    // The file as the user knows it, as every other line of the log names one.
+    EXPECT_NE(std::wstring::npos,
+              log.find(L"Loading path [" + win::ShownPath(path) + L"] of setting is failed and null returned."))
+        << log;
+    EXPECT_EQ(std::wstring::npos, log.find(path)) << log;
     EXPECT_NE(std::wstring::npos, log.find(L"Parse json error for "));
 }
 

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CKeyValueFile held(path, true);
     // A file that is no text is kept from being saved over, on purpose.
-    if (held.Undecodable()) return 0;
+    if (held.Damaged()) return 0;
     held.Set(L"WEB_SHORT_CURRENT", L"WS_S_7");
     CKeyValueFile back;
     if (!held.Save(path)) Fail("the save failed", held, back);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cwchar>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "platform/toolkit/canvas.h"
@@ -19,6 +20,7 @@
 #include "platform/toolkit/render_engine.h"
 #include "platform/toolkit/toolkit_log.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/resources.h"
 #include "tests/support/temp_dir.h"
 
@@ -244,7 +246,8 @@ TEST(Render, PicturesOfMorePixelsThanAScreenAreRefusedAndLogged) {
     const struct {
         int w, h;
         bool decoded;
-    } cases[] = {{16384, 2048, false}, {4097, 4096, false}, {2048, 2048, true}, {16384, 8, true}};
+    } cases[] = {{16384, 2048, false}, {4097, 4096, false}, {4096, 4096, false}, {2049, 2048, false},
+                 {2048, 2048, true},    {16384, 8, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const std::string bytes = OneBitPng(c.w, c.h);
@@ -278,7 +281,7 @@ TEST(Render, PictureFilesAreReadOnlyWhenRegularAndBounded) {
     SetLogHook(KeepWarnings);
     for (const wchar_t* name : {L"pipe.png", L"zero.png", L"big.png"}) {
         SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
-        std::future<const TImageInfo*> got =
+        std::future<std::shared_ptr<const TImageInfo>> got =
             std::async(std::launch::async, [&] { return CImageCache::Get(name, L"", 0, dir.Win(), nullptr); });
         const bool answered = got.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         if (!answered) {
@@ -295,6 +298,70 @@ TEST(Render, PictureFilesAreReadOnlyWhenRegularAndBounded) {
     CImageCache::Clear();
 }
 
+// A plug-in folder of many large pictures: the cache keeps the decoded pictures
+// within its bound, letting go of those used longest ago, while a picture still
+// held stays whole and one let go is read again when it is asked for.
+TEST(Render, ThePictureCacheStaysWithinItsBytes) {
+    CImageCache::Clear();
+    kelo_test::TempDir dir;
+    const std::string big = OneBitPng(2048, 2048);
+    const uint64_t pictureBytes = 2048u * 2048 * 4;
+    const int count = static_cast<int>(CImageCache::kMaxCacheBytes / pictureBytes) + 3;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("p" + std::to_string(i) + ".png"), big));
+    auto get = [&](int i) {
+        return CImageCache::Get(L"p" + std::to_wstring(i) + L".png", L"", 0, dir.Win(), nullptr);
+    };
+    const std::shared_ptr<const TImageInfo> first = get(0);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < count; ++i) {
+        ASSERT_NE(get(i), nullptr) << i;
+        EXPECT_LE(CImageCache::HeldBytes(), CImageCache::kMaxCacheBytes) << i;
+    }
+    EXPECT_GE(CImageCache::HeldBytes(), CImageCache::kMaxCacheBytes - pictureBytes);
+    // The first picture was let go by the cache, not by the window holding it.
+    EXPECT_EQ(cairo_image_surface_get_width(first->surface), 2048);
+    EXPECT_EQ(first->nY, 2048);
+    const std::shared_ptr<const TImageInfo> again = get(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again.get(), first.get());
+    EXPECT_LE(CImageCache::HeldBytes(), CImageCache::kMaxCacheBytes);
+    CImageCache::Clear();
+    EXPECT_EQ(CImageCache::HeldBytes(), 0u);
+}
+
+// Lines about picture files name them as the user knows them, as the rest of
+// the log does.
+TEST(Render, PictureLogLinesShowPathsAsTheUserKnowsThem) {
+    CImageCache::Clear();
+    kelo_test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.Sub("pipe.png").c_str(), 0600), 0);
+    ASSERT_TRUE(kelo_test::WriteFileBytes(dir.Sub("huge.png"), OneBitPng(16384, 2048)));
+    CPaintManagerUI pm;
+    pm.SetOwnResourcePath(dir.Win() + L"\\");
+    g_warnings.clear();
+    SetLogHook(KeepWarnings);
+    std::vector<uint32_t> px(8 * 8, 0);
+    {
+        CCanvas canvas(px.data(), 8, 8, false);
+        for (const wchar_t* image : {L"pipe.png", L"huge.png", L"missing.png"})
+            EXPECT_FALSE(CRenderEngine::DrawImageString(canvas, &pm, RECT{0, 0, 8, 8}, RECT{0, 0, 8, 8}, image));
+    }
+    SetLogHook(nullptr);
+    const std::wstring shown = win::ShownPath(dir.Win());
+    ASSERT_NE(shown, dir.Win());
+    for (const wchar_t* line : {L"picture not read: ", L"picture refused: ", L"image not found: "}) {
+        bool found = false;
+        for (const std::wstring& warning : g_warnings) {
+            if (warning.find(line) == std::wstring::npos) continue;
+            found = true;
+            EXPECT_NE(warning.find(shown), std::wstring::npos) << std::string(warning.begin(), warning.end());
+            EXPECT_EQ(warning.find(dir.Win()), std::wstring::npos) << std::string(warning.begin(), warning.end());
+        }
+        EXPECT_TRUE(found) << std::string(line, line + std::wcslen(line));
+    }
+    CImageCache::Clear();
+}
 
 TEST(Render, ImagesAndLayoutsFromTheProgramsResources) {
     static const std::string png = PngBytes(0xFF00FF00, 4, 4);

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "platform/win32/error.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -225,6 +234,38 @@ TEST(CrtFiles, OpenModesAccessAndReadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// A named pipe put at a file's name is refused at once by every open mode and
+// by a copy, instead of holding the caller until some writer comes; a device
+// still opens.
+TEST(CrtFiles, ANamedPipeIsRefusedWithoutWaiting) {
+    TestHome home;
+    const std::string pipe = home.DriveC() + "/pipe.zq";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<std::vector<int>> opening = std::async(std::launch::async, [] {
+        std::vector<int> results;
+        for (const wchar_t* mode : {L"rb", L"ab+", L"wb+", L"wb"}) {
+            FILE* fp = nullptr;
+            results.push_back(_wfopen_s(&fp, L"c:\\pipe.zq", mode));
+            if (fp) fclose(fp);
+        }
+        results.push_back(CopyFileW(L"c:\\pipe.zq", L"c:\\copy.zq", FALSE) ? 0 : -1);
+        return results;
+    });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "an open waits on the pipe";
+        // Lets the waiting open go, so that the test ends.
+        for (int i = 0; i < 8 && opening.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready; ++i) {
+            const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+    }
+    EXPECT_EQ(opening.get(), (std::vector<int>{EACCES, EACCES, EACCES, EACCES, -1}));
+    EXPECT_FALSE(FileExists(home.DriveC() + "/copy.zq"));
+    FILE* fp = nullptr;
+    ASSERT_EQ(_wfopen_s(&fp, L"/dev/null", L"rb"), 0);
+    fclose(fp);
+}
+
 TEST(CrtFiles, FoldersOneLevelAtATime) {
     TestHome home;
     EXPECT_EQ(_wmkdir(L"c:\\a\\b"), -1);
@@ -298,6 +339,44 @@ TEST(CrtFiles, CopyMoveAndTimes) {
     // 1970-01-01 is 116444736000000000 units of 100 ns after 1601-01-01.
     FILETIME epoch = FileTimeFromUnix(0);
     EXPECT_EQ((static_cast<std::uint64_t>(epoch.dwHighDateTime) << 32) | epoch.dwLowDateTime, 116444736000000000ull);
+}
+
+// Names whose bytes are no UTF-8 (an archive's or another system's) are listed,
+// drawn as a desktop shows them, and lead back to their own bytes; a UTF-8 name
+// beside them stays as it is.
+TEST(Find, NamesThatAreNoUtf8AreListedAndLeadToTheirOwnFile) {
+    TestHome home;
+    const std::string c = home.DriveC();
+    MakeDirs(c + "/apps");
+    const struct {
+        std::string bytes;
+        std::wstring name;
+        std::string drawn;
+    } files[] = {
+        {"zqlatin\xe9.desktop", L"zqlatin\xdce9.desktop", "zqlatin\xef\xbf\xbd.desktop"},
+        {"zq\xc3\xa9t\xc3.txt", L"zq\x00e9t\xdcc3.txt", "zq\xc3\xa9t\xef\xbf\xbd.txt"},
+        {"zq\xed\xa0\x80", L"zq\xdced\xdca0\xdc80", "zq\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"zq\xe6\x9f\xaf.txt", L"zq\x67ef.txt", "zq\xe6\x9f\xaf.txt"},
+    };
+    for (const auto& f : files) WriteFileBytes(c + "/apps/" + f.bytes, f.bytes);
+    std::vector<std::wstring> listed;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(L"c:\\apps\\zq*", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do listed.push_back(fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(listed.size(), std::size(files));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.drawn);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), f.name), listed.end()) << "not listed";
+        EXPECT_EQ(ToDrawnUtf8(f.name), f.drawn);
+        const std::wstring path = L"c:\\apps\\" + f.name;
+        EXPECT_EQ(ToLinuxPath(path), c + "/apps/" + f.bytes);
+        std::string read;
+        EXPECT_EQ(ReadRegularFile(path.c_str(), 1024, read), FileReadStatus::Ok);
+        EXPECT_EQ(read, f.bytes);
+    }
 }
 
 TEST(Find, WildcardsCaseAndOrder) {
