@@ -131,7 +131,9 @@ CApp::CApp()
 }
 
 CApp::~CApp() {
-    // Workers that are still running may use the objects below: let them end first.
+    // Workers that are still running may use the objects below: let them end first,
+    // without waiting for a database another program holds.
+    CSqliteHelper::EndOtherThreadsWaits(true);
     StopWorkers();
     DropPostedTasks();
     DeleteCreatedObjects();
@@ -149,7 +151,8 @@ CApp::~CApp() {
         CSqliteHelper& access = localDb->Access();
         bool written = access.Exec("begin immediate");
         if (written) {
-            written = localDb->ClearLatestOfType(LATEST_TYPE_RECENT_INPUT);
+            // Stored inputs that were never read are not the list's to replace.
+            if (latestLoaded_) written = localDb->ClearLatestOfType(LATEST_TYPE_RECENT_INPUT);
             for (size_t i = 0; written && i < keys.size(); ++i)
                 written = localDb->AddLatest(LATEST_TYPE_RECENT_INPUT, keys[i]);
             written = written && access.Commit();
@@ -176,6 +179,7 @@ CApp::~CApp() {
     if (FirstApp() == this) FirstApp() = nullptr;
     ForgetCommApp(this);
     if (IsUiThread()) CSqliteHelper::SetResponsiveThread(std::thread::id());
+    CSqliteHelper::EndOtherThreadsWaits(false);
 }
 
 win::HWND CApp::GetMainHwnd() const { return mainWindow != nullptr ? mainWindow->GetHWND() : nullptr; }

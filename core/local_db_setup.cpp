@@ -37,6 +37,9 @@ bool CLocalDb::MarkSetupDone()
 
 void CLocalDb::SyncProxyCode(std::wstring& code)
 {
+    if (!IsOpen()) {
+        return;  // its failure to open was logged
+    }
     std::string stored;
     {
         int code = 0;

@@ -17,6 +17,7 @@ namespace {
 std::atomic<std::thread::id> g_responsiveThread{};
 // The responsive thread's last statement failed on a lock it waited for.
 std::atomic<bool> g_responsiveGaveUp{false};
+std::atomic<bool> g_otherWaitsEnded{false};
 
 bool OnResponsiveThread()
 {
@@ -63,12 +64,11 @@ int WaitWhileBusy(void*, int count)
 template <class Attempt>
 int RetryWhileBusy(sqlite3* connection, Attempt attempt)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(CSqliteHelper::BusyWaitLimitMs());
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const int rc = attempt();
         if ((rc & 0xFF) != SQLITE_BUSY || connection == nullptr || sqlite3_get_autocommit(connection) == 0 ||
-            std::chrono::steady_clock::now() >= deadline) {
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(CSqliteHelper::BusyWaitLimitMs())) {
             return rc;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -119,10 +119,15 @@ void CSqliteHelper::SetResponsiveThread(std::thread::id thread)
     g_responsiveGaveUp = false;
 }
 
+void CSqliteHelper::EndOtherThreadsWaits(bool end)
+{
+    g_otherWaitsEnded = end;
+}
+
 int CSqliteHelper::BusyWaitLimitMs()
 {
     if (!OnResponsiveThread()) {
-        return kBusyTimeoutMs;
+        return g_otherWaitsEnded ? 0 : kBusyTimeoutMs;
     }
     return g_responsiveGaveUp ? 0 : kResponsiveBusyTimeoutMs;
 }

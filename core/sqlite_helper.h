@@ -78,6 +78,10 @@ public:
     // The thread whose statements wait only kResponsiveBusyTimeoutMs on every
     // connection; the default thread id for none.
     static void SetResponsiveThread(std::thread::id thread);
+    // While the program ends: the statements of every other thread stop waiting
+    // for locks at once, even a wait under way (they fail and are logged), so
+    // that the end, which waits for those threads, never waits for their waits.
+    static void EndOtherThreadsWaits(bool end);
     // The longest wait for a lock that a statement of the calling thread may
     // take now, in milliseconds.
     static int BusyWaitLimitMs();

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "core/local_db.h"
 #include "core/sqlite_helper.h"
@@ -199,6 +201,60 @@ TEST(AppDatabaseLock, ADatabaseHeldElsewhereCostsTheUiThreadOneShortWait) {
         EXPECT_EQ(rows[1].first, 10);
         EXPECT_EQ(rows[1].second.substr(0, 5), L"first");
     }
+}
+
+// The stored recent inputs could not be read at start (the lock was let go only
+// later): the end adds the run's inputs to them instead of replacing them with
+// a list that never held them.
+TEST(AppDatabaseLock, RecentInputsThatCouldNotBeReadAreNotReplacedAtTheEnd) {
+    AppEnvironment env;
+    {
+        CApp app;
+        app.currentInput.text = L"first";
+        app.RunQuery(L"first", {}, 1, -2, true);
+    }
+    {
+        CSqliteHelper other;
+        ASSERT_TRUE(other.Open(env.UserDatabase(), SqliteOpenMode::ReadWrite));
+        ASSERT_TRUE(other.Exec("begin exclusive"));
+        CApp app;
+        app.ApplySettings();
+        ASSERT_TRUE(other.Rollback());
+        app.currentInput.text = L"second";
+        app.RunQuery(L"second", {}, 1, -2, true);
+    }
+    CApp app;
+    std::vector<std::wstring> inputs;
+    for (const auto& row : Latest(app)) inputs.push_back(row.second);
+    ASSERT_EQ(inputs.size(), 2u) << ReadFileBytes(env.home().root() + "/test.log");
+    EXPECT_EQ(inputs[0].substr(0, 5), L"first");
+    EXPECT_EQ(inputs[1].substr(0, 6), L"second");
+}
+
+// A worker waiting for a lock held elsewhere (workers wait long, for the
+// program's own other connection) stops waiting when the program ends: the end
+// waits for its workers and must not wait for that.
+TEST(AppDatabaseLock, TheEndStopsTheWaitsOfOtherThreads) {
+    AppEnvironment env;
+    CApp app;
+    CSqliteHelper other;
+    ASSERT_TRUE(other.Open(env.UserDatabase(), SqliteOpenMode::ReadWrite));
+    ASSERT_TRUE(other.Exec("begin exclusive"));
+    std::atomic<bool> started{false};
+    bool written = true;
+    std::thread worker([&] {
+        started = true;
+        written = app.localDb->AddLatest(0x15, L"WS_S_7");
+    });
+    while (!started) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    app.ExitProgram();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs / 2));
+    EXPECT_FALSE(written);
+    EXPECT_NE(env.LogText().find("database is locked; statement: insert into data_loc_latest"), std::string::npos)
+        << env.LogText();
+    ASSERT_TRUE(other.Rollback());
 }
 
 }  // namespace
