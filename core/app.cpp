@@ -5,16 +5,21 @@
 #include "core/app_links.h"
 #include "core/factory.h"
 #include "core/local_db.h"
+#include "core/local_db_file.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/sqlite_helper.h"
 #include "core/thread_registry.h"
 #include "core/ui_hooks.h"
 #include "core/user_history.h"
 #include "platform/win32/files.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/temp_files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/threads.h"
+
+#include <thread>
 
 namespace {
 
@@ -78,6 +83,8 @@ CApp::CApp()
       queryHandler(nullptr, &NotOwned<CQueryHandler>),
       threadRegistry(std::make_unique<CThreadRegistry>()) {
     uiThreadId_ = win::GetCurrentThreadId();
+    // A database another program holds must never freeze the box.
+    CSqliteHelper::SetResponsiveThread(std::this_thread::get_id());
     if (FirstApp() == nullptr) FirstApp() = this;
     GetCommApp(this);
     // The window list and the identity lock are members, so they exist before the
@@ -124,20 +131,36 @@ CApp::CApp()
 }
 
 CApp::~CApp() {
-    // Workers that are still running may use the objects below: let them end first.
+    // Workers that are still running may use the objects below: let them end first,
+    // without waiting for a database another program holds.
+    CSqliteHelper::EndOtherThreadsWaits(true);
     StopWorkers();
     DropPostedTasks();
     DeleteCreatedObjects();
     // Only the recent inputs are rewritten; the history rows of the run stay.
     if (localDb && localDb->IsOpen()) {
-        localDb->ClearLatestOfType(LATEST_TYPE_RECENT_INPUT);
         std::vector<std::wstring> keys;
         {
             std::lock_guard<std::mutex> guard(recentLock_);
             recentInputs.ResetWalk();
             while (recentInputs.HasNext()) keys.push_back(recentInputs.Next());
         }
-        for (const std::wstring& key : keys) localDb->AddLatest(LATEST_TYPE_RECENT_INPUT, key);
+        // One transaction (the workers have ended, nothing else joins it): the
+        // stored inputs are replaced whole or stay as they were, and a database
+        // held elsewhere costs one short wait.
+        CSqliteHelper& access = localDb->Access();
+        bool written = access.Exec("begin immediate");
+        if (written) {
+            // Stored inputs that were never read are not the list's to replace.
+            if (latestLoaded_) written = localDb->ClearLatestOfType(LATEST_TYPE_RECENT_INPUT);
+            for (size_t i = 0; written && i < keys.size(); ++i)
+                written = localDb->AddLatest(LATEST_TYPE_RECENT_INPUT, keys[i]);
+            written = written && access.Commit();
+            if (!written) access.Rollback();
+        }
+        if (!written)
+            LogError((L"Recent inputs not written, the stored ones are kept: " + std::to_wstring(keys.size()) +
+                      L" inputs").c_str());
     }
     userHistory.reset();
     // The guide steps live as long as the application object.
@@ -155,6 +178,8 @@ CApp::~CApp() {
     settings.reset();
     if (FirstApp() == this) FirstApp() = nullptr;
     ForgetCommApp(this);
+    if (IsUiThread()) CSqliteHelper::SetResponsiveThread(std::thread::id());
+    CSqliteHelper::EndOtherThreadsWaits(false);
 }
 
 win::HWND CApp::GetMainHwnd() const { return mainWindow != nullptr ? mainWindow->GetHWND() : nullptr; }
@@ -176,7 +201,31 @@ void CApp::MakeUserFolders() {
 
 void CApp::CopyFirstRunDatabase() {
     const std::wstring target = BuildPath(this, L"%appdata%\\Tarnel\\data\\kelolocal.sqlite");
-    if (win::_waccess_s(target.c_str(), 0) == 0) return;
+    // A database that reads is the user's, whatever it holds; only one that holds
+    // nothing or cannot be read at all is made again from the program's copy.
+    const DbFileCheck check = CheckDatabaseFile(target);
+    switch (check.state) {
+        case DbFileState::Readable: return;
+        case DbFileState::Unknown:
+            LogError((L"Database could not be checked (" + check.reason + L"), it is used as it is: " +
+                      win::ShownPath(target)).c_str());
+            return;
+        case DbFileState::Unreadable: {
+            const std::wstring aside = SetDatabaseFileAside(target);
+            if (aside.empty()) {
+                LogError((L"Database cannot be read (" + check.reason + L") and could not be moved aside: " +
+                          win::ShownPath(target)).c_str());
+                return;
+            }
+            LogError((L"Database cannot be read (" + check.reason + L"); kept as " + win::ShownPath(aside) +
+                      L" and made again").c_str());
+            break;
+        }
+        case DbFileState::Empty:
+            LogWarn((L"Database file is empty and is made again: " + win::ShownPath(target)).c_str());
+            break;
+        case DbFileState::Missing: break;
+    }
     const std::wstring source = BuildPath(this, L"data\\kelolocal.sqlite");
     if (!win::CopyFileW(source.c_str(), target.c_str(), FALSE)) LogError(L"Copy kelolocal.sqlite error");
 }

@@ -285,6 +285,9 @@ private:
     win::DWORD uiThreadId_ = 0;
     // Guards recentInputs: the suggestion threads walk it while the UI thread pushes.
     mutable std::mutex recentLock_;
+    // The stored latest rows were read at least once: only then does the end of the
+    // run replace the stored recent inputs with the list's (UI thread only).
+    bool latestLoaded_ = false;
     // The start-up thread and a request's answer may both open the program database first.
     std::mutex programDbLock_;
     // While the constructor waits for a remembered user's settings, the answer may

@@ -70,16 +70,31 @@ void CApp::Login(const std::wstring& user, const std::wstring& passwordDigest) {
 
 void CApp::OnLogin(const wchar_t* user, int settingsId) {
     if (user == nullptr) return;
+    std::shared_ptr<std::string> text;
+    if (settingsId != 0) text = threadRegistry->GetIdTable().Find<std::string>(settingsId);
+    // An answer without settings leaves the store as it is only for a user who has
+    // no file yet (her first sign-in takes the settings in use); one who has a
+    // file gets what she saved, never the settings of whoever used the box before.
+    std::wstring ownFile;
+    if (text == nullptr) {
+        ownFile = GetUserSettingPath(this, user);
+        if (!FileExists(ownFile)) ownFile.clear();
+    }
+    // What the one before changed goes to their own file, not into hers.
+    if (!ownFile.empty()) SaveSettingsLocally();
     loggedIn = true;
     userName = user;
     if (userHistory) userHistory->RecordLogin(userName);
-    if (settingsId != 0) {
-        std::shared_ptr<std::string> text = threadRegistry->GetIdTable().Find<std::string>(settingsId);
-        if (text != nullptr) {
-            WriteUserSettingsNow(*text, userName);
-            ApplySettings();
-            if (mainWindow != nullptr) mainWindow->InitWindow();
-        }
+    if (text != nullptr) {
+        WriteUserSettingsNow(*text, userName);
+        ApplySettings();
+        if (mainWindow != nullptr) mainWindow->InitWindow();
+    } else if (!ownFile.empty()) {
+        settings->Reload(ownFile);
+        ApplySettings();
+        if (mainWindow != nullptr) mainWindow->InitWindow();
+        // The windows' upload after a login without settings then sends her file.
+        SendToWindows(MSG_TARGET_ALL, this, UM_SETTINGS_RELOADED, 0, 0);
     }
     if (mainWindow != nullptr) mainWindow->ShowUserPanel(0, false, false);
 }

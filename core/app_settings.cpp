@@ -119,7 +119,7 @@ void CApp::FindDefaultBrowser() {
 void CApp::LoadRecentLists() {
     std::vector<int> types;
     std::vector<std::wstring> contents;
-    if (localDb) localDb->LoadLatest(types, contents);
+    if (localDb && localDb->LoadLatest(types, contents)) latestLoaded_ = true;
     std::lock_guard<std::mutex> guard(recentLock_);
     for (size_t i = types.size(); i-- > 0;) {
         if (types[i] == LATEST_TYPE_RECENT_INPUT) recentInputs.Push(contents[i]);

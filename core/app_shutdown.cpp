@@ -6,6 +6,7 @@
 
 #include "core/app_requests.h"
 #include "core/log.h"
+#include "core/sqlite_helper.h"
 #include "core/thread_registry.h"
 #include "core/ui_hooks.h"
 #include "core/window_messages.h"
@@ -52,6 +53,8 @@ void CApp::ExitProgram() {
     // come meanwhile): the reports go once and the counts are not sent twice.
     if (exiting_) return;
     exiting_ = true;
+    // A database another program holds must not hold up the end.
+    CSqliteHelper::EndOtherThreadsWaits(true);
     // The box's rectangle goes into the settings before they are saved, so that the
     // save (and a logged-in user's upload) happens while the workers still run and
     // the stop below waits for it.

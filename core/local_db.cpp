@@ -1,6 +1,7 @@
 #include "core/local_db.h"
 
 #include "core/local_db_lock.h"
+#include "core/log.h"
 #include "platform/win32/paths.h"
 
 CLocalDb::CLocalDb(const std::wstring& path)
@@ -10,6 +11,9 @@ CLocalDb::CLocalDb(const std::wstring& path)
     if (!nativePath_.empty() && access_.Open(nativePath_)) {
         win::InitializeCriticalSection(&lock_);
         lockReady_ = true;
+    } else {
+        // Nothing of the run will be kept: say so once, here.
+        LogError((L"Database cannot be opened, nothing will be stored in it: " + win::ShownPath(path)).c_str());
     }
 }
 

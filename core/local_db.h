@@ -68,8 +68,9 @@ public:
 
     // ---- latest inputs and history ----------------------------------------
     bool AddLatest(int type, const std::wstring& content);
-    // Rows oldest first; rows of the same second in the order added.
-    void LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents);
+    // Rows oldest first; rows of the same second in the order added. false when
+    // they could not be read (what was read before the failure is delivered).
+    bool LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents);
     bool ClearLatest();
     // Deletes only the rows of one type (the recent inputs at exit keep the history rows).
     bool ClearLatestOfType(int type);

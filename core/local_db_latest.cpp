@@ -15,22 +15,24 @@ bool CLocalDb::AddLatest(int type, const std::wstring& content)
     return CSqliteHelper::StepReset(*stmt);
 }
 
-void CLocalDb::LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents)
+bool CLocalDb::LoadLatest(std::vector<int>& types, std::vector<std::wstring>& contents)
 {
     if (!IsOpen()) {
-        return;
+        return false;
     }
     // The stamp is stored as text and has one-second steps: compare it as a
     // number, and keep rows of the same second in the order they were added.
     StatementHolder stmt = access_.Prepare(
         "select type, content from data_loc_latest order by cast(datetime as integer), id");
     if (!stmt) {
-        return;
+        return false;
     }
-    while (CSqliteHelper::StepRow(*stmt)) {
+    bool failed = false;
+    while (CSqliteHelper::StepRow(*stmt, &failed)) {
         types.push_back(CSqliteHelper::ColumnInt(0, *stmt));
         contents.push_back(Utf8ToWide(CSqliteHelper::ColumnText(1, *stmt)));
     }
+    return !failed;
 }
 
 bool CLocalDb::ClearLatestOfType(int type)

@@ -1,6 +1,9 @@
 // The first-setup flag and the invitation code.
 #include "core/local_db.h"
+#include "core/log.h"
 #include "core/string_utils.h"
+
+#include <sqlite3.h>
 
 bool CLocalDb::IsFirstSetup()
 {
@@ -34,15 +37,26 @@ bool CLocalDb::MarkSetupDone()
 
 void CLocalDb::SyncProxyCode(std::wstring& code)
 {
+    if (!IsOpen()) {
+        return;  // its failure to open was logged
+    }
     std::string stored;
     {
-        StatementHolder stmt = access_.Prepare("SELECT proxyCode FROM sys_loc_proxycode");
+        int code = 0;
+        StatementHolder stmt = access_.Prepare("SELECT proxyCode FROM sys_loc_proxycode", &code);
         if (stmt) {
-            if (CSqliteHelper::StepRow(*stmt)) {
+            bool failed = false;
+            if (CSqliteHelper::StepRow(*stmt, &failed)) {
                 stored = CSqliteHelper::ColumnText(0, *stmt);
+            } else if (failed) {
+                return;  // a code may be stored that could not be read: store none beside it
             }
-        } else {
+        } else if ((code & 0xFF) == SQLITE_ERROR) {
             access_.Exec("CREATE TABLE sys_loc_proxycode (proxyCode VARCHAR(200))");
+        } else {
+            // Locked or unreadable: the table may well be there, holding a code.
+            LogError((L"Invitation code not read: " + Utf8ToWide(CSqliteHelper::CodeText(code))).c_str());
+            return;
         }
     }
     if (!stored.empty()) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,47 @@
 
 namespace {
 
+std::atomic<std::thread::id> g_responsiveThread{};
+// The responsive thread's last statement failed on a lock it waited for.
+std::atomic<bool> g_responsiveGaveUp{false};
+std::atomic<bool> g_otherWaitsEnded{false};
+
+bool OnResponsiveThread()
+{
+    const std::thread::id responsive = g_responsiveThread.load();
+    return responsive != std::thread::id() && responsive == std::this_thread::get_id();
+}
+
+// Every result of the responsive thread's statements: a lock it could not get
+// spares its next statements the wait, one that got through restores it.
+void NoteOutcome(int rc)
+{
+    if (!OnResponsiveThread()) {
+        return;
+    }
+    if ((rc & 0xFF) == SQLITE_BUSY) {
+        g_responsiveGaveUp = true;
+    } else if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        g_responsiveGaveUp = false;
+    }
+}
+
+// The connection's busy handler: waits, in short sleeps, as long as the
+// calling thread may wait for a lock.
+int WaitWhileBusy(void*, int count)
+{
+    thread_local std::chrono::steady_clock::time_point start;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        start = now;
+    }
+    if (now - start >= std::chrono::milliseconds(CSqliteHelper::BusyWaitLimitMs())) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
+    return 1;
+}
+
 // A write fails at once with SQLITE_BUSY, without the busy handler, when its
 // connection is reading on another thread while a second connection (the
 // favourites import) holds the write lock: SQLite will not wait there, since
@@ -22,12 +64,11 @@ namespace {
 template <class Attempt>
 int RetryWhileBusy(sqlite3* connection, Attempt attempt)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs);
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const int rc = attempt();
         if ((rc & 0xFF) != SQLITE_BUSY || connection == nullptr || sqlite3_get_autocommit(connection) == 0 ||
-            std::chrono::steady_clock::now() >= deadline) {
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(CSqliteHelper::BusyWaitLimitMs())) {
             return rc;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -42,6 +83,7 @@ int StepOnce(sqlite3_stmt* stmt, std::string& message)
     sqlite3_mutex* mutex = db != nullptr ? sqlite3_db_mutex(db) : nullptr;
     sqlite3_mutex_enter(mutex);
     const int rc = sqlite3_step(stmt);
+    NoteOutcome(rc);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && db != nullptr) {
         message = sqlite3_errmsg(db);
     }
@@ -70,6 +112,25 @@ void LogFailure(const char* what, int rc, const std::string& message, const char
 }
 
 }  // namespace
+
+void CSqliteHelper::SetResponsiveThread(std::thread::id thread)
+{
+    g_responsiveThread = thread;
+    g_responsiveGaveUp = false;
+}
+
+void CSqliteHelper::EndOtherThreadsWaits(bool end)
+{
+    g_otherWaitsEnded = end;
+}
+
+int CSqliteHelper::BusyWaitLimitMs()
+{
+    if (!OnResponsiveThread()) {
+        return g_otherWaitsEnded ? 0 : kBusyTimeoutMs;
+    }
+    return g_responsiveGaveUp ? 0 : kResponsiveBusyTimeoutMs;
+}
 
 CSqliteStatement::~CSqliteStatement()
 {
@@ -137,7 +198,7 @@ bool CSqliteHelper::Open(const std::string& utf8Path, SqliteOpenMode mode)
     }
     // Another program's database is not waited for: its lock is reported at once.
     if (mode == SqliteOpenMode::Create) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_handler(db, &WaitWhileBusy, nullptr);
     }
     connection_ = db;
     opened_ = true;
@@ -160,7 +221,14 @@ StatementHolder CSqliteHelper::Prepare(const std::string& sql, int* code) const
     auto holder = std::make_unique<CSqliteStatement>();
     try {
         PrepareOrThrow(sql, *holder, connection_);
-    } catch (const CSqliteError&) {
+    } catch (const CSqliteError& error) {
+        // Bad SQL and missing tables are the caller's to handle, as is every
+        // failure of a caller that asks for the code; otherwise a lock, damage or
+        // an I/O failure means that what the statement was for did not happen.
+        const int rc = holder->LastCode();
+        if (code == nullptr && (rc & 0xFF) != SQLITE_ERROR && connection_ != nullptr) {
+            LogFailure("SQLite prepare", rc, error.what(), sql.c_str());
+        }
         if (code != nullptr) {
             *code = holder->LastCode();
         }
@@ -180,6 +248,7 @@ void CSqliteHelper::PrepareOrThrow(const std::string& sql, CSqliteStatement& hol
     }
     sqlite3_stmt** slot = holder.Reset();
     const int rc = sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr);
+    NoteOutcome(rc);
     holder.SetLastCode(rc);
     if (rc != SQLITE_OK) {
         holder.Reset();
@@ -285,6 +354,7 @@ bool CSqliteHelper::Exec(const std::string& sql) const
     const int rc = RetryWhileBusy(connection_, [this, &sql, &message] {
         char* error = nullptr;
         const int result = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
+        NoteOutcome(result);
         message = error != nullptr ? error : sqlite3_errstr(result);
         sqlite3_free(error);
         return result;
@@ -306,14 +376,26 @@ public:
         if (connection == nullptr) {
             return;
         }
-        char* error = nullptr;
-        if (sqlite3_get_table(connection, sql.c_str(), &cells_, &rows_, &columns_, &error) != SQLITE_OK) {
+        // The query may be tried again while another connection's write lock
+        // keeps it from running (see RetryWhileBusy); its failure is logged.
+        std::string message;
+        const int rc = RetryWhileBusy(connection, [this, connection, &sql, &message] {
+            sqlite3_free_table(cells_);
+            cells_ = nullptr;
+            char* error = nullptr;
+            const int result = sqlite3_get_table(connection, sql.c_str(), &cells_, &rows_, &columns_, &error);
+            NoteOutcome(result);
+            message = error != nullptr ? error : sqlite3_errstr(result);
+            sqlite3_free(error);
+            return result;
+        });
+        if (rc != SQLITE_OK) {
             sqlite3_free_table(cells_);
             cells_ = nullptr;
             rows_ = 0;
             columns_ = 0;
+            LogFailure("SQLite table query", rc, message, sql.c_str());
         }
-        sqlite3_free(error);
     }
     ~TableResult() { sqlite3_free_table(cells_); }
     TableResult(const TableResult&) = delete;

@@ -1,14 +1,17 @@
 // Thin access layer over the SQLite library: one connection, prepared
 // statements with bound values, plain execs and one-cell table lookups.
 // Every SQLite failure becomes a false, empty or zero result; a statement that
-// fails when it runs (a step or an exec: a read-only, full or locked database)
-// is also logged with SQLite's code and message and the statement's text.
+// fails when it runs (a step, an exec or a table query: a read-only, full or
+// locked database) is also logged with SQLite's code and message and the
+// statement's text, as is one that cannot be prepared for any reason other
+// than its SQL (a lock, a damaged file, an I/O error) unless its caller reports it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,6 +68,23 @@ public:
     // it gives up. The favourites import writes on a connection of its own,
     // so the shared connection must wait for it rather than fail.
     static constexpr int kBusyTimeoutMs = 10000;
+    // How long a statement of the responsive thread (the UI thread) waits for
+    // a lock instead: long enough for another connection's commit, short enough
+    // that a lock another program keeps never freezes the box. Once it gave up
+    // on a lock, its next statements try once without waiting until one of
+    // them gets through, so a held database costs that thread one wait only.
+    static constexpr int kResponsiveBusyTimeoutMs = 200;
+
+    // The thread whose statements wait only kResponsiveBusyTimeoutMs on every
+    // connection; the default thread id for none.
+    static void SetResponsiveThread(std::thread::id thread);
+    // While the program ends: the statements of every other thread stop waiting
+    // for locks at once, even a wait under way (they fail and are logged), so
+    // that the end, which waits for those threads, never waits for their waits.
+    static void EndOtherThreadsWaits(bool end);
+    // The longest wait for a lock that a statement of the calling thread may
+    // take now, in milliseconds.
+    static int BusyWaitLimitMs();
 
     CSqliteHelper() = default;
     ~CSqliteHelper();
@@ -80,7 +100,9 @@ public:
     sqlite3* Connection() const { return connection_; }
 
     // Prepares sql on this connection; none when it fails for any reason, with
-    // SQLite's result code in *code when given.
+    // SQLite's result code in *code when given. A caller that asks for the code
+    // reports the failure itself; for the others a failure that is not the SQL's
+    // own (a lock, damage, I/O) is logged.
     StatementHolder Prepare(const std::string& sql, int* code = nullptr) const;
     // sqlite3_prepare_v2 of the whole text into holder; raises CSqliteError.
     static void PrepareOrThrow(const std::string& sql, CSqliteStatement& holder, sqlite3* connection);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -381,6 +382,62 @@ TEST_F(LoggedLocalDbTest, AWriteThatFailsIsReportedAndLogged)
     int count = 0;
     db->LoadBrowsers(defaultPath, nullptr, nullptr, count);
     EXPECT_EQ(defaultPath, L"/usr/bin/firefox");
+}
+
+// Reads that fail say so too, table queries among them: on a table that is
+// missing, and on a database another connection holds, where the responsive
+// thread gives up after one short wait and does not wait again.
+TEST_F(LoggedLocalDbTest, AReadThatFailsIsLoggedWithItsStatement)
+{
+    ASSERT_TRUE(db->Access().Exec("drop table ZQ_MEMO"));
+    EXPECT_EQ(db->CountMemos(), 0);
+    EXPECT_NE(LogText().find("SQLite table query failed (1): no such table: ZQ_MEMO; statement: select * from ZQ_MEMO;"),
+              std::string::npos)
+        << LogText();
+    ASSERT_TRUE(db->Access().Exec("create table ZQ_MEMO (ZQ_ID TEXT NOT NULL PRIMARY KEY, ZQ_RECT_LEFT INTEGER, "
+                                  "ZQ_RECT_TOP INTEGER, ZQ_RECT_RIGHT INTEGER, ZQ_RECT_BOTTOM INTEGER, "
+                                  "ZQ_BOOL_HEAD INTEGER, ZQ_BOOL_SET INTEGER, ZQ_SAVE_TEXT TEXT)"));
+    ASSERT_TRUE(db->SaveMemo(L"kept", 1, 1, 20, 20, "m1", false, false));
+
+    CSqliteHelper other;
+    ASSERT_TRUE(other.Open(dir.Sub("kelolocal.sqlite"), SqliteOpenMode::ReadWrite));
+    ASSERT_TRUE(other.Exec("begin exclusive"));
+    CSqliteHelper::SetResponsiveThread(std::this_thread::get_id());
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+        const char* statement;
+    };
+    std::vector<int> types;
+    std::vector<std::wstring> contents;
+    std::map<std::wstring, std::wstring> patterns;
+    MemoRecord memo;
+    const Case cases[] = {
+        {"memo count", [&] { EXPECT_EQ(db->CountMemos(), 0); }, "select * from ZQ_MEMO;"},
+        {"memo", [&] { EXPECT_FALSE(db->RestoreMemo(1, memo)); }, "select * from ZQ_MEMO;"},
+        {"latest", [&] { db->LoadLatest(types, contents); }, "select type, content from data_loc_latest"},
+        {"patterns", [&] { db->LoadPatterns(patterns); }, "select classname, location from sys_loc_pattern"},
+        {"favorites", [&] { EXPECT_TRUE(db->FindFavorites(L"x").empty()); }, "from data_loc_favorite"},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.read();
+        const std::string log = LogText();
+        EXPECT_NE(log.find("database is locked; statement: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.statement), std::string::npos) << log;
+        SetLogPath(L"");
+        kelo_test::WriteFileBytes(dir.Sub("kelo.log"), "");
+        SetLogPath(dir.Win("kelo.log"));
+    }
+    // One wait of the responsive thread's, not one per read (generous for a busy machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs / 2));
+    CSqliteHelper::SetResponsiveThread(std::thread::id());
+    ASSERT_TRUE(other.Rollback());
+    // The lock gone, everything reads again.
+    EXPECT_EQ(db->CountMemos(), 1);
+    EXPECT_TRUE(db->RestoreMemo(1, memo));
+    EXPECT_EQ(memo.text, L"kept");
 }
 
 // A reader told apart the end of its rows from a step that failed.

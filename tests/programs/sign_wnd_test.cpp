@@ -272,3 +272,30 @@ TEST(SignWnd, AVeryLongServerErrorLeavesTheButtonsAndLinksUncovered) {
     win::GetWindowRect(f.hwnd, &r);
     CaptureAround("sign_long_error.png", r, 10);
 }
+
+// The peer's login answers carry no settings. A user who signs in again gets the
+// channel she chose before she signed out, not the one in use when she signed in.
+TEST(SignWnd, SigningInAgainBringsBackTheUsersOwnSettings) {
+    net_test::NetWorld world;
+    CApp& app = world.app();
+    CSettings& settings = app.GetSettings();
+    const std::wstring signedOut = settings.webShortCurrent;
+    const std::wstring chosen = signedOut + L"_chosen";
+    auto signIn = [&](const wchar_t* user) {
+        SignForm f(world);
+        f.Fill(user, L"pw");
+        f.Login();
+        EXPECT_TRUE(world.PumpUntil([&] { return !win::IsWindow(f.hwnd) && app.GetLoggedInUser() == user; }));
+    };
+    signIn(L"alice");
+    settings.SetCurrentWebShort(chosen.c_str());
+    app.Logout();
+    EXPECT_EQ(settings.webShortCurrent, signedOut);
+    signIn(L"bob");
+    EXPECT_EQ(settings.webShortCurrent, signedOut);
+    app.Logout();
+    signIn(L"alice");
+    EXPECT_EQ(settings.webShortCurrent, chosen);
+    app.Logout();
+    world.Settle();
+}
