@@ -1,10 +1,16 @@
 #include "core/autostart.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "core/program_names.h"
 #include "core/registry_key.h"
 #include "platform/win32/module.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/shell.h"
 
 namespace {
 const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -42,4 +48,31 @@ void RemoveAutoStart() {
     CRegistryKey key(kRunKey);
     key.DeleteValue(L"kelo");
     RemoveEarlierAutoStartValues();
+}
+
+bool IsProgramIn(const std::wstring& path, const std::wstring& folder) {
+    const std::vector<std::wstring> args = win::SplitCommandLine(path);
+    if (args.empty() || args[0].empty() || folder.empty()) return false;
+    const std::string program = win::ToLinuxPathExact(args[0]);
+    const std::string in = win::ToLinuxPathExact(folder);
+    const size_t slash = program.find_last_of('/');
+    if (in.empty() || slash == std::string::npos || slash + 1 == program.size()) return false;
+    struct stat st;
+    // What starts no program at all is no other installation's.
+    if (lstat(program.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    // The same folder by another spelling (a linked folder on the way) is the same folder.
+    struct stat holder, wanted;
+    return stat(program.substr(0, slash == 0 ? 1 : slash).c_str(), &holder) == 0 && stat(in.c_str(), &wanted) == 0 &&
+           holder.st_dev == wanted.st_dev && holder.st_ino == wanted.st_ino;
+}
+
+void RemoveAutoStartOf(const std::wstring& programFolder) {
+    CRegistryKey key(kRunKey);
+    for (const wchar_t* name : {L"kelo", L"zest", L"柯洛"}) {
+        // A command longer than this is no path of ours.
+        std::vector<wchar_t> value(32768 + 4, 0);
+        if (!key.ReadValue(static_cast<win::DWORD>((value.size() - 1) * sizeof(wchar_t)), name, value.data()))
+            continue;
+        if (IsProgramIn(value.data(), programFolder)) key.DeleteValue(name);
+    }
 }

@@ -94,6 +94,7 @@ void CUnInstallerChoiceWnd::StartUninstall() {
 
     auto* param = new UninstallThreadParam;
     param->progressWindow = progress_->GetHWND();
+    param->outcome = outcome_;
     if (dui::CControlUI* reason = m_PaintManager.FindControl(L"reasonRdt")) param->reason = reason->GetText();
     if (auto* check = static_cast<dui::CCheckBoxUI*>(m_PaintManager.FindControl(L"deleteChk")))
         param->deleteUserData = check->GetCheck();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "uninstaller/progress_wnd.h"
+#include "uninstaller/removal.h"
 #include "uninstaller/xml_wnd.h"
 
 namespace uninstall {
@@ -28,11 +29,14 @@ public:
     CUninstallerProgressWnd* ProgressWindow() const { return progress_.get(); }
     // The removal worker, null before it started.
     win::HANDLE Worker() const { return worker_; }
+    // How the removal ended; read only once the worker is done.
+    const RemovalOutcome& Outcome() const { return *outcome_; }
 
 private:
     bool started_ = false;
     std::unique_ptr<CUninstallerProgressWnd> progress_;
     win::HANDLE worker_ = nullptr;
+    std::shared_ptr<RemovalOutcome> outcome_ = std::make_shared<RemovalOutcome>();
 };
 
 }  // namespace uninstall

@@ -1,7 +1,9 @@
 #include "uninstaller/progress_wnd.h"
 
 #include <cwchar>
+#include <memory>
 
+#include "platform/toolkit/button.h"
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/progress.h"
@@ -24,7 +26,7 @@ const wchar_t kProgressLayout[] = LR"(<?xml version="1.0" encoding="utf-8"?>
       <Label name="textLbl" visible="false"/>
     </VerticalLayout>
     <VerticalLayout name="endCtn" visible="false">
-      <Button name="endLbl" height="38" normalimage="res='116' restype='PNG' corner='12,12,12,12' dest='94,10,294,32'" hotimage="res='117' restype='PNG' corner='13,13,13,13' source='11,11,401,51'"/>
+      <Button name="endLbl" height="38" font="0" normalimage="res='116' restype='PNG' corner='12,12,12,12' dest='94,10,294,32'" hotimage="res='117' restype='PNG' corner='13,13,13,13' source='11,11,401,51'"/>
     </VerticalLayout>
   </VerticalLayout>
 </Window>)";
@@ -60,6 +62,15 @@ void CUninstallerProgressWnd::Notify(dui::TNotifyUI& msg) {
             if (dui::CControlUI* bar = pages->GetItemAt(0)) bar->SetVisible(false);
             if (dui::CControlUI* end = pages->GetItemAt(1)) end->SetVisible(true);
         }
+        auto* button = static_cast<dui::CButtonUI*>(m_PaintManager.FindControl(L"endLbl"));
+        if (button && !endText_.empty() && button->GetText() != endText_.c_str()) {
+            // The picture says the removal is complete: a bar that is not gets words.
+            button->SetNormalImage(L"");
+            button->SetHotImage(L"");
+            button->SetTextColor(0xFFC04040);
+            button->SetText(endText_.c_str());
+            button->SetToolTip(endText_.c_str());
+        }
     } else if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"endLbl") {
         win::PostQuitMessage(0);
     }
@@ -76,6 +87,8 @@ dui::LRESULT CUninstallerProgressWnd::HandleMessage(dui::UINT msg, dui::WPARAM w
         return 0;
     }
     if (msg == UM_UNINSTALL_DONE) {
+        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
+        if (text) SetEndText(*text);
         SetDone();
         return 0;
     }

@@ -15,7 +15,8 @@ namespace uninstall {
 
 // Posted by the worker: wParam is the new value (300: the removal is complete).
 constexpr win::UINT UM_UNINSTALL_PROGRESS = win::WM_USER + 0x101;
-// Posted by the worker after its last step.
+// Posted by the worker after its last step; lParam, when not null, is a
+// std::wstring the window takes: what the end bar says instead of its picture.
 constexpr win::UINT UM_UNINSTALL_DONE = win::WM_USER + 0x102;
 // The toolkit timer on the progress control that shows the end button once done.
 constexpr win::UINT TIMER_UNINSTALL_PROGRESS = 1;
@@ -39,6 +40,8 @@ public:
     // The bar full and the label "100%".
     void SetComplete();
     void SetDone() { done_ = true; }
+    // What the end button says instead of its picture (empty: the picture).
+    void SetEndText(const std::wstring& text) { endText_ = text; }
     bool IsDone() const { return done_; }
 
 private:
@@ -46,6 +49,7 @@ private:
     dui::CProgressUI* progress_ = nullptr;
     dui::CLabelUI* percent_ = nullptr;
     std::atomic<bool> done_{false};
+    std::wstring endText_;
 };
 
 }  // namespace uninstall

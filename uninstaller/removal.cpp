@@ -1,17 +1,26 @@
 #include "uninstaller/removal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/app_startup.h"
+#include "core/autostart.h"
 #include "core/file_utils.h"
 #include "core/install_manifest.h"
 #include "core/log.h"
 #include "core/program_names.h"
+#include "core/registry_key.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/shell_links.h"
 
 namespace uninstall {
 
@@ -69,45 +78,74 @@ bool IsLink(win::DWORD attributes) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// What stands at entry (a plain manifest entry) below folder, when each name on
-// the way is a folder and none, the last one included, is a link; otherwise
-// INVALID_FILE_ATTRIBUTES. A link inside is the user's: neither it nor what it
-// leads to is the installation's.
-win::DWORD PlainAttributes(const std::wstring& folder, const std::wstring& entry) {
-    if (entry == L"./") return win::GetFileAttributesW(folder.c_str());
-    std::wstring path = folder;
-    win::DWORD attributes = win::FILE_ATTRIBUTE_DIRECTORY;
-    for (size_t start = 0; start < entry.size();) {
-        if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) return win::INVALID_FILE_ATTRIBUTES;
-        size_t end = entry.find(L'/', start);
-        if (end == std::wstring::npos) end = entry.size();
-        path = JoinPath(path, entry.substr(start, end - start).c_str());
-        attributes = win::GetFileAttributesW(path.c_str());
-        if (attributes == win::INVALID_FILE_ATTRIBUTES || IsLink(attributes)) return win::INVALID_FILE_ATTRIBUTES;
+std::vector<std::string> SplitEntry(const std::wstring& entry) {
+    std::vector<std::string> names;
+    const std::string utf8 = win::PathToUtf8(entry);
+    for (size_t start = 0; start < utf8.size();) {
+        size_t end = utf8.find('/', start);
+        if (end == std::string::npos) end = utf8.size();
+        if (end > start) names.push_back(utf8.substr(start, end - start));
         start = end + 1;
     }
-    return attributes;
+    return names;
 }
 
-// Removes the entries found below folder as they are named: files, then each
-// folder (the deepest first) when nothing is left in it.
-void RemoveEntries(const std::wstring& folder, const std::vector<std::wstring>& entries) {
+// The folder that holds the last name of names, opened name by name from rootFd
+// without following a link; -1 when one on the way is no folder of its own. A
+// folder swapped for a link at any time is never entered.
+int OpenHolder(int rootFd, const std::vector<std::string>& names) {
+    int fd = dup(rootFd);
+    for (size_t i = 0; fd >= 0 && i + 1 < names.size(); ++i) {
+        const int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Whether an errno of a removal says the thing is still there for a reason of
+// the system's (no right, a read-only file system), not because it is gone or
+// holds the user's files.
+bool IsFailure(int err) { return err != 0 && err != ENOENT && err != ENOTEMPTY && err != EEXIST && err != ENOTDIR; }
+
+// Removes the entries found below the folder open as rootFd as they are named:
+// regular files, then each folder (the deepest first) when nothing is left in
+// it; links stay. Every name is reached by descriptors from rootFd. What could
+// not be removed goes to failed, with the first errno in error.
+void RemoveEntries(int rootFd, const std::vector<std::wstring>& entries, std::vector<std::wstring>& failed,
+                   int& error) {
+    auto failure = [&](const std::wstring& entry, int err) {
+        if (!IsFailure(err)) return;
+        failed.push_back(entry);
+        if (error == 0) error = err;
+    };
     std::vector<std::wstring> folders;
     for (const std::wstring& entry : entries) {
+        if (entry == L"./") continue;
         if (entry.back() == L'/') {
             folders.push_back(entry);
             continue;
         }
-        const win::DWORD attributes = PlainAttributes(folder, entry);
-        if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0)
-            win::DeleteFileW(Native(folder, entry).c_str());
+        const std::vector<std::string> names = SplitEntry(entry);
+        if (names.empty()) continue;
+        const int holder = OpenHolder(rootFd, names);
+        if (holder < 0) continue;
+        struct stat st;
+        if (fstatat(holder, names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            unlinkat(holder, names.back().c_str(), 0) != 0)
+            failure(entry, errno);
+        close(holder);
     }
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
     for (const std::wstring& entry : folders) {
-        const win::DWORD attributes = PlainAttributes(folder, entry);
-        if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
-            win::RemoveDirectoryW(Native(folder, entry).c_str());
+        const std::vector<std::string> names = SplitEntry(entry);
+        if (names.empty()) continue;
+        const int holder = OpenHolder(rootFd, names);
+        if (holder < 0) continue;
+        // A link in the folder's place is no folder: the removal refuses it.
+        if (unlinkat(holder, names.back().c_str(), AT_REMOVEDIR) != 0) failure(entry, errno);
+        close(holder);
     }
 }
 
@@ -119,12 +157,41 @@ bool Names(const std::vector<std::wstring>& entries, const wchar_t* name) {
 
 void RemovePerUserFolder() { RemoveBelow(win::CSIDL_APPDATA, kProductFolder); }
 
-void RemoveLinks() {
-    RemoveBelow(win::CSIDL_DESKTOPDIRECTORY, L"柯洛.lnk");
-    RemoveBelow(win::CSIDL_PROGRAMS, L"柯洛");
-    RemoveBelow(win::CSIDL_PROGRAMS, L"柯洛.lnk");
-    RemoveBelow(win::CSIDL_COMMON_PROGRAMS, L"柯洛");
-    RemoveBelow(win::CSIDL_COMMON_PROGRAMS, L"柯洛.lnk");
+void RemoveOwnKeys() {
+    // Another installation's autostart value lives in the same keys: they stay with it.
+    CRegistryKey run(L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    for (const wchar_t* name : {L"kelo", L"zest", L"柯洛"})
+        if (run.ReadValue(0, name, nullptr)) return;
+    std::wstring config;
+    if (!SpecialFolder(win::CSIDL_APPDATA, config)) return;
+    const std::wstring own = JoinPath(config, L"kelo");
+    win::DeleteFileW(JoinPath(own, L"registry").c_str());
+    win::DeleteFileW(JoinPath(own, L"registry.lock").c_str());
+    // Each folder goes only when nothing is left in it.
+    win::RemoveDirectoryW(own.c_str());
+    std::wstring startup;
+    if (SpecialFolder(win::CSIDL_STARTUP, startup)) win::RemoveDirectoryW(startup.c_str());
+}
+
+void RemoveLinks(const std::wstring& programFolder) {
+    // Another installation's links carry the same names: a link goes only when
+    // it leads into the folder being removed.
+    auto removeIfOurs = [&](const std::wstring& link) {
+        win::ShellLink loaded;
+        if (loaded.Load(link.c_str()) != win::S_OK || !IsProgramIn(loaded.Target(), programFolder)) return;
+        DeleteFolderTree(link);
+    };
+    std::wstring folder;
+    if (SpecialFolder(win::CSIDL_DESKTOPDIRECTORY, folder)) removeIfOurs(JoinPath(folder, L"柯洛.lnk"));
+    for (int csidl : {win::CSIDL_PROGRAMS, win::CSIDL_COMMON_PROGRAMS}) {
+        if (!SpecialFolder(csidl, folder)) continue;
+        removeIfOurs(JoinPath(folder, L"柯洛.lnk"));
+        const std::wstring menu = JoinPath(folder, L"柯洛");
+        removeIfOurs(JoinPath(menu, L"柯洛.lnk"));
+        removeIfOurs(JoinPath(menu, L"卸载柯洛.lnk"));
+        // The menu folder goes with its last link; what else is in it keeps it.
+        win::RemoveDirectoryW(menu.c_str());
+    }
 }
 
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath) {
@@ -162,27 +229,101 @@ std::vector<std::wstring> PayloadEntries() {
     return entries;
 }
 
-bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* keptOut) {
+std::wstring RemovalFailureText(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: return L"没有删除权限";
+    case EROFS: return L"文件夹在只读的磁盘上";
+    case EBUSY: return L"文件正在使用";
+    default: return L"错误码" + std::to_wstring(err);
+    }
+}
+
+RemovalOutcome RemoveInstallation(const std::wstring& ownPath) {
+    RemovalOutcome outcome;
     const size_t slash = ownPath.find_last_of(L'\\');
-    if (slash == std::wstring::npos) return false;
+    if (slash == std::wstring::npos) return outcome;
     const std::wstring folder = ownPath.substr(0, slash);
-    if (!IsInstallationFolder(folder, ownPath)) return false;
+    if (!IsInstallationFolder(folder, ownPath)) return outcome;
+    outcome.installation = true;
+    // Only names the installer ships can be the installation's: the list lies in
+    // a folder the user writes in, and a line added to it names the user's file.
+    std::vector<std::wstring> shipped = PayloadEntries();
+    shipped.push_back(L"./");
     // Every install lists both programs. A list that is not whole, or one without
     // them, cannot say what the install made; the names the installer ships
     // say what may go then, the folder itself included.
     std::vector<std::wstring> entries;
     const bool listed = ReadInstallManifest(folder, entries) && Names(entries, kKeloProgramName) &&
                         Names(entries, kUninstallProgramName);
-    if (!listed) {
-        entries = PayloadEntries();
-        entries.push_back(L"./");
+    if (listed) {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::wstring& e) { return !Names(shipped, e.c_str()); }),
+                      entries.end());
+    } else {
+        entries = shipped;
     }
     entries.push_back(kInstallManifestName);
-    RemoveEntries(folder, entries);
-    std::vector<std::wstring> kept = ListFolderEntries(folder);
-    ReportKept(folder, kept, L"卸载时保留了不属于安装的文件: ");
-    if (keptOut) *keptOut = kept;
-    return win::GetFileAttributesW(folder.c_str()) == win::INVALID_FILE_ATTRIBUTES;
+    const std::string linuxFolder = win::ToLinuxPathExact(folder);
+    const int rootFd = open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0) {
+        outcome.error = errno;
+        return outcome;
+    }
+    std::vector<std::wstring> failed;
+    RemoveEntries(rootFd, entries, failed, outcome.error);
+    close(rootFd);
+    if (Names(entries, L"./") && ListFolderEntries(folder).empty()) {
+        const size_t cut = linuxFolder.find_last_of('/');
+        const std::string holder = cut == 0 ? "/" : linuxFolder.substr(0, cut);
+        const int holderFd = open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int err = holderFd < 0 ? errno
+                                     : (unlinkat(holderFd, linuxFolder.substr(cut + 1).c_str(), AT_REMOVEDIR) == 0
+                                            ? 0
+                                            : errno);
+        if (holderFd >= 0) close(holderFd);
+        if (IsFailure(err)) {
+            outcome.stayed.push_back(L"./");
+            if (outcome.error == 0) outcome.error = err;
+        }
+    }
+    outcome.removed = win::GetFileAttributesW(folder.c_str()) == win::INVALID_FILE_ATTRIBUTES;
+    if (outcome.removed) return outcome;
+    // What is left is the user's, or the installation's that could not go; a
+    // folder of the installation's that holds something of the user's is kept for it.
+    const std::vector<std::wstring> left = ListFolderEntries(folder);
+    std::vector<std::wstring> foreign;
+    for (const std::wstring& e : left)
+        if (!Names(entries, e.c_str())) foreign.push_back(e);
+    auto holdsForeign = [&](const std::wstring& entry) {
+        return std::any_of(foreign.begin(), foreign.end(), [&](const std::wstring& f) {
+            return f.size() > entry.size() && f.compare(0, entry.size(), entry) == 0;
+        });
+    };
+    for (const std::wstring& e : left) {
+        if (!Names(entries, e.c_str())) continue;
+        if (e.back() == L'/' && holdsForeign(e)) outcome.kept.push_back(e);
+        else outcome.stayed.push_back(e);
+    }
+    for (const std::wstring& e : foreign) outcome.kept.push_back(e);
+    std::sort(outcome.kept.begin(), outcome.kept.end());
+    std::sort(outcome.stayed.begin(), outcome.stayed.end());
+    ReportKept(folder, outcome.kept, L"卸载时保留了不属于安装的文件: ");
+    if (!outcome.stayed.empty()) {
+        const std::wstring why = L"卸载时无法删除(" + RemovalFailureText(outcome.error) + L"): ";
+        ReportKept(folder, outcome.stayed, why.c_str());
+    }
+    return outcome;
+}
+
+bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* keptOut) {
+    const RemovalOutcome outcome = RemoveInstallation(ownPath);
+    if (keptOut) {
+        *keptOut = outcome.kept;
+        keptOut->insert(keptOut->end(), outcome.stayed.begin(), outcome.stayed.end());
+        std::sort(keptOut->begin(), keptOut->end());
+    }
+    return outcome.removed;
 }
 
 }  // namespace uninstall

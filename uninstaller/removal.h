@@ -10,9 +10,17 @@ namespace uninstall {
 // %APPDATA%\Tarnel with everything below it; nothing when the folder cannot be looked up.
 void RemovePerUserFolder();
 
-// The desktop link 柯洛.lnk, and 柯洛 and 柯洛.lnk in the user's and the common
-// Programs menu; a folder that cannot be looked up skips its items.
-void RemoveLinks();
+// kelo's own registry keys (~/.config/kelo/registry) when no autostart value of
+// any installation is left in them, the folder kelo keeps them in, and the
+// autostart folder, each folder only when left empty. The last registry call of
+// the process: any later one writes the keys again.
+void RemoveOwnKeys();
+
+// The desktop link 柯洛.lnk, and 柯洛.lnk and the folder 柯洛 with its two links in
+// the user's and the common Programs menu, each only when it leads to a program
+// directly in programFolder; the menu folder goes only when left empty. A folder
+// that cannot be looked up skips its items.
+void RemoveLinks(const std::wstring& programFolder);
 
 // True when folder (Windows form, no trailing backslash) is named as the
 // installer names the program folder and holds kelo and this uninstaller
@@ -23,11 +31,29 @@ bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPat
 // then each of those folders left empty. A manifest that is not whole or does not
 // name both programs (an older installation has none) is not taken: the names of
 // the installer's program archive are removed instead, and the folder when it is
-// left empty. Only files and folders found below the folder through no link go;
+// left empty. Only names the installer ships go, and only files and folders
+// found below the folder through no link;
 // a link found there stays, and so does what it leads to. Everything else stays,
 // and each thing kept is logged and listed in kept (relative to the folder, "/"
 // between the names). True when the folder itself is gone.
 bool RemoveProgramFolder(const std::wstring& ownPath, std::vector<std::wstring>* kept = nullptr);
+
+// How a removal of the installation ended.
+struct RemovalOutcome {
+    bool installation = false;  // the folder was taken for the installation
+    bool removed = false;       // the folder itself is gone
+    // Left because they are not the installation's (or a folder of it holds such).
+    std::vector<std::wstring> kept;
+    // The installation's, left because the system refused their removal.
+    std::vector<std::wstring> stayed;
+    int error = 0;  // the errno of the first refusal
+};
+// RemoveProgramFolder with what stayed and why: only the names the installer
+// ships are taken from the list, whatever else it names, and every name is
+// reached by descriptors from the program folder, never by its path again.
+RemovalOutcome RemoveInstallation(const std::wstring& ownPath);
+// Why the system refused a removal (an errno), as the end bar and the log say it.
+std::wstring RemovalFailureText(int err);
 
 // The names of the installer's program archive below the product folder ("/"
 // between the names, folders ending in "/").

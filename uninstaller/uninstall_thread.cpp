@@ -1,6 +1,7 @@
 #include "uninstaller/uninstall_thread.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/autostart.h"
 #include "platform/toolkit/ptr_array.h"
@@ -9,6 +10,8 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/module.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/threads.h"
 #include "uninstaller/progress_wnd.h"
 #include "uninstaller/removal.h"
@@ -31,7 +34,20 @@ void Run(win::HWND progress, int from, int to, win::DWORD pause) {
     }
 }
 
+constexpr win::LONG kShcneDelete = 0x00000004;
+constexpr win::UINT kShcnfPath = 0x0005;
+// The longest path the system takes.
+constexpr size_t kLongestPath = 32767;
+
 }  // namespace
+
+std::wstring EndBarText(const RemovalOutcome& outcome) {
+    if (!outcome.installation) return L"未找到安装文件夹, 程序文件未删除, 点击退出";
+    if (!outcome.stayed.empty())
+        return L"有" + std::to_wstring(outcome.stayed.size()) + L"个程序文件未能删除: " +
+               RemovalFailureText(outcome.error);
+    return std::wstring();
+}
 
 void SendToRunningKelo(std::uintptr_t code) {
     const win::HWND box = win::FindWindowW(L"BoxWnd", nullptr);
@@ -60,14 +76,28 @@ win::DWORD UninstallThreadProc(void* raw) {
 
     Run(progress, 150, 200, 3);
     win::Sleep(300);
-    RemoveAutoStart();
+    // The program's own path as long as the system has it: a cut one would name
+    // no installation and the removal would do nothing.
+    std::vector<wchar_t> own(kLongestPath + 1, 0);
+    const win::DWORD n = win::GetModuleFileNameW(nullptr, own.data(), static_cast<win::DWORD>(own.size()));
+    const std::wstring ownPath = n > 0 && n < own.size() ? std::wstring(own.data(), n) : std::wstring();
+    const size_t slash = ownPath.find_last_of(L'\\');
+    const std::wstring programFolder = slash == std::wstring::npos ? std::wstring() : ownPath.substr(0, slash);
+    RemoveAutoStartOf(programFolder);
     if (param->deleteUserData) uninstall::RemovePerUserFolder();
     Run(progress, 200, 300, 10);
-    uninstall::RemoveLinks();
+    uninstall::RemoveLinks(programFolder);
+    win::SHChangeNotify(kShcneDelete, kShcnfPath, ownPath.c_str(), nullptr);
+    const RemovalOutcome outcome = RemoveInstallation(ownPath);
+    if (param->deleteUserData) uninstall::RemoveOwnKeys();
+    if (param->outcome) *param->outcome = outcome;
     Step(progress, kUninstallProgressMax);
     win::Sleep(300);
-    // After the last step: the window shows the end button on its next timer tick.
-    win::PostMessageW(progress, UM_UNINSTALL_DONE, 0, 0);
+    // After the last step: the window shows the end button on its next timer tick,
+    // with what stayed and why when not everything went.
+    const std::wstring text = EndBarText(outcome);
+    auto* shown = text.empty() ? nullptr : new std::wstring(text);
+    if (!win::PostMessageW(progress, UM_UNINSTALL_DONE, 0, reinterpret_cast<win::LPARAM>(shown))) delete shown;
     return 0;
 }
 

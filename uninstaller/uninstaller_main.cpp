@@ -25,8 +25,6 @@ namespace uninstall {
 namespace {
 
 const wchar_t kInstanceMutex[] = L"RUVudadave";
-constexpr win::LONG kShcneDelete = 0x00000004;
-constexpr win::UINT kShcnfPath = 0x0005;
 
 // Runs what the windows posted on their way out (their shadows' closes).
 void RunPending() {
@@ -65,6 +63,8 @@ int FinishUninstaller(UninstallerRun& run) {
     if (started) {
         // The removal finishes even when its window was closed early.
         if (win::HANDLE worker = run.choice->Worker()) win::WaitForSingleObject(worker, win::INFINITE);
+        const RemovalOutcome& outcome = run.choice->Outcome();
+        run.removed = outcome.installation && outcome.stayed.empty();
         if (run.keloRan) {
             SendToRunningKelo(COPYDATA_UNINSTALL_EXIT);
             win::Sleep(500);
@@ -79,17 +79,10 @@ int FinishUninstaller(UninstallerRun& run) {
     run.choice.reset();
     // A report still on its way has at most its time bounds left.
     uninstall::WaitForRequests(3 * uninstall::kReportWaitMs);
-    if (started) {
-        wchar_t path[win::MAX_PATH] = {};
-        const win::DWORD n = win::GetModuleFileNameW(nullptr, path, win::MAX_PATH);
-        if (n > 0 && n < static_cast<win::DWORD>(win::MAX_PATH)) {
-            win::SHChangeNotify(kShcneDelete, kShcnfPath, path, nullptr);
-            uninstall::RemoveProgramFolder(path);
-        }
-    }
     if (run.mutex) win::CloseHandle(run.mutex);
     run.mutex = nullptr;
-    return 0;
+    // An installation that was not found, or that stayed in part, is no success.
+    return !started || run.removed ? 0 : 1;
 }
 
 int UninstallerMain(win::HINSTANCE instance) {

@@ -1,7 +1,6 @@
 #pragma once
 // The whole life of the uninstaller: the choice window, the removal behind the
-// progress window, and at the end the hand-over to kelo and the removal of the
-// program folder. Split in two around the message loop, so that a test can drive
+// progress window, and at the end the hand-over to kelo. Split in two around the message loop, so that a test can drive
 // the loop itself.
 #include <memory>
 
@@ -14,12 +13,14 @@ struct UninstallerRun {
     win::HANDLE mutex = nullptr;
     bool keloRan = false;
     std::unique_ptr<CUnInstallerChoiceWnd> choice;
+    bool removed = false;  // the started removal took the whole installation
 };
 
 // Takes kelo's instance lock (to learn whether kelo runs) and shows the choice window.
 void BeginUninstaller(win::HINSTANCE instance, UninstallerRun& run);
-// After the loop: when the removal was started, waits for it, tells a running kelo
-// once more to quit, and removes the program folder when it is the installation.
+// After the loop: when the removal was started, waits for it and tells a running
+// kelo once more to quit. 1 when a started removal found no installation or left
+// some of it, otherwise 0.
 int FinishUninstaller(UninstallerRun& run);
 
 int UninstallerMain(win::HINSTANCE instance);

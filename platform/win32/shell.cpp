@@ -13,6 +13,7 @@
 
 #include "platform/win32/error.h"
 #include "platform/win32/file_read.h"
+#include "platform/win32/file_tree.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_items.h"
@@ -325,23 +326,12 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
 
 namespace {
 
-bool RemoveTree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") names.push_back(n);
-            }
-            closedir(d);
-        }
-        bool ok = true;
-        for (auto& n : names) ok = RemoveTree(path + "/" + n) && ok;
-        return rmdir(path.c_str()) == 0 && ok;
-    }
-    return unlink(path.c_str()) == 0;
+bool IsLinkName(const wchar_t* name) {
+    const size_t n = wcslen(name);
+    if (n < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (LowerAscii(name[n - 4 + i]) != L".lnk"[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -367,13 +357,14 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
             continue;
         }
         struct stat st;
-        // A link "X.lnk" is kept as the desktop entry "X.desktop" (shell_links.h).
-        if (lstat(path.c_str(), &st) != 0) path = ShellLinkFile(p);
+        // A link "X.lnk" is kept as the desktop entry "X.desktop" (shell_links.h),
+        // found by its exact name as well.
+        if (lstat(path.c_str(), &st) != 0 && IsLinkName(p)) path = ShellLinkFile(p);
         if (lstat(path.c_str(), &st) != 0) {
             result = static_cast<int>(ERROR_FILE_NOT_FOUND);
             continue;
         }
-        if (!RemoveTree(path)) result = static_cast<int>(ERROR_ACCESS_DENIED);
+        if (RemoveLinuxTree(path) != 0) result = static_cast<int>(ERROR_ACCESS_DENIED);
     }
     return result;
 }

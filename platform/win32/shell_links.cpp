@@ -36,11 +36,17 @@ bool EndsWithNoCase(const std::wstring& s, const wchar_t* tail) {
 
 }  // namespace
 
-std::string ShellLinkFile(const std::wstring& linkPath) {
+namespace {
+
+std::wstring StoredName(const std::wstring& linkPath) {
     std::wstring p = linkPath;
     if (EndsWithNoCase(p, L".lnk")) p = p.substr(0, p.size() - 4) + L".desktop";
-    return ToLinuxPath(p);
+    return p;
 }
+
+}  // namespace
+
+std::string ShellLinkFile(const std::wstring& linkPath) { return ToLinuxPathExact(StoredName(linkPath)); }
 
 HRESULT ShellLink::SetPath(LPCWSTR path) {
     target_ = path ? path : L"";
@@ -103,7 +109,7 @@ HRESULT ShellLink::Load(LPCWSTR linkPath) {
     if (!linkPath) return E_INVALIDARG;
     std::string file = ToLinuxPath(linkPath);
     struct stat st;
-    if (file.empty() || stat(file.c_str(), &st) != 0) file = ShellLinkFile(linkPath);
+    if (file.empty() || stat(file.c_str(), &st) != 0) file = ToLinuxPath(StoredName(linkPath));
     auto keys = xdg::ReadDesktopEntry(file);
     if (keys.empty()) return E_FAIL;
     if (keys.count("X-Kelo-Target")) {

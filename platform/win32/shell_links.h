@@ -64,7 +64,8 @@ private:
     bool loaded_ = false;
 };
 
-// The file a link name is stored in (Linux path).
+// The file a link name is stored in (Linux path), by its exact name: what writes or
+// removes a link never lands on another program's file whose name differs in case.
 std::string ShellLinkFile(const std::wstring& linkPath);
 
 }  // namespace win

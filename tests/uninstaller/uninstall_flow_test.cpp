@@ -5,12 +5,14 @@
 
 #include "core/settings.h"
 #include "core/string_utils.h"
+#include "platform/toolkit/control.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/test_home.h"
 #include "tests/uninstaller/installation.h"
+#include "uninstaller/progress_wnd.h"
 #include "uninstaller/reports.h"
 
 namespace {
@@ -78,6 +80,32 @@ TEST_F(UninstallFlow, RemovalTakesThePersonalFolderWithTheCheckBoxSet) {
     EXPECT_FALSE(Exists(in.userFolder));
     ExpectNeighboursKept();
     EXPECT_NE(ReportTo("uninstall").find("\"feedback\" : \"\""), std::string::npos);
+}
+
+// Run from a folder that is no installation, the uninstaller removes no program
+// file and says so: the end bar does not claim a complete removal, the run ends
+// with 1, and the installation's links stay with it.
+TEST_F(UninstallFlow, AnUninstallerOutsideTheInstallationSaysNothingWasRemovedAndEndsWithOne) {
+    kelo_test::MakeDirs(home.DriveC() + "/elsewhere");
+    win::SetModuleFileNameOverride(L"C:\\elsewhere\\uninstall");
+    UninstallerRun run;
+    BeginUninstaller(win::GetModuleHandleW(nullptr), run);
+    PumpUntil([] { return true; });
+    ClickControl(run.choice.get(), L"uninstallBtn");
+    CUninstallerProgressWnd* progress = run.choice->ProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        dui::CControlUI* end = progress->GetPaintManager()->FindControl(L"endCtn");
+        return end && end->IsVisible() && !progress->GetPaintManager()->FindControl(L"endLbl")->GetText().empty();
+    }));
+    const std::wstring said = progress->GetPaintManager()->FindControl(L"endLbl")->GetText();
+    EXPECT_NE(said.find(L"未找到安装"), std::wstring::npos);
+    ClickControl(progress, L"endLbl");
+    ASSERT_TRUE(PumpUntilQuit());
+    EXPECT_EQ(FinishUninstaller(run), 1);
+    EXPECT_TRUE(Exists(in.programFolder + "/kelo"));
+    for (const std::string& link : in.links) EXPECT_TRUE(Exists(link)) << link;
+    EXPECT_EQ(AutostartEntries(home).size(), 1u);
 }
 
 TEST_F(UninstallFlow, CancellingSendsTheTrimmedSuggestionAndRemovesNothing) {

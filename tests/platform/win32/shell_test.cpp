@@ -374,7 +374,7 @@ TEST(ShellTest, FileOperationDeletesWholeTrees) {
     kelo_test::TestHome home;
     std::string dir = home.Home() + "/old/sub";
     ASSERT_EQ(system(("mkdir -p '" + dir + "' && touch '" + dir + "/f' '" + home.Home() + "/old/g'").c_str()), 0);
-    std::wstring from = ToWindowsPath(home.Home() + "/OLD");  // found without regard to case
+    std::wstring from = ToWindowsPath(home.Home() + "/old");
     from.push_back(L'\0');
     SHFILEOPSTRUCTW op{};
     op.wFunc = FO_DELETE;
@@ -388,6 +388,56 @@ TEST(ShellTest, FileOperationDeletesWholeTrees) {
     op.pFrom = root;
     EXPECT_NE(SHFileOperationW(&op), 0);
     EXPECT_EQ(stat(home.Home().c_str(), &st), 0);  // a drive is never deleted
+}
+
+// A name that is not there is not looked up without regard to case: what
+// differs only in case belongs to another program.
+TEST(ShellTest, FileOperationDeletesOnlyTheExactNameAndNothingALinkLeadsTo) {
+    kelo_test::TestHome home;
+    const std::string h = home.Home();
+    const struct {
+        const char* present;  // made below home (a trailing "/" makes a folder)
+        const char* asked;    // the name handed to the delete
+        bool deleted;
+    } cases[] = {
+        {"tarnel/", "Tarnel", false},
+        {"TARNEL/", "Tarnel", false},
+        {"Tarnel/", "Tarnel", true},
+        {"kelo.DESKTOP", "kelo.lnk", false},
+        {"Kelo.desktop", "kelo.lnk", false},
+        {"kelo.desktop", "kelo.LNK", true},
+        {"notes.txt", "NOTES", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.present) + " asked as " + c.asked);
+        const std::string made = h + "/case/" + c.present;
+        ASSERT_EQ(system(("rm -rf '" + h + "/case' && mkdir -p '" + h + "/case'").c_str()), 0);
+        if (made.back() == '/') ASSERT_EQ(system(("mkdir -p '" + made + "' && touch '" + made + "f'").c_str()), 0);
+        else ASSERT_EQ(system(("touch '" + made + "'").c_str()), 0);
+        std::wstring from = ToWindowsPath(h + "/case") + L"\\" + PathFromUtf8(c.asked);
+        from.push_back(L'\0');
+        SHFILEOPSTRUCTW op{};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = 0x214;
+        EXPECT_EQ(SHFileOperationW(&op) == 0, c.deleted);
+        struct stat st;
+        EXPECT_EQ(lstat(made.c_str(), &st) != 0, c.deleted);
+    }
+    // A link inside the tree goes; the folder it leads to and what it holds stay.
+    ASSERT_EQ(system(("mkdir -p '" + h + "/tree/sub' '" + h + "/theirs' && touch '" + h + "/theirs/keep' && ln -s '" +
+                      h + "/theirs' '" + h + "/tree/sub/link'").c_str()),
+              0);
+    std::wstring tree = ToWindowsPath(h + "/tree");
+    tree.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = tree.c_str();
+    op.fFlags = 0x214;
+    EXPECT_EQ(SHFileOperationW(&op), 0);
+    struct stat st;
+    EXPECT_NE(lstat((h + "/tree").c_str(), &st), 0);
+    EXPECT_EQ(stat((h + "/theirs/keep").c_str(), &st), 0);
 }
 
 TEST(ShellTest, ClipboardAndTrayAreVisibleToTestsAndABoxWithoutTheToolkitAnswersItsDefault) {
