@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/icon_decode.h"
 #include "platform/win32/icon_files.h"
 #include "platform/win32/icon_theme.h"
 #include "platform/win32/icon_theme_name.h"
@@ -335,6 +336,39 @@ TEST_F(IconThemeTest, ARunningSettingsDaemonNamesTheTheme) {
     }
     XDestroyWindow(dpy, daemon);
     XCloseDisplay(dpy);
+}
+
+// Colour names in an XPM picture are the X server's, asked of the display.
+TEST(XpmColoursTest, NamedColoursAreTheDisplaysAndAnUnknownNameIsRefused) {
+    auto picture = [](const std::string& colour) {
+        return "/* XPM */\nstatic char * p[] = {\n\"2 1 2 1\",\n\"a c None\",\n\"b c " + colour + "\",\n\"ab\"};\n";
+    };
+    auto decode = [](const std::string& bytes, std::uint32_t* second, std::wstring* refusal) {
+        HICON icon = CreateIconFromXpmData(bytes.data(), bytes.size(), refusal);
+        std::basic_string<std::uint32_t> pixels;
+        const bool ok = icon && GetIconPixels(icon, nullptr, nullptr, &pixels) && pixels.size() == 2;
+        if (icon) DestroyIcon(icon);
+        if (ok) *second = pixels[1];
+        return ok;
+    };
+    kelo_test::TestHome home;
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    const struct {
+        const char* colour;
+        bool drawn;
+        std::uint32_t pixel;
+    } cases[] = {
+        {"red", true, 0xFFFF0000}, {"NavyBlue", true, 0xFF000080}, {"#0f0", true, 0xFF00FF00},
+        {"#00000000FFFF", true, 0xFF0000FF}, {"no-such-colour", false, 0}, {"#12345", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t pixel = 0;
+        std::wstring refusal;
+        EXPECT_EQ(decode(picture(c.colour), &pixel, &refusal), c.drawn) << c.colour;
+        if (c.drawn) EXPECT_EQ(pixel, c.pixel) << c.colour << std::hex << " " << pixel;
+        else EXPECT_FALSE(refusal.empty()) << c.colour;
+    }
 }
 
 }  // namespace
