@@ -15,6 +15,7 @@
 #include "platform/win32/file_read.h"
 #include "platform/win32/file_tree.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/icon_files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell_items.h"
 #include "platform/win32/shell_links.h"
@@ -369,6 +370,12 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
     return result;
 }
 
+namespace {
+// The sizes a program's icon is drawn at: the rows of lists, and their small form.
+constexpr int kLargeIconSize = 32;
+constexpr int kSmallIconSize = 16;
+}  // namespace
+
 DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flags) {
     if (!path || !info) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -399,8 +406,9 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flag
     if (S_ISREG(st.st_mode) && endsWith(".png")) icon = fromPng(p);
     if (!icon && S_ISREG(st.st_mode) && endsWith(".desktop")) {
         auto keys = xdg::ReadDesktopEntry(p);
-        std::string picture = xdg::FindThemeIcon(keys["Icon"]);
-        if (!picture.empty()) icon = fromPng(picture);
+        const int size = (flags & SHGFI_SMALLICON) ? kSmallIconSize : kLargeIconSize;
+        std::string picture = xdg::FindThemeIcon(keys["Icon"], size);
+        if (!picture.empty()) icon = LoadIconFile(picture, size);
     }
     if (!icon) icon = CreateGenericFileIcon(S_ISDIR(st.st_mode));
     info->hIcon = icon;

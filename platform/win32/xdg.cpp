@@ -14,6 +14,7 @@
 
 #include "platform/win32/clock.h"
 #include "platform/win32/file_read.h"
+#include "platform/win32/icon_theme.h"
 #include "platform/win32/spawn.h"
 #include "platform/win32/temp_files.h"
 #include "platform/win32/threads.h"
@@ -387,28 +388,12 @@ std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys) {
     return argv;
 }
 
-std::string FindThemeIcon(const std::string& name) {
+std::string FindThemeIcon(const std::string& name, int size) {
     if (name.empty()) return {};
     if (name[0] == '/') return name;
-    // Names with a path part or of another kind are not theme icons.
+    // Names with a path part are no theme names.
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return {};
-    static const char* const kSizes[] = {"48x48", "64x64", "32x32", "128x128", "256x256", "24x24", "16x16"};
-    std::vector<std::string> roots;
-    const char* home = std::getenv("HOME");
-    if (home && *home) roots.push_back(std::string(home) + "/.icons");
-    for (const std::string& d : DataDirs()) roots.push_back(d + "/icons");
-    struct stat st;
-    for (const std::string& root : roots) {
-        for (const char* size : kSizes) {
-            std::string file = root + "/hicolor/" + size + "/apps/" + name + ".png";
-            if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
-        }
-    }
-    for (const std::string& d : {std::string("/usr/share/pixmaps")}) {
-        std::string file = d + "/" + name + ".png";
-        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
-    }
-    return {};
+    return LookupThemeIcon(name, size);
 }
 
 std::string LocalizedValue(const std::map<std::string, std::string>& keys, const std::string& key) {

@@ -47,9 +47,10 @@ std::vector<std::string> DefaultSchemeHandler(const std::string& scheme);
 std::vector<std::string> DataDirs();
 // The argument vector of an entry's Exec, its program resolved through PATH.
 std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys);
-// The picture file of an entry's Icon value: an absolute path as it is, a theme
-// name as the PNG of the hicolor theme (or /usr/share/pixmaps); empty when none.
-std::string FindThemeIcon(const std::string& name);
+// The picture file of an entry's Icon value for a picture of size pixels: an
+// absolute path as it is, a name as the icon themes hold it (icon_theme.h);
+// empty when none.
+std::string FindThemeIcon(const std::string& name, int size);
 
 // The value of a localised key ("Name", "GenericName", "Keywords") for the
 // user's messages locale (LC_ALL, LC_MESSAGES, LANG): "Key[ll_CC@mod]",

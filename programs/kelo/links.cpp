@@ -7,6 +7,7 @@
 #include "net/comm.h"
 #include "net/net_links.h"
 #include "platform/toolkit/toolkit_log.h"
+#include "platform/win32/refusals.h"
 #include "query/comm_sender.h"
 #include "query/query_parts.h"
 #include "query/search_service.h"
@@ -28,10 +29,14 @@ void ToolkitToLog(dui::LogLevel level, const std::wstring& message) {
     }
 }
 
+// Outside files the platform layer refused (a damaged or oversized icon).
+void RefusalToLog(const std::wstring& message) { LogWarn(message.c_str()); }
+
 }  // namespace
 
 void LinkKeloLayers() {
     dui::SetLogHook(&ToolkitToLog);
+    win::SetRefusalHook(&RefusalToLog);
     SetCommSender(&SendCommByName);
     InstallQueryLinks(GetAppLinks());
     InstallNetLinks();
