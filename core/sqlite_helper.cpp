@@ -247,12 +247,21 @@ void CSqliteHelper::PrepareOrThrow(const std::string& sql, CSqliteStatement& hol
         throw CSqliteError("database is not open");
     }
     sqlite3_stmt** slot = holder.Reset();
+    // The message is copied under the connection's mutex together with the
+    // prepare, so that another thread's statement cannot replace it in between.
+    std::string message;
+    sqlite3_mutex* mutex = sqlite3_db_mutex(connection);
+    sqlite3_mutex_enter(mutex);
     const int rc = sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr);
+    if (rc != SQLITE_OK) {
+        message = sqlite3_errmsg(connection);
+    }
+    sqlite3_mutex_leave(mutex);
     NoteOutcome(rc);
     holder.SetLastCode(rc);
     if (rc != SQLITE_OK) {
         holder.Reset();
-        throw CSqliteError(sqlite3_errmsg(connection));
+        throw CSqliteError(message);
     }
     if (holder.Get() == nullptr) {
         throw CSqliteError("stmt_ is 0");
