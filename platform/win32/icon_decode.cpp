@@ -178,16 +178,16 @@ HICON CreateIconFromXpmData(const void* data, size_t bytes, std::wstring* refusa
         std::vector<std::uint32_t> palette(image.ncolors, 0);
         for (unsigned i = 0; i < image.ncolors && why.empty(); ++i) {
             const XpmColor& c = image.colorTable[i];
-            const char* spec = c.c_color ? c.c_color : c.g_color ? c.g_color : c.g4_color ? c.g4_color : c.m_color;
+            const char* value = c.c_color ? c.c_color : c.g_color ? c.g_color : c.g4_color ? c.g4_color : c.m_color;
             std::uint32_t rgb = 0;
-            if (!spec) {
+            if (!value) {
                 why = L"an XPM colour without a value";
-            } else if (strcasecmp(spec, "None") == 0) {
+            } else if (strcasecmp(value, "None") == 0) {
                 palette[i] = 0;  // transparent
-            } else if (ParseHexColour(spec, &rgb) || Names().Find(spec, &rgb)) {
+            } else if (ParseHexColour(value, &rgb) || Names().Find(value, &rgb)) {
                 palette[i] = 0xFF000000u | rgb;
             } else {
-                why = L"an XPM colour not known: " + Utf8ToWideLenient(spec);
+                why = L"an XPM colour not known: " + Utf8ToWideLenient(value);
             }
         }
         Names().Done();
