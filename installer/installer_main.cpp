@@ -97,5 +97,6 @@ int RunInstaller(win::HINSTANCE instance) {
     ReleaseInstallerWindows();
     dui::SetLogHook(nullptr);
     CloseLogFile();
-    return 0;
+    // A failed install is no success for whatever started the installer.
+    return context.unpackState == UnpackState::Failed ? 1 : 0;
 }

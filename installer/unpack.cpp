@@ -29,6 +29,13 @@ constexpr size_t kChunk = 16384;
 
 std::mutex g_checkMutex;
 std::function<bool(const std::wstring&)> g_check;
+std::function<win::DWORD(const std::wstring&)> g_writeCheck;
+
+// 0 when the write may go to the system.
+win::DWORD InjectedWriteError(const std::wstring& path) {
+    std::lock_guard<std::mutex> guard(g_checkMutex);
+    return g_writeCheck ? g_writeCheck(path) : 0;
+}
 
 bool ExtractedFileExists(const std::wstring& path) {
     {
@@ -88,8 +95,9 @@ unsigned FileMode(uLong externalAttributes) {
     return mode != 0 ? mode : 0666;
 }
 
-// Writes the archive's current entry to path by replacing whatever stands there.
-int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttributes) {
+// Writes the archive's current entry to path by replacing whatever stands there;
+// why a write or the file's making failed goes to error.
+int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttributes, win::DWORD& error) {
     int result = UNZIP_OK;
     const bool replaced = ReplaceFileByRename(path, FileMode(externalAttributes), [&](win::HANDLE file) {
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
@@ -105,8 +113,14 @@ int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttribu
             }
             if (n == 0) break;
             win::DWORD written = 0;
+            if (const win::DWORD injected = InjectedWriteError(path)) {
+                error = injected;
+                result = UNZIP_WRITE_FAILED;
+                break;
+            }
             if (!win::WriteFile(file, buffer.data(), static_cast<win::DWORD>(n), &written, nullptr) ||
                 written != static_cast<win::DWORD>(n)) {
+                error = win::GetLastError();
                 result = UNZIP_WRITE_FAILED;
                 break;
             }
@@ -117,6 +131,7 @@ int UnzipItemToFile(unzFile zip, const std::wstring& path, uLong externalAttribu
     });
     if (replaced) return UNZIP_OK;
     if (result != UNZIP_OK) return result;
+    error = win::GetLastError();
     LogError((Format(L"文件%s创建失败, 错误码", win::ShownPath(path)) + std::to_wstring(win::GetLastError())).c_str());
     return UNZIP_CANNOT_CREATE;
 }
@@ -135,6 +150,7 @@ int EnsureFolderBelow(const std::wstring& base, const std::wstring& relative, Un
             if (win::CreateDirectoryW(path.c_str(), nullptr)) {
                 if (record) record->created.push_back(relative.substr(0, end) + L"\\");
             } else if (win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
+                if (record && record->error == 0) record->error = win::GetLastError();
                 return UNZIP_CANNOT_CREATE;
             } else {
                 // Every name up to here exists as given, so this is the entry itself.
@@ -243,7 +259,9 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
         if (record) record->entries.push_back(folderEntry ? name + L"\\" : name);
         if (folderEntry) continue;
         const std::wstring path = JoinPath(folder, name.c_str());
-        result = UnzipItemToFile(zip, path, info.external_fa);
+        win::DWORD error = 0;
+        result = UnzipItemToFile(zip, path, info.external_fa, error);
+        if (record && record->error == 0) record->error = error;
         if (result != UNZIP_OK) {
             LogError(Format(L"解压子文件%s失败", name).c_str());
             break;
@@ -252,7 +270,7 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
         bool appeared = ExtractedFileExists(path);
         for (int retries = 0; !appeared && retries <= kUnzipRetries;) {
             LogWarn(Format(L"解压文件%s未成功，重试", name).c_str());
-            UnzipItemToFile(zip, path, info.external_fa);
+            UnzipItemToFile(zip, path, info.external_fa, error);
             if (++retries == kUnzipRetries) LogError(Format(L"解压文件%s不成功", name).c_str());
             appeared = ExtractedFileExists(path);
         }
@@ -333,6 +351,30 @@ std::vector<std::wstring> ShippedLines(const std::vector<std::wstring>& earlier,
     return kept;
 }
 
+// Removes what an unpacking made in the program folder that was not there
+// before it: its files, then its folders (the deepest first) when left empty,
+// and the program folder itself when the run made it and it is empty.
+void TakeBack(const std::wstring& programFolder, const UnpackRecord& record, const std::vector<std::wstring>& present,
+              bool folderThere) {
+    std::vector<std::wstring> made;
+    AddManifestEntries(record.created, made);
+    auto before = [&](const std::wstring& e) { return std::find(present.begin(), present.end(), e) != present.end(); };
+    std::vector<std::wstring> folders;
+    for (const std::wstring& entry : made) {
+        if (entry == L"./" || before(entry)) continue;
+        std::wstring native = entry;
+        std::replace(native.begin(), native.end(), L'/', L'\\');
+        const std::wstring path = JoinPath(programFolder, native.c_str());
+        if (entry.back() == L'/') folders.push_back(path.substr(0, path.size() - 1));
+        else win::DeleteFileW(path.c_str());
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+    for (const std::wstring& folder : folders) win::RemoveDirectoryW(folder.c_str());
+    if (!folderThere) win::RemoveDirectoryW(programFolder.c_str());
+    LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
+}
+
 }  // namespace
 
 unsigned InstallThreadProc(InstallContext* context) {
@@ -346,7 +388,8 @@ unsigned InstallThreadProc(InstallContext* context) {
     // An earlier install's list goes on: what it made is the installation's too.
     std::vector<std::wstring> earlier;
     const bool listed = ReadInstallManifest(programFolder, earlier);
-    const std::vector<std::wstring> present = listed ? std::vector<std::wstring>() : ListFolderEntries(programFolder);
+    const bool folderThere = win::GetFileAttributesW(programFolder.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+    const std::vector<std::wstring> present = ListFolderEntries(programFolder);
     UnpackRecord record;
     const Resource program = FindPayload(201, L"ZIP");
     const int programResult = program.data
@@ -360,8 +403,15 @@ unsigned InstallThreadProc(InstallContext* context) {
             if (std::find(manifest.begin(), manifest.end(), entry) == manifest.end()) manifest.push_back(entry);
     }
     if (!record.refusal.empty()) fail(record.refusal);
-    if (programResult != UNZIP_OK)
-        fail(L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" + win::ShownPath(context->installFolder));
+    if (programResult != UNZIP_OK) {
+        // Half a program runs nowhere: what this run made goes, what an earlier
+        // installation had stays, and so does its list.
+        TakeBack(programFolder, record, present, folderThere);
+        manifest.clear();
+        const std::wstring why = record.error == win::ERROR_DISK_FULL ? L"磁盘空间不足, " : L"";
+        fail(why + L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" +
+             win::ShownPath(context->installFolder));
+    }
 
     wchar_t appData[win::MAX_PATH] = {};
     win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, TRUE);
@@ -395,4 +445,9 @@ unsigned InstallThreadProc(InstallContext* context) {
 void SetExtractedFileCheck(std::function<bool(const std::wstring& path)> check) {
     std::lock_guard<std::mutex> guard(g_checkMutex);
     g_check = std::move(check);
+}
+
+void SetExtractedWriteCheck(std::function<win::DWORD(const std::wstring& path)> check) {
+    std::lock_guard<std::mutex> guard(g_checkMutex);
+    g_writeCheck = std::move(check);
 }

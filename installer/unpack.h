@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/install_context.h"
+#include "platform/win32/types.h"
 
 // Results of the archive steps.
 constexpr int UNZIP_OK = 0;
@@ -28,6 +29,9 @@ struct UnpackRecord {
     std::vector<std::wstring> entries;
     // The log line of a refused link (shown on the finish bar), empty when none.
     std::wstring refusal;
+    // Why the first file or folder could not be made or written (GetLastError),
+    // 0 when none failed.
+    win::DWORD error = 0;
 };
 
 // Retries of an extracted file that did not appear.
@@ -57,3 +61,7 @@ unsigned InstallThreadProc(InstallContext* context);
 
 // Tests: how an extracted file is found (by default: it exists).
 void SetExtractedFileCheck(std::function<bool(const std::wstring& path)> check);
+// Tests where no small file system can be mounted: the answer of the system to
+// each write of an extracted file (0: it is written; otherwise the write fails
+// with that error). By default every write goes to the system.
+void SetExtractedWriteCheck(std::function<win::DWORD(const std::wstring& path)> check);

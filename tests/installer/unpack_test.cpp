@@ -4,11 +4,14 @@
 // the real payload in a home of its own.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +24,7 @@
 #include "installer/install_context.h"
 #include "installer/unpack.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/error.h"
 #include "platform/win32/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
@@ -406,6 +410,64 @@ TEST_F(InstallThreadTest, AProgramFolderThatCannotBeMadeIsAFailureWithItsLogLine
     EXPECT_FALSE(context.unpackFailure.empty());
     // The per-user files are still in place.
     EXPECT_TRUE(kelo_test::FileExists(home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite"));
+}
+
+// A small file system stands for a full disk: the program archive is far larger.
+TEST_F(InstallThreadTest, AnInstallThatFillsTheDiskTakesBackWhatItUnpackedAndSaysTheDiskIsFull) {
+    const std::string apps = home.DriveC() + "/apps";
+    kelo_test::MakeDirs(apps);
+    // Where none can be mounted, the system's answer is given at the write of the
+    // first large file instead.
+    const bool mounted = ::mount("tmpfs", apps.c_str(), "tmpfs", 0, "size=4m") == 0;
+    struct Unmount {
+        std::string at;
+        bool mounted;
+        ~Unmount() {
+            if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+            SetExtractedWriteCheck(nullptr);
+        }
+    } unmount{apps, mounted};
+    if (!mounted) {
+        SetExtractedWriteCheck([](const std::wstring& path) -> win::DWORD {
+            return path.size() > 4 && path.compare(path.size() - 4, 4, L"kelo") == 0 ? win::ERROR_DISK_FULL : 0;
+        });
+    }
+    const std::string program = apps + "/Tarnel";
+    const struct {
+        const char* what;
+        bool earlier;  // an earlier installation is there
+    } cases[] = {{"a first install", false}, {"an install over an earlier one", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + program + "'").c_str()), 0);
+        std::string earlierList;
+        if (c.earlier) {
+            kelo_test::MakeDirs(program + "/data");
+            for (const char* f : {"/uninstall", "/default.zq", "/data/kelolocal.sqlite"})
+                ASSERT_TRUE(kelo_test::WriteFileBytes(program + f, "older"));
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/mythesis.txt", "mine"));
+            earlierList = "./\nkelo\nuninstall\ndefault.zq\ndata/\ndata/kelolocal.sqlite\n";
+            ASSERT_TRUE(kelo_test::WriteFileBytes(program + "/install.manifest", earlierList));
+        }
+        InstallContext context;
+        context.installFolder = L"C:\\apps";
+        InstallThreadProc(&context);
+        EXPECT_EQ(context.unpackState, UnpackState::Failed);
+        EXPECT_NE(context.unpackFailure.find(L"磁盘空间不足"), std::wstring::npos);
+        if (!c.earlier) {
+            EXPECT_FALSE(kelo_test::FileExists(program));
+            continue;
+        }
+        // The earlier installation and its list, as they were; nothing of this run.
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(program))
+            left.push_back(std::filesystem::relative(e.path(), program).string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"data", "data/kelolocal.sqlite", "default.zq", "install.manifest",
+                                                  "mythesis.txt", "uninstall"}));
+        EXPECT_EQ(kelo_test::ReadFileBytes(program + "/install.manifest"), earlierList);
+        EXPECT_EQ(kelo_test::ReadFileBytes(program + "/mythesis.txt"), "mine");
+    }
 }
 
 }  // namespace
