@@ -1010,6 +1010,14 @@ HWND WindowAtLocked(POINT pt) {
     return nullptr;
 }
 
+HWND WindowAtInLocked(HWND top, POINT pt) {
+    Window* w = FindWindowLocked(top);
+    if (!w || w->parent || !w->visible || w->destroying || !InRegionLocked(*w, pt)) return nullptr;
+    if ((w->exStyle & WS_EX_TRANSPARENT) || ((w->exStyle & WS_EX_LAYERED) && LayeredTransparentAtLocked(*w, pt)))
+        return WindowAtLocked(pt);
+    return DeepestChildLocked(top, pt);
+}
+
 }  // namespace detail
 
 HWND WindowFromPoint(POINT point) {

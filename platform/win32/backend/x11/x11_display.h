@@ -71,6 +71,10 @@ public:
     void CaptureChanged(HWND capture) override;
     void CursorChanged(HCURSOR cursor) override;
     bool CursorPos(POINT* point) override;
+    bool MoveCursor(POINT point) override;
+    bool KeyboardWithAnotherProgram() override;
+    bool TakeStartRequest() override;
+    std::string StartupIdForChild() override;
     void Close() override;
 
     // ---- shared by the files of this folder (mutex held unless said) ----
@@ -107,6 +111,10 @@ public:
     // focus event says it left. While that event is still on its way (a click on
     // another program, read late), the keyboard is not taken back for it.
     HWND keyboardGiven = nullptr;
+    // The startup id this start was given (claimed at open); empty when none.
+    std::string startupId;
+    bool startRequestTaken = false;
+    unsigned startupIdsHanded = 0;
     // Work for after the mutex is released (input, activation, messages).
     std::vector<std::function<void()>> actions;
 
