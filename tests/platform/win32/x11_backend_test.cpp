@@ -1378,3 +1378,42 @@ TEST_F(X11BackendTest, TheStartupIdIsTakenOnceAndOneHandedOnCarriesTheDisplaysTi
     // Each program started gets one of its own.
     EXPECT_NE(display->StartupIdForChild(), display->StartupIdForChild());
 }
+
+// Another program's window the user activates comes over our windows outside the
+// window manager as over the managed ones, except a topmost one (a tooltip); brought
+// forward again, ours come back over it.
+TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotTopmost) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    HWND box = FilledWindow(L"box", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{100, 100, 300, 200},
+                            RGB(220, 30, 40));
+    made.push_back(box);
+    HWND tip = FilledWindow(L"tip", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, RECT{400, 100, 500, 200},
+                            RGB(0, 0, 255));
+    made.push_back(tip);
+    SetForegroundWindow(box);
+    ASSERT_TRUE(PumpUntil([&] {
+        return PixelAt(peer, root, 200, 150) == 0xDC1E28 && PixelAt(peer, root, 450, 150) == 0x0000FF;
+    }));
+    ::Window other = XCreateSimpleWindow(peer, root, 50, 50, 600, 400, 0, 0, 0x808080);
+    XStoreName(peer, other, "other");
+    XSizeHints place{};
+    place.flags = USPosition;
+    place.x = place.y = 50;
+    XSetWMNormalHints(peer, other, &place);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    XWindowAttributes a{};
+    ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable; }));
+    ASSERT_EQ(Xdotool({"windowactivate", std::to_string(other)}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080; }))
+        << std::hex << PixelAt(peer, root, 200, 150);
+    EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
+    // Summoned again: back on top.
+    SetForegroundWindow(box);
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0xDC1E28; }))
+        << std::hex << PixelAt(peer, root, 200, 150);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}

@@ -163,6 +163,10 @@ void Display::HandleEvent(XEvent& ev) {
             ReadMonitors(true);
             return;
         }
+        if (ev.xproperty.window == root && ev.xproperty.atom == atoms.netActiveWindow) {
+            OtherProgramActivated();
+            return;
+        }
         if (ev.xproperty.window == root && ev.xproperty.atom == atoms.ximServers) {
             InputMethodServersChanged();
             return;

@@ -202,6 +202,44 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     }
 }
 
+void Display::OtherProgramActivated() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(dpy, root, atoms.netActiveWindow, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    if (!active || WindowOf(active)) return;
+    // The window manager raised that window's frame: ours outside the manager stand
+    // where they were put, above it, unless they go under it here. Topmost ones
+    // (tooltips, a window kept on top) stay over it.
+    lastErrorCode = 0;
+    Window top = active;
+    for (;;) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) return;  // gone meanwhile
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    // Bottom first, each just under it: their order among themselves stays.
+    for (HWND h : stacking) {
+        auto it = windows.find(h);
+        if (it == windows.end() || !it->second.mapped || !it->second.overrideRedirect || it->second.topmost) continue;
+        XWindowChanges change{};
+        change.sibling = top;
+        change.stack_mode = Below;
+        XConfigureWindow(dpy, it->second.xid, CWSibling | CWStackMode, &change);
+        it->second.covered = true;
+    }
+    SyncAndTakeError();
+}
+
 void Display::DestroyXWin(HWND hwnd) {
     auto it = windows.find(hwnd);
     if (it == windows.end()) return;
@@ -288,6 +326,7 @@ void Display::SyncWindow(HWND hwnd) {
         CreateInputContext(it->second, true);
     }
     XWin& xw = it->second;
+    xw.topmost = s.topmost;
 
     if (!s.show) {
         if (xw.mapped) {
@@ -474,6 +513,16 @@ void Display::SyncWindow(HWND hwnd) {
     }
     // The keyboard follows the model's active window.
     const bool active = GetActiveWindow() == hwnd;
+    // Brought forward again (the box summoned, a memo clicked): what went under
+    // another program comes back over it, in its order.
+    if (active && xw.covered) {
+        for (HWND h : stacking) {
+            auto f = windows.find(h);
+            if (f == windows.end() || !f->second.covered) continue;
+            XRaiseWindow(dpy, f->second.xid);
+            f->second.covered = false;
+        }
+    }
     if (active) syncedActive = hwnd;
     // Given once, the keyboard is not taken back here: gone elsewhere since (a click
     // on another program), the focus event on its way tells the model, and taking it

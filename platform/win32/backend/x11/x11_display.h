@@ -44,6 +44,8 @@ struct XWin {
     Pixmap pixmap = 0;
     int pixmapWidth = 0, pixmapHeight = 0;
     bool topmost = false;
+    // Put under another program's window its window manager activated.
+    bool covered = false;
 };
 
 struct AtomSet {
@@ -133,6 +135,10 @@ public:
     void SyncWindow(HWND hwnd);
     void DestroyXWin(HWND hwnd);
     void ApplyFocus(HWND hwnd, XWin& xw);
+    // The window manager activated another program's window (_NET_ACTIVE_WINDOW):
+    // it covers our windows that are neither managed nor topmost, as it covers the
+    // managed ones.
+    void OtherProgramActivated();
     // The server's time now (the last event's time may be long past).
     Time ServerTime();
     void ReadCompositor();
