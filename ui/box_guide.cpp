@@ -89,7 +89,7 @@ void CBoxWnd::ShowGuideStep(int step) {
     win::GetWindowRect(target, &r);
     SetGuideAnchor(step, r);
     const GuideStepShape& shape = GuideShape(step);
-    mine->Show(shape.type, shape.prompt, shape.label);
+    mine->Show(shape.type, shape.prompt, shape.label, step == 0 ? GetHWND() : nullptr);
     if (step == 1 || step == 2 || step == 5) settings.SetInt(L"FIRST_PROMPT", settings.GetInt(L"FIRST_PROMPT") | bit);
 }
 

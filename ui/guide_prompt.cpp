@@ -161,30 +161,56 @@ void CGuidePrompt::ClipLabel() {
     win::SetWindowRgn(labelHwnd_, win::CreateRectRgnIndirect(&over), TRUE);
 }
 
-void CGuidePrompt::Show(int type, win::RECT prompt, win::RECT label) {
+void CGuidePrompt::Place(win::HWND hwnd, const win::RECT& r) {
+    const int cx = r.right - r.left, cy = r.bottom - r.top;
+    if (!Alive(beside_)) {
+        win::SetWindowPos(hwnd, win::HWND_TOPMOST, r.left, r.top, cx, cy, win::SWP_SHOWWINDOW);
+        return;
+    }
+    // Just above the window it stands beside: in that window's band (never
+    // topmost), below whatever lies over it.
+    const win::UINT keep = win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE;
+    if ((win::GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0)
+        win::SetWindowPos(hwnd, win::HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+    auto topmost = [](win::HWND w) {
+        return (win::GetWindowLongPtrW(w, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0;
+    };
+    // Its shadow follows it into the band it is in: the shadows too leave the top.
+    for (CGuideWnd* w : {static_cast<CGuideWnd*>(prompt_), static_cast<CGuideWnd*>(label_)})
+        if (CShadowWnd* shadow = w ? w->GetShadow() : nullptr)
+            if (topmost(shadow->GetHWND())) win::SetWindowPos(shadow->GetHWND(), win::HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+    const win::HWND above = win::GetWindow(beside_, win::GW_HWNDPREV);
+    const bool aboveTopmost = above && topmost(above);
+    const win::HWND after = above == nullptr || aboveTopmost ? win::HWND_NOTOPMOST : above;
+    win::SetWindowPos(hwnd, after, r.left, r.top, cx, cy,
+                      win::SWP_SHOWWINDOW | (after == hwnd ? win::SWP_NOZORDER : 0u));
+}
+
+void CGuidePrompt::Show(int type, win::RECT prompt, win::RECT label, win::HWND beside) {
     if (app_ != nullptr) app_->activeGuideStep = this;
     OffsetByGuideAnchor(prompt, label);
     SetRects(prompt, label);
     EnsurePromptWindow();
     EnsureLabelWindow();
     closed_ = false;
-    win::SetWindowPos(labelHwnd_, win::HWND_NOTOPMOST, labelRect_.left, labelRect_.top,
-                      labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
-    win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, promptRect_.left, promptRect_.top,
-                      promptRect_.right - promptRect_.left, promptRect_.bottom - promptRect_.top, win::SWP_SHOWWINDOW);
+    beside_ = beside;
+    if (Alive(beside_)) {
+        // The picture (the prompt's shadow) over the label, as above every window.
+        Place(labelHwnd_, labelRect_);
+        Place(promptHwnd_, promptRect_);
+    } else {
+        win::SetWindowPos(labelHwnd_, win::HWND_NOTOPMOST, labelRect_.left, labelRect_.top,
+                          labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
+        Place(promptHwnd_, promptRect_);
+    }
     ClipLabel();
     if (const wchar_t* picture = PictureOf(type)) prompt_->ShowShadow(picture);
     shown_ = true;
 }
 
 void CGuidePrompt::ShowWindows() {
-    if (Alive(labelHwnd_))
-        win::SetWindowPos(labelHwnd_, win::HWND_TOPMOST, labelRect_.left, labelRect_.top,
-                          labelRect_.right - labelRect_.left, labelRect_.bottom - labelRect_.top, win::SWP_SHOWWINDOW);
-    if (Alive(promptHwnd_))
-        win::SetWindowPos(promptHwnd_, win::HWND_TOPMOST, promptRect_.left, promptRect_.top,
-                          promptRect_.right - promptRect_.left, promptRect_.bottom - promptRect_.top,
-                          win::SWP_SHOWWINDOW);
+    if (Alive(labelHwnd_)) Place(labelHwnd_, labelRect_);
+    if (Alive(promptHwnd_)) Place(promptHwnd_, promptRect_);
 }
 
 bool CGuidePrompt::IsPromptOpen() const { return Alive(promptHwnd_); }

@@ -74,8 +74,11 @@ public:
     CIndexLabelWnd* EnsureLabelWindow();
     CIndexWnd* EnsurePromptWindow();
     void SetRects(const win::RECT& prompt, const win::RECT& label);
-    // type 1..4; both rectangles relative to the guide anchor.
-    void Show(int type, win::RECT prompt, win::RECT label);
+    // type 1..4; both rectangles relative to the guide anchor. With `beside`, the
+    // step stands just above that window and no higher (as the box's step does), so
+    // what comes over that window later comes over the step too; without, above
+    // every window.
+    void Show(int type, win::RECT prompt, win::RECT label, win::HWND beside = nullptr);
     void ShowWindows();
     void Close();
     // Limits the label window's clicks to where it lies over the picture.
@@ -97,12 +100,16 @@ public:
     void OnWindowEnded(CGuideWnd* window);
 
 private:
+    // Shows one of the step's windows at r, in its place in the z-order.
+    void Place(win::HWND hwnd, const win::RECT& r);
+
     CIndexLabelWnd* label_ = nullptr;
     CIndexWnd* prompt_ = nullptr;
     win::HWND promptHwnd_ = nullptr;
     win::HWND labelHwnd_ = nullptr;
     win::RECT promptRect_{};
     win::RECT labelRect_{};
+    win::HWND beside_ = nullptr;
     CApp* app_;
     bool shown_ = false;
     bool closed_ = false;

@@ -300,6 +300,26 @@ void CMemoManager::RemoveMemo(CMemoWnd* memo) {
     }
 }
 
+namespace {
+
+// Where a stored memo comes back: where it was while any monitor shows some of
+// it; else (its monitor is gone) on the nearest monitor's work area, as near its
+// old place as fits there.
+win::RECT RestoredPlace(const MemoRecord& record) {
+    win::RECT r{record.left, record.top, record.right, record.bottom};
+    if (win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONULL) != nullptr) return r;
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!win::GetMonitorInfoW(win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONEAREST), &mi)) return r;
+    const win::RECT& area = mi.rcWork;
+    const win::LONG width = r.right - r.left, height = r.bottom - r.top;
+    const win::LONG left = std::max<win::LONG>(area.left, std::min<win::LONG>(r.left, area.right - width));
+    const win::LONG top = std::max<win::LONG>(area.top, std::min<win::LONG>(r.top, area.bottom - height));
+    return win::RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
 CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     auto* memo = new CMemoWnd(this);
     made_.push_back(memo);
@@ -311,8 +331,8 @@ CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     memo->SetText(record.text);
     list_.push_back(memo);
     memo->KeepStoredSize();
-    win::MoveWindow(memo->GetHWND(), record.left, record.top, record.right - record.left, record.bottom - record.top,
-                    TRUE);
+    const win::RECT place = RestoredPlace(record);
+    win::MoveWindow(memo->GetHWND(), place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
     memo->SetRestoring(false);
     return memo;
 }

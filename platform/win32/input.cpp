@@ -228,7 +228,7 @@ void InjectChar(wchar_t ch) {
     QueueInput(ev);
 }
 
-void InjectMouse(UINT message, POINT pt, int wheelDelta) {
+void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered) {
     InputState& s = State();
     HWND target;
     WPARAM keys;
@@ -252,7 +252,7 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta) {
     HWND under;
     {
         std::lock_guard<std::mutex> lock(WindowsLock());
-        under = WindowAtLocked(pt);
+        under = delivered ? WindowAtInLocked(delivered, pt) : WindowAtLocked(pt);
     }
     // The capture holds the mouse while a button pressed with it is down; with none down it
     // has only what is over the capturing window, as on Windows. A press elsewhere ends it,
@@ -516,10 +516,18 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+    // The pointer itself moves where the display has one, so a get after a set agrees.
+    backend::Current().MoveCursor(POINT{x, y});
     InputState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.cursor = POINT{x, y};
     return TRUE;
+}
+
+bool StartMayTakeKeyboard() {
+    backend::Backend& display = backend::Current();
+    if (display.TakeStartRequest()) return true;
+    return !display.KeyboardWithAnotherProgram();
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -62,6 +62,10 @@ HWND GetCapture();
 
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// At a program's start: whether its first window may take the keyboard, because
+// the user asked for this start or nobody's window has the keyboard. A program the
+// user types in keeps it. The user's request counts for one start only.
+bool StartMayTakeKeyboard();
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 inline LPWSTR const IDC_ARROW = MAKEINTRESOURCEW(32512);

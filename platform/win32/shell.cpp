@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/backend/backend.h"
 #include "platform/win32/error.h"
 #include "platform/win32/file_read.h"
 #include "platform/win32/file_tree.h"
@@ -133,6 +134,10 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
 #else
     (void)dir;
 #endif
+    // Started for the user: the program's window may take the keyboard from the
+    // window the user started it in.
+    const std::string startupId = backend::Current().StartupIdForChild();
+    if (!startupId.empty()) child.SetVariable("DESKTOP_STARTUP_ID=" + startupId);
     pid_t pid;
     int rc = child.Start(&pid, args.data());
     if (rc != 0) return rc;

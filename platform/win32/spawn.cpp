@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cstring>
+
 extern char** environ;
 
 namespace win {
@@ -33,8 +35,19 @@ int ChildStart::Start(pid_t* pid, char* const argv[], bool search) {
     // After the caller's actions, so what they placed onto 0-2 stays.
     const int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     if (rc != 0) return rc;
-    return search ? posix_spawnp(pid, argv[0], &actions_, &attributes_, argv, environ)
-                  : posix_spawn(pid, argv[0], &actions_, &attributes_, argv, environ);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& v : variables_) {
+            const size_t name = v.find('=');
+            if (name != std::string::npos && std::strncmp(*e, v.c_str(), name + 1) == 0) replaced = true;
+        }
+        if (!replaced) env.push_back(*e);
+    }
+    for (const std::string& v : variables_) env.push_back(const_cast<char*>(v.c_str()));
+    env.push_back(nullptr);
+    return search ? posix_spawnp(pid, argv[0], &actions_, &attributes_, argv, env.data())
+                  : posix_spawn(pid, argv[0], &actions_, &attributes_, argv, env.data());
 }
 
 }  // namespace win

@@ -9,6 +9,9 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace win {
 
 class ChildStart {
@@ -22,8 +25,12 @@ public:
     posix_spawn_file_actions_t* Actions() { return &actions_; }
     // Starts argv[0] (searched along PATH when search is set); 0 or an errno value.
     int Start(pid_t* pid, char* const argv[], bool search = false);
+    // A variable the child gets on top of this process's environment ("NAME=value",
+    // replacing one of the same name).
+    void SetVariable(const std::string& assignment) { variables_.push_back(assignment); }
 
 private:
+    std::vector<std::string> variables_;
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
 };

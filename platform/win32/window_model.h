@@ -169,6 +169,11 @@ bool NextMouseInput(InputEvent* ev);
 BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, WPARAM sizeType);
 // Window under a screen point that takes the mouse (deepest visible child). Lock held.
 HWND WindowAtLocked(POINT pt);
+// The same within the top-level window a display delivered the mouse to: the
+// display knows what shows there (other programs' windows too, stacked by a window
+// manager). Null when the point is outside it (a grab delivered it); a place where
+// it lets the mouse through is looked up as WindowAtLocked does. Lock held.
+HWND WindowAtInLocked(HWND top, POINT pt);
 // Retires the windows of an ending thread without messages (as at process exit).
 void DestroyThreadWindows(DWORD threadId);
 // SetActiveWindow for a click: WM_ACTIVATE carries WA_CLICKACTIVE.
@@ -186,7 +191,9 @@ void FireHotKey(UINT modifiers, UINT vk, bool repeat);
 // The pointer left every window of ours: a tracked window gets WM_MOUSELEAVE.
 void MouseLeftAll();
 void InjectChar(wchar_t ch);
-void InjectMouse(UINT message, POINT pt, int wheelDelta);
+// delivered: the top-level window the display gave the event to (null: the one
+// of the model's order under pt).
+void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered = nullptr);
 // Where the last mouse input (or SetCursorPos) put the pointer: the place a
 // message records, with no question to the display.
 POINT LastCursorPos();

@@ -536,9 +536,15 @@ BOOL DestroyWindow(HWND hwnd) {
         if (nextActive)
             SetActiveWindow(nextActive);
     }
-    if (hadFocus && GetFocus() && IsSelfOrChildOf(GetFocus(), hwnd)) {
-        std::lock_guard<std::mutex> lock(WindowsLock());
-        Table().focus = nullptr;
+    // The focus still inside (the window was not the active one, so no activation
+    // moved it on): it is told it loses the focus before it goes, as the system does,
+    // so a field being edited ends its edit and keeps what was typed.
+    if (HWND f = GetFocus(); hadFocus && f && IsSelfOrChildOf(f, hwnd)) {
+        {
+            std::lock_guard<std::mutex> lock(WindowsLock());
+            Table().focus = nullptr;
+        }
+        SendMessageW(f, WM_KILLFOCUS, 0, 0);
     }
     if (GetCapture() && IsSelfOrChildOf(GetCapture(), hwnd)) ReleaseCapture();
 
@@ -1008,6 +1014,14 @@ HWND WindowAtLocked(POINT pt) {
         return DeepestChildLocked(h, pt);
     }
     return nullptr;
+}
+
+HWND WindowAtInLocked(HWND top, POINT pt) {
+    Window* w = FindWindowLocked(top);
+    if (!w || w->parent || !w->visible || w->destroying || !InRegionLocked(*w, pt)) return nullptr;
+    if ((w->exStyle & WS_EX_TRANSPARENT) || ((w->exStyle & WS_EX_LAYERED) && LayeredTransparentAtLocked(*w, pt)))
+        return WindowAtLocked(pt);
+    return DeepestChildLocked(top, pt);
 }
 
 }  // namespace detail

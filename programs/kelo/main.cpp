@@ -123,6 +123,10 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         // take longer to make than the box, and the box is what the user waits for.
         app->ApplyShownSettings();
         win::UpdateWindow(box->GetHWND());
+        // Typing right after a start the user asked for, or on a desktop where
+        // nobody has the keyboard, reaches the box; a program the user types in
+        // keeps the keyboard.
+        if (win::StartMayTakeKeyboard()) box->ShowBox();
 
         if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);

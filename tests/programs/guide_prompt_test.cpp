@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
+#include "ui/about_wnd.h"
 #include "ui/box_openers.h"
 #include "tests/programs/windows_test_env.h"
 
@@ -68,6 +69,54 @@ TEST(Guide, StepZeroStandsBesideTheBoxAndLeavesTheKeyboardWhereItWas) {
     win::SetWindowPos(w.box().GetHWND(), nullptr, 0, box.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     w.t().Pump();
     EXPECT_EQ(WindowsTestEnv::RectOf(step->GetPromptHwnd()).left, moved.left);
+}
+
+// Where a window stands in the z-order, top first; -1 when it is not there.
+int ZIndex(win::HWND hwnd) {
+    int i = 0;
+    for (win::HWND h = win::GetTopWindow(nullptr); h != nullptr; h = win::GetWindow(h, win::GW_HWNDNEXT), ++i)
+        if (h == hwnd) return i;
+    return -1;
+}
+
+bool Topmost(win::HWND hwnd) { return (win::GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0; }
+
+// Step 0 stands just above the box and no higher: it is no topmost window, so a
+// memo or the about window opened later (and any other program's window) comes over
+// it as over the box, also once the pointer brought it back on hover.
+TEST(Guide, AMemoOrTheAboutWindowOpenedLaterComesAboveStepZero) {
+    WindowsTestEnv w;
+    win::SendMessageW(w.box().GetHWND(), UM_GUIDE_STEP, 1, 0);
+    w.t().Pump();
+    CGuidePrompt* step = Step(w.app(), 0);
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(step->IsPromptOpen());
+    const win::HWND picture = step->GetPromptWindow()->GetShadow()->GetHWND();
+    for (win::HWND h : {step->GetPromptHwnd(), step->GetLabelHwnd(), picture}) {
+        EXPECT_FALSE(Topmost(h));
+        EXPECT_LT(ZIndex(h), ZIndex(w.box().GetHWND()));
+    }
+
+    CMemoWnd* memo = w.memos().CreateMemo(nullptr);
+    ASSERT_NE(memo, nullptr);
+    auto* about = new CAboutWnd;
+    about->SetApp(&w.app());
+    const win::HWND aboutHwnd = about->Create(nullptr, L"aboutWnd", 0x10CF0000, 0x100, win::CW_USEDEFAULT,
+                                              win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT);
+    about->ShowWindow(true, false);
+    w.t().Pump();
+    for (bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "shown again on hover" : "as first shown");
+        if (hovered) {
+            GetBoxOpeners().guide->HoverModeIcon(&w.app(), true);
+            w.t().Pump();
+        }
+        for (win::HWND later : {memo->GetHWND(), aboutHwnd})
+            for (win::HWND h : {step->GetPromptHwnd(), step->GetLabelHwnd(), picture})
+                EXPECT_LT(ZIndex(later), ZIndex(h));
+        EXPECT_LT(ZIndex(step->GetPromptHwnd()), ZIndex(w.box().GetHWND()));
+    }
+    win::DestroyWindow(aboutHwnd);
 }
 
 TEST(Guide, AllBitsSetOrNoUserPanelYetShowNothing) {

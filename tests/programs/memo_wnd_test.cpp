@@ -430,3 +430,44 @@ TEST_F(MemoTest, ANewMemoTakesTheKeyboardIntoItsTextAndTheOldOneLetsItGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo stored on a monitor that is gone comes back onto the work area of the
+// nearest monitor, as near its old place as fits; one that a monitor still shows
+// part of stays exactly where it was.
+TEST_F(MemoTest, AMemoStoredOnAMonitorThatIsGoneComesBackOnTheNearestWorkArea) {
+    w.t().clock().SetAutoAdvance(true);
+    // The right-hand monitor of two has gone: one is left, its taskbar at the bottom.
+    struct OneMonitor {
+        OneMonitor() { win::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}); }
+        ~OneMonitor() { win::headless::ResetMonitors(); }
+    } oneMonitor;
+    const struct {
+        const char* what;
+        win::RECT stored, restored;
+    } cases[] = {
+        {"on the gone monitor", {2300, 300, 2481, 460}, {1739, 300, 1920, 460}},
+        {"below every monitor", {400, 1500, 581, 1660}, {400, 880, 581, 1040}},
+        {"above and left of every monitor", {-900, -700, -719, -540}, {0, 0, 181, 160}},
+        {"partly on the screen", {1850, 1000, 2031, 1160}, {1850, 1000, 2031, 1160}},
+    };
+    CLocalDb& db = *w.app().localDb;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        db.SaveMemo(L"memo", cases[i].stored.left, cases[i].stored.top, cases[i].stored.right, cases[i].stored.bottom,
+                    "PLACED" + std::to_string(i), false, false);
+    for (int row = 1; row <= db.CountMemos(); ++row) GetUiHooks().restoreMemo(&w.app(), row);
+    w.t().Pump();
+    ASSERT_EQ(w.memos().List().size(), std::size(cases));
+    for (CMemoWnd* memo : w.memos().List()) {
+        const auto& c = cases[std::stoul(memo->GetId().substr(6))];
+        SCOPED_TRACE(c.what);
+        const win::RECT r = WindowsTestEnv::RectOf(memo->GetHWND());
+        EXPECT_EQ(r.left, c.restored.left);
+        EXPECT_EQ(r.top, c.restored.top);
+        EXPECT_EQ(r.right, c.restored.right);
+        EXPECT_EQ(r.bottom, c.restored.bottom);
+    }
+}
+
+}  // namespace

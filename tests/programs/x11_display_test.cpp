@@ -163,8 +163,8 @@ TEST_F(X11DisplayTest, TheBoxShowsWherePlacedAndTheDoubleAltSummonsAndHidesIt) {
     EXPECT_EQ(XGetPixel(img, x + w + 2, y + h + 2) & 0xFFFFFF, kDesktop);
     XDestroyImage(img);
 
-    // Alt pressed twice alone: the box comes forward with the keyboard.
-    ASSERT_TRUE(DoubleAlt());
+    // On a desktop where nobody has the keyboard, the start gives it to the box
+    // (Alt pressed twice alone would now hide it; it summons it further on).
     ASSERT_TRUE(WaitFor([&] { return Focus() == box; }));
     // Typed and entered, the sum is copied for other programs, and the box goes.
     ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "30", "1+2"}), 0);

@@ -160,14 +160,14 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
         ASSERT_TRUE(file.Save(settings));
     }
 
-    // The new kelo, summoned, shows the box with its focus frame.
+    // The new kelo, started where nobody has the keyboard, shows the box with the
+    // keyboard and its focus frame.
     ASSERT_TRUE(kelo_test::WriteFileBytes(home.ConfigHome() + "/Tarnel/log/zq.log", ""));
     ChildProcess kelo(program + "/kelo", {});
     Window box = 0;
     ASSERT_TRUE(WaitFor([&] { return Viewable(box = FindByClass("BoxWnd")); }));
     // Its guide's first step comes after the box.
     ASSERT_TRUE(WaitFor([&] { return kelo_test::GuideStepShows(dpy, root); }));
-    ASSERT_EQ(kelo_test::RunProgram({"xdotool", "key", "--delay", "30", "alt", "alt"}), 0);
     EXPECT_TRUE(WaitFor([&] { return FocusFrameShows(box); }));
     SaveScreen("installed_kelo_box.png");
     const std::string log = Log("zq.log");

@@ -41,6 +41,20 @@ public:
     // windows); false when the backend keeps no pointer of its own, and the window
     // model's last input tells. Never called with a lock of the window model held.
     virtual bool CursorPos(POINT*) { return false; }
+    // Moves the pointer there; false when the backend keeps no pointer of its own.
+    // Never called with a lock of the window model held.
+    virtual bool MoveCursor(POINT) { return false; }
+    // Whether another program has the keyboard in a window of its own that the
+    // user can see. A backend that cannot tell says so: a start then leaves the
+    // keyboard where it is.
+    virtual bool KeyboardWithAnotherProgram() { return true; }
+    // Whether the user asked for this start through a launcher (which handed the
+    // program a startup id); true once.
+    virtual bool TakeStartRequest() { return false; }
+    // A startup id for a program this one starts for the user, carrying the
+    // display's time of the user's last input, so that what it shows may take the
+    // keyboard; empty when the backend has none.
+    virtual std::string StartupIdForChild() { return std::string(); }
     // The program is ending: a display hands its clipboard on and closes.
     virtual void Close() {}
 };

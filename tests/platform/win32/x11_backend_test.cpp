@@ -10,9 +10,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -28,10 +31,12 @@
 #include "platform/win32/input.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/tray.h"
 #include "tests/support/child_process.h"
 #include "tests/support/input_method_server.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/window_manager.h"
@@ -1039,4 +1044,376 @@ TEST_F(X11BackendTest, InARealTrayTheIconIsSquareDrawnAtItsSizeAndAClickLeavesTh
     EXPECT_EQ(p.y, y);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     DestroyIcon(nid.hIcon);
+}
+
+namespace {
+
+// Where the top-level window holding w (its frame, under a window manager) stands
+// in the server's stacking, bottom first; -1 when it is not there.
+int StackIndex(Display* dpy, ::Window root, ::Window w) {
+    ::Window top = w;
+    for (;;) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) return -1;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    ::Window r = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    int at = -1;
+    if (XQueryTree(dpy, root, &r, &p, &children, &n))
+        for (unsigned i = 0; i < n; ++i)
+            if (children[i] == top) at = static_cast<int>(i);
+    if (children) XFree(children);
+    return at;
+}
+
+std::vector<unsigned long> WindowList(Display* dpy, ::Window w, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> list;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, property, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        list.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return list;
+}
+
+bool InList(const std::vector<unsigned long>& list, ::Window w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+HWND FilledWindow(const wchar_t* title, DWORD style, DWORD exStyle, RECT r, COLORREF colour) {
+    RegisterTestClass();
+    HWND hwnd = CreateWindowExW(exStyle, L"X11TestWnd", title, style, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(hwnd);
+    RECT all{0, 0, r.right - r.left, r.bottom - r.top};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, dc);
+    return hwnd;
+}
+
+// The server's time now, as a property change on w stamps it.
+Time ServerTimeOf(Display* dpy, ::Window w) {
+    const Atom stamp = XInternAtom(dpy, "PEER_STAMP", False);
+    XChangeProperty(dpy, w, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(dpy, False);
+    XEvent ev;
+    Time t = 0;
+    WaitFor([&] {
+        while (XCheckTypedWindowEvent(dpy, w, PropertyNotify, &ev))
+            if (ev.xproperty.atom == stamp) t = ev.xproperty.time;
+        return t != 0;
+    });
+    return t;
+}
+
+// The time an id carries after "_TIME"; 0 when none.
+unsigned long IdTime(const std::string& id) {
+    const size_t at = id.rfind("_TIME");
+    return at == std::string::npos ? 0 : std::strtoul(id.c_str() + at + 5, nullptr, 10);
+}
+
+}  // namespace
+
+// Under a window manager, a window people work in (a popup of ours that is no tool
+// window, as the settings and about windows are) is one of its clients: in its
+// list, stacked by it, so one opened later comes on top and another program's
+// window the user activates covers it; a menu (a tool window) stays outside.
+TEST_F(X11BackendTest, AWindowPeopleWorkInIsManagedAndStackedByTheWindowManagerAndAMenuIsNot) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    const DWORD worked = WS_POPUP | WS_VISIBLE | WS_SYSMENU;
+    HWND settings = FilledWindow(L"settings", worked, 0, RECT{100, 100, 500, 400}, RGB(255, 255, 255));
+    made.push_back(settings);
+    SetForegroundWindow(settings);
+    ::Window xs = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xs = FindByTitle(peer, root, "settings")) != 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return InList(WindowList(peer, root, "_NET_CLIENT_LIST"), xs); }));
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(peer, xs, &a));
+    EXPECT_FALSE(a.override_redirect);
+    const std::vector<unsigned long> motif = WindowList(peer, xs, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_EQ(motif[2], 0u) << "no decorations";
+    EXPECT_EQ(WindowList(peer, xs, "_NET_WM_WINDOW_TYPE"),
+              std::vector<unsigned long>{A("_NET_WM_WINDOW_TYPE_NORMAL")});
+
+    HWND menu = FilledWindow(L"menu", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{700, 100, 800, 200},
+                             RGB(0, 0, 255));
+    made.push_back(menu);
+    ::Window xm = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xm = FindByTitle(peer, root, "menu")) != 0; }));
+    ASSERT_TRUE(XGetWindowAttributes(peer, xm, &a));
+    EXPECT_TRUE(a.override_redirect);
+    EXPECT_FALSE(InList(WindowList(peer, root, "_NET_CLIENT_LIST"), xm));
+
+    // The about window opened over the settings window shows on top of it.
+    HWND about = FilledWindow(L"about", worked, 0, RECT{200, 150, 400, 300}, RGB(220, 30, 40));
+    made.push_back(about);
+    SetForegroundWindow(about);
+    ::Window xa = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xa = FindByTitle(peer, root, "about")) != 0; }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return StackIndex(peer, root, xa) > StackIndex(peer, root, xs) && PixelAt(peer, root, 300, 225) == 0xDC1E28;
+    })) << std::hex << PixelAt(peer, root, 300, 225);
+
+    // Another program's window, activated by the user, covers both.
+    ::Window other = XCreateSimpleWindow(peer, root, 50, 50, 600, 500, 0, 0, 0x808080);
+    XStoreName(peer, other, "other");
+    XSizeHints place{};
+    place.flags = USPosition;
+    place.x = place.y = 50;
+    XSetWMNormalHints(peer, other, &place);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable; }));
+    ASSERT_EQ(Xdotool({"windowactivate", std::to_string(other)}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return StackIndex(peer, root, other) > StackIndex(peer, root, xs) &&
+               StackIndex(peer, root, other) > StackIndex(peer, root, xa) &&
+               PixelAt(peer, root, 300, 225) == 0x808080 && PixelAt(peer, root, 120, 120) == 0x808080;
+    })) << std::hex << PixelAt(peer, root, 300, 225);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}
+
+// Where the server shows another window of ours than the model has on top there
+// (restacked by the window manager or another client), a click goes to the one
+// the user sees and clicks.
+TEST_F(X11BackendTest, AClickGoesToTheWindowTheServerShowsThere) {
+    HWND below = FilledWindow(L"below", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{10, 10, 210, 110},
+                              RGB(220, 30, 40));
+    made.push_back(below);
+    HWND above = FilledWindow(L"above", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{100, 50, 300, 150},
+                              RGB(0, 0, 255));
+    made.push_back(above);
+    ::Window xb = 0, xa = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (xb = FindByTitle(peer, root, "below")) != 0 && (xa = FindByTitle(peer, root, "above")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 150, 80) == 0x0000FF; }));
+    XRaiseWindow(peer, xb);
+    XSync(peer, False);
+    ASSERT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 150, 80) == 0xDC1E28; }));
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"mousemove", "150", "80", "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.message == WM_LBUTTONUP) return true;
+        return false;
+    }));
+    for (auto& m : g_seen)
+        if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) {
+            EXPECT_EQ(m.hwnd, below) << std::hex << m.message;
+            EXPECT_EQ(LOWORD(m.lParam), 140);
+            EXPECT_EQ(HIWORD(m.lParam), 70);
+        }
+}
+
+// A request for the keyboard the server refuses (the window not viewable at that
+// moment, as a managed one is before its frame maps) counts for nothing: it is
+// made again once the window shows, and the window gets the keyboard.
+TEST_F(X11BackendTest, AKeyboardRequestTheServerRefusesIsMadeAgainOnceTheWindowShows) {
+    HWND hwnd = Window(100, 100, 200, 60);
+    SetForegroundWindow(hwnd);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xw; }));
+    // Unmapped under the program: the keyboard goes back to the desktop.
+    XUnmapWindow(peer, xw);
+    XSync(peer, False);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() != hwnd && FocusOf(peer) != xw; }));
+    // Asked for while not viewable: refused. The request follows at once on the
+    // server time the display reads through its helper window (the clipboard's
+    // owner once something is copied): seen that, the request is under way.
+    CopyText(L"x");
+    ::Window helper = 0;
+    ASSERT_TRUE(WaitFor([&] { return (helper = XGetSelectionOwner(peer, A("CLIPBOARD"))) != 0; }));
+    XSelectInput(peer, helper, PropertyChangeMask);
+    XSync(peer, False);
+    SetForegroundWindow(hwnd);
+    XEvent ev;
+    ASSERT_TRUE(PumpUntil([&] {
+        while (XCheckTypedWindowEvent(peer, helper, PropertyNotify, &ev))
+            if (ev.xproperty.atom == A("_KELO_TIME")) return true;
+        return false;
+    }));
+    ASSERT_EQ(GetActiveWindow(), hwnd);
+    XMapWindow(peer, xw);
+    XSync(peer, False);
+    EXPECT_TRUE(PumpUntil([&] {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        UpdateWindow(hwnd);
+        return FocusOf(peer) == xw;
+    })) << std::hex << FocusOf(peer);
+}
+
+// The pointer moves where it is set, over our window or the desktop: a get right
+// after a set agrees, and so does every other program.
+TEST_F(X11BackendTest, SetCursorPosMovesThePointerSoAGetRightAfterItAgrees) {
+    Window(10, 10, 100, 60);
+    ASSERT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") != 0; }));
+    for (const POINT p : {POINT{40, 30}, POINT{700, 450}}) {
+        ASSERT_TRUE(SetCursorPos(p.x, p.y));
+        POINT at{};
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, p.x);
+        EXPECT_EQ(at.y, p.y);
+        ::Window r = 0, c = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(peer, root, &r, &c, &x, &y, &wx, &wy, &mask);
+        EXPECT_EQ(x, p.x);
+        EXPECT_EQ(y, p.y);
+    }
+}
+
+// Another program has the keyboard only in a window of its own that shows on the
+// screen: not while the desktop has it, nor a window manager's own hidden window
+// (where it parks the focus on an empty desktop), nor an input-only or off-screen one.
+TEST_F(X11BackendTest, AnotherProgramHasTheKeyboardOnlyInAVisibleWindowOfItsOwn) {
+    XSetWindowAttributes wa{};
+    wa.override_redirect = True;
+    const ::Window visible = XCreateSimpleWindow(peer, root, 300, 300, 200, 100, 0, 0, 0x808080);
+    const ::Window offScreen = XCreateWindow(peer, root, -300, -300, 10, 10, 0, CopyFromParent, InputOutput,
+                                             CopyFromParent, CWOverrideRedirect, &wa);
+    const ::Window inputOnly = XCreateWindow(peer, root, 0, 0, 10, 10, 0, 0, InputOnly, CopyFromParent,
+                                             CWOverrideRedirect, &wa);
+    for (::Window w : {visible, offScreen, inputOnly}) XMapWindow(peer, w);
+    XSync(peer, False);
+    HWND ours = Window(20, 20, 100, 40);
+    ::Window xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = FindByName(peer, root, "X11TestWnd")) != 0; }));
+    const struct {
+        const char* what;
+        ::Window focus;
+        bool another;
+    } cases[] = {
+        {"nobody", None, false},         {"the pointer's root", PointerRoot, false},
+        {"the desktop", root, false},    {"an off-screen window", offScreen, false},
+        {"an input-only window", inputOnly, false}, {"one of ours", xw, false},
+        {"a visible window of another program", visible, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XSetInputFocus(peer, c.focus, RevertToNone, CurrentTime);
+        XSync(peer, False);
+        EXPECT_EQ(display->KeyboardWithAnotherProgram(), c.another);
+    }
+    (void)ours;
+
+    // On an empty desktop a window manager keeps the focus on a window of its own.
+    XSetInputFocus(peer, PointerRoot, RevertToNone, CurrentTime);
+    XSync(peer, False);
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    ASSERT_TRUE(WaitFor([&] {
+        const ::Window f = FocusOf(peer);
+        return f != PointerRoot && f != root && f != None;
+    })) << std::hex << FocusOf(peer);
+    EXPECT_FALSE(display->KeyboardWithAnotherProgram()) << std::hex << FocusOf(peer);
+    for (::Window w : {visible, offScreen, inputOnly}) XDestroyWindow(peer, w);
+    XSync(peer, False);
+}
+
+// A start the user asked for (a launcher handed it a startup id) counts once, and
+// the id leaves the environment, so no program started later inherits it; a
+// program this one starts for the user is handed an id of its own, carrying the
+// display's time of the user's last input (the click that started it).
+TEST_F(X11BackendTest, TheStartupIdIsTakenOnceAndOneHandedOnCarriesTheDisplaysTime) {
+    EXPECT_FALSE(display->TakeStartRequest()) << "no id given";
+    display->Close();
+    backend::Install(nullptr);
+    delete display;
+    {
+        kelo_test::ScopedEnv given("DESKTOP_STARTUP_ID", "launcher-1_TIME4242");
+        display = x11::OpenBackend();
+        ASSERT_NE(display, nullptr);
+        backend::Install(display);
+        EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
+    }
+    EXPECT_TRUE(display->TakeStartRequest());
+    EXPECT_FALSE(display->TakeStartRequest());
+
+    HWND hwnd = Window(100, 100, 200, 60);
+    ASSERT_TRUE(PumpUntil([&] { return FindByName(peer, root, "X11TestWnd") != 0; }));
+    const Time before = ServerTimeOf(peer, peerWin);
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"mousemove", "150", "130", "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : g_seen)
+            if (m.hwnd == hwnd && m.message == WM_LBUTTONUP) return true;
+        return false;
+    }));
+    const Time after = ServerTimeOf(peer, peerWin);
+
+    kelo_test::TempDir dir;
+    const std::string script = dir.Sub("started.sh");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(script, "#!/bin/sh\nprintf '%s' \"$DESKTOP_STARTUP_ID\" > \"$0.id\"\n"));
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    ASSERT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", dir.Win("started.sh").c_str(), nullptr,
+                                                            nullptr, SW_SHOWNORMAL)),
+              32);
+    std::string handed;
+    ASSERT_TRUE(WaitFor([&] {
+        handed = kelo_test::ReadFileBytes(script + ".id");
+        return !handed.empty();
+    }));
+    EXPECT_EQ(handed.rfind("kelo-", 0), 0u) << handed;
+    EXPECT_NE(handed, "launcher-1_TIME4242");
+    const unsigned long t = IdTime(handed);
+    EXPECT_GE(t, before) << handed;
+    EXPECT_LE(t, after) << handed;
+    // Each program started gets one of its own.
+    EXPECT_NE(display->StartupIdForChild(), display->StartupIdForChild());
+}
+
+// Another program's window the user activates comes over our windows outside the
+// window manager as over the managed ones, except a topmost one (a tooltip); brought
+// forward again, ours come back over it.
+TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotTopmost) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    HWND box = FilledWindow(L"box", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{100, 100, 300, 200},
+                            RGB(220, 30, 40));
+    made.push_back(box);
+    HWND tip = FilledWindow(L"tip", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, RECT{400, 100, 500, 200},
+                            RGB(0, 0, 255));
+    made.push_back(tip);
+    SetForegroundWindow(box);
+    ASSERT_TRUE(PumpUntil([&] {
+        return PixelAt(peer, root, 200, 150) == 0xDC1E28 && PixelAt(peer, root, 450, 150) == 0x0000FF;
+    }));
+    ::Window other = XCreateSimpleWindow(peer, root, 50, 50, 600, 400, 0, 0, 0x808080);
+    XStoreName(peer, other, "other");
+    XSizeHints place{};
+    place.flags = USPosition;
+    place.x = place.y = 50;
+    XSetWMNormalHints(peer, other, &place);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    XWindowAttributes a{};
+    ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable; }));
+    ASSERT_EQ(Xdotool({"windowactivate", std::to_string(other)}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080; }))
+        << std::hex << PixelAt(peer, root, 200, 150);
+    EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
+    // Summoned again: back on top.
+    SetForegroundWindow(box);
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0xDC1E28; }))
+        << std::hex << PixelAt(peer, root, 200, 150);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/win32/backend/x11/x11_backend.h"
+#include "platform/win32/backend/x11/startup_id.h"
 #include "platform/win32/backend/x11/x11_display.h"
 #include "platform/win32/session.h"
 #include "platform/win32/text.h"
@@ -106,6 +107,7 @@ Display* Display::Open(backend::InputMethodOpen inputMethod) {
     auto* d = new Display;
     XSetIOErrorExitHandler(dpy, OnIoErrorExit, d);
     d->dpy = dpy;
+    d->startupId = ClaimStartupId();
     d->screen = DefaultScreen(dpy);
     d->root = RootWindow(dpy, d->screen);
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE",

@@ -14,8 +14,11 @@ namespace x11 {
 
 namespace {
 
-void Mouse(Display& d, UINT message, int x, int y, int wheel) {
-    d.actions.push_back([message, x, y, wheel] { detail::InjectMouse(message, POINT{x, y}, wheel); });
+// The event goes to the window the server delivered it to: the server knows what
+// shows at the place, stacked as the window manager keeps it.
+void Mouse(Display& d, HWND delivered, UINT message, int x, int y, int wheel) {
+    d.actions.push_back(
+        [message, x, y, wheel, delivered] { detail::InjectMouse(message, POINT{x, y}, wheel, delivered); });
 }
 
 }  // namespace
@@ -58,15 +61,16 @@ void Display::HandleEvent(XEvent& ev) {
     case ButtonPress:
     case ButtonRelease: {
         lastTime = ev.xbutton.time;
-        if (!WindowOf(ev.xbutton.window)) return;
+        const HWND at = WindowOf(ev.xbutton.window);
+        if (!at) return;
         bool down = ev.type == ButtonPress;
         int x = ev.xbutton.x_root, y = ev.xbutton.y_root;
         switch (ev.xbutton.button) {
-        case Button1: Mouse(*this, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, x, y, 0); break;
-        case Button2: Mouse(*this, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, x, y, 0); break;
-        case Button3: Mouse(*this, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, x, y, 0); break;
-        case Button4: if (down) Mouse(*this, WM_MOUSEWHEEL, x, y, 120); break;
-        case Button5: if (down) Mouse(*this, WM_MOUSEWHEEL, x, y, -120); break;
+        case Button1: Mouse(*this, at, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, x, y, 0); break;
+        case Button2: Mouse(*this, at, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, x, y, 0); break;
+        case Button3: Mouse(*this, at, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, x, y, 0); break;
+        case Button4: if (down) Mouse(*this, at, WM_MOUSEWHEEL, x, y, 120); break;
+        case Button5: if (down) Mouse(*this, at, WM_MOUSEWHEEL, x, y, -120); break;
         default: break;
         }
         return;
@@ -76,12 +80,12 @@ void Display::HandleEvent(XEvent& ev) {
         XEvent next;
         while (XCheckTypedWindowEvent(dpy, ev.xmotion.window, MotionNotify, &next)) ev = next;
         lastTime = ev.xmotion.time;
-        if (WindowOf(ev.xmotion.window)) Mouse(*this, WM_MOUSEMOVE, ev.xmotion.x_root, ev.xmotion.y_root, 0);
+        if (HWND at = WindowOf(ev.xmotion.window)) Mouse(*this, at, WM_MOUSEMOVE, ev.xmotion.x_root, ev.xmotion.y_root, 0);
         return;
     }
     case EnterNotify:
-        if (WindowOf(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal)
-            Mouse(*this, WM_MOUSEMOVE, ev.xcrossing.x_root, ev.xcrossing.y_root, 0);
+        if (HWND at = WindowOf(ev.xcrossing.window); at && ev.xcrossing.mode == NotifyNormal)
+            Mouse(*this, at, WM_MOUSEMOVE, ev.xcrossing.x_root, ev.xcrossing.y_root, 0);
         return;
     case LeaveNotify:
         if (WindowOf(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal &&
@@ -95,8 +99,12 @@ void Display::HandleEvent(XEvent& ev) {
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
         // The input method composes for the window that has the keyboard.
         if (HWND h = WindowOf(ev.xfocus.window)) {
-            if (ev.type == FocusIn) keyboardGiven = h;
-            else if (keyboardGiven == h) keyboardGiven = nullptr;
+            if (ev.type == FocusIn) {
+                keyboardGiven = h;
+                windows[h].wantFocus = false;  // came: nothing to ask again on a map
+            } else if (keyboardGiven == h) {
+                keyboardGiven = nullptr;
+            }
             if (im) im->Focus(ev.xfocus.window, ev.type == FocusIn);
             if (XIC ic = windows[h].ic) ev.type == FocusIn ? XSetICFocus(ic) : XUnsetICFocus(ic);
         }
@@ -153,6 +161,10 @@ void Display::HandleEvent(XEvent& ev) {
         if (ev.xproperty.window == root &&
             (ev.xproperty.atom == atoms.netWorkarea || ev.xproperty.atom == atoms.netCurrentDesktop)) {
             ReadMonitors(true);
+            return;
+        }
+        if (ev.xproperty.window == root && ev.xproperty.atom == atoms.netActiveWindow) {
+            OtherProgramActivated();
             return;
         }
         if (ev.xproperty.window == root && ev.xproperty.atom == atoms.ximServers) {

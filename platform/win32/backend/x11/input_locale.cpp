@@ -1,5 +1,6 @@
 // The process's character type locale, as the X input method needs it: text
 // composed in it comes in the locale's encoding, and only a UTF-8 one carries all.
+// What the environment tells the display once (the startup id) is taken with it.
 #include <X11/Xlib.h>
 #include <langinfo.h>
 
@@ -8,11 +9,14 @@
 #include <mutex>
 
 #include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/x11/startup_id.h"
 
 namespace win {
 namespace backend {
 
 void SetInputLocale() {
+    // Called before the first thread: the environment changes safely here.
+    x11::TakeStartupIdFromEnvironment();
     static std::once_flag once;
     std::call_once(once, [] {
         // Xlib is told of threads before any other call of it.

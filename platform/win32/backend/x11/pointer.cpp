@@ -55,6 +55,15 @@ bool Display::CursorPos(POINT* point) {
     return true;
 }
 
+bool Display::MoveCursor(POINT point) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lost) return false;
+    XWarpPointer(dpy, None, root, 0, 0, 0, 0, point.x, point.y);
+    // Done once it returns: a GetCursorPos right after asks the server.
+    XSync(dpy, False);
+    return true;
+}
+
 void Display::CursorChanged(HCURSOR cursor) {
     std::lock_guard<std::mutex> lock(mutex);
     if (lost) return;

@@ -1,7 +1,10 @@
 // One X window per visible top-level window of the model: placed where the model
 // says, stacked in its order, and showing its surface with its children drawn over
-// it. Popups are override-redirect so they stand exactly where they are put;
-// windows with a caption are managed. Per-pixel alpha needs a compositor; without
+// it. What only stands for a moment beside the work (menus, drop-downs, tooltips,
+// shadows, bubbles: tool windows and what they own) is override-redirect, so it
+// stands exactly where it is put; a window people work in is managed, without
+// decorations (the toolkit draws its frame), stacked and activated by the window
+// manager as any other program's. Per-pixel alpha needs a compositor; without
 // one a layered window is shaped to its solid pixels instead of showing black.
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
@@ -32,6 +35,7 @@ struct Snapshot {
     BYTE alpha = 255;
     std::wstring title, className;
     HWND owner = nullptr;
+    bool ownedByTool = false;  // a tool window is among its owners (a submenu)
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
     std::vector<RECT> region;
@@ -91,6 +95,9 @@ Snapshot TakeSnapshot(HWND hwnd) {
     s.title = w->title;
     s.className = w->cls ? w->cls->name : L"";
     s.owner = w->owner;
+    for (const detail::Window* o = detail::FindWindowLocked(w->owner); o && !s.ownedByTool;
+         o = detail::FindWindowLocked(o->owner))
+        s.ownedByTool = (o->exStyle & WS_EX_TOOLWINDOW) != 0;
     s.region = w->region;
     s.hasRegion = w->hasRegion;
     // A window shows once it has painted itself (a layered one once it was given
@@ -106,9 +113,12 @@ Snapshot TakeSnapshot(HWND hwnd) {
     return s;
 }
 
-bool IsPopup(const Snapshot& s) {
-    const bool caption = (s.style & WS_CAPTION) == WS_CAPTION;
-    return (s.exStyle & WS_EX_TOOLWINDOW) || ((s.style & WS_POPUP) && !caption);
+// A tool window (a menu, a drop-down, a tooltip, a shadow, the box, a memo) or one
+// that never takes the keyboard stays outside the window manager, and so does what
+// a tool window owns (a menu's submenu). The box keeps its place this way too: it
+// is summoned over whatever has the keyboard, exactly where it was left.
+bool OutsideManager(const Snapshot& s) {
+    return (s.exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) || s.ownedByTool;
 }
 
 void SetAtomList(::Display* dpy, Window w, Atom prop, const std::vector<Atom>& list) {
@@ -168,7 +178,18 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     // the last event it saw): a stale time would lose to the last focus change.
     const Time now = ServerTime();
     XSetInputFocus(dpy, xw.xid, RevertToParent, now);
-    keyboardGiven = hwnd;
+    // The server may refuse (a window not viewable yet, as a managed one whose frame
+    // is still unmapped): only a keyboard that came counts as given, and a refused
+    // request is made again once the window maps.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == xw.xid) {
+        keyboardGiven = hwnd;
+    } else {
+        if (keyboardGiven == hwnd) keyboardGiven = nullptr;
+        xw.wantFocus = true;
+    }
     if (!xw.overrideRedirect) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -179,6 +200,44 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
         e.xclient.data.l[1] = static_cast<long>(now);
         XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
+}
+
+void Display::OtherProgramActivated() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(dpy, root, atoms.netActiveWindow, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    if (!active || WindowOf(active)) return;
+    // The window manager raised that window's frame: ours outside the manager stand
+    // where they were put, above it, unless they go under it here. Topmost ones
+    // (tooltips, a window kept on top) stay over it.
+    lastErrorCode = 0;
+    Window top = active;
+    for (;;) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) return;  // gone meanwhile
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    // Bottom first, each just under it: their order among themselves stays.
+    for (HWND h : stacking) {
+        auto it = windows.find(h);
+        if (it == windows.end() || !it->second.mapped || !it->second.overrideRedirect || it->second.topmost) continue;
+        XWindowChanges change{};
+        change.sibling = top;
+        change.stack_mode = Below;
+        XConfigureWindow(dpy, it->second.xid, CWSibling | CWStackMode, &change);
+        it->second.covered = true;
+    }
+    SyncAndTakeError();
 }
 
 void Display::DestroyXWin(HWND hwnd) {
@@ -211,7 +270,7 @@ void Display::SyncWindow(HWND hwnd) {
     if (it == windows.end()) {
         if (!s.show) return;
         XWin xw;
-        xw.overrideRedirect = IsPopup(s);
+        xw.overrideRedirect = OutsideManager(s);
         XSetWindowAttributes wa{};
         wa.colormap = argbColormap;
         wa.border_pixel = 0;
@@ -238,7 +297,8 @@ void Display::SyncWindow(HWND hwnd) {
                         reinterpret_cast<unsigned char*>(&pid), 1);
         Atom protocols[] = {atoms.wmDeleteWindow};
         XSetWMProtocols(dpy, xw.xid, protocols, 1);
-        const bool dialog = (s.style & WS_CAPTION) == WS_CAPTION && ((s.style & WS_POPUP) || s.owner);
+        // Managed: a dialog when another window owns it, else a window of its own.
+        const bool dialog = s.owner != nullptr;
         SetAtomList(dpy, xw.xid, atoms.netWmWindowType,
                     {xw.overrideRedirect ? atoms.typeUtility : dialog ? atoms.typeDialog : atoms.typeNormal});
         // The toolkit draws its own frame: no decorations, placed where asked.
@@ -266,11 +326,13 @@ void Display::SyncWindow(HWND hwnd) {
         CreateInputContext(it->second, true);
     }
     XWin& xw = it->second;
+    xw.topmost = s.topmost;
 
     if (!s.show) {
         if (xw.mapped) {
             XUnmapWindow(dpy, xw.xid);
             xw.mapped = false;
+            xw.wantFocus = false;
             if (keyboardGiven == hwnd) keyboardGiven = nullptr;
             stacking.erase(std::remove(stacking.begin(), stacking.end(), hwnd), stacking.end());
         }
@@ -451,6 +513,16 @@ void Display::SyncWindow(HWND hwnd) {
     }
     // The keyboard follows the model's active window.
     const bool active = GetActiveWindow() == hwnd;
+    // Brought forward again (the box summoned, a memo clicked): what went under
+    // another program comes back over it, in its order.
+    if (active && xw.covered) {
+        for (HWND h : stacking) {
+            auto f = windows.find(h);
+            if (f == windows.end() || !f->second.covered) continue;
+            XRaiseWindow(dpy, f->second.xid);
+            f->second.covered = false;
+        }
+    }
     if (active) syncedActive = hwnd;
     // Given once, the keyboard is not taken back here: gone elsewhere since (a click
     // on another program), the focus event on its way tells the model, and taking it

@@ -44,6 +44,8 @@ struct XWin {
     Pixmap pixmap = 0;
     int pixmapWidth = 0, pixmapHeight = 0;
     bool topmost = false;
+    // Put under another program's window its window manager activated.
+    bool covered = false;
 };
 
 struct AtomSet {
@@ -71,6 +73,10 @@ public:
     void CaptureChanged(HWND capture) override;
     void CursorChanged(HCURSOR cursor) override;
     bool CursorPos(POINT* point) override;
+    bool MoveCursor(POINT point) override;
+    bool KeyboardWithAnotherProgram() override;
+    bool TakeStartRequest() override;
+    std::string StartupIdForChild() override;
     void Close() override;
 
     // ---- shared by the files of this folder (mutex held unless said) ----
@@ -107,6 +113,10 @@ public:
     // focus event says it left. While that event is still on its way (a click on
     // another program, read late), the keyboard is not taken back for it.
     HWND keyboardGiven = nullptr;
+    // The startup id this start was given (claimed at open); empty when none.
+    std::string startupId;
+    bool startRequestTaken = false;
+    unsigned startupIdsHanded = 0;
     // Work for after the mutex is released (input, activation, messages).
     std::vector<std::function<void()>> actions;
 
@@ -125,6 +135,10 @@ public:
     void SyncWindow(HWND hwnd);
     void DestroyXWin(HWND hwnd);
     void ApplyFocus(HWND hwnd, XWin& xw);
+    // The window manager activated another program's window (_NET_ACTIVE_WINDOW):
+    // it covers our windows that are neither managed nor topmost, as it covers the
+    // managed ones.
+    void OtherProgramActivated();
     // The server's time now (the last event's time may be long past).
     Time ServerTime();
     void ReadCompositor();
