@@ -10,6 +10,12 @@ namespace {
 
 constexpr uint64_t kStopSliceMs = 10;
 
+// Asked without a wait, which would count on the clock as one.
+bool StillRunning(win::HANDLE thread) {
+    win::DWORD code = 0;
+    return win::GetExitCodeThread(thread, &code) && code == win::STILL_ACTIVE;
+}
+
 bool IsFlagged(const std::vector<win::DWORD>& flagged, win::DWORD id) {
     for (win::DWORD f : flagged)
         if (f == id) return true;
@@ -121,7 +127,7 @@ void CThreadRegistry::StopAll() {
     for (;;) {
         bool anyRunning = false;
         for (auto& [id, handle] : running)
-            if (!IsFlagged(flagged, id) && win::WaitForSingleObject(handle, 0) != win::WAIT_OBJECT_0) anyRunning = true;
+            if (!IsFlagged(flagged, id) && StillRunning(handle)) anyRunning = true;
         const uint64_t now = win::ClockNowMs();
         if (!anyRunning || now >= deadline) break;
         win::Sleep(static_cast<win::DWORD>(std::min<uint64_t>(kStopSliceMs, deadline - now)));
