@@ -152,6 +152,7 @@ TEST_F(UpdateWorld, AnAcceptedUpdateRunsTheFetchedUpdaterWithItsArguments) {
     win::RECT box{};
     win::GetWindowRect(world.app().GetMainHwnd(), &box);
     world.app().StartUpdate(package);
+    StartUpdater(world.app().TakePendingUpdate());
     std::string got;
     EXPECT_TRUE(kelo_test::WaitFor([&] {
         got = ReadFileBytes(out);
