@@ -247,7 +247,18 @@ public:
 
     // ---- update and other ------------------------------------------------------------
     void CheckForUpdate(bool manual);
+    // Checks that the updater can be started with the package, then ends the
+    // program; the updater itself starts once the program has let go of its
+    // instance (StartUpdater, after the lock is released), so that a kelo the
+    // updater starts again is the one that runs. When it cannot be started the
+    // program goes on with a notice.
     void StartUpdate(const std::wstring& packagePath);
+    // The updater the ending program still has to start (empty when none), taken once.
+    struct PendingUpdate {
+        std::wstring updater;
+        std::wstring parameters;
+    };
+    PendingUpdate TakePendingUpdate();
     // The notice that the update did not start and the program goes on.
     void ReportUpdaterNotStarted();
     std::wstring GetPublicAddress();
@@ -298,9 +309,15 @@ private:
     bool fetchAskedLogout_ = false;
     // The exit is under way: a further quit request adds nothing (UI thread only).
     bool exiting_ = false;
+    PendingUpdate pendingUpdate_;
     // Read by request threads whose answer may come while the constructor runs.
     std::atomic<bool> constructed_{false};
 };
+
+// Starts the updater an ended program left (CApp::TakePendingUpdate), once its
+// instance is let go; logs what was started or why not. False when nothing started.
+bool StartUpdater(const CApp::PendingUpdate& update);
+
 
 // The application object of this process (the first one built); null before.
 CApp* GetApp();

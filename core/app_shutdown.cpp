@@ -55,9 +55,10 @@ void CApp::ExitProgram() {
     exiting_ = true;
     // A database another program holds must not hold up the end.
     CSqliteHelper::EndOtherThreadsWaits(true);
-    // The box's rectangle goes into the settings before they are saved, so that the
-    // save (and a logged-in user's upload) happens while the workers still run and
-    // the stop below waits for it.
+    // The box's rectangle goes into the settings before they are saved, and the
+    // memos are saved as the box closes: the stop below asks every worker to end
+    // at once, so nothing the exit keeps waits on one. A logged-in user's upload
+    // has the quit reports' time to go out.
     if (mainWindow != nullptr) {
         mainWindow->SaveRect();
         mainWindow->Close();

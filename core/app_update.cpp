@@ -79,45 +79,48 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
         ReportUpdaterNotStarted();
         return;
     }
+    // Asked now, while the program can still go on as it was (no quit reported,
+    // its requests still answered): the start itself comes once it has ended.
+    if (!win::IsProgramFile(updater.c_str())) {
+        LogError((L"The updater could not be started (" + std::to_wstring(win::SE_ERR_ACCESSDENIED) +
+                  L"): " + win::ShownPath(updater))
+                     .c_str());
+        ReportUpdaterNotStarted();
+        return;
+    }
     win::RECT box{};
     const win::HWND boxWindow = GetMainHwnd();
     if (boxWindow != nullptr) win::GetWindowRect(boxWindow, &box);
-    if (mainWindow != nullptr) mainWindow->SaveRect();
-    // The program ends here: a quit request meanwhile reports nothing again, and an
-    // update confirmed while an exit is under way starts without reporting twice.
-    const bool alreadyEnding = exiting_;
-    exiting_ = true;
-    if (!alreadyEnding) {
-        CommitEditedFields();
-        SaveSettings();
-    }
     const std::vector<std::wstring> arguments = BuildUpdaterArguments(packagePath, box);
     std::wstring parameters;
     for (const std::wstring& argument : arguments) {
         if (!parameters.empty()) parameters.push_back(L' ');
         parameters += QuoteCommandLineArgument(argument);
     }
-    // The updater starts before anything of the exit is done: when it cannot, the
-    // program goes on as it was (no quit reported, its requests still answered).
-    const auto started = reinterpret_cast<std::intptr_t>(
-        win::ShellExecuteW(nullptr, L"open", updater.c_str(), parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
+    pendingUpdate_ = PendingUpdate{updater, parameters};
+    // An update confirmed while an exit is under way starts once that exit ends,
+    // without reporting twice.
+    if (!exiting_) ExitProgram();
+}
+
+CApp::PendingUpdate CApp::TakePendingUpdate() {
+    PendingUpdate taken = pendingUpdate_;
+    pendingUpdate_ = PendingUpdate{};
+    return taken;
+}
+
+bool StartUpdater(const CApp::PendingUpdate& update) {
+    if (update.updater.empty()) return false;
+    const auto started = reinterpret_cast<std::intptr_t>(win::ShellExecuteW(
+        nullptr, L"open", update.updater.c_str(), update.parameters.c_str(), nullptr, win::SW_SHOWNORMAL));
     if (started <= 32) {
-        LogError((L"The updater could not be started (" + std::to_wstring(started) + L"): " + win::ShownPath(updater)).c_str());
-        if (!alreadyEnding) {
-            exiting_ = false;
-            ReportUpdaterNotStarted();
-        }
-        return;
+        LogError((L"The updater could not be started (" + std::to_wstring(started) +
+                  L"): " + win::ShownPath(update.updater))
+                     .c_str());
+        return false;
     }
-    LogInfo((L"Started the updater " + win::ShownPath(updater) + L" " + parameters).c_str());
-    if (alreadyEnding) return;
-    SendQuitReports();
-    if (mainWindow != nullptr) {
-        mainWindow->RemoveTrayIcon();
-        mainWindow->Close();
-    }
-    threadRegistry->StopAll();
-    win::PostQuitMessage(0);
+    LogInfo((L"Started the updater " + win::ShownPath(update.updater) + L" " + update.parameters).c_str());
+    return true;
 }
 
 std::wstring CApp::GetPublicAddress() {

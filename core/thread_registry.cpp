@@ -1,9 +1,28 @@
 #include "core/thread_registry.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/handles.h"
+
+namespace {
+
+constexpr uint64_t kStopSliceMs = 10;
+
+// Asked without a wait, which would count on the clock as one.
+bool StillRunning(win::HANDLE thread) {
+    win::DWORD code = 0;
+    return win::GetExitCodeThread(thread, &code) && code == win::STILL_ACTIVE;
+}
+
+bool IsFlagged(const std::vector<win::DWORD>& flagged, win::DWORD id) {
+    for (win::DWORD f : flagged)
+        if (f == id) return true;
+    return false;
+}
+
+}  // namespace
 
 CThreadRegistry::CThreadRegistry() = default;
 
@@ -81,46 +100,39 @@ void CThreadRegistry::RemoveTask(win::DWORD threadId) {
 }
 
 void CThreadRegistry::StopAll() {
-    for (int pass = 0; pass < 10; ++pass) {
-        // What the pass needs is copied under the lock: workers may remove (and
-        // close) their own records meanwhile.
-        std::vector<std::pair<win::DWORD, win::HANDLE>> flagged;
-        {
-            std::lock_guard<std::recursive_mutex> lock(lock_);
-            if (threads_.empty()) return;
-            for (auto& [id, record] : threads_) {
-                if (!record->terminateFlag) continue;
-                win::HANDLE copy = nullptr;
-                if (win::DuplicateHandle(nullptr, record->threadHandle, nullptr, &copy, 0, FALSE,
-                                         win::DUPLICATE_SAME_ACCESS))
-                    flagged.emplace_back(id, copy);
-            }
-        }
-        for (auto& [id, handle] : flagged) {
-            win::TerminateThread(handle, 0);
-            win::CloseHandle(handle);
-            RemoveTask(id);
-        }
-        {
-            std::lock_guard<std::recursive_mutex> lock(lock_);
-            if (threads_.empty()) return;
-        }
-        win::Sleep(500);
-    }
-    std::vector<win::HANDLE> left;
+    // Every worker is asked to stop at once: none of them holds what the exit
+    // needs (it saves the settings and memos itself, and no answer is shown once
+    // it began), and each one's waits and transfers end when it is asked. Then
+    // the workers are waited for as they end, up to kStopWaitMs in all.
+    std::vector<std::pair<win::DWORD, win::HANDLE>> running;
+    std::vector<win::DWORD> flagged;
     {
+        // Copied under the lock: workers may remove (and close) their own records meanwhile.
         std::lock_guard<std::recursive_mutex> lock(lock_);
         for (auto& [id, record] : threads_) {
             win::HANDLE copy = nullptr;
             if (win::DuplicateHandle(nullptr, record->threadHandle, nullptr, &copy, 0, FALSE,
                                      win::DUPLICATE_SAME_ACCESS))
-                left.push_back(copy);
+                running.emplace_back(id, copy);
+            if (record->terminateFlag) flagged.push_back(id);
         }
     }
-    for (win::HANDLE h : left) {
-        win::TerminateThread(h, 0);
-        win::CloseHandle(h);
+    for (auto& [id, handle] : running) win::TerminateThread(handle, 0);
+    // A worker that may be stopped at once is not waited for: its record is kept
+    // until it has really ended.
+    for (win::DWORD id : flagged) RemoveTask(id);
+    // Looked at in short slices rather than waited on one by one, so that the
+    // stop ends as soon as the last of them has.
+    const uint64_t deadline = win::ClockNowMs() + kStopWaitMs;
+    for (;;) {
+        bool anyRunning = false;
+        for (auto& [id, handle] : running)
+            if (!IsFlagged(flagged, id) && StillRunning(handle)) anyRunning = true;
+        const uint64_t now = win::ClockNowMs();
+        if (!anyRunning || now >= deadline) break;
+        win::Sleep(static_cast<win::DWORD>(std::min<uint64_t>(kStopSliceMs, deadline - now)));
     }
+    for (auto& [id, handle] : running) win::CloseHandle(handle);
 }
 
 CThreadRegistry::~CThreadRegistry() {

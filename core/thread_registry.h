@@ -8,6 +8,7 @@
 // uses (its record, its owned parameters) is kept until it has really ended.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,9 +69,10 @@ public:
     // Ends the thread's registration: owned values released, record and handle closed.
     void RemoveTask(win::DWORD threadId);
     static void FreeTypedValue(int type, void* pointer);
-    // At most ten passes: flagged workers are stopped at once, the others get
-    // 500 ms a pass to end; what still runs after the last pass is told to stop.
+    // Asks every worker to stop, then waits for the unflagged ones as they end,
+    // up to kStopWaitMs in all. A worker still running then keeps its record.
     void StopAll();
+    static constexpr uint64_t kStopWaitMs = 5000;
 
     CIdTable& GetIdTable() { return idTable_; }
     size_t ThreadCount();

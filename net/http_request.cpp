@@ -116,9 +116,14 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
         return;
     }
     std::string chunk;
+    uint32_t readError = 0;
     for (;;) {
         uint32_t available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
+        if (!WinHttpQueryDataAvailable(request, &available)) {
+            readError = GetLastError();
+            break;
+        }
+        if (available == 0) break;
         if (response_.size() + available > maxResponseBytes) {
             // A refused answer is a failed exchange: its handler keeps what it
             // showed instead of taking the empty body for an empty answer.
@@ -130,10 +135,21 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
         }
         chunk.assign(available, '\0');
         uint32_t read = 0;
-        if (!WinHttpReadData(request, chunk.data(), available, &read)) break;
+        if (!WinHttpReadData(request, chunk.data(), available, &read)) {
+            readError = GetLastError();
+            break;
+        }
         if (read == 0) break;
         response_.append(chunk.data(), read);
         hasResponse_ = true;
+    }
+    if (readError != 0) {
+        // Part of an answer is no answer: cut short, framed wrongly or out of
+        // time, it fails as a whole, so the handler keeps what it showed.
+        LogAnswerNotWhole(readError, response_.size());
+        response_.clear();
+        hasResponse_ = false;
+        if (errorCode) *errorCode = readError;
     }
     responseLength_ = static_cast<uint32_t>(response_.size());
     WinHttpCloseHandle(request);
@@ -145,6 +161,12 @@ void CHttpRequest::LogHeaderError(const std::wstring& names) {
 
 void CHttpRequest::LogBadStatus(uint32_t status) {
     LogError((L"Server answered HTTP " + std::to_wstring(status) + L": " + host + WithoutQuery(path)).c_str());
+}
+
+void CHttpRequest::LogAnswerNotWhole(uint32_t error, size_t received) {
+    LogError((L"Answer not received whole (error " + std::to_wstring(error) + L" after " + std::to_wstring(received) +
+              L" bytes), dropped: " + host + WithoutQuery(path))
+                 .c_str());
 }
 
 void CHttpRequest::LogResponseTooLarge() {

@@ -27,7 +27,8 @@ public:
     // body). *errorCode, cleared by the caller, receives the last error when the
     // request could not be opened, sent or received, and
     // ERROR_WINHTTP_INVALID_SERVER_RESPONSE for an answer whose status is not
-    // a success (2xx) or that is too large; such an answer keeps no response.
+    // a success (2xx) or that is too large; such an answer keeps no response,
+    // nor does one whose body did not arrive whole (the read's error is given).
     void Send(const char* data, uint32_t length, const std::wstring& verb, uint32_t* errorCode);
     // Adds data as the query of the path: "?" or "&" as separator, a leading "&"
     // of data dropped.
@@ -52,6 +53,7 @@ private:
     void LogHeaderError(const std::wstring& names);
     void LogBadStatus(uint32_t status);
     void LogResponseTooLarge();
+    void LogAnswerNotWhole(uint32_t error, size_t received);
 
     uint32_t connectError_ = 0;
     std::string response_;

@@ -20,6 +20,7 @@ std::string TransportFailureText(uint32_t error) {
     // The server answered, but with an error page, an answer too large, or
     // redirects without end.
     case winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return WideToNarrow(L"服务器错误");
+    case winhttp::ERROR_WINHTTP_HEADER_SIZE_OVERFLOW: return WideToNarrow(L"服务器应答头过长");
     case 0: return std::string();
     // Any other failure (an unknown host, say) still says what went wrong.
     default: return WideToNarrow(L"网络错误, 错误码" + std::to_wstring(error));
@@ -51,7 +52,8 @@ win::DWORD RequestThreadProc(void* param) {
         if (how == COMM_MODE_POST || how == COMM_MODE_GET)
             request.Send(sent.c_str(), static_cast<uint32_t>(sent.size()), how == COMM_MODE_POST ? L"POST" : L"GET",
                          &error);
-        if (const char* response = request.GetResponse()) body = response;
+        // By its length: an answer may hold a NUL byte.
+        if (const char* response = request.GetResponse()) body.assign(response, request.GetResponseLength());
     }
     std::string failure = TransportFailureText(error);
     if (!failure.empty()) body = failure;

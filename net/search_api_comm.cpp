@@ -154,9 +154,16 @@ bool SearchAPIComm::BodyWithinBound(const std::string& body, const wchar_t* logL
     return false;
 }
 
+bool SearchAPIComm::AnswerParses(bool parses, const wchar_t* logLine) {
+    if (parses) return true;
+    LogError((std::wstring(logLine) + L" an answer that does not parse, dropped").c_str());
+    ReportError(TransportFailureText(winhttp::ERROR_WINHTTP_INVALID_SERVER_RESPONSE));
+    return false;
+}
+
 bool SearchAPIComm::HandleLocalError(const std::string& body, bool localError, const wchar_t* logLine) {
     if (!localError) return false;
-    LogError(logLine);
+    LogError((logLine + NarrowToWide(body)).c_str());
     ReportError(body);
     return true;
 }

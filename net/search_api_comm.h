@@ -63,6 +63,9 @@ protected:
     bool BodyWithinBound(const std::string& body, const wchar_t* logLine);
     // The local-error step every answer handler starts with: logged and reported.
     bool HandleLocalError(const std::string& body, bool localError, const wchar_t* logLine);
+    // false, logged and reported as the server's failure, when an answer does
+    // not parse: the box keeps the list it shows.
+    bool AnswerParses(bool parses, const wchar_t* logLine);
     // Suggestion rows from texts, the matching recent inputs put in front, sent
     // as UM_SEARCH_RESULTS.
     void SendSuggestions(const std::vector<std::wstring>& texts);
@@ -88,10 +91,18 @@ public:
     void OnResponse(std::string body, bool localError) override;
 };
 
+// Whether a suggestion answer read as text came whole: it opens a bracket or a
+// brace, every one it opens is closed in order, and every string is closed
+// (a backslash takes the character after it into the string).
+bool IsWholeScriptAnswer(const std::string& body);
+// Whether a suggestion answer read as JSON parses.
+bool IsWholeJsonAnswer(const std::string& body);
+
 // Every double-quoted string after the first "[" (the whole text without one),
-// as narrow bytes.
+// as narrow bytes; a quote after a backslash stays in the string.
 std::vector<std::string> ScanBaiduAnswer(const std::string& body);
-// The string after each quoted "question" (after the first "["), \u escapes decoded.
+// The string after each quoted "question" (after the first "["), \u escapes
+// decoded; a quote after a backslash stays in the string.
 std::vector<std::wstring> ScanZhihuAnswer(const std::string& body);
 // The first element of each element of the array "result", as text.
 std::vector<std::string> ScanTaobaoAnswer(const std::string& body);

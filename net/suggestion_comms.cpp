@@ -11,31 +11,32 @@ namespace {
 // A quoted string of an answer holds fewer bytes than this.
 constexpr size_t kMaxQuotedBytes = 1000;
 
-// Reads the string opened by the quote at open: its bytes up to the closing quote
-// (a quote after a backslash stays in it when escapes is set). Returns the
-// position after the closing quote, or npos when there is none.
-size_t ReadQuoted(const std::string& text, size_t open, bool escapes, std::string& out) {
+// Reads the string opened by the quote at open: its bytes up to the closing
+// quote; a backslash and the character after it stay in it as they are. Returns
+// the position after the closing quote, or npos when there is none.
+size_t ReadQuoted(const std::string& text, size_t open, std::string& out) {
     out.clear();
     for (size_t i = open + 1; i < text.size(); ++i) {
-        if (text[i] == '"' && !(escapes && i > open + 1 && text[i - 1] == '\\')) return i + 1;
+        if (text[i] == '"') return i + 1;
         out.push_back(text[i]);
+        if (text[i] == '\\' && i + 1 < text.size()) out.push_back(text[++i]);
     }
     return std::string::npos;
 }
 
 // The value strings that follow each quoted key, scanned from start.
-std::vector<std::string> ValuesAfterKey(const std::string& body, size_t start, const char* key, bool escapes) {
+std::vector<std::string> ValuesAfterKey(const std::string& body, size_t start, const char* key) {
     std::vector<std::string> values;
     std::string word;
     size_t at = start;
     while (values.size() < kServiceMaxRows && (at = body.find('"', at)) != std::string::npos) {
-        at = ReadQuoted(body, at, escapes, word);
+        at = ReadQuoted(body, at, word);
         if (at == std::string::npos) break;
         if (word != key) continue;
         size_t open = body.find('"', at);
         if (open == std::string::npos) break;
         std::string value;
-        at = ReadQuoted(body, open, escapes, value);
+        at = ReadQuoted(body, open, value);
         if (at == std::string::npos) break;
         if (value.size() < kMaxQuotedBytes) values.push_back(value);
     }
@@ -100,13 +101,36 @@ std::vector<std::wstring> Widened(const std::vector<std::string>& values, std::w
 
 }  // namespace
 
+bool IsWholeScriptAnswer(const std::string& body) {
+    std::string open;  // the closers still owed, innermost last
+    bool opened = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '"') {
+            std::string skipped;
+            const size_t end = ReadQuoted(body, i, skipped);
+            if (end == std::string::npos) return false;
+            i = end - 1;
+        } else if (c == '[' || c == '{' || c == '(') {
+            open.push_back(c == '[' ? ']' : c == '{' ? '}' : ')');
+            opened = true;
+        } else if (c == ']' || c == '}' || c == ')') {
+            if (open.empty() || open.back() != c) return false;
+            open.pop_back();
+        }
+    }
+    return opened && open.empty();
+}
+
+bool IsWholeJsonAnswer(const std::string& body) { return !ParseJsonText(body).isNull(); }
+
 std::vector<std::string> ScanBaiduAnswer(const std::string& body) {
     std::vector<std::string> values;
     size_t at = body.find('[');
     at = at == std::string::npos ? 0 : at + 1;
     std::string word;
     while (values.size() < kServiceMaxRows && (at = body.find('"', at)) != std::string::npos) {
-        at = ReadQuoted(body, at, false, word);
+        at = ReadQuoted(body, at, word);
         if (at == std::string::npos) break;
         if (word.size() < kMaxQuotedBytes) values.push_back(word);
     }
@@ -116,7 +140,7 @@ std::vector<std::string> ScanBaiduAnswer(const std::string& body) {
 std::vector<std::wstring> ScanZhihuAnswer(const std::string& body) {
     size_t at = body.find('[');
     at = at == std::string::npos ? 0 : at + 1;
-    return Unescaped(ValuesAfterKey(body, at, "question", false));
+    return Unescaped(ValuesAfterKey(body, at, "question"));
 }
 
 std::vector<std::string> ScanTaobaoAnswer(const std::string& body) {
@@ -134,24 +158,27 @@ std::vector<std::string> ScanTaobaoAnswer(const std::string& body) {
 }
 
 std::vector<std::wstring> ScanMusicAnswer(const std::string& body) {
-    return Unescaped(ValuesAfterKey(body, body.empty() ? 0 : 1, "songname", true));
+    return Unescaped(ValuesAfterKey(body, body.empty() ? 0 : 1, "songname"));
 }
 
 void BaiduAPIComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"Baidu api sending  get a local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
+    if (!AnswerParses(IsWholeScriptAnswer(body), line)) return;
     SendSuggestions(Widened(ScanBaiduAnswer(body), &NarrowToWide, L"baidu"));
 }
 
 void ZhihuAPIComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"Baidu api sending  get a local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
+    if (!AnswerParses(IsWholeScriptAnswer(body), line)) return;
     SendSuggestions(ScanZhihuAnswer(body));
 }
 
 void TaobaoAPIComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"Taobao api sending  get a local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
+    if (!AnswerParses(IsWholeJsonAnswer(body), line)) return;
     // Read as the UTF-8 it is: the reader turns \u escapes into UTF-8 too.
     SendSuggestions(Widened(ScanTaobaoAnswer(body), &Utf8ToWide, L"taobao"));
 }
@@ -159,5 +186,6 @@ void TaobaoAPIComm::OnResponse(std::string body, bool localError) {
 void BaiduMusicAPIComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"Baidu music api sending get a local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
+    if (!AnswerParses(IsWholeScriptAnswer(body), line)) return;
     SendSuggestions(ScanMusicAnswer(body));
 }

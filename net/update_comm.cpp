@@ -165,6 +165,13 @@ bool DownloadUpdater(const std::wstring& url, UpdateContext* context) {
 std::wstring DownloadToUpdates(const std::wstring& url, UpdateContext* context) {
     if (!context || !AcceptUpdateUrl(url)) return std::wstring();
     std::wstring folder = BuildPath(context->app, L"%appdata%\\Tarnel\\Updates\\");
+    // The update start takes only a package under a name it accepts: one it
+    // would refuse is neither fetched nor offered.
+    const std::wstring name = GetUrlFileName(url);
+    if (context->app && !context->app->IsSafeUpdatePackage(folder + name)) {
+        LogError((L"Update package refused, its name is not plain: " + name).c_str());
+        return std::wstring();
+    }
     win::CreateDirectoryW(folder.c_str(), nullptr);  // may be there already
     DownloadHolder holder;
     holder.app = context->app;

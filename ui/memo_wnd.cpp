@@ -15,6 +15,7 @@
 #include "platform/win32/guid.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/monitors.h"
+#include "platform/win32/threads.h"
 #include "query/memo_opener.h"
 
 namespace {
@@ -43,6 +44,8 @@ const wchar_t kMemoLayout[] =
 constexpr win::UINT kMemoSaveNow = win::WM_APP + 0x110;
 constexpr win::DWORD kMoveDelay = 200;
 constexpr win::DWORD kTypingPause = 2000;
+// How soon a pausing save worker sees that it is asked to stop.
+constexpr win::DWORD kStopCheckMs = 50;
 constexpr win::DWORD kMemoStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
 
 // The managers of the process; they and every memo they made live until it ends
@@ -56,6 +59,19 @@ long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
 
+// Waits ms, or less when the worker is asked to stop (the program's exit, which
+// saves every memo itself); false then. Slept in short steps towards a fixed end,
+// so that the ask is seen within a step.
+bool PauseUnlessStopped(win::DWORD ms) {
+    const std::uint64_t end = win::ClockNowMs() + ms;
+    for (;;) {
+        if (win::ThreadStopRequested()) return false;
+        const std::uint64_t now = win::ClockNowMs();
+        if (now >= end) return true;
+        win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(end - now, kStopCheckMs)));
+    }
+}
+
 // Waits out the delays; a later event of the same kind on the same memo ends the wait
 // without a save. The counter is the memo's own (memo objects live until the process
 // ends), so typing into another memo never cancels this one's save.
@@ -65,12 +81,10 @@ win::DWORD SaveWorker(void* param, bool typing) {
     const win::DWORD self = win::GetCurrentThreadId();
     const long stamp = StampOf(registry, self);
     const auto* counter = static_cast<const std::atomic<long>*>(registry.GetParam(PARAMS_BORROWED, self, L"counter"));
-    bool save = counter != nullptr;
-    win::Sleep(kMoveDelay);
+    bool save = counter != nullptr && PauseUnlessStopped(kMoveDelay);
     if (save && counter->load() != stamp) save = false;
     if (save && typing) {
-        win::Sleep(kTypingPause);
-        if (counter->load() != stamp) save = false;
+        if (!PauseUnlessStopped(kTypingPause) || counter->load() != stamp) save = false;
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));

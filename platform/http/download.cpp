@@ -29,6 +29,11 @@ std::string SchemeOf(const std::string& url) {
     return scheme;
 }
 
+// A status whose answer is the file itself: a success that carries a body. No
+// content (204, 205), a part of it (206) and the other 3xx (a choice, "not
+// modified", "use a proxy") bring no file.
+bool IsFileStatus(long status) { return status >= 200 && status <= 299 && status != 204 && status != 205 && status != 206; }
+
 }  // namespace
 
 HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint64_t maxBytes) {
@@ -50,6 +55,7 @@ HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint
         if (!t.Valid()) return DL_E_OUTOFMEMORY;
         t.SetBodySink([&](const char* data, size_t size) {
             if (IsRedirect(t.Status())) return true;  // the page of a redirect is not the file
+            if (!IsFileStatus(t.Status())) return false;
             if (received == 0) {
                 curl_off_t length = -1;
                 if (curl::easy_getinfo(t.Easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
@@ -86,10 +92,13 @@ HRESULT Download::Run(const std::wstring& url, IDownloadCallback& callback, uint
         }
         if (!started) return DL_E_OUTOFMEMORY;
         if (cancelled_) return DL_E_ABORT;
-        if (tooLarge) return INET_E_DOWNLOAD_FAILURE;
+        if (tooLarge || (!IsRedirect(t.Status()) && !IsFileStatus(t.Status()))) return INET_E_DOWNLOAD_FAILURE;
         if (t.Result() == CURLE_OUT_OF_MEMORY) return DL_E_OUTOFMEMORY;
         if (t.Result() != CURLE_OK) return INET_E_DOWNLOAD_FAILURE;
-        if (!IsRedirect(t.Status())) break;
+        if (!IsRedirect(t.Status())) {
+            if (!IsFileStatus(t.Status())) return INET_E_DOWNLOAD_FAILURE;
+            break;
+        }
 
         char* location = nullptr;
         if (curl::easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)

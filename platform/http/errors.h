@@ -23,6 +23,7 @@ constexpr uint32_t ERROR_WINHTTP_CONNECTION_ERROR = 12030;
 constexpr uint32_t ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
 constexpr uint32_t ERROR_WINHTTP_REDIRECT_FAILED = 12156;
 constexpr uint32_t ERROR_WINHTTP_SECURE_FAILURE = 12175;
+constexpr uint32_t ERROR_WINHTTP_HEADER_SIZE_OVERFLOW = 12183;
 
 // The calling thread's last error, shared with the rest of the platform layer
 // (win::GetLastError): every failing call of this layer sets it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/http/errors.h"
 #include "platform/win32/threads.h"
@@ -38,6 +39,10 @@ uint32_t ErrorFromCurl(CURLcode code) {
     case CURLE_SSL_ISSUER_ERROR: return ERROR_WINHTTP_SECURE_FAILURE;
     default: return ERROR_WINHTTP_CONNECTION_ERROR;
     }
+}
+
+uint32_t ErrorOf(const Transfer& t) {
+    return t.HeaderTooLong() ? ERROR_WINHTTP_HEADER_SIZE_OVERFLOW : ErrorFromCurl(t.Result());
 }
 
 Transfer::Transfer() {
@@ -80,7 +85,8 @@ bool Transfer::Start() {
 void Transfer::Finish(CURLcode code) {
     if (finished_) return;
     finished_ = true;
-    result_ = code;
+    // The header callback's refusal stands for the answer it found broken.
+    result_ = badAnswer_ ? CURLE_WEIRD_SERVER_REPLY : code;
     if (added_) {
         curl::multi_remove_handle(multi_, easy_);
         added_ = false;
@@ -114,7 +120,10 @@ void Transfer::Drive(const std::function<bool()>& until) {
         }
         int left = 0;
         while (CURLMsg* msg = curl::multi_info_read(multi_, &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) Finish(msg->data.result);
+            if (msg->msg != CURLMSG_DONE || msg->easy_handle != easy_) continue;
+            // libcurl refuses a header line past its bound as if memory had run out.
+            if (msg->data.result == CURLE_OUT_OF_MEMORY && !headersDone_) headerTooLong_ = true;
+            Finish(msg->data.result);
         }
         if (finished_ || until()) break;
         // Once connected, a stretch without any progress is the time-out: the
@@ -148,6 +157,44 @@ size_t Transfer::Take(char* out, size_t max) {
     return n;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The value of a header line named name (any case), or false when it is another one.
+bool HeaderValue(const char* data, size_t n, const char* name, std::string& value) {
+    const size_t length = std::strlen(name);
+    if (n <= length || data[length] != ':' || strncasecmp(data, name, length) != 0) return false;
+    value = Trimmed(std::string(data + length + 1, n - length - 1));
+    return true;
+}
+
+// A length of up to 18 digits: what a 64-bit count holds.
+bool IsLength(const std::string& text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+// The framing of an answer is checked here, where libcurl would take it as it
+// comes: a length that is no number, or two lengths that differ, leave no way
+// to tell where the body ends; a body coded in a way nobody asked for cannot
+// be read. Either is a broken answer, not a body.
+bool Transfer::CheckHeader(const char* data, size_t n) {
+    std::string value;
+    if (HeaderValue(data, n, "content-length", value)) {
+        if (!IsLength(value) || (!contentLength_.empty() && contentLength_ != value)) return false;
+        contentLength_ = value;
+    } else if (HeaderValue(data, n, "content-encoding", value)) {
+        if (!value.empty() && strcasecmp(value.c_str(), "identity") != 0) return false;
+    }
+    return true;
+}
+
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* p) {
     auto* self = static_cast<Transfer*>(p);
     size_t n = size * count;
@@ -155,6 +202,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* p) {
     self->uploadDone_ = true;
     if (n >= 5 && std::strncmp(data, "HTTP/", 5) == 0) {
         self->headersDone_ = false;
+        self->contentLength_.clear();
         long code = 0;
         const char* sp = static_cast<const char*>(std::memchr(data, ' ', n));
         if (sp) code = std::strtol(sp + 1, nullptr, 10);
@@ -164,6 +212,9 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* p) {
         // followed by another one.
         bool redirect = self->status_ >= 300 && self->status_ < 400;
         if (self->status_ >= 200 && (!redirect || self->followedByCaller_)) self->headersDone_ = true;
+    } else if (!self->CheckHeader(data, n)) {
+        self->badAnswer_ = true;
+        return 0;
     }
     return n;
 }

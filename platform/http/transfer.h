@@ -49,6 +49,8 @@ public:
 
     bool Finished() const { return finished_; }
     CURLcode Result() const { return result_; }
+    // The answer's header block ran past what libcurl takes in one line.
+    bool HeaderTooLong() const { return headerTooLong_; }
     bool HeadersDone() const { return headersDone_; }
     long Status() const { return status_; }
 
@@ -61,6 +63,7 @@ private:
     static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static int OnConnected(void* self, char*, char*, int, int);
     void Finish(CURLcode code);
+    bool CheckHeader(const char* data, size_t n);
     void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
 
     CURL* easy_ = nullptr;
@@ -74,6 +77,9 @@ private:
     bool connected_ = false;
     bool uploadDone_ = false;
     bool followedByCaller_ = false;
+    bool badAnswer_ = false;
+    bool headerTooLong_ = false;
+    std::string contentLength_;
     curl_off_t lastUp_ = 0;
     curl_off_t lastDown_ = 0;
     std::atomic<bool> cancelled_{false};
@@ -89,6 +95,8 @@ private:
 
 // Maps a finished transfer's result to the layer's error number.
 uint32_t ErrorFromCurl(CURLcode code);
+// A finished transfer's error number, a header too long told apart.
+uint32_t ErrorOf(const Transfer& t);
 
 // Makes sure libcurl is loaded and its global state set up, once per process.
 void EnsureCurlGlobal();

@@ -47,6 +47,7 @@ struct RequestHandle : InternetHandle {
     std::string origin;
     // When the whole exchange, redirects included, has run out of time.
     std::chrono::steady_clock::time_point deadline;
+    bool bounded = false;
     ~RequestHandle() override {
         transfer.reset();
         if (headerList) curl::slist_free_all(headerList);
@@ -88,7 +89,7 @@ bool SplitHeaderLines(const std::wstring& text, std::vector<std::string>* out) {
 bool DriveToHeaders(Transfer& t) {
     t.Drive([&t] { return t.HeadersDone(); });
     if (!t.HeadersDone() && t.Finished() && t.Result() != CURLE_OK) {
-        SetLastError(ErrorFromCurl(t.Result()));
+        SetLastError(ErrorOf(t));
         return false;
     }
     return true;
@@ -140,7 +141,7 @@ bool StartHop(RequestHandle* r, const std::string& url) {
     CURL* e = t.Easy();
     Timeouts limits = GetDefaultTimeouts();
     t.SetTimeouts(limits.connectMs, limits.sendMs, limits.receiveMs);
-    t.SetDeadline(r->deadline);
+    if (r->bounded) t.SetDeadline(r->deadline);
     curl::easy_setopt(e, CURLOPT_URL, url.c_str());
     curl::easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
     // Redirects are followed hop by hop (DriveToAnswer), so that each new place
@@ -223,6 +224,8 @@ void SetDefaultTimeouts(const Timeouts& timeouts) {
 }
 
 uint64_t ExchangeLimitMs(const Timeouts& timeouts) {
+    // A stretch without bound leaves the whole without one.
+    if (timeouts.connectMs == 0 || timeouts.sendMs == 0 || timeouts.receiveMs == 0) return 0;
     return uint64_t{timeouts.connectMs} + timeouts.sendMs + timeouts.receiveMs;
 }
 
@@ -306,7 +309,9 @@ bool WinHttpSendRequest(HINTERNET request, const wchar_t* headers, uint32_t head
     if (optional && optionalLength) r->body.assign(static_cast<const char*>(optional), optionalLength);
 
     r->origin = OriginOf(r->url);
-    r->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExchangeLimitMs(GetDefaultTimeouts()));
+    const uint64_t limitMs = ExchangeLimitMs(GetDefaultTimeouts());
+    r->bounded = limitMs != 0;
+    r->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     if (!StartHop(r, r->url)) return false;
     return DriveToAnswer(r);
 }
@@ -347,7 +352,7 @@ bool WinHttpQueryDataAvailable(HINTERNET request, uint32_t* available) {
         return true;
     }
     if (t.Result() != CURLE_OK) {
-        SetLastError(ErrorFromCurl(t.Result()));
+        SetLastError(ErrorOf(t));
         return false;
     }
     if (available) *available = 0;
@@ -366,7 +371,7 @@ bool WinHttpReadData(HINTERNET request, void* buffer, uint32_t toRead, uint32_t*
     size_t n = t.Take(static_cast<char*>(buffer), toRead);
     if (read) *read = static_cast<uint32_t>(n);
     if (n == 0 && t.Result() != CURLE_OK) {
-        SetLastError(ErrorFromCurl(t.Result()));
+        SetLastError(ErrorOf(t));
         return false;
     }
     return true;

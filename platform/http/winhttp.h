@@ -96,6 +96,8 @@ Timeouts GetDefaultTimeouts();
 // answer, redirects included: the time it may take to connect, to send and to
 // receive, added up (two minutes with the defaults). Without it a peer that
 // sends a byte now and then would hold the request for as long as it likes.
+// A time-out of 0 is no bound, as it is for each stretch: then the whole has
+// none either, and this gives 0.
 uint64_t ExchangeLimitMs(const Timeouts& timeouts);
 
 }  // namespace winhttp

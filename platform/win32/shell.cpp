@@ -218,6 +218,12 @@ int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std
 
 }  // namespace
 
+BOOL IsProgramFile(LPCWSTR path) {
+    const std::string p = path ? ToLinuxPath(path) : std::string();
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
+}
+
 BOOL MarkAsProgram(LPCWSTR path) {
     std::string p = path ? ToLinuxPath(path) : std::string();
     struct stat st;

@@ -48,6 +48,9 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR para
 // from where it is trusted says so. FALSE when the file is missing or cannot be
 // changed.
 BOOL MarkAsProgram(LPCWSTR path);
+// TRUE when path is a regular file its user may start as a program, as
+// ShellExecuteW would start it.
+BOOL IsProgramFile(LPCWSTR path);
 
 // What ShellExecuteW did, for tests.
 struct ShellExecuteCall {

@@ -111,6 +111,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     win::SetCrtLocale("Chinese_china.936");
     LinkKeloLayers();
     int exitCode = 0;
+    CApp::PendingUpdate update;
     {
         auto app = std::make_unique<CApp>();
         auto* box = new CBoxWnd(app.get());
@@ -154,11 +155,16 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         app->StopWorkers();
         app->mainWindow = nullptr;
         delete box;
+        update = app->TakePendingUpdate();
         app.reset();
     }
     // Released only after the last settings and database writes, so that a new start
     // never reads a half-written file.
     win::CloseHandle(instanceMutex);
+    // Only now, with nothing of this instance left (lock, box, tray, hot keys): a
+    // kelo the updater starts again becomes the instance instead of being handed
+    // to this one.
+    StartUpdater(update);
     warmUp.join();
     win::backend::CloseDisplay();
     return exitCode;

@@ -123,15 +123,20 @@ protected:
     std::vector<win::ShellExecuteCall> started;
 };
 
-TEST_F(UpdateStartTest, TheUpdateSavesStartsTheUpdaterAndOnlyThenReportsClosesStopsAndQuits) {
+// The updater starts only once the program has let go of what makes it the
+// instance: a kelo it starts again at once is then the one that runs.
+TEST_F(UpdateStartTest, TheUpdateEndsTheProgramAndTheUpdaterStartsOnlyOnceItHasLetGo) {
     MakeUpdater();
     CApp app;
     app.mainWindow = &box;
     app.updatePackagePath = L"%appdata%\\tarnel\\updates\\patch 2.zip";
     app.StartUpdate(app.GetUpdatePackagePath());
     EXPECT_TRUE(app.updatePackagePath.empty());
-    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "start updater", "send QuitComm", "RemoveTrayIcon",
-                                                      "Close"}));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "Close", "send QuitComm", "RemoveTrayIcon"}));
+    EXPECT_TRUE(StartUpdater(app.TakePendingUpdate()));
+    EXPECT_FALSE(StartUpdater(app.TakePendingUpdate()));  // taken once
+    EXPECT_EQ(box.Events().back(), "start updater");
     ASSERT_EQ(started.size(), 1u);
     const std::vector<std::string>& argv = started[0].argv;
     ASSERT_EQ(argv.size(), 7u);
@@ -157,6 +162,7 @@ TEST_F(UpdateStartTest, AnUpdateConfirmedDuringTheExitStartsWithoutReportingAgai
     app.CountFeature(L"calc");
     app.ExitProgram();
     app.StartUpdate(L"%appdata%\\tarnel\\updates\\patch.zip");
+    StartUpdater(app.TakePendingUpdate());
     EXPECT_EQ(env.SentNames(), (std::vector<std::wstring>{L"StatsComm", L"QuitComm"}));
     EXPECT_EQ(started.size(), 1u);
     EXPECT_TRUE(box.Pump());
@@ -187,10 +193,10 @@ TEST_F(UpdateStartTest, AnUpdaterThatCannotStartLeavesTheProgramRunningWithANoti
     CApp app;
     app.mainWindow = &box;
     app.StartUpdate(L"%appdata%\\tarnel\\updates\\patch.zip");
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].result, win::SE_ERR_ACCESSDENIED);
-    EXPECT_EQ(box.Events(), (std::vector<std::string>{"SaveRect", "ShowConfirm " +
-                                                                      std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)}));
+    // Known before anything of the exit: nothing is handed to the system's opener.
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(box.Events(), (std::vector<std::string>{"ShowConfirm " + std::to_string(CONFIRM_ID_UPDATER_NOT_STARTED)}));
+    EXPECT_FALSE(StartUpdater(app.TakePendingUpdate()));
     EXPECT_TRUE(env.SentNames().empty());
     EXPECT_FALSE(app.quitting);
     EXPECT_NE(env.LogText().find("The updater could not be started"), std::string::npos);
@@ -243,6 +249,7 @@ TEST_F(UpdateStartTest, TheLogShowsTheUpdatersPathsAsTheUserKnowsThem) {
         });
         CApp app;
         app.StartUpdate(c.package);
+        StartUpdater(app.TakePendingUpdate());
         EXPECT_NE(env.LogText().find(c.logged), std::string::npos) << env.LogText();
         box.Pump();  // the quit a started update posts
     }

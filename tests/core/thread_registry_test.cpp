@@ -47,6 +47,18 @@ DWORD StubbornWorker(LPVOID p) {
     return 0;
 }
 
+// A worker in a long bounded wait, as a transfer or a save's pause is: it ends
+// when asked to stop, and says whether the stop is what ended its wait.
+DWORD WaitingWorker(LPVOID p) {
+    auto* record = static_cast<ThreadRecord*>(p);
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, 60000);
+    CloseHandle(never);
+    if (ThreadStopRequested()) g_control->sawStop = true;
+    g_control->registry->RemoveTask(record->threadId);
+    return 0;
+}
+
 DWORD QuickWorker(LPVOID p) {
     auto* record = static_cast<ThreadRecord*>(p);
     g_control->registry->RemoveTask(record->threadId);
@@ -87,7 +99,7 @@ TEST(ThreadRegistryTest, ParametersKeepTheirFirstValueAndOwnedOnesAreFreed) {
 
 TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses) {
     ScopedManualClock clock;
-    clock->SetAutoAdvance(true);  // the 500 ms pauses pass at once
+    clock->SetAutoAdvance(true);  // the pauses of the wait pass at once
     auto reg = std::make_unique<CThreadRegistry>();
     WorkerControl control{reg.get()};
     g_control = &control;
@@ -102,7 +114,7 @@ TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses
     DWORD flaggedId = flagged->threadId;
     std::uint64_t before = ClockNowMs();
     reg->StopAll();
-    // Ten passes of 500 ms, then told to stop; the flagged one went in the first pass.
+    // Told to stop at once, then waited for up to 5 s; the flagged one is not waited for.
     EXPECT_EQ(ClockNowMs() - before, 5000u);
     EXPECT_TRUE(reg->IsRegistered(stubbornId));
     EXPECT_FALSE(reg->IsRegistered(flaggedId));
@@ -115,6 +127,20 @@ TEST(ThreadRegistryTest, StopAllGivesUpOnAStubbornWorkerWithoutFreeingWhatItUses
     EXPECT_FALSE(reg->IsRegistered(stubbornId));
     EXPECT_EQ(0u, reg->LiveWorkerCount());
     reg.reset();  // waits for what it still keeps, then frees it
+    g_control = nullptr;
+}
+
+TEST(ThreadRegistryTest, StopAllAsksAtOnceAndReturnsOnceTheWorkersHaveEnded) {
+    CThreadRegistry reg;
+    WorkerControl control{&reg};
+    g_control = &control;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(reg.StartWorker(new ThreadRecord, WaitingWorker));
+    reg.StopAll();
+    // Each was asked before any pause of the stop, the ask is what ended its wait,
+    // and the stop returned only once they had all gone.
+    EXPECT_TRUE(control.sawStop.load());
+    EXPECT_EQ(reg.ThreadCount(), 0u);
+    EXPECT_EQ(reg.LiveWorkerCount(), 0u);
     g_control = nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include <json/writer.h>
+
 #include "core/app.h"
 #include "core/factory.h"
 #include "core/row_key.h"
@@ -439,7 +441,8 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
         {R"({"/su": {"fault": "slow", "delay_ms": 5, "chunk": 8, "body": "s:[\"slow one\"]"}})", L"bd c",
          UM_SEARCH_RESULTS, true},
         {R"({"/su": {"status": 500, "body": "<html>busy</html>"}})", L"bd d", UM_SERVER_ERROR, false},
-        {R"({"/sug": {"body": "{\"result\": [[1"}})", L"tb e", UM_SEARCH_RESULTS, false},
+        // An answer cut off yet delivered whole is no list either.
+        {R"({"/sug": {"body": "{\"result\": [[1"}})", L"tb e", UM_SERVER_ERROR, false},
         {R"({"/sug": {"body": "{\"result\": {\"a\": [\"x\"]}}"}})", L"tb f", UM_SEARCH_RESULTS, false},
         {R"({"/public/2.0/translate/dict/simple": {"status": 500, "body": "<html>x</html>"}})", L"fy g",
          UM_SERVER_ERROR, false},
@@ -501,6 +504,101 @@ TEST_F(ServiceRoad, ErrorPagesAndOversizedAnswersKeepTheLastList) {
         ASSERT_TRUE(world.Settle(30000));
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
     }
+}
+
+// A peer that breaks its answer in any way the wire allows: whatever part of a
+// list came, the box keeps the list it shows, is told of the failure, and the
+// log says which answer failed.
+TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
+    winhttp::SetDefaultTimeouts(winhttp::Timeouts{2000, 500, 500});  // the exchange ends after 3 s
+    world.peer().Script(R"({"/su": {"body": "s:[\"kept one\",\"kept two\"]"}})");
+    Type(L"bd kept");
+    ASSERT_EQ(Texts(Next(UM_SEARCH_RESULTS)), (std::vector<std::wstring>{L"kept one", L"kept two"}));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string raw;
+        int dripMs;
+        const wchar_t* typed;
+        const wchar_t* shown;  // what the box is told
+    } cases[] = {
+        {"cut short", "/su", head + "Content-Length: 60\r\n\r\ns:[\"cut one\",\"cut two\"]}!!", 0, L"bd c1",
+         L"连接错误"},
+        {"a length past any count", "/su", head + "Content-Length: 10000000000000000000000\r\n\r\ns:[\"clover one\"]",
+         0, L"bd c2", L"服务器错误"},
+        {"two lengths", "/su", head + "Content-Length: 15\r\nContent-Length: 9\r\n\r\ns:[\"two one\"]", 0, L"bd c3",
+         L"服务器错误"},
+        {"no last chunk", "/su",
+         head + "Transfer-Encoding: chunked\r\n\r\n18\r\ns:[\"chunkcut one\",\"two\"]\r\n", 0, L"bd c4", L"连接错误"},
+        {"chunk size zz", "/su", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\ns:[\"zz one\"]\r\n0\r\n\r\n", 0,
+         L"bd c5", L"连接错误"},
+        {"dripping at the limit", "/su", head + "Content-Length: 100000\r\n\r\ns:[\"drip one\"", 50, L"bd c6",
+         L"连接超时"},
+        {"a coding nobody asked for", "/su",
+         head + "Content-Encoding: gzip\r\nContent-Length: 14\r\n\r\n\x1f\x8b\x08\x00s:[\"gz one\"]", 0, L"bd c7",
+         L"服务器错误"},
+        {"a header line of 300 kB", "/su", head + "X-Long: " + std::string(300000, 'h') + "\r\n\r\ns:[\"long\"]", 0,
+         L"bd c8", L"服务器应答头过长"},
+        {"translation cut off", "/public/2.0/bmt/translate",
+         head + "Content-Length: 80\r\n\r\n{\"trans_result\": [{\"src\": \"good\", \"dst\": \"好", 0, L"fy good morning",
+         L"连接错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value answer;
+        answer["fault"] = "raw";
+        std::string hex;
+        for (unsigned char byte : c.raw) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+        answer["raw_hex"] = hex;
+        answer["delay_ms"] = c.dripMs;
+        Json::Value script;
+        script[c.path] = answer;
+        Json::StreamWriterBuilder writer;
+        world.peer().Script(Json::writeString(writer, script));
+        const size_t rowsBefore = world.box().Of(UM_SEARCH_RESULTS).size();
+        const size_t textsBefore = world.box().Of(UM_RESULT_TEXT).size();
+        Type(c.typed);
+        const Received error = Next(UM_SERVER_ERROR);
+        EXPECT_EQ(NarrowToWide(error.text), c.shown);
+        ASSERT_TRUE(world.Settle(30000));
+        EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
+        EXPECT_EQ(world.box().Of(UM_RESULT_TEXT).size(), textsBefore);
+        EXPECT_NE(world.LogText().find("local Error because:" + WideToNarrow(c.shown)), std::string::npos);
+    }
+    // Whatever part of a body came before the failure is named with its size.
+    EXPECT_NE(world.LogText().find("Answer not received whole (error 12030 after 26 bytes), dropped: 127.0.0.1/su"),
+              std::string::npos)
+        << world.LogText();
+}
+
+// A whole answer is read to its end, a NUL byte in it included; one that is not
+// a list is a failed answer, which leaves the list shown.
+TEST_F(ServiceRoad, AnAnswerIsReadToItsEndAndOneThatIsNoListKeepsTheLastList) {
+    // s:["before\0after","second"]
+    world.peer().Script(R"({"/su": {"body_hex": "733a5b226265666f7265006166746572222c227365636f6e64225d"}})");
+    Type(L"bd n");
+    const Received rows = Next(UM_SEARCH_RESULTS);
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0].text.substr(0, 6), L"before");
+    EXPECT_EQ(rows.rows[1].text, L"second");
+    const char* scripts[] = {
+        R"({"/su": {"body": "s:[\"unterminated"}})",
+        // a gzip body nobody asked for, sent as if it were text
+        R"({"/su": {"body_hex": "1f8b0800000000000003cb48cdc9c95728cf2fca490100"}})",
+        R"({"/autocomplete": {"body": "[[\"question\", \"cut"}})",
+    };
+    const wchar_t* typed[] = {L"bd u", L"bd g", L"zh q"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(scripts[i]);
+        world.peer().Script(scripts[i]);
+        const size_t rowsBefore = world.box().Of(UM_SEARCH_RESULTS).size();
+        Type(typed[i]);
+        EXPECT_EQ(NarrowToWide(Next(UM_SERVER_ERROR).text), L"服务器错误");
+        ASSERT_TRUE(world.Settle(30000));
+        EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
+    }
+    EXPECT_NE(world.LogText().find("an answer that does not parse, dropped"), std::string::npos);
 }
 
 TEST(ServiceDebounce, ThreeChangesWithinThePauseSendOneRequestAndCountOnce) {

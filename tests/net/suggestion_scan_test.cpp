@@ -46,6 +46,37 @@ TEST(SuggestionScan, MusicKeepsAnEscapedQuoteAndDecodesOnlyEscapes) {
     EXPECT_EQ(ScanMusicAnswer(R"( "songname":"x")"), (Wide{L"x"}));
 }
 
+TEST(SuggestionScan, AnEscapedQuoteOrBackslashNeitherEndsNorSplitsASuggestion) {
+    EXPECT_EQ(ScanBaiduAnswer(R"(s:["<img src=\"x.png\">","b"])"), (Narrow{R"(<img src=\"x.png\">)", "b"}));
+    EXPECT_EQ(ScanBaiduAnswer(R"(s:["ends in \\","b"])"), (Narrow{R"(ends in \\)", "b"}));
+    EXPECT_EQ(ScanZhihuAnswer(R"([["question","say \"hi\"","1"]])"), (Wide{LR"(say \"hi\")"}));
+    EXPECT_EQ(ScanMusicAnswer(R"( "songname":"a\\","songname":"b")"), (Wide{LR"(a\\)", L"b"}));
+}
+
+TEST(SuggestionScan, OnlyAnAnswerThatCameWholeCountsAsOne) {
+    struct Case {
+        std::string body;
+        bool whole;
+    } cases[] = {
+        {R"(window.bdsug.sug({q:"ab",p:false,s:["abc","abd"]});)", true},
+        {R"(window.bdsug.sug({q:"ab",p:false,s:[]});)", true},
+        {R"(s:["a\"]", "b"])", true},
+        {R"(s:["unterminated)", false},
+        {R"(s:["a","b")", false},
+        {R"(s:["a"]})", false},
+        {R"("just text")", false},
+        {"", false},
+        {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03[\xcb", 12), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(IsWholeScriptAnswer(c.body), c.whole);
+    }
+    EXPECT_TRUE(IsWholeJsonAnswer(R"({"result":[]})"));
+    EXPECT_FALSE(IsWholeJsonAnswer(R"({"result": [[1)"));
+    EXPECT_FALSE(IsWholeJsonAnswer(""));
+}
+
 TEST(SuggestionScan, ScannersTakeAtMostTwentyRows) {
     std::string many = "[";
     for (int i = 0; i < 100; ++i) many += "\"w" + std::to_string(i) + "\",";

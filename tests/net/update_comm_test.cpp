@@ -152,6 +152,7 @@ TEST_F(UpdateWorld, AnAcceptedUpdateRunsTheFetchedUpdaterWithItsArguments) {
     win::RECT box{};
     win::GetWindowRect(world.app().GetMainHwnd(), &box);
     world.app().StartUpdate(package);
+    StartUpdater(world.app().TakePendingUpdate());
     std::string got;
     EXPECT_TRUE(kelo_test::WaitFor([&] {
         got = ReadFileBytes(out);
@@ -191,6 +192,14 @@ TEST_F(UpdateWorld, IncompleteOrUnsafeFilesAreNotTaken) {
     EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
     EXPECT_FALSE(FileExists(PatchPath()));
     EXPECT_NE(world.LogText().find(WideToNarrow(L"没有正确获得下载补丁包")), std::string::npos);
+
+    // A patch whose name the update start would refuse is not fetched, so never offered.
+    const int filesBefore = FileRequests();
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch..%2F..%2Fevil.zip")));
+    EXPECT_EQ(FileRequests(), filesBefore);
+    EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
+    EXPECT_NE(world.LogText().find("Update package refused, its name is not plain: patch.._2F.._2Fevil.zip"),
+              std::string::npos);
 
     // An updater from a plain http address elsewhere is refused, and so is the patch after it.
     Check(Answer("Sync_OK", "http://updates.example/update.exe", File("patch_0.8.2.zip")));

@@ -25,6 +25,9 @@ one answer object or a list used in turn (the last one repeats):
             them (default 600), then the answer
   hold      send the first half of the body, then the rest only once a file
             named "release" exists in FOLDER (so a test decides when it ends)
+  raw       send "raw" (text, each character one byte) or "raw_hex" exactly as
+            given, status line and headers included; then, with "delay_ms",
+            one byte "x" every delay_ms, "count" of them (default 600); then close
 The script is re-read for every request, so a test may change it at any time.
 
 Protocol defaults under /zq/user/ (form body "req_source" and "data", the
@@ -299,6 +302,9 @@ class Handler(BaseHTTPRequestHandler):
         if fault == "close":
             self.close_connection = True
             return
+        if fault == "raw":
+            self.send_raw(answer, delay)
+            return
         if fault in ("trickle_headers", "continue"):
             self.trickle(answer, fault, data, delay)
             return
@@ -337,6 +343,24 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             self.close_connection = True
 
+
+    def send_raw(self, answer, delay):
+        """A peer that speaks exactly the bytes a test gives, however broken."""
+        self.close_connection = True
+        if "raw_hex" in answer:
+            data = bytes.fromhex(answer["raw_hex"])
+        else:
+            data = answer.get("raw", "").encode("latin-1")
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+            if delay:
+                for _ in range(int(answer.get("count", 600))):
+                    time.sleep(delay)
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+        except OSError:
+            pass
 
     def trickle(self, answer, fault, data, delay):
         """A peer that is never silent for long, yet never gets to the point."""

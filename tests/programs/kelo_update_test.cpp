@@ -1,7 +1,7 @@
 // The update of a real kelo against the maker's peer on a virtual X server: the
 // check at the start answers that an update is needed, the updater and the
 // package come from the peer, the question "软件更新" is answered 确定 by a
-// click, and the updater then starts with its arguments while kelo ends; an
+// click, and kelo ends, then starts the updater with its arguments; an
 // updater that cannot start leaves kelo running with a notice.
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
@@ -58,11 +58,12 @@ protected:
     }
     // The update check answers that an update is needed, with the updater and the
     // package on the peer.
-    void AnswerNeedUpdate() {
+    // more: further entries of the script.
+    void AnswerNeedUpdate(const std::string& more = std::string()) {
         const std::string files = peer.Origin() + "/files/";
         peer.Script("{\"/zq/user/update\": {\"body\": \"{\\\"code\\\":\\\"NeedUpdate\\\",\\\"update_url\\\":\\\"" +
                     files + "update.exe\\\",\\\"zq_url\\\":\\\"" + files +
-                    "patch.zip\\\",\\\"version-change\\\":\\\"2\\\"}\"}}");
+                    "patch.zip\\\",\\\"version-change\\\":\\\"2\\\"}\"}" + more + "}");
         peer.PutFile("patch.zip", "PK\x05\x06 the package");
     }
     // The screen, written beside the tests for looking at.
@@ -118,6 +119,29 @@ TEST_F(KeloUpdateTest, TheConfirmedUpdateStartsTheFetchedUpdaterWithItsArguments
                                                         "\n-l\n" + InKelosForm(program) + "\\\n")
         << given;
     EXPECT_NE(Log().find("[INFO ] Started the updater ~/.config/Tarnel/update.exe"), std::string::npos) << Log();
+}
+
+// An updater that starts kelo again at once (as one that has replaced the files
+// does) finds nothing of the ending kelo left: the kelo it starts is the one that
+// runs afterwards, and a quit then ends it.
+TEST_F(KeloUpdateTest, AKeloTheUpdaterStartsAgainAtOnceIsTheOneThatRuns) {
+    const std::string marker = home.root() + "/updater-ran";
+    // The quit report takes its time: an ending kelo that still held its instance
+    // meanwhile would be handed the new start.
+    AnswerNeedUpdate(R"(, "/zq/user/quit": {"body": "{\"code\": \"OK\"}", "delay_ms": 2000})");
+    peer.PutFile("update.exe", "#!/bin/sh\n: > '" + marker + "'\n'" + program + "/kelo' >/dev/null 2>&1 &\n");
+    ChildProcess kelo(program + "/kelo", {});
+    Window question = 0;
+    ASSERT_TRUE(WaitFor([&] { return (question = Confirm()) != 0; })) << Log();
+    ASSERT_TRUE(ClickConfirm(question));
+    EXPECT_EQ(kelo.Wait(30), 0) << Log();
+    ASSERT_TRUE(WaitFor([&] { return kelo_test::FileExists(marker); })) << Log();
+    // The box of the kelo started again, mapped once that kelo runs on its own.
+    EXPECT_TRUE(WaitFor([&] { return kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true) != 0; })) << Log();
+    EXPECT_EQ(Log().find("Show request from another instance"), std::string::npos) << Log();
+    ChildProcess quit(program + "/kelo", {"quit"});
+    EXPECT_EQ(quit.Wait(), 0);
+    EXPECT_TRUE(WaitFor([&] { return kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", false) == 0; })) << Log();
 }
 
 // An updater that may not be run is not handed to anything else: kelo stays, and says so.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <thread>
 
 #include "core/local_db.h"
 #include "core/thread_registry.h"
@@ -169,6 +171,33 @@ TEST_F(MemoTest, TypingIsSavedOnceAboutTwoPointTwoSecondsAfterTheLastChange) {
     EXPECT_EQ(row.text, L"");
     Advance(1);
     EXPECT_TRUE(RowTextBecomes(memo, L"silk"));
+}
+
+// The exit saves every memo itself: a save still waiting out the typing pause is
+// asked to stop and ends within a step of its pause, without a save, instead of
+// holding the exit for the rest of the pause.
+TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
+    CMemoWnd* memo = NewMemo();
+    win::SetForegroundWindow(memo->GetHWND());
+    memo->GetEdit()->SetFocus();
+    w.t().Pump();
+    w.t().Type(L"m");
+    Advance(200);  // past the first pause: the worker waits for the typing pause
+    CThreadRegistry& registry = w.app().GetThreadRegistry();
+    ASSERT_GT(registry.ThreadCount(), baseThreads);
+    std::thread stop([&registry] { registry.StopAll(); });
+    // Asked, and the stop pauses on the clock: the worker's pause and the stop's own.
+    ASSERT_TRUE(w.t().clock().WaitForWaiters(baseWaiters + 2));
+    w.t().clock().Advance(50);
+    const bool ended = w.t().PumpUntil([&] { return registry.ThreadCount() <= baseThreads; });
+    // A stop still pausing goes on now.
+    w.t().clock().SetAutoAdvance(true);
+    w.t().clock().Advance(5000);
+    stop.join();
+    EXPECT_TRUE(ended);
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.text, L"");  // the worker left the save to the exit
 }
 
 TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {

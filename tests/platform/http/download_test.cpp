@@ -57,16 +57,21 @@ TEST(Download, IncompleteOrRefusedDownloadsFail) {
     ASSERT_TRUE(peer.Running());
     peer.Script(R"({"/cut": {"fault": "truncate", "body": "0123456789"},
                     "/big": {"fault": "huge", "size": 4096},
-                    "/gone": {"status": 404, "body": "<html>no</html>"}})");
+                    "/gone": {"status": 404, "body": "<html>no</html>"},
+                    "/none": {"status": 204}, "/choice": {"status": 300, "body": "<html>pick</html>"},
+                    "/same": {"status": 304}, "/proxy": {"status": 305, "body": "<html>proxy</html>"}})");
     struct Case {
         std::string path;
         uint64_t max;
-    } cases[] = {{"/cut", 0}, {"/big", 1000}, {"/gone", 0}, {"/files/missing.exe", 0}};
+    } cases[] = {{"/cut", 0},  {"/big", 1000},  {"/gone", 0},  {"/files/missing.exe", 0},
+                 {"/none", 0}, {"/choice", 0}, {"/same", 0}, {"/proxy", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Recorder rec;
         Download d;
         EXPECT_EQ(d.Run(Url(peer, c.path), rec, c.max), INET_E_DOWNLOAD_FAILURE);
+        // Not even part of a page that is not the file reaches it.
+        if (c.max == 0 && c.path != "/cut") EXPECT_EQ(rec.data, "");
         for (auto& p : rec.progress) EXPECT_NE(p.second, BINDSTATUS_ENDDOWNLOADDATA);
     }
     Recorder rec;

@@ -256,6 +256,19 @@ TEST_F(WinHttpPeer, APeerThatTricklesRunsIntoTheExchangeLimit) {
     }
 }
 
+TEST_F(WinHttpPeer, ATimeOutOfZeroLeavesTheExchangeWithoutBound) {
+    // 1.5 s in all: past what the bounded stretches would add up to.
+    peer.Script(R"({"/slow": {"fault": "slow", "body": "abcdefghij", "chunk": 1, "delay_ms": 150}})");
+    for (const Timeouts& limits : {Timeouts{0, 0, 0}, Timeouts{1000, 0, 0}}) {
+        SCOPED_TRACE(limits.connectMs);
+        SetDefaultTimeouts(limits);
+        Exchange x = RunExchange(L"127.0.0.1", Port(), L"GET", L"/slow");
+        ASSERT_TRUE(x.sent);
+        EXPECT_EQ(x.body, "abcdefghij");
+        EXPECT_FALSE(x.readFailed);
+    }
+}
+
 TEST_F(WinHttpPeer, TruncatedBodyFailsTheReadAfterThePartReceived) {
     peer.Script(R"({"/cut": {"fault": "truncate", "body": "0123456789"}})");
     Exchange x = RunExchange(L"127.0.0.1", Port(), L"GET", L"/cut");

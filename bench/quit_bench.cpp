@@ -1,0 +1,175 @@
+// How long `kelo quit` takes with work in flight: a real kelo on a virtual X
+// server, its web suggestions asked from the tests' loopback peer, is quit
+// (1) idle, (2) right after a key typed into a memo, whose save still waits out
+// its pause, and (3) while a suggestion answer still drips from a slow peer.
+// Each figure is the time from starting `kelo quit` to the end of the running
+// kelo, the best and the worst of the rounds. A plain program, not a timed test;
+// the goal is under 0.5 s in every case.
+// Arguments: the number of rounds (3), and another build's kelo to measure
+// instead of this build's (for a figure before and after a change).
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "core/key_value_file.h"
+#include "platform/win32/paths.h"
+#include "tests/peers/maker_peer.h"
+#include "tests/support/test_home.h"
+#include "tests/support/x_image_png.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::string kKelo = KELO_BINARY_DIR "/bin/kelo";
+
+// The shipped settings with every web service at the peer, as the user's own
+// settings file (which kelo takes before the program folder's).
+bool WriteUserSettings(const kelo_test::TestHome& home, const std::wstring& peer) {
+    CKeyValueFile shipped(win::ToWindowsPath(KELO_BINARY_DIR "/bin/default.zq"), true);
+    CKeyValueFile user;
+    for (const auto& [key, value] : shipped.Entries()) user.Set(key, value);
+    for (const wchar_t* key : {L"SUGGEST_TAOBAO_HOST", L"SUGGEST_BAIDU_HOST", L"SUGGEST_ZHIHU_HOST",
+                               L"SUGGEST_MUSIC_HOST", L"TRANSLATE_HOST", L"API_STORE_HOST", L"SERVER_ADDRESS"})
+        user.Set(key, peer);
+    user.Set(L"PUBLIC_ADDRESS_PAGE", peer + L"/ic.asp");
+    user.Set(L"WEB_SHORT_CURRENT", L"WS_S_3");  // web suggestions
+    user.Set(L"AUTO_START", L"false");
+    user.Set(L"AUTO_UPDATE", L"false");
+    user.Set(L"FIRST_PROMPT", L"255");  // no guide
+    const std::string folder = home.ConfigHome() + "/Tarnel/user";
+    if (std::system(("mkdir -p '" + folder + "'").c_str()) != 0) return false;
+    return user.Save(win::ToWindowsPath(folder + "/default.zq"));
+}
+
+class Keyboard {
+public:
+    explicit Keyboard(Display* dpy) : dpy_(dpy) {}
+    void Key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(dpy_, sym);
+        XTestFakeKeyEvent(dpy_, code, True, 0);
+        XTestFakeKeyEvent(dpy_, code, False, 0);
+        XFlush(dpy_);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(XK_a + (c - 'a')));
+    }
+
+private:
+    Display* dpy_;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void ClickInto(Display* dpy, Window w) {
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(dpy, w, &a)) return;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &x, &y, &child);
+    XTestFakeMotionEvent(dpy, -1, x, y, 0);
+    XTestFakeButtonEvent(dpy, 1, True, 0);
+    XTestFakeButtonEvent(dpy, 1, False, 0);
+    XFlush(dpy);
+}
+
+enum class InFlight { kNothing, kMemoSave, kDrippingAnswer };
+
+// One round: kelo started, brought to the state, quit; the quit's seconds, or
+// a negative number when the state was not reached.
+double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what) {
+    const Window root = DefaultRootWindow(dpy);
+    const pid_t pid = SpawnQuiet({kKelo});
+    Window box = 0;
+    if (!WaitUntil([&] { return (box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true)) != 0; }, 20))
+        return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the start's own work settles
+    ClickInto(dpy, box);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Keyboard keys(dpy);
+    bool reached = true;
+    if (what == InFlight::kMemoSave) {
+        keys.Type("bq note");
+        keys.Key(XK_Return);
+        Window memo = 0;
+        reached = WaitUntil([&] { return (memo = kelo_test::FindTopLevelByClass(dpy, root, "memo", true)) != 0; },
+                            10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        keys.Type("x");  // typed into the memo, which has the keyboard
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else if (what == InFlight::kDrippingAnswer) {
+        peer.Script(R"({"/su": {"fault": "slow", "chunk": 1, "delay_ms": 200, "body": ")" + std::string(300, 's') +
+                    R"("}})");
+        const int before = peer.RequestCount();
+        keys.Type("drip");
+        reached = WaitUntil([&] { return peer.RequestCount() > before; }, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const auto start = Clock::now();
+    const pid_t quit = SpawnQuiet({kKelo, "quit"});
+    waitpid(pid, nullptr, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    waitpid(quit, nullptr, 0);
+    peer.Script("{}");
+    return reached ? seconds : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (argc > 2) kKelo = argv[2];
+    kelo_test::TestHome home;
+    peers::MakerPeer peer;
+    kelo_test::Xvfb xvfb;
+    Display* dpy = xvfb.Started() ? XOpenDisplay(xvfb.Name().c_str()) : nullptr;
+    if (!dpy || !peer.Running() || !WriteUserSettings(home, peer.WideOrigin())) {
+        std::printf("no Xvfb, peer or settings: nothing measured\n");
+        return 1;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::printf("%s, %d rounds on one Xvfb (%s)\n", kKelo.c_str(), rounds, xvfb.Name().c_str());
+    const struct {
+        InFlight what;
+        const char* name;
+    } cases[] = {{InFlight::kNothing, "idle"},
+                 {InFlight::kMemoSave, "a memo's save pending"},
+                 {InFlight::kDrippingAnswer, "an answer dripping"}};
+    int failed = 0;
+    for (const auto& c : cases) {
+        double best = 1e9, worst = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const double s = QuitRound(dpy, peer, c.what);
+            if (s < 0) {
+                ++failed;
+                continue;
+            }
+            best = std::min(best, s);
+            worst = std::max(worst, s);
+        }
+        if (worst > 0)
+            std::printf("quit with %-22s best %6.3f s  worst %6.3f s  (goal: under 0.5 s)\n", c.name, best, worst);
+    }
+    XCloseDisplay(dpy);
+    if (failed) std::printf("%d rounds did not reach their state\n", failed);
+    return failed ? 1 : 0;
+}
