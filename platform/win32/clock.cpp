@@ -94,10 +94,13 @@ void ManualClock::SleepMs(DWORD ms) {
     if (ms == 0) return;
     const std::uint64_t deadline = now_ + ms;
     ++waiters_;
-    const auto mine = deadlines_.insert(deadline);
+    deadlines_.insert(deadline);
     changed_.notify_all();
     changed_.wait(lock, [&] { return now_ >= deadline; });
-    deadlines_.erase(mine);
+    // By value, as a timed wait leaves: a wait that shared this deadline may have
+    // taken the very entry this sleep put in, so an iterator kept from the insert
+    // could name a freed node.
+    deadlines_.erase(deadlines_.find(deadline));
     --waiters_;
     changed_.notify_all();
 }

@@ -83,6 +83,27 @@ TEST(Clock, WallTimeAndLocalTimeFollowTheManualClock) {
     EXPECT_NE(_localtime64_s(&tm, &bad), 0);
 }
 
+// A timed wait and a sleep that end at the same instant: whichever leaves first,
+// the other still finds an entry of its own to take away, and none is left over.
+TEST(Clock, AWaitAndASleepSharingADeadlineBothLeaveCleanly) {
+    ScopedManualClock clock(0);
+    std::thread sleeper([] { Sleep(50); });
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    clock->EnterWait(50);
+    clock->LeaveWait(50);
+    clock->Advance(50);
+    sleeper.join();
+    EXPECT_EQ(clock->Waiters(), 0);
+    EXPECT_EQ(clock->DueWaiters(), 0);
+    // The clock still keeps deadlines after that.
+    clock->EnterWait(60);
+    EXPECT_EQ(clock->DueWaiters(), 0);
+    clock->Advance(10);
+    EXPECT_EQ(clock->DueWaiters(), 1);
+    clock->LeaveWait(60);
+    EXPECT_EQ(clock->DueWaiters(), 0);
+}
+
 TEST(Clock, AutoAdvanceLetsSleepsPassAtOnce) {
     ScopedManualClock clock(0);
     clock->SetAutoAdvance(true);
