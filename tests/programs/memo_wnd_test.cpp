@@ -184,12 +184,12 @@ TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     w.t().Type(L"m");
     Advance(200);  // past the first pause: the worker waits for the typing pause
     CThreadRegistry& registry = w.app().GetThreadRegistry();
-    ASSERT_GT(registry.ThreadCount(), baseThreads);
+    ASSERT_GT(registry.LiveWorkerCount(), 0u);
     std::thread stop([&registry] { registry.StopAll(); });
     // Asked, and the stop pauses on the clock: the worker's pause and the stop's own.
     ASSERT_TRUE(w.t().clock().WaitForWaiters(baseWaiters + 2));
     w.t().clock().Advance(50);
-    const bool ended = w.t().PumpUntil([&] { return registry.ThreadCount() <= baseThreads; });
+    const bool ended = w.t().PumpUntil([&] { return registry.LiveWorkerCount() == 0; });
     // A stop still pausing goes on now.
     w.t().clock().SetAutoAdvance(true);
     w.t().clock().Advance(5000);

@@ -71,7 +71,9 @@ TEST(Download, IncompleteOrRefusedDownloadsFail) {
         Download d;
         EXPECT_EQ(d.Run(Url(peer, c.path), rec, c.max), INET_E_DOWNLOAD_FAILURE);
         // Not even part of a page that is not the file reaches it.
-        if (c.max == 0 && c.path != "/cut") EXPECT_EQ(rec.data, "");
+        if (c.max == 0 && c.path != "/cut") {
+            EXPECT_EQ(rec.data, "");
+        }
         for (auto& p : rec.progress) EXPECT_NE(p.second, BINDSTATUS_ENDDOWNLOADDATA);
     }
     Recorder rec;
