@@ -257,11 +257,14 @@ TEST(ItemEditor, Validation) {
     BoxTestEnv t;
     CApp& app = t.app();
     const std::wstring address = L"http://x.example/?q=%1", empty, placeholder = L"地址";
+    const std::wstring percentS = L"example.com/x?q=%s", page = L"http://x.example/home";
+    const std::wstring hint = L"请在地址中用%1标出查询词的位置";
     const struct {
         const wchar_t* prompt;
         const wchar_t* ownId;
         const std::wstring* address;
-        const wchar_t* note;
+        const std::wstring note;
+        int kind = ITEM_KIND_WEB;
     } cases[] = {
         {L"", L"", &address, L"请输入引导符"},
         {L"名称/引导符", L"", &empty, L"请输入引导符"},
@@ -273,10 +276,15 @@ TEST(ItemEditor, Validation) {
         {L"newkey", L"", &placeholder, L"请输入地址"},
         {L"newkey", L"", nullptr, L""},
         {L" NewKey ", L"", &address, L""},
+        // a search address must say where the query goes
+        {L"newkey", L"", &percentS, hint},
+        {L"newkey", L"", &page, hint},
+        {L"newkey", L"", &percentS, L"", ITEM_KIND_SITE},
+        {L"newkey", L"", &page, L"", ITEM_KIND_APP},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.prompt));
-        EXPECT_EQ(CheckItemFields(&app, ITEM_KIND_WEB, c.prompt, c.ownId, c.address), c.note);
+        SCOPED_TRACE(WideToUtf8(c.prompt) + " " + (c.address ? WideToUtf8(*c.address) : "(hidden)"));
+        EXPECT_EQ(CheckItemFields(&app, c.kind, c.prompt, c.ownId, c.address), c.note);
     }
     const channel_info web = NewChannelRecord(ITEM_KIND_WEB, L"N", L" NewKey ", address, L"A");
     EXPECT_EQ(web.prompt, L"newkey");
