@@ -221,6 +221,29 @@ TEST(UserPanel, TheExitWithThePanelOpenUploadsOnceBeforeTheQuitReport) {
     EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_TOP"), 45);
 }
 
+// 登录/注册 asked for again (from the tray, the panel's menu) raises the form that is
+// open, with the account already typed in it.
+TEST(UserPanel, AskingForTheSignInFormAgainKeepsTheOpenOneAsItIs) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    t.box().ShowUserPanel(0x111, false, false);
+    t.Pump();
+    ASSERT_NE(p->GetSignWindow(), nullptr);
+    const win::HWND sign = p->GetSignWindow()->GetHWND();
+    dui::CControlUI* account = p->GetSignWindow()->GetPaintManager()->FindControl(L"accountEdit");
+    account->SetText(L"a@b.cn");
+    for (int again = 0; again < 2; ++again) {
+        t.box().ShowUserPanel(0x111, false, false);
+        t.Pump();
+        ASSERT_TRUE(win::IsWindow(sign)) << again;
+        EXPECT_EQ(p->GetSignWindow()->GetHWND(), sign);
+        EXPECT_EQ(p->GetSignWindow()->GetPaintManager()->FindControl(L"accountEdit")->GetText(), L"a@b.cn");
+    }
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
 TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     BoxTestEnv t;
     CUserSettingsWnd* p = OpenPanel(t);
