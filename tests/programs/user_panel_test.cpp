@@ -10,12 +10,15 @@
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/ptr_array.h"
+#include "platform/toolkit/rich_edit.h"
+#include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/windows_test_env.h"
 #include "tests/support/temp_dir.h"
+#include "ui/box_openers.h"
 #include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
@@ -273,6 +276,29 @@ TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     EXPECT_TRUE(Find(p, L"showCtn")->IsVisible());
     EXPECT_GT(p->GetList()->GetCount(), 0);
     win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
+// An address longer than its field scrolls in it, so every line of it can be seen
+// whole rather than the last one cut off at the field's edge.
+TEST(ItemEditor, ALongAddressScrollsInItsField) {
+    BoxTestEnv t;
+    InstallDialogOpeners();
+    const std::wstring address = L"http://site.example/" + std::wstring(300, L'a') + L"/end";
+    GetBoxOpeners().itemEditor->OpenSiteEditor(&t.box(), &t.app(), nullptr, address);
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    ASSERT_EQ(found.size(), 1u);
+    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    ASSERT_NE(e, nullptr);
+    auto* field = static_cast<dui::CRichEditUI*>(e->GetPaintManager()->FindControl(L"addrRedt"));
+    ASSERT_EQ(field->GetText(), address);
+    const win::RECT box = field->GetPos();
+    EXPECT_GT(field->GetContentHeight(), box.bottom - box.top);
+    ASSERT_NE(field->GetVerticalScrollBar(), nullptr);
+    EXPECT_TRUE(field->GetVerticalScrollBar()->IsVisible());
+    EXPECT_GE(field->GetScrollRange().cy, field->GetContentHeight() - (box.bottom - box.top) - 1);
+    win::DestroyWindow(found[0]);
     t.Pump();
 }
 
