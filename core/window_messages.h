@@ -18,6 +18,7 @@ constexpr win::UINT UM_DOWNLOAD_PROGRESS = win::WM_USER + 112;    // 1136: wPara
 constexpr win::UINT UM_DOWNLOAD_DONE = win::WM_USER + 113;        // 1137: lParam the download record
 constexpr win::UINT UM_FILE_NOT_FOUND = win::WM_USER + 115;       // 1139: wParam id of the path or -1
 constexpr win::UINT UM_LAUNCHER_UNTRUSTED = win::WM_USER + 116;   // 1140: wParam id of the path or -1
+constexpr win::UINT UM_NO_BROWSER = win::WM_USER + 117;           // 1141: wParam id of the address or -1
 constexpr win::UINT UM_CONFIRM_OK = win::WM_USER + 130;           // 1154: lParam the confirm id
 constexpr win::UINT UM_ASK_SAVE_SITE = win::WM_USER + 140;        // 1164: lParam 2
 constexpr win::UINT UM_NO_DEFAULT_ENGINE = win::WM_USER + 143;    // 1167

@@ -155,6 +155,14 @@ dui::LRESULT CBoxWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPAR
                             .c_str());
             return 0;
         }
+        case UM_NO_BROWSER: {
+            std::shared_ptr<std::wstring> url = FindHandedText(app_, static_cast<win::LPARAM>(wParam));
+            ShowConfirm(hwnd_, CONFIRM_ID_NO_BROWSER, L"没有找到浏览器", 1,
+                        (std::wstring(L"没有可以打开网址的浏览器，请在设置的浏览器页中选择一个") + L":" +
+                         (url ? *url : L""))
+                            .c_str());
+            return 0;
+        }
         case UM_NO_DEFAULT_ENGINE:
             ShowConfirm(hwnd_, CONFIRM_ID_NO_ENGINE, L"请添加默认引擎", 1,
                         L"当前没有默认搜索，请打开用户界面设置或引导符+空格设置");

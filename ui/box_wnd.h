@@ -48,6 +48,7 @@ constexpr int CONFIRM_ID_SAVE_SITE = 2;
 constexpr int CONFIRM_ID_NOTICE = 513;
 constexpr int CONFIRM_ID_FILE_NOT_FOUND = 1139;
 constexpr int CONFIRM_ID_LAUNCHER_UNTRUSTED = 1140;
+constexpr int CONFIRM_ID_NO_BROWSER = 1141;
 constexpr int CONFIRM_ID_NO_ENGINE = 1167;
 constexpr int CONFIRM_ID_SUGGEST_SITE = 1170;
 constexpr int CONFIRM_ID_UPDATE = 1214;

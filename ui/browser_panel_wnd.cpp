@@ -13,9 +13,12 @@ const wchar_t kChooserLayout[] =
     L"<Window size=\"10,10\" roundcorner=\"12,12\">\t"
     L"<Font name=\"微软雅黑\" size=\"12\" bold=\"false\" />\t"
     L"<VerticalLayout name=\"browserCtn\" bkcolor=\"#FFFFFFFF\" width=\"282\" padding=\"80,0,20,0\" "
-    L"inset=\"8,7,8,8\">\t<Control height=\"1\" />\t</VerticalLayout>\t</Window>";
+    L"inset=\"8,7,8,8\" bordersize=\"1\" bordercolor=\"#FFC8C8C8\" borderround=\"12,12\">\t<Control height=\"1\" />\t</VerticalLayout>\t</Window>";
 
 constexpr size_t kCellsPerRow = 5;
+// The browser in use (the one of row 0) is marked in the grid.
+constexpr dui::DWORD kCurrentBack = 0xFFE4F0FC;
+constexpr dui::DWORD kCurrentBorder = 0xFF3C8CE7;
 constexpr int kGridRowHeight = 55;
 
 // A new control with the paint manager's defaults for its class.
@@ -49,6 +52,11 @@ void CBrowserPanelWnd::Fill(const ResultList& rows) {
         auto* cell = Attached<dui::CVerticalLayoutUI>(m_PaintManager, L"VerticalLayout");
         cell->SetFixedWidth(50);
         cell->SetFixedHeight(50);
+        if (!rows[0].value.empty() && rows[i].value == rows[0].value) {
+            cell->SetBkColor(kCurrentBack);
+            cell->SetBorderColor(kCurrentBorder);
+            cell->SetBorderSize(1);
+        }
         auto* button = Attached<dui::CButtonUI>(m_PaintManager, L"Button");
         button->SetFixedWidth(30);
         button->SetFixedHeight(30);

@@ -33,6 +33,7 @@ void ConfirmWnd::InitWindow() {
         confirm_->SetPos({(pw - cw) / 2, 0, (pw + cw) / 2, ch});
         if (cancel_ != nullptr) cancel_->SetVisible(false);
     }
+    keys_.Init(&m_PaintManager, {L"confirm", L"cancel"}, L"cancel");
     // Above all normal windows, without taking the focus from the active one.
     win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
@@ -54,6 +55,7 @@ void ConfirmWnd::CenterOnScreen() {
 }
 
 void ConfirmWnd::Notify(dui::TNotifyUI& msg) {
+    if (keys_.OnNotify(msg)) return;
     if (msg.sType != L"click" || msg.pSender == nullptr) return;
     if (msg.pSender == confirm_) {
         // The owner may have ended while the question was open (a settings window or
@@ -73,6 +75,7 @@ dui::LRESULT ConfirmWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::L
     if (msg == win::WM_ACTIVATE || msg == win::WM_ACTIVATEAPP || msg == win::WM_NCACTIVATE ||
         msg == win::WM_LBUTTONDOWN)
         win::PostMessageW(hwnd_, win::WM_MOVE, 0, 0);
+    if (msg == win::WM_KEYDOWN && keys_.OnKeyDown(wParam)) return 0;
     return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/base_shadow_wnd.h"
+#include "ui/form_keys.h"
 
 namespace dui {
 class CButtonUI;
@@ -52,4 +53,5 @@ private:
     dui::CLabelUI* captionLbl_ = nullptr;
     dui::CControlUI* confirm_ = nullptr;
     dui::CControlUI* cancel_ = nullptr;
+    CFormKeys keys_;
 };

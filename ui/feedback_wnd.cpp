@@ -28,13 +28,24 @@ CFeedbackWnd::CFeedbackWnd(CBoxWnd* box, CApp* app) : box_(box), app_(app) {}
 
 void CFeedbackWnd::InitWindow() {
     if (app_ != nullptr) app_->RegisterWindow(hwnd_, this);
+    // The second page's button of the same name stands for the first's.
+    keys_.Init(&m_PaintManager, {L"feedbackRedt", L"contactEdt", L"enterBtn", L"cancelBtn"}, L"cancelBtn");
 }
 
 void CFeedbackWnd::ShowPage(int page) {
     if (auto* pages = static_cast<dui::CTabLayoutUI*>(m_PaintManager.FindControl(L"feedCtn"))) pages->SelectItem(page);
 }
 
+std::wstring CFeedbackWnd::Typed(const wchar_t* name) {
+    dui::CControlUI* field = m_PaintManager.FindControl(name);
+    const std::wstring text = field != nullptr ? std::wstring(field->GetText()) : std::wstring();
+    const wchar_t* placeholder = PlaceholderOf(name);
+    return placeholder != nullptr && text == placeholder ? std::wstring() : text;
+}
+
 void CFeedbackWnd::Hint(const wchar_t* text) {
+    hintedContact_ = Typed(L"contactEdt");
+    hintedText_ = Typed(L"feedbackRedt");
     if (dui::CControlUI* hint = m_PaintManager.FindControl(L"hintLbl")) {
         hint->SetVisible(true);
         hint->SetText(text);
@@ -56,7 +67,7 @@ void CFeedbackWnd::Send() {
 }
 
 void CFeedbackWnd::Notify(dui::TNotifyUI& msg) {
-    if (msg.pSender == nullptr) return;
+    if (msg.pSender == nullptr || keys_.OnNotify(msg)) return;
     const std::wstring name = msg.pSender->GetName();
     const wchar_t* placeholder = PlaceholderOf(name);
     if (msg.sType == L"setfocus" || msg.sType == L"editsetfocus") {
@@ -64,6 +75,11 @@ void CFeedbackWnd::Notify(dui::TNotifyUI& msg) {
             SetFieldTextColour(msg.pSender, kTypedColour);
             msg.pSender->SetText(L"");
         }
+    } else if (msg.sType == L"textchanged" && (name == L"contactEdt" || name == L"feedbackRedt")) {
+        // A note says what to mend; once a field changes it no longer holds. Taking
+        // a placeholder away on focus changes nothing the user typed.
+        if (Typed(L"contactEdt") != hintedContact_ || Typed(L"feedbackRedt") != hintedText_)
+            if (dui::CControlUI* hint = m_PaintManager.FindControl(L"hintLbl")) hint->SetVisible(false);
     } else if (msg.sType == L"editkillfocus") {
         if (placeholder != nullptr && msg.pSender->GetText().empty()) {
             SetFieldTextColour(msg.pSender, kPlaceholderColour);
@@ -77,8 +93,6 @@ void CFeedbackWnd::Notify(dui::TNotifyUI& msg) {
         } else if (name == L"enterBtn" || (msg.sType == L"return" && name == L"contactEdt")) {
             Send();
         }
-    } else if (msg.sType == L"shiftdown" && name == L"contactEdt") {
-        if (dui::CControlUI* text = m_PaintManager.FindControl(L"feedbackRedt")) text->SetFocus();
     }
 }
 
@@ -93,6 +107,7 @@ dui::LRESULT CFeedbackWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui:
         }
         return 0;
     }
+    if (msg == win::WM_KEYDOWN && keys_.OnKeyDown(wParam)) return 0;
     if (msg == win::WM_NCRBUTTONUP) {
         if (app_ != nullptr) app_->UnregisterWindow(hwnd_);
         Close(0);

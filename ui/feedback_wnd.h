@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/base_shadow_wnd.h"
+#include "ui/form_keys.h"
 
 class CApp;
 class CBoxWnd;
@@ -28,8 +29,13 @@ private:
     void Send();
     void ShowPage(int page);
     void Hint(const wchar_t* text);
+    // The fields as typed (a placeholder counts as nothing).
+    std::wstring Typed(const wchar_t* name);
 
     std::wstring layout_ = L"143";
+    CFormKeys keys_;
+    // The fields when the note was shown: the note holds until one of them changes.
+    std::wstring hintedContact_, hintedText_;
     CBoxWnd* box_;
     CApp* app_;
 };

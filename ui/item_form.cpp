@@ -41,6 +41,10 @@ std::wstring CheckItemFields(CApp* app, int kind, const std::wstring& typedPromp
         return note;
     }
     if (address != nullptr && (address->empty() || *address == kAddressPlaceholder)) return L"请输入地址";
+    // A search channel fills "%1" of its address with the query; without one every
+    // search would open the same page, the query dropped ("%s" is not filled either).
+    if (kind == ITEM_KIND_WEB && address != nullptr && address->find(L"%1") == std::wstring::npos)
+        return L"请在地址中用%1标出查询词的位置";
     return std::wstring();
 }
 

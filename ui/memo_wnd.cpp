@@ -161,10 +161,14 @@ void CMemoWnd::Notify(dui::TNotifyUI& msg) {
             const bool kept = keepStoredSize_ && height + 35 <= r.bottom - r.top;
             if (!kept && r.top >= 0) {
                 keepStoredSize_ = false;
-                const int full = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
+                // It grows only down to the bottom of its monitor's work area (above a
+                // panel or tray strip there); a longer text scrolls in it.
+                win::MONITORINFO mi{};
+                mi.cbSize = sizeof mi;
+                win::GetMonitorInfoW(win::MonitorFromWindow(hwnd_, win::MONITOR_DEFAULTTONEAREST), &mi);
                 int h = height + 35;
-                if (r.top + h >= full) h = full - r.top;
-                win::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, h, FALSE);
+                if (r.top + h >= mi.rcWork.bottom) h = static_cast<int>(mi.rcWork.bottom - r.top);
+                if (h > 0) win::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, h, FALSE);
             }
         }
     } else if (msg.sType == L"textchanged" && msg.pSender == edit_ && !settingText_) {

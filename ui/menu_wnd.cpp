@@ -3,6 +3,7 @@
 #include "core/window_utils.h"
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/input.h"
 #include "platform/win32/monitors.h"
 
 namespace {
@@ -92,6 +93,10 @@ dui::LRESULT CMenuWnd::OnKillFocus(dui::UINT, dui::WPARAM, dui::LPARAM, dui::BOO
 }
 
 dui::LRESULT CMenuWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_KEYDOWN && wParam == win::VK_ESCAPE) {
+        Close(1);  // without choosing
+        return 0;
+    }
     if (msg == win::WM_KILLFOCUS) {
         dui::BOOL handled = FALSE;
         OnKillFocus(msg, wParam, lParam, handled);

@@ -54,6 +54,11 @@ void CSignWnd::InitWindow() {
         edit->SetEnabled(false);
     }
     if (accountEdit_ != nullptr) accountEdit_->SetFocus();
+    keys_.Init(&m_PaintManager, {L"accountEdit", L"pwdEdit", L"loginBtn", L"cancelBtn", L"signupBtn", L"pwdLostBtn"},
+               L"cancelBtn", [this](dui::CControlUI* c) {
+                   if (c == accountEdit_ || c == pwdEdit_) FocusEdit(static_cast<dui::CEditUI*>(c));
+                   else if (c->IsEnabled()) c->SetFocus();
+               });
     if (app_ != nullptr) app_->RegisterWindow(hwnd_, this);
     if (host_ != nullptr) {
         if (dui::CControlUI* title = m_PaintManager.FindControl(L"titleCtl")) title->SetVisible(false);
@@ -68,7 +73,14 @@ win::RECT CSignWnd::GetEmbedRect() const {
     return r;
 }
 
+std::wstring CSignWnd::Typed(dui::CEditUI* edit, const wchar_t* placeholder) {
+    const std::wstring text = edit != nullptr ? std::wstring(edit->GetText()) : std::wstring();
+    return text == placeholder ? std::wstring() : text;
+}
+
 void CSignWnd::ShowPrompt(const std::wstring& text) {
+    promptedAccount_ = Typed(accountEdit_, kAccountPlaceholder);
+    promptedPassword_ = Typed(pwdEdit_, kPasswordPlaceholder);
     // Measured with the box's font 1 when there is a box, else with the form's own.
     ShowBubble(m_PaintManager.FindControl(L"promptCtn"), m_PaintManager.FindControl(L"promptLbl"), text,
                box_ != nullptr ? box_->GetPaintManager() : &m_PaintManager, false);
@@ -127,7 +139,7 @@ void CSignWnd::Login() {
 }
 
 void CSignWnd::Notify(dui::TNotifyUI& msg) {
-    if (msg.pSender == nullptr) return;
+    if (msg.pSender == nullptr || keys_.OnNotify(msg)) return;
     const std::wstring name = msg.pSender->GetName();
     const bool isField = msg.pSender == accountEdit_ || msg.pSender == pwdEdit_;
     dui::CEditUI* edit = msg.pSender == accountEdit_ ? accountEdit_ : pwdEdit_;
@@ -171,8 +183,11 @@ void CSignWnd::Notify(dui::TNotifyUI& msg) {
         } else if (name == L"pwdLostBtn") {
             OpenSitePage(L"/getpass.php");
         }
-    } else if (msg.sType == L"shiftdown" && msg.pSender == accountEdit_) {
-        FocusEdit(pwdEdit_);
+    } else if (msg.sType == L"textchanged" && isField) {
+        // A note says what to mend; once a field changes it no longer holds.
+        if (Typed(accountEdit_, kAccountPlaceholder) != promptedAccount_ ||
+            Typed(pwdEdit_, kPasswordPlaceholder) != promptedPassword_)
+            if (dui::CControlUI* c = m_PaintManager.FindControl(L"promptCtn")) c->SetVisible(false);
     } else if (msg.sType == L"return") {
         // Enter in either field logs in as the button does.
         Login();
@@ -182,9 +197,8 @@ void CSignWnd::Notify(dui::TNotifyUI& msg) {
 dui::LRESULT CSignWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     switch (msg) {
     case win::WM_KEYDOWN:
-        if (wParam == win::VK_TAB && accountEdit_ != nullptr && m_PaintManager.GetFocus() != accountEdit_)
-            FocusEdit(accountEdit_);
-        return 0;
+        if (keys_.OnKeyDown(wParam)) return 0;
+        break;
     case win::WM_LBUTTONDOWN: {
         const win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
         for (dui::CEditUI* edit : {accountEdit_, pwdEdit_}) {
@@ -210,8 +224,8 @@ dui::LRESULT CSignWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPA
         if (wParam == 1) {
             ShowPrompt(L"没有找到该用户");
         } else if (wParam == 2) {
-            ShowPrompt(L"密码不正确");
             if (pwdEdit_ != nullptr) pwdEdit_->SetText(L"");
+            ShowPrompt(L"密码不正确");
         } else if (wParam == 3) {
             ShowPrompt(L"用户未进行验证");
         }

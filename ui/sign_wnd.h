@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/base_shadow_wnd.h"
+#include "ui/form_keys.h"
 
 namespace dui {
 class CEditUI;
@@ -44,6 +45,8 @@ private:
     void OpenSitePage(const wchar_t* path);
     void MakeWritable(dui::CEditUI* edit);
     void FocusEdit(dui::CEditUI* edit);
+    // A field's text as typed (its placeholder counts as nothing).
+    static std::wstring Typed(dui::CEditUI* edit, const wchar_t* placeholder);
 
     std::wstring layout_ = L"138";
     CBoxWnd* box_;
@@ -52,4 +55,7 @@ private:
     dui::CControlUI* host_ = nullptr;
     dui::CEditUI* accountEdit_ = nullptr;
     dui::CEditUI* pwdEdit_ = nullptr;
+    CFormKeys keys_;
+    // The note was shown for these texts: it holds until one of them changes.
+    std::wstring promptedAccount_, promptedPassword_;
 };

@@ -37,6 +37,9 @@ void CSimpleSettingWnd::InitWindow() {
         DropShadow();
     }
     brush_ = win::CreateSolidBrush(0xF4F4F4);
+    keys_.Init(&m_PaintManager,
+               {L"nameEdt", L"tagEdt", L"addrRedt", L"abstractRedt", L"addEnterBtn", L"addCancelBtn", L"openHelp"},
+               L"addCancelBtn");
 }
 
 win::RECT CSimpleSettingWnd::GetEmbedRect() const {
@@ -52,6 +55,12 @@ std::wstring CSimpleSettingWnd::FieldText(const wchar_t* name) {
     const std::wstring text = c->GetText();
     auto p = placeholders_.find(name);
     return p != placeholders_.end() && p->second == text ? std::wstring() : text;
+}
+
+std::map<std::wstring, std::wstring> CSimpleSettingWnd::FieldTexts() {
+    std::map<std::wstring, std::wstring> texts;
+    for (const auto& [name, placeholder] : placeholders_) texts[name] = FieldText(name.c_str());
+    return texts;
 }
 
 void CSimpleSettingWnd::SetName(const std::wstring& name) {
@@ -98,6 +107,7 @@ void CSimpleSettingWnd::SetImage(const std::wstring& image) {
 }
 
 void CSimpleSettingWnd::ShowNote(const std::wstring& text) {
+    noted_ = FieldTexts();
     // Measured with the panel's font while embedded, with the form's own otherwise.
     CUserSettingsWnd* panel = host_ != nullptr ? Panel() : nullptr;
     ShowBubble(m_PaintManager.FindControl(L"noteCtn"), m_PaintManager.FindControl(L"noteLbl"), text,
@@ -173,9 +183,13 @@ void CSimpleSettingWnd::Finish(bool refill) {
 }
 
 void CSimpleSettingWnd::Notify(dui::TNotifyUI& msg) {
-    if (msg.pSender == nullptr) return;
+    if (msg.pSender == nullptr || keys_.OnNotify(msg)) return;
     const std::wstring name = msg.pSender->GetName();
-    if (msg.sType == L"editsetfocus" || msg.sType == L"setfocus") {
+    if (msg.sType == L"textchanged" && placeholders_.count(name) != 0) {
+        // A note says what to mend; once a field changes it no longer holds.
+        dui::CControlUI* note = m_PaintManager.FindControl(L"noteCtn");
+        if (note != nullptr && note->IsVisible() && FieldTexts() != noted_) ShowNote(L"");
+    } else if (msg.sType == L"editsetfocus" || msg.sType == L"setfocus") {
         auto p = placeholders_.find(name);
         if (p != placeholders_.end() && msg.pSender->GetText() == p->second) {
             SetFieldTextColour(msg.pSender, kTyped);
@@ -189,18 +203,13 @@ void CSimpleSettingWnd::Notify(dui::TNotifyUI& msg) {
         } else if (name == L"openHelp") {
             OpenSitePage(app_, L"/help.html");
         }
-    } else if (msg.sType == L"shiftdown") {
-        const wchar_t* next = name == L"nameEdt" ? L"tagEdt" : name == L"tagEdt" ? L"addrRedt"
-                              : name == L"addrRedt"                              ? L"abstractRedt"
-                                                                                 : nullptr;
-        if (next != nullptr)
-            if (dui::CControlUI* c = m_PaintManager.FindControl(next)) c->SetFocus();
     } else if (msg.sType == L"return") {
         if (action_ != 0) Save();
     }
 }
 
 dui::LRESULT CSimpleSettingWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_KEYDOWN && keys_.OnKeyDown(wParam)) return 0;
     if (msg == win::WM_CTLCOLOREDIT) {
         auto dc = reinterpret_cast<win::HDC>(wParam);
         win::SetBkMode(dc, win::OPAQUE);

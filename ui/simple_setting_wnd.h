@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/base_shadow_wnd.h"
+#include "ui/form_keys.h"
 
 class CApp;
 class CUserSettingsWnd;
@@ -42,6 +43,7 @@ private:
     ~CSimpleSettingWnd() override = default;
 
     std::wstring FieldText(const wchar_t* name);
+    std::map<std::wstring, std::wstring> FieldTexts();
     void Finish(bool refill);
     // The user panel while it is still open: the box's standalone form can outlive it.
     CUserSettingsWnd* Panel() const;
@@ -55,4 +57,7 @@ private:
     dui::CControlUI* host_ = nullptr;
     std::map<std::wstring, std::wstring> placeholders_;
     win::HBRUSH brush_ = nullptr;
+    CFormKeys keys_;
+    // The fields when the note was shown: it holds until one of them changes.
+    std::map<std::wstring, std::wstring> noted_;
 };

@@ -301,6 +301,14 @@ void CTrayMenuWnd::Notify(dui::TNotifyUI& msg) {
 }
 
 dui::LRESULT CTrayMenuWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_KEYDOWN && wParam == win::VK_ESCAPE) {
+        // Escape leaves the menu without choosing: the whole chain closes, as the
+        // keyboard's menu is the top one.
+        CTrayMenuWnd* top = this;
+        while (top->parent_ != nullptr) top = top->parent_;
+        top->Close(1);
+        return 0;
+    }
     if (msg == win::WM_KILLFOCUS) {
         // The chain closes from its top menu, unless the focus only moves within the
         // chain or the pointer is over it.

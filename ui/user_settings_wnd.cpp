@@ -253,6 +253,11 @@ void CUserSettingsWnd::DeleteItem(const std::wstring& id, int viewCode, int kind
 }
 
 void CUserSettingsWnd::ShowEmbeddedWindow(int mode, int action, int row) {
+    // The sign-in form asked for again is the one open, with what was typed in it.
+    if (mode == 0x111 && sign_ != nullptr && win::IsWindow(signHwnd_) && win::IsWindowVisible(signHwnd_)) {
+        win::SetFocus(signHwnd_);
+        return;
+    }
     dui::CControlUI* adding = Find(L"addingCtn");
     if (dui::CControlUI* s = Find(L"showCtn")) s->SetVisible(false);
     if (adding != nullptr) adding->SetVisible(true);

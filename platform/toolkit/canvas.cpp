@@ -94,12 +94,13 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const FontSpec& fo
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         }
     }
-    if (font.underline) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
+    PangoAttrList* attrs = pango_attr_list_new();
+    // A line broken inside a word (a long address) shows the text as it is, with
+    // no hyphen that is not part of it.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
     return layout;
 }
 
@@ -376,6 +377,7 @@ void CCanvas::DrawMarkup(const CanvasRect& r, const MarkupText& text, uint32_t a
     std::string utf8 = ToUtf8(text.plain, &offsets);
     PangoLayout* layout = MakeLayout(cr_, utf8, font, style, r.Width());
     PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     auto add = [&](PangoAttribute* a, const MarkupSpan& s) {
         a->start_index = static_cast<guint>(offsets[s.start]);
         a->end_index = static_cast<guint>(offsets[s.end]);

@@ -37,6 +37,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == kBlinkTimer) owner->OnCaretBlink();
             return 0;
         case win::WM_KEYDOWN:
+            // Escape is the window's (a dialog closes on it), as it is for a focus
+            // without a native window: it goes on to the window the field is in.
+            if (wParam == win::VK_ESCAPE && owner->GetManager() && owner->GetManager()->GetPaintWindow())
+                return win::SendMessageW(owner->GetManager()->GetPaintWindow(), msg, wParam, lParam);
             owner->OnNativeKey(static_cast<UINT>(wParam));
             return 0;
         case win::WM_CHAR:

@@ -773,6 +773,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             CControlUI* c = FindControl(client);
             if (!c) return false;
             SendEvent(c, UIEVENT_SCROLLWHEEL, client, wParam, lParam, 0, KeyStateNow());
+            // The content moved under a pointer that stayed: what it is over now is
+            // hot, and a tooltip names that, not what scrolled away.
+            if (client.x == lastMouse_.x && client.y == lastMouse_.y) {
+                UpdateLayout();
+                UpdateHot(client, KeyStateNow());
+            }
             lRes = 0;
             return true;
         }

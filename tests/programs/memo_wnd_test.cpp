@@ -9,6 +9,7 @@
 #include "core/local_db.h"
 #include "core/thread_registry.h"
 #include "platform/toolkit/rich_edit.h"
+#include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/input.h"
 #include "query/memo_opener.h"
 #include "tests/programs/windows_test_env.h"
@@ -496,6 +497,44 @@ TEST_F(MemoTest, AMemoStoredOnAMonitorThatIsGoneComesBackOnTheNearestWorkArea) {
         EXPECT_EQ(r.top, c.restored.top);
         EXPECT_EQ(r.right, c.restored.right);
         EXPECT_EQ(r.bottom, c.restored.bottom);
+    }
+}
+
+// A memo grows with its text only down to the bottom of the work area of the
+// monitor it is on (above a tray strip there, whatever the primary monitor's
+// height); the rest of a long text scrolls in it.
+TEST_F(MemoTest, AMemoGrowsOnlyWithinItsMonitorsWorkAreaAndScrollsBeyondIt) {
+    w.t().clock().SetAutoAdvance(true);
+    // The primary monitor, and a lower one to its right with a strip at its bottom.
+    struct Monitors {
+        ~Monitors() { win::headless::ResetMonitors(); }
+    } restore;
+    win::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                {{1920, 0, 3200, 800}, {1920, 0, 3200, 768}}});
+    struct Case {
+        const char* where;
+        int left, top;
+        long workBottom;
+    } cases[] = {{"the primary monitor", 300, 155, 1040}, {"the lower monitor", 2300, 155, 768}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        CMemoWnd* memo = NewMemo();
+        win::SetWindowPos(memo->GetHWND(), nullptr, c.left, c.top, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        memo->SetText(std::wstring(5000, L'字'));
+        w.t().Pump();
+        const win::RECT r = WindowsTestEnv::RectOf(memo->GetHWND());
+        EXPECT_EQ(r.top, c.top);
+        EXPECT_EQ(r.bottom, c.workBottom);
+        dui::CScrollBarUI* bar = memo->GetEdit()->GetVerticalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->IsVisible());
+        EXPECT_GT(memo->GetEdit()->GetScrollRange().cy, 0);
+        WindowsTestEnv::Capture(std::string("memo_long_") + (c.left > 1920 ? "lower" : "primary") + ".png", r);
+        // A short text makes it small again.
+        memo->SetText(L"short");
+        w.t().Pump();
+        EXPECT_LT(WindowsTestEnv::RectOf(memo->GetHWND()).bottom, c.top + 200);
     }
 }
 

@@ -157,6 +157,40 @@ TEST(BrowserChooser, TheFirstCellChoosesRowOneAndTheChooserCloses) {
     EXPECT_EQ(owner.chosen, std::vector<int>{1});
 }
 
+// The chooser has a border of its own, and the browser in use (row 0's) is marked
+// among the browsers it offers.
+TEST(BrowserChooser, TheBrowserInUseIsMarked) {
+    WindowsTestEnv w;
+    OwnerStandIn owner;
+    ResultList rows;
+    const wchar_t* paths[] = {L"c:\\b\\two.exe", L"c:\\b\\one.exe", L"c:\\b\\two.exe", L"c:\\b\\three.exe"};
+    for (int i = 0; i < 4; ++i) rows.emplace_back(L"浏览器" + std::to_wstring(i), paths[i], L"", 0);
+    auto* chooser = new CBrowserPanelWnd(&owner);
+    chooser->Create(owner.GetChooserOwnerHwnd(), L"browsers", 0x86C80000, 0x180, 0, 0, 0, 0);
+    chooser->Fill(rows);
+    chooser->Place();
+    chooser->ShowWindow(true, true);
+    w.t().Pump();
+    dui::CPaintManagerUI* pm = chooser->GetPaintManager();
+    EXPECT_GT(pm->FindControl(L"browserCtn")->GetBorderSize(), 0);
+    std::vector<dui::CControlUI*> buttons;
+    pm->GetRoot()->FindControl(
+        [](dui::CControlUI* c, dui::LPVOID data) -> dui::CControlUI* {
+            if (std::wstring(c->GetClass()) == L"ButtonUI")
+                static_cast<std::vector<dui::CControlUI*>*>(data)->push_back(c);
+            return nullptr;
+        },
+        &buttons, dui::UIFIND_ALL);
+    ASSERT_EQ(buttons.size(), 3u);
+    for (dui::CControlUI* b : buttons) {
+        const bool marked = b->GetParent()->GetBorderSize() > 0 && b->GetParent()->GetBkColor() != 0;
+        EXPECT_EQ(marked, b->GetTag() == 2u) << b->GetTag();
+    }
+    WindowsTestEnv::Capture("browser_chooser_current.png", WindowsTestEnv::RectOf(chooser->GetHWND()));
+    win::DestroyWindow(chooser->GetHWND());
+    w.t().Pump();
+}
+
 TEST(BrowserChooser, AClickOutsideClosesItWithoutAChoice) {
     WindowsTestEnv w;
     OwnerStandIn owner;

@@ -10,12 +10,15 @@
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/ptr_array.h"
+#include "platform/toolkit/rich_edit.h"
+#include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/windows_test_env.h"
 #include "tests/support/temp_dir.h"
+#include "ui/box_openers.h"
 #include "ui/dialog_menus.h"
 #include "ui/dialog_openers.h"
 #include "ui/item_form.h"
@@ -221,6 +224,29 @@ TEST(UserPanel, TheExitWithThePanelOpenUploadsOnceBeforeTheQuitReport) {
     EXPECT_EQ(t.app().GetSettings().GetInt(L"USERSETTING_SIZE_TOP"), 45);
 }
 
+// 登录/注册 asked for again (from the tray, the panel's menu) raises the form that is
+// open, with the account already typed in it.
+TEST(UserPanel, AskingForTheSignInFormAgainKeepsTheOpenOneAsItIs) {
+    BoxTestEnv t;
+    CUserSettingsWnd* p = OpenPanel(t);
+    ASSERT_NE(p, nullptr);
+    t.box().ShowUserPanel(0x111, false, false);
+    t.Pump();
+    ASSERT_NE(p->GetSignWindow(), nullptr);
+    const win::HWND sign = p->GetSignWindow()->GetHWND();
+    dui::CControlUI* account = p->GetSignWindow()->GetPaintManager()->FindControl(L"accountEdit");
+    account->SetText(L"a@b.cn");
+    for (int again = 0; again < 2; ++again) {
+        t.box().ShowUserPanel(0x111, false, false);
+        t.Pump();
+        ASSERT_TRUE(win::IsWindow(sign)) << again;
+        EXPECT_EQ(p->GetSignWindow()->GetHWND(), sign);
+        EXPECT_EQ(p->GetSignWindow()->GetPaintManager()->FindControl(L"accountEdit")->GetText(), L"a@b.cn");
+    }
+    win::DestroyWindow(p->GetHWND());
+    t.Pump();
+}
+
 TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     BoxTestEnv t;
     CUserSettingsWnd* p = OpenPanel(t);
@@ -253,15 +279,41 @@ TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     t.Pump();
 }
 
+// An address longer than its field scrolls in it, so every line of it can be seen
+// whole rather than the last one cut off at the field's edge.
+TEST(ItemEditor, ALongAddressScrollsInItsField) {
+    BoxTestEnv t;
+    InstallDialogOpeners();
+    const std::wstring address = L"http://site.example/" + std::wstring(300, L'a') + L"/end";
+    GetBoxOpeners().itemEditor->OpenSiteEditor(&t.box(), &t.app(), nullptr, address);
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    ASSERT_EQ(found.size(), 1u);
+    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    ASSERT_NE(e, nullptr);
+    auto* field = static_cast<dui::CRichEditUI*>(e->GetPaintManager()->FindControl(L"addrRedt"));
+    ASSERT_EQ(field->GetText(), address);
+    const win::RECT box = field->GetPos();
+    EXPECT_GT(field->GetContentHeight(), box.bottom - box.top);
+    ASSERT_NE(field->GetVerticalScrollBar(), nullptr);
+    EXPECT_TRUE(field->GetVerticalScrollBar()->IsVisible());
+    EXPECT_GE(field->GetScrollRange().cy, field->GetContentHeight() - (box.bottom - box.top) - 1);
+    win::DestroyWindow(found[0]);
+    t.Pump();
+}
+
 TEST(ItemEditor, Validation) {
     BoxTestEnv t;
     CApp& app = t.app();
     const std::wstring address = L"http://x.example/?q=%1", empty, placeholder = L"地址";
+    const std::wstring percentS = L"example.com/x?q=%s", page = L"http://x.example/home";
+    const std::wstring hint = L"请在地址中用%1标出查询词的位置";
     const struct {
         const wchar_t* prompt;
         const wchar_t* ownId;
         const std::wstring* address;
-        const wchar_t* note;
+        const std::wstring note;
+        int kind = ITEM_KIND_WEB;
     } cases[] = {
         {L"", L"", &address, L"请输入引导符"},
         {L"名称/引导符", L"", &empty, L"请输入引导符"},
@@ -273,10 +325,15 @@ TEST(ItemEditor, Validation) {
         {L"newkey", L"", &placeholder, L"请输入地址"},
         {L"newkey", L"", nullptr, L""},
         {L" NewKey ", L"", &address, L""},
+        // a search address must say where the query goes
+        {L"newkey", L"", &percentS, hint},
+        {L"newkey", L"", &page, hint},
+        {L"newkey", L"", &percentS, L"", ITEM_KIND_SITE},
+        {L"newkey", L"", &page, L"", ITEM_KIND_APP},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.prompt));
-        EXPECT_EQ(CheckItemFields(&app, ITEM_KIND_WEB, c.prompt, c.ownId, c.address), c.note);
+        SCOPED_TRACE(WideToUtf8(c.prompt) + " " + (c.address ? WideToUtf8(*c.address) : "(hidden)"));
+        EXPECT_EQ(CheckItemFields(&app, c.kind, c.prompt, c.ownId, c.address), c.note);
     }
     const channel_info web = NewChannelRecord(ITEM_KIND_WEB, L"N", L" NewKey ", address, L"A");
     EXPECT_EQ(web.prompt, L"newkey");

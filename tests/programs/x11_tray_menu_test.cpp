@@ -148,4 +148,63 @@ TEST(X11TrayMenuTest, AClickOutsideTheMenuClosesItOnTheDesktopAnotherProgramAndT
     XCloseDisplay(dpy);
 }
 
+// Escape leaves the tray menu without choosing: the menu closes with its submenu,
+// also with the pointer over a row.
+TEST(TrayMenuTest, EscapeClosesTheMenuAndItsSubmenu) {
+    if (access("/usr/bin/openbox", X_OK) != 0 || access("/usr/bin/trayer", X_OK) != 0)
+        GTEST_SKIP() << "openbox and trayer (tools/install-deps) are not installed";
+    kelo_test::TestHome home;
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    Display* dpy = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window root = DefaultRootWindow(dpy);
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(dpy, root));
+    kelo_test::ChildProcess tray("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--height", "32",
+                                                     "--widthtype", "request", "--transparent", "false"});
+    ASSERT_TRUE(tray.Started());
+
+    kelo_test::KeloProcess kelo({});
+    Window icon = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true) && kelo_test::GuideStepShows(dpy, root);
+    }));
+    int iconX = 0, iconY = 0, iconSide = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        icon = kelo_test::FindByClassDeep(dpy, root, "kelo");
+        return Place(dpy, icon, &iconX, &iconY, &iconSide) && iconSide >= 16;
+    }));
+    for (bool overRows : {false, true}) {
+        SCOPED_TRACE(overRows ? "the pointer over 帮助, its submenu open" : "the pointer on the icon");
+        Window menu = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            Click(iconX + iconSide / 2, iconY + iconSide / 2, 3);
+            return WaitFor([&] { return (menu = kelo_test::FindTopLevelByClass(dpy, root, "TrayMenu", true)); }, 3);
+        }));
+        if (overRows) {
+            int menuX = 0, menuY = 0;
+            ASSERT_TRUE(Place(dpy, menu, &menuX, &menuY));
+            for (int row = 0; row <= 2; ++row)
+                ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(menuX + 60),
+                                      std::to_string(menuY + 26 * row + 13)}),
+                          0);
+            ASSERT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 2; }));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            Window f = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &f, &revert);
+            return f == menu;
+        }));
+        ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}), 0);
+        EXPECT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 0; }, 10)) << OpenMenus(dpy) << " still open";
+    }
+    EXPECT_EQ(kelo_test::KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(kelo.Wait(30), 0);
+    XCloseDisplay(dpy);
+}
+
 }  // namespace

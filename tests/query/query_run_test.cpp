@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "core/local_db.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
@@ -429,11 +430,9 @@ TEST(QueryRunTest, DownloadAddressIsStoredForTheProgram) {
     EXPECT_EQ(missing[0].text, L"APP_U_2");
 }
 
-win::LRESULT PlainProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    return win::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
+// A browser takes the address whether it runs already or not: one start per
+// query hands it over, whether the browser's windows are there or not.
+TEST(QueryRunTest, FirefoxGetsTheAddressInItsOneStart) {
     QueryTestEnv env;
     // Firefox as the browser scan records it and as the desktop names its default.
     kelo_test::MakeDirs(env.DriveC() + "/usr/lib/firefox");
@@ -442,30 +441,16 @@ TEST(QueryRunTest, FirefoxIsStartedFirstWhenItIsNotRunning) {
     size_t expected = 0;
     for (const wchar_t* firefox : {L"c:\\usr\\lib\\firefox\\firefox", L"c:/usr/lib/firefox/Firefox"}) {
         env.app().defaultBrowser = firefox;
-        RunText(env, L"bd foo");
-        std::vector<ShellCall> calls = env.shell().Calls();
-        ASSERT_EQ(calls.size(), expected + 2) << firefox;
-        EXPECT_EQ(calls[expected].file, firefox);
-        EXPECT_EQ(calls[expected].argv.size(), 1u);
-        EXPECT_EQ(calls[expected + 1].file, firefox);
-        ASSERT_EQ(calls[expected + 1].argv.size(), 2u);
-        EXPECT_EQ(calls[expected + 1].argv[1], BaiduUrl(L"foo"));
-        expected += 2;
+        for (const wchar_t* word : {L"foo", L"bar"}) {
+            RunText(env, (std::wstring(L"bd ") + word).c_str());
+            std::vector<ShellCall> calls = env.shell().Calls();
+            ASSERT_EQ(calls.size(), expected + 1) << firefox;
+            EXPECT_EQ(calls[expected].file, firefox);
+            ASSERT_EQ(calls[expected].argv.size(), 2u);
+            EXPECT_EQ(calls[expected].argv[1], BaiduUrl(word));
+            ++expected;
+        }
     }
-
-    // with its window there, the address goes to it at once
-    win::WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = L"MozillaWindowClass";
-    win::RegisterClassW(&wc);
-    win::HWND firefox = win::CreateWindowExW(0, L"MozillaWindowClass", L"Firefox", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                             nullptr, nullptr);
-    RunText(env, L"bd bar");
-    std::vector<ShellCall> calls = env.shell().Calls();
-    ASSERT_EQ(calls.size(), expected + 1);
-    ASSERT_EQ(calls[expected].argv.size(), 2u);
-    EXPECT_EQ(calls[expected].argv[1], BaiduUrl(L"bar"));
-    win::DestroyWindow(firefox);
 }
 
 // A favourites channel as the current one opens the typed text as an address,
@@ -510,13 +495,60 @@ TEST(QueryRunTest, BrowserThatCannotStartIsLogged) {
               std::string::npos);
 }
 
-TEST(QueryRunTest, NoDefaultBrowserOpensNothing) {
-    QueryTestEnv env;
-    env.app().defaultBrowser.clear();
-    EXPECT_EQ(RunText(env, L"bd foo"), RUN_RESULT_DONE);
-    EXPECT_TRUE(env.shell().Calls().empty());
-    EXPECT_NE(env.LogText().find(WideToNarrow(L"Default browser is not found in register table，returned null")),
-              std::string::npos);
+// Without a default browser the address goes to what the desktop opens addresses
+// with, then to a browser the scan found; when nothing opens it the box says so.
+TEST(QueryRunTest, WithoutADefaultBrowserTheDesktopOrAScannedBrowserOpensTheAddress) {
+    struct Case {
+        bool desktopOpener;  // xdg-open along PATH
+        bool scanned;        // the scan found a browser
+        const wchar_t* text;
+        const wchar_t* opener;  // the program that gets the address, null: none
+        std::wstring address;
+    };
+    const Case cases[] = {
+        {true, true, L"bd foo", L"xdg-open", BaiduUrl(L"foo")},
+        {true, false, L"example.com/a?b=1", L"xdg-open", L"http://example.com/a?b=1"},
+        {true, false, L"https://example.com/a", L"xdg-open", L"https://example.com/a"},
+        {false, true, L"bd foo", L"browser.exe", BaiduUrl(L"foo")},
+        {false, true, L"example.com/a", L"browser.exe", L"example.com/a"},
+        {false, false, L"bd foo", nullptr, BaiduUrl(L"foo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.text) + (c.desktopOpener ? " with xdg-open" : "") + (c.scanned ? " scanned" : ""));
+        QueryTestEnv env;
+        env.app().defaultBrowser.clear();
+        const std::string bin = env.DriveC() + "/opener-bin";
+        kelo_test::MakeDirs(bin);
+        if (c.desktopOpener) {
+            kelo_test::WriteFileBytes(bin + "/xdg-open", "#!/bin/sh\n");
+            chmod((bin + "/xdg-open").c_str(), 0755);
+        }
+        kelo_test::ScopedEnv path("PATH", bin);
+        if (c.scanned) {
+            const std::wstring paths[] = {QueryTestEnv::kBrowser};
+            const std::wstring names[] = {L"浏览器"};
+            ASSERT_TRUE(env.app().localDb->SaveBrowsers(L"", paths, names, 1));
+        }
+        EXPECT_EQ(RunText(env, c.text), RUN_RESULT_DONE);
+        std::vector<ShellCall> opened;
+        for (const ShellCall& call : env.shell().Calls())
+            if (call.result >= 32) opened.push_back(call);
+        // The notice is posted to the box.
+        win::MSG msg;
+        while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+        std::vector<RecordedMessage> told = env.box().Messages(UM_NO_BROWSER);
+        if (c.opener) {
+            ASSERT_EQ(opened.size(), 1u);
+            ASSERT_EQ(opened[0].argv.size(), 2u);
+            EXPECT_NE(opened[0].argv[0].find(c.opener), std::wstring::npos) << opened[0].argv[0];
+            EXPECT_EQ(opened[0].argv[1], c.address);
+            EXPECT_TRUE(told.empty());
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].text, c.address);
+        }
+    }
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void RecordingBox::Record(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
     m.lParam = lParam;
     if (message == UM_SET_MODE_ICON && (wParam == 1 || wParam == 2) && lParam > 0) {
         if (auto text = FindHandedText(app_, lParam)) m.text = *text;
-    } else if (message == UM_FILE_NOT_FOUND || message == UM_LAUNCHER_UNTRUSTED) {
+    } else if (message == UM_FILE_NOT_FOUND || message == UM_LAUNCHER_UNTRUSTED || message == UM_NO_BROWSER) {
         if (auto text = FindHandedText(app_, static_cast<win::LPARAM>(wParam))) m.text = *text;
     } else if (message == UM_DOWNLOAD_URL_MISSING && lParam) {
         m.text = reinterpret_cast<const wchar_t*>(lParam);

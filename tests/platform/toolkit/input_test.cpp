@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "tests/platform/toolkit/test_window.h"
@@ -155,6 +156,51 @@ TEST(InputTest, TheWheelOverAListScrollsItWhileTheFilterEditIsActive) {
     EXPECT_GT(list->GetScrollPos().cy, 0);
     EXPECT_TRUE(edit->IsEditing());  // the filter stays active
     win::DestroyWindow(panel.GetHWND());
+    Pump();
+}
+
+// Rows that each name themselves in a tooltip, in a list longer than its room.
+const wchar_t kNamedRows[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,100">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <List name="rows" header="hidden" vscrollbar="true">
+      <ListContainerElement height="30"><Label text="0" tooltip="row 0"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="1" tooltip="row 1"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="2" tooltip="row 2"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="3" tooltip="row 3"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="4" tooltip="row 4"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="5" tooltip="row 5"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="6" tooltip="row 6"/></ListContainerElement>
+    </List>
+  </VerticalLayout>
+</Window>)";
+
+// After the wheel scrolls a list under a pointer that stays, the tooltip names the
+// row now under the pointer, not the one that scrolled away.
+TEST(InputTest, AfterAScrollTheTooltipNamesTheRowUnderThePointer) {
+    win::ScopedManualClock clock;
+    TestWnd wnd(kNamedRows);
+    ASSERT_NE(wnd.Create(nullptr, L"rows", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    Pump();
+    auto* list = static_cast<CListUI*>(wnd.Find(L"rows"));
+    const win::POINT at{100 + 60, 100 + 27};  // over the first row, near its bottom
+    win::headless::MouseMove(at.x, at.y);
+    Pump();
+    clock->Advance(CPaintManagerUI::kToolTipDelay + 10);
+    Pump();
+    ASSERT_EQ(wnd.GetPaintManager()->GetShownToolTip(), L"row 0");
+    for (int notch = 0; notch < 3; ++notch) win::headless::Wheel(at.x, at.y, -120);
+    Pump();
+    ASSERT_GT(list->GetScrollPos().cy, 0);
+    clock->Advance(CPaintManagerUI::kToolTipDelay + 10);
+    Pump();
+    win::POINT client = at;
+    win::ScreenToClient(wnd.GetHWND(), &client);
+    CControlUI* under = wnd.GetPaintManager()->FindControl(client);
+    ASSERT_NE(under, nullptr);
+    EXPECT_NE(under->GetToolTip(), L"row 0");
+    EXPECT_EQ(wnd.GetPaintManager()->GetShownToolTip(), under->GetToolTip());
+    win::DestroyWindow(wnd.GetHWND());
     Pump();
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <future>
@@ -499,6 +500,41 @@ TEST(Render, EndEllipsisStaysInsideAndCaretPositionsGrow) {
     }
     EXPECT_EQ(CCanvas::HitTest(L"ab中文", font, 0), 0u);
     EXPECT_EQ(CCanvas::HitTest(L"ab中文", font, 1000), 4u);
+}
+
+
+// The longest run of dark pixels along any row of the picture.
+int LongestRowRun(const std::vector<uint32_t>& px, int width, int height) {
+    int longest = 0;
+    for (int y = 0; y < height; ++y) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = (px[y * width + x] >> 24) >= 0x80 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A long word broken over lines (an address in a narrow field) shows its own
+// characters only: no hyphen is drawn at the breaks. The word is of letters made
+// of upright strokes, so a row of ink wider than a stroke can only be a hyphen.
+TEST(Render, AWordBrokenOverLinesGetsNoHyphens) {
+    const int W = 160, H = 400;
+    for (const wchar_t* face : {L"微软雅黑", L"Arial"}) {
+        std::vector<uint32_t> px(W * H, 0);
+        const FontSpec font{face, 28, false, false, false};
+        const std::wstring word(120, L'l');
+        int h = 0;
+        CCanvas::MeasureText(word, font, kTextWordBreak, W, nullptr, &h);
+        EXPECT_GT(h, 100) << "the word is broken over several lines";
+        {
+            CCanvas canvas(px.data(), W, H, false);
+            canvas.DrawText({0, 0, W, H}, word, 0xFF000000, font, kTextWordBreak);
+        }
+        EXPECT_GT(InkedPixels(px), 100);
+        EXPECT_LE(LongestRowRun(px, W, H), 4) << (face[0] == L'A' ? "Arial" : "the layouts' face");
+    }
 }
 
 }  // namespace
