@@ -51,7 +51,8 @@ size_t Depth(const std::wstring& entry) {
 
 // The uninstaller writes no log of its own; what it keeps goes to the per-user
 // log folder when that is still there, and to the standard error stream.
-void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kept, const wchar_t* why) {
+void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kept, const wchar_t* why,
+                bool failure = false) {
     if (kept.empty()) return;
     wchar_t appData[win::MAX_PATH] = {};
     const bool logFolder = win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, FALSE) &&
@@ -61,7 +62,8 @@ void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kep
     for (const std::wstring& entry : kept) {
         const std::wstring path = Native(folder, entry);
         std::fprintf(stderr, "uninstall: %s%s\n", win::PathToUtf8(why).c_str(), win::ToLinuxPathExact(path).c_str());
-        if (logFolder) LogInfo((why + path).c_str());
+        if (logFolder && failure) LogError((why + path).c_str());
+        else if (logFolder) LogInfo((why + path).c_str());
     }
     if (logFolder) {
         CloseLogFile();
@@ -311,7 +313,7 @@ RemovalOutcome RemoveInstallation(const std::wstring& ownPath) {
     ReportKept(folder, outcome.kept, L"卸载时保留了不属于安装的文件: ");
     if (!outcome.stayed.empty()) {
         const std::wstring why = L"卸载时无法删除(" + RemovalFailureText(outcome.error) + L"): ";
-        ReportKept(folder, outcome.stayed, why.c_str());
+        ReportKept(folder, outcome.stayed, why.c_str(), true);
     }
     return outcome;
 }
