@@ -1,15 +1,14 @@
 #include "core/autostart.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/program_names.h"
 #include "core/registry_key.h"
 #include "platform/win32/module.h"
-#include "platform/win32/paths.h"
+#include "platform/win32/error.h"
+#include "platform/win32/file_identity.h"
+#include "platform/win32/files.h"
 #include "platform/win32/shell.h"
 
 namespace {
@@ -53,17 +52,18 @@ void RemoveAutoStart() {
 bool IsProgramIn(const std::wstring& path, const std::wstring& folder) {
     const std::vector<std::wstring> args = win::SplitCommandLine(path);
     if (args.empty() || args[0].empty() || folder.empty()) return false;
-    const std::string program = win::ToLinuxPathExact(args[0]);
-    const std::string in = win::ToLinuxPathExact(folder);
-    const size_t slash = program.find_last_of('/');
-    if (in.empty() || slash == std::string::npos || slash + 1 == program.size()) return false;
-    struct stat st;
+    const std::wstring& program = args[0];
+    const size_t slash = program.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 == program.size()) return false;
     // What starts no program at all is no other installation's.
-    if (lstat(program.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (win::GetFileAttributesW(program.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+        const win::DWORD why = win::GetLastError();
+        return why == win::ERROR_FILE_NOT_FOUND || why == win::ERROR_PATH_NOT_FOUND;
+    }
     // The same folder by another spelling (a linked folder on the way) is the same folder.
-    struct stat holder, wanted;
-    return stat(program.substr(0, slash == 0 ? 1 : slash).c_str(), &holder) == 0 && stat(in.c_str(), &wanted) == 0 &&
-           holder.st_dev == wanted.st_dev && holder.st_ino == wanted.st_ino;
+    win::FileIdentity holder, wanted;
+    return win::GetFileIdentity(program.substr(0, slash == 0 ? 1 : slash).c_str(), &holder) &&
+           win::GetFileIdentity(folder.c_str(), &wanted) && holder == wanted;
 }
 
 void RemoveAutoStartOf(const std::wstring& programFolder) {

@@ -6,6 +6,7 @@
 #include "installer/invitation_wnd.h"
 #include "installer/progress_wnd.h"
 #include "installer/unpack.h"
+#include "platform/win32/paths.h"
 #include "installer/window_group.h"
 #include "installer/window_keeper.h"
 #include "platform/toolkit/button.h"
@@ -109,6 +110,15 @@ void CInstallerChoiceWnd::StartInstall() {
     // paths) names the folder: one relative to where the installer runs is none.
     if (!IsRootedFolder(folder) || win::_waccess_s(folder.c_str(), 0) != 0) {
         win::MessageBoxW(GetHWND(), L"输入安装地址无效，请重新选择输入", L"错误", win::MB_OK);
+        return;
+    }
+    // kelo and its uninstaller find nothing of theirs on a path longer than the
+    // system's usual limit: such a folder is refused before anything is written.
+    if (!ProgramPathsFit(folder)) {
+        const std::wstring text = L"安装路径过长, 请选择不超过" + std::to_wstring(LongestProgramFolder()) +
+                                  L"个字符的文件夹";
+        LogError((text + L": " + win::ShownPath(folder)).c_str());
+        win::MessageBoxW(GetHWND(), text.c_str(), L"错误", win::MB_OK);
         return;
     }
     if (group) group->members.clear();

@@ -447,6 +447,43 @@ void SetExtractedFileCheck(std::function<bool(const std::wstring& path)> check) 
     g_check = std::move(check);
 }
 
+size_t LongestProgramFolder() {
+    size_t longest = std::wstring(kProductFolder).size() + 1 + std::wstring(kInstallManifestName).size();
+    const Resource program = FindPayload(201, L"ZIP");
+    if (program.data) {
+        MemoryArchive memory{static_cast<const unsigned char*>(program.data), program.size, 0};
+        zlib_filefunc64_def funcs{};
+        funcs.zopen64_file = MemOpen;
+        funcs.zread_file = MemRead;
+        funcs.zwrite_file = MemWrite;
+        funcs.ztell64_file = MemTell;
+        funcs.zseek64_file = MemSeek;
+        funcs.zclose_file = MemClose;
+        funcs.zerror_file = MemError;
+        funcs.opaque = &memory;
+        if (unzFile zip = unzOpen2_64("payload", &funcs)) {
+            for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip)) {
+                char rawName[1024] = {};
+                unz_file_info64 info{};
+                if (unzGetCurrentFileInfo64(zip, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+                longest = std::max(longest, win::PathFromUtf8(rawName).size());
+            }
+            unzClose(zip);
+        }
+    }
+    // The path kelo is given for itself, and every path it builds from it, ends
+    // below MAX_PATH.
+    const size_t room = static_cast<size_t>(win::MAX_PATH) - 1;
+    return room > longest + 1 ? room - longest - 1 : 0;
+}
+
+bool ProgramPathsFit(const std::wstring& installFolder) {
+    // The form the programs see their own folder in.
+    std::wstring folder = win::ToWindowsPath(win::ToLinuxPath(installFolder));
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return folder.size() <= LongestProgramFolder();
+}
+
 void SetExtractedWriteCheck(std::function<win::DWORD(const std::wstring& path)> check) {
     std::lock_guard<std::mutex> guard(g_checkMutex);
     g_writeCheck = std::move(check);

@@ -55,6 +55,13 @@ bool IsSafeEntryName(const std::wstring& name);
 // that are links or devices are refused. UNZIP_OK after a complete run.
 int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t size, UnpackRecord* record = nullptr);
 
+// The longest install folder (characters, in the form the programs see it) below
+// which every file of the program archive, and every path kelo builds from its
+// own, stays shorter than MAX_PATH.
+size_t LongestProgramFolder();
+// Whether installFolder is no longer than that.
+bool ProgramPathsFit(const std::wstring& installFolder);
+
 // The unpacking thread's work: every archive and file; the context's state and
 // failure text tell how it ended.
 unsigned InstallThreadProc(InstallContext* context);

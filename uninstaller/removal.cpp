@@ -1,9 +1,5 @@
 #include "uninstaller/removal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include "core/log.h"
 #include "core/program_names.h"
 #include "core/registry_key.h"
+#include "platform/win32/file_tree.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/paths.h"
@@ -51,7 +48,8 @@ size_t Depth(const std::wstring& entry) {
 
 // The uninstaller writes no log of its own; what it keeps goes to the per-user
 // log folder when that is still there, and to the standard error stream.
-void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kept, const wchar_t* why) {
+void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kept, const wchar_t* why,
+                bool failure = false) {
     if (kept.empty()) return;
     wchar_t appData[win::MAX_PATH] = {};
     const bool logFolder = win::SHGetSpecialFolderPathW(nullptr, appData, win::CSIDL_APPDATA, FALSE) &&
@@ -61,7 +59,8 @@ void ReportKept(const std::wstring& folder, const std::vector<std::wstring>& kep
     for (const std::wstring& entry : kept) {
         const std::wstring path = Native(folder, entry);
         std::fprintf(stderr, "uninstall: %s%s\n", win::PathToUtf8(why).c_str(), win::ToLinuxPathExact(path).c_str());
-        if (logFolder) LogInfo((why + win::ShownPath(path)).c_str());
+        if (logFolder && failure) LogError((why + win::ShownPath(path)).c_str());
+        else if (logFolder) LogInfo((why + win::ShownPath(path)).c_str());
     }
     if (logFolder) {
         CloseLogFile();
@@ -78,42 +77,16 @@ bool IsLink(win::DWORD attributes) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::vector<std::string> SplitEntry(const std::wstring& entry) {
-    std::vector<std::string> names;
-    const std::string utf8 = win::PathToUtf8(entry);
-    for (size_t start = 0; start < utf8.size();) {
-        size_t end = utf8.find('/', start);
-        if (end == std::string::npos) end = utf8.size();
-        if (end > start) names.push_back(utf8.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
-// The folder that holds the last name of names, opened name by name from rootFd
-// without following a link; -1 when one on the way is no folder of its own. A
-// folder swapped for a link at any time is never entered.
-int OpenHolder(int rootFd, const std::vector<std::string>& names) {
-    int fd = dup(rootFd);
-    for (size_t i = 0; fd >= 0 && i + 1 < names.size(); ++i) {
-        const int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(fd);
-        fd = next;
-    }
-    return fd;
-}
-
 // Whether an errno of a removal says the thing is still there for a reason of
 // the system's (no right, a read-only file system), not because it is gone or
 // holds the user's files.
 bool IsFailure(int err) { return err != 0 && err != ENOENT && err != ENOTEMPTY && err != EEXIST && err != ENOTDIR; }
 
-// Removes the entries found below the folder open as rootFd as they are named:
-// regular files, then each folder (the deepest first) when nothing is left in
-// it; links stay. Every name is reached by descriptors from rootFd. What could
-// not be removed goes to failed, with the first errno in error.
-void RemoveEntries(int rootFd, const std::vector<std::wstring>& entries, std::vector<std::wstring>& failed,
-                   int& error) {
+// Removes the entries found below the held folder as they are named: regular
+// files, then each folder (the deepest first) when nothing is left in it; links
+// stay. What could not be removed goes to failed, with the first errno in error.
+void RemoveEntries(const win::HeldFolder& root, const std::vector<std::wstring>& entries,
+                   std::vector<std::wstring>& failed, int& error) {
     auto failure = [&](const std::wstring& entry, int err) {
         if (!IsFailure(err)) return;
         failed.push_back(entry);
@@ -122,31 +95,12 @@ void RemoveEntries(int rootFd, const std::vector<std::wstring>& entries, std::ve
     std::vector<std::wstring> folders;
     for (const std::wstring& entry : entries) {
         if (entry == L"./") continue;
-        if (entry.back() == L'/') {
-            folders.push_back(entry);
-            continue;
-        }
-        const std::vector<std::string> names = SplitEntry(entry);
-        if (names.empty()) continue;
-        const int holder = OpenHolder(rootFd, names);
-        if (holder < 0) continue;
-        struct stat st;
-        if (fstatat(holder, names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            unlinkat(holder, names.back().c_str(), 0) != 0)
-            failure(entry, errno);
-        close(holder);
+        if (entry.back() == L'/') folders.push_back(entry);
+        else failure(entry, root.RemoveFile(entry));
     }
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
-    for (const std::wstring& entry : folders) {
-        const std::vector<std::string> names = SplitEntry(entry);
-        if (names.empty()) continue;
-        const int holder = OpenHolder(rootFd, names);
-        if (holder < 0) continue;
-        // A link in the folder's place is no folder: the removal refuses it.
-        if (unlinkat(holder, names.back().c_str(), AT_REMOVEDIR) != 0) failure(entry, errno);
-        close(holder);
-    }
+    for (const std::wstring& entry : folders) failure(entry, root.RemoveFolder(entry));
 }
 
 bool Names(const std::vector<std::wstring>& entries, const wchar_t* name) {
@@ -264,24 +218,17 @@ RemovalOutcome RemoveInstallation(const std::wstring& ownPath) {
         entries = shipped;
     }
     entries.push_back(kInstallManifestName);
-    const std::string linuxFolder = win::ToLinuxPathExact(folder);
-    const int rootFd = open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (rootFd < 0) {
-        outcome.error = errno;
-        return outcome;
-    }
     std::vector<std::wstring> failed;
-    RemoveEntries(rootFd, entries, failed, outcome.error);
-    close(rootFd);
+    {
+        const win::HeldFolder root(folder);
+        if (root.Error() != 0) {
+            outcome.error = root.Error();
+            return outcome;
+        }
+        RemoveEntries(root, entries, failed, outcome.error);
+    }
     if (Names(entries, L"./") && ListFolderEntries(folder).empty()) {
-        const size_t cut = linuxFolder.find_last_of('/');
-        const std::string holder = cut == 0 ? "/" : linuxFolder.substr(0, cut);
-        const int holderFd = open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int err = holderFd < 0 ? errno
-                                     : (unlinkat(holderFd, linuxFolder.substr(cut + 1).c_str(), AT_REMOVEDIR) == 0
-                                            ? 0
-                                            : errno);
-        if (holderFd >= 0) close(holderFd);
+        const int err = win::RemoveEmptyFolder(folder);
         if (IsFailure(err)) {
             outcome.stayed.push_back(L"./");
             if (outcome.error == 0) outcome.error = err;
@@ -311,7 +258,7 @@ RemovalOutcome RemoveInstallation(const std::wstring& ownPath) {
     ReportKept(folder, outcome.kept, L"卸载时保留了不属于安装的文件: ");
     if (!outcome.stayed.empty()) {
         const std::wstring why = L"卸载时无法删除(" + RemovalFailureText(outcome.error) + L"): ";
-        ReportKept(folder, outcome.stayed, why.c_str());
+        ReportKept(folder, outcome.stayed, why.c_str(), true);
     }
     return outcome;
 }

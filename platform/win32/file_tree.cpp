@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/win32/paths.h"
+
 namespace win {
 
 int RemoveTreeAt(int parentFd, const std::string& name) {
@@ -62,6 +64,88 @@ int RemoveLinuxTree(const std::string& path) {
     if (parent < 0) return errno;
     const int err = RemoveTreeAt(parent, name);
     close(parent);
+    return err;
+}
+
+}  // namespace win
+
+namespace win {
+
+namespace {
+
+std::vector<std::string> Names(const std::wstring& relative) {
+    std::vector<std::string> names;
+    const std::string utf8 = PathToUtf8(relative);
+    for (size_t start = 0; start < utf8.size();) {
+        size_t end = utf8.find('/', start);
+        if (end == std::string::npos) end = utf8.size();
+        if (end > start) names.push_back(utf8.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// Nothing of the kind asked for is there: a name on the way is missing, a link or a file.
+int Unreachable(int err) { return err == ENOENT || err == ELOOP || err == ENOTDIR ? ENOENT : err; }
+
+}  // namespace
+
+HeldFolder::HeldFolder(const std::wstring& folder) {
+    const std::string path = ToLinuxPathExact(folder);
+    fd_ = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) error_ = path.empty() ? ENOENT : errno;
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int HeldFolder::OpenHolder(const std::vector<std::string>& names) const {
+    int fd = dup(fd_);
+    for (size_t i = 0; fd >= 0 && i + 1 < names.size(); ++i) {
+        const int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        close(fd);
+        fd = next;
+        errno = err;
+    }
+    return fd;
+}
+
+int HeldFolder::RemoveFile(const std::wstring& relative) const {
+    const std::vector<std::string> names = Names(relative);
+    if (fd_ < 0 || names.empty()) return fd_ < 0 ? error_ : ENOENT;
+    const int holder = OpenHolder(names);
+    if (holder < 0) return Unreachable(errno);
+    struct stat st;
+    int err = 0;
+    if (fstatat(holder, names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) err = Unreachable(errno);
+    else if (!S_ISREG(st.st_mode)) err = ENOENT;
+    else if (unlinkat(holder, names.back().c_str(), 0) != 0) err = errno;
+    close(holder);
+    return err;
+}
+
+int HeldFolder::RemoveFolder(const std::wstring& relative) const {
+    const std::vector<std::string> names = Names(relative);
+    if (fd_ < 0 || names.empty()) return fd_ < 0 ? error_ : ENOENT;
+    const int holder = OpenHolder(names);
+    if (holder < 0) return Unreachable(errno);
+    // A link in the folder's place is no folder: the removal refuses it.
+    const int err = unlinkat(holder, names.back().c_str(), AT_REMOVEDIR) == 0 ? 0 : Unreachable(errno);
+    close(holder);
+    return err;
+}
+
+int RemoveEmptyFolder(const std::wstring& folder) {
+    std::string path = ToLinuxPathExact(folder);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t cut = path.find_last_of('/');
+    if (path.empty() || cut == std::string::npos || cut + 1 == path.size()) return EINVAL;
+    const int holder = open(cut == 0 ? "/" : path.substr(0, cut).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (holder < 0) return Unreachable(errno);
+    const int err = unlinkat(holder, path.substr(cut + 1).c_str(), AT_REMOVEDIR) == 0 ? 0 : Unreachable(errno);
+    close(holder);
     return err;
 }
 

@@ -20,6 +20,7 @@
 #include "installer/installer_main.h"
 #include "installer/option_wnds.h"
 #include "installer/progress.h"
+#include "installer/unpack.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
@@ -315,12 +316,26 @@ TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChoo
     EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
     EXPECT_FALSE(kelo_test::FileExists(home.Home() + "/relapps/Tarnel"));
 
+    // The long folder is taken by the bar but refused for the install: the
+    // programs would find nothing of theirs below it. Nothing is written.
+    ASSERT_TRUE(TypeIntoPathEdit(win::PathFromUtf8(shown)));
+    ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
+    ASSERT_TRUE(boxes.WaitForAnswered(2));
+    EXPECT_EQ(boxes.Shown()[1].text.find(L"安装路径过长"), 0u) << win::PathToUtf8(boxes.Shown()[1].text);
+    EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
+    EXPECT_FALSE(kelo_test::FileExists(longFolder + "/Tarnel"));
+    // One of the longest taken is installed from.
+    EXPECT_TRUE(ProgramPathsFit(win::ToWindowsPath(home.Home()) + L"\\" +
+                                std::wstring(LongestProgramFolder() - win::ToWindowsPath(home.Home()).size() - 1, L'a')));
+    EXPECT_FALSE(ProgramPathsFit(win::ToWindowsPath(home.Home()) + L"\\" +
+                                 std::wstring(LongestProgramFolder() - win::ToWindowsPath(home.Home()).size(), L'a')));
+
     ASSERT_TRUE(ClickControl(L"XMLwnd", L"invitation"));
     ASSERT_TRUE(WaitFor([] { return FindInstallerWindow(L"Tray") != nullptr; }));
     ASSERT_TRUE(ClickControl(L"Tray", L"closebtn"));
     ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
     runner.join();
-    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(InstallerRunTest, ALogFolderThatCannotBeMadeIsShownAndTheRunGoesOn) {

@@ -254,15 +254,21 @@ TEST(UninstallRemoval, AFolderSwappedForALinkWhileTheRemovalRunsIsNeverFollowed)
     const std::string h = home.Home();
     const std::string folder = h + "/.local/opt/Tarnel";
     const std::string outside = h + "/Documents/box";
+    // The shipped pictures of one folder, which the list may name.
+    std::vector<std::string> pictures;
+    for (const std::wstring& entry : uninstall::PayloadEntries())
+        if (entry.compare(0, 9, L"skin/box/") == 0 && entry.size() > 9 && entry.back() != L'/')
+            pictures.push_back(win::PathToUtf8(entry.substr(9)));
+    ASSERT_GE(pictures.size(), 5u);
     std::vector<std::string> installed = {"kelo", "uninstall", "skin/", "skin/box/"};
-    for (int i = 0; i < 40; ++i) installed.push_back("skin/box/p" + std::to_string(i) + ".png");
+    for (const std::string& p : pictures) installed.push_back("skin/box/" + p);
     for (int round = 0; round < 60 && !testing::Test::HasFailure(); ++round) {
         LayOut(folder, installed);
         std::vector<std::wstring> lines = Wide(installed);
         lines.insert(lines.begin(), L"./");
         ASSERT_TRUE(WriteInstallManifest(win::ToWindowsPath(folder), lines));
         kelo_test::MakeDirs(outside);
-        for (int i = 0; i < 40; ++i) Make(outside + "/p" + std::to_string(i) + ".png");
+        for (const std::string& p : pictures) Make(outside + "/" + p);
         std::atomic<bool> stop{false};
         std::thread swapper([&] {
             const std::string box = folder + "/skin/box", real = folder + "/skin/box.real";
@@ -276,7 +282,7 @@ TEST(UninstallRemoval, AFolderSwappedForALinkWhileTheRemovalRunsIsNeverFollowed)
         uninstall::RemoveProgramFolder(win::ToWindowsPath(folder + "/uninstall"));
         stop = true;
         swapper.join();
-        for (int i = 0; i < 40; ++i) EXPECT_TRUE(Exists(outside + "/p" + std::to_string(i) + ".png")) << round << " " << i;
+        for (const std::string& p : pictures) EXPECT_TRUE(Exists(outside + "/" + p)) << round << " " << p;
     }
 }
 
