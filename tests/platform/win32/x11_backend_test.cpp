@@ -1269,10 +1269,12 @@ TEST_F(X11BackendTest, TheModelsOrderFollowsTheWindowManagersRestacking) {
         SetForegroundWindow(about);
         ::Window xa = 0;
         ASSERT_TRUE(PumpUntil([&] { return (xa = FindByTitle(peer, root, "about")) != 0; }));
+        // The window manager may show a new frame under the others for a moment
+        // before it raises it: the model follows it there and back.
         ASSERT_TRUE(PumpUntil([&] {
-            return StackIndex(peer, root, xa) > StackIndex(peer, root, xs) && PixelAt(peer, root, 400, 225) == 0xDC1E28;
+            return StackIndex(peer, root, xa) > StackIndex(peer, root, xs) &&
+                   PixelAt(peer, root, 400, 225) == 0xDC1E28 && OverInModel(about, settings);
         }));
-        ASSERT_TRUE(OverInModel(about, settings));
         ASSERT_EQ(WindowFromPoint(POINT{400, 225}), about);
 
         switch (how) {
@@ -1283,7 +1285,11 @@ TEST_F(X11BackendTest, TheModelsOrderFollowsTheWindowManagersRestacking) {
         EXPECT_TRUE(PumpUntil([&] {
             return StackIndex(peer, root, xs) > StackIndex(peer, root, xa) && PixelAt(peer, root, 400, 225) == 0xFFFFFF;
         })) << std::hex << PixelAt(peer, root, 400, 225);
-        EXPECT_TRUE(PumpUntil([&] { return OverInModel(settings, about); }));
+        // Activated, it is active in the model too before anything else happens;
+        // restacked by a pager, the keyboard stays where it was.
+        EXPECT_TRUE(PumpUntil([&] {
+            return OverInModel(settings, about) && GetActiveWindow() == (how == kActivated ? settings : about);
+        }));
         EXPECT_EQ(WindowFromPoint(POINT{400, 225}), settings);
 
         // The one under shows a new picture: it stays under.
