@@ -54,7 +54,15 @@ public:
         const Key key{path, kind == Kind::Svg ? size : 0};
         const Identity identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
         std::shared_ptr<const Decoded> kept = Find(key, identity);
-        if (!kept) kept = Keep(key, Decode(path, kind, size, identity));
+        if (!kept) {
+            // One picture is decoded at a time: rows of several searches ask at once,
+            // and the decoders' own caches (the display's colour names, the SVG
+            // library's state) are not theirs to share. Whoever waited finds the
+            // picture another thread has just decoded.
+            std::lock_guard<std::mutex> one(decoding_);
+            kept = Find(key, identity);
+            if (!kept) kept = Keep(key, Decode(path, kind, size, identity));
+        }
         if (kept->refused) return nullptr;
         return CreateIconFromPixels(kept->width, kept->height, kept->pixels.data());
     }
@@ -117,6 +125,7 @@ private:
         return decoded;
     }
 
+    std::mutex decoding_;  // taken before mutex_, never after it
     std::mutex mutex_;
     std::map<Key, Entry> kept_;
     std::list<Key> order_;  // most recently shown first
