@@ -59,11 +59,10 @@ long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
 
-// Waits ms, or less when the worker is asked to stop (the program's exit, which
-// saves every memo itself); false then. Slept in short steps towards a fixed end,
+// Waits until the clock reaches end, or less when the worker is asked to stop (the
+// program's exit, which saves every memo itself); false then. Slept in short steps,
 // so that the ask is seen within a step.
-bool PauseUnlessStopped(win::DWORD ms) {
-    const std::uint64_t end = win::ClockNowMs() + ms;
+bool PauseUntilUnlessStopped(std::uint64_t end) {
     for (;;) {
         if (win::ThreadStopRequested()) return false;
         const std::uint64_t now = win::ClockNowMs();
@@ -72,23 +71,27 @@ bool PauseUnlessStopped(win::DWORD ms) {
     }
 }
 
-// Waits out the delays; a later event of the same kind on the same memo ends the wait
-// without a save. The counter is the memo's own (memo objects live until the process
-// ends), so typing into another memo never cancels this one's save.
+// Waits out the delays, counted from the event itself (a worker that gets to run late
+// on a busy machine saves no later for it); a later event of the same kind on the same
+// memo ends the wait without a save. The counter is the memo's own (memo objects live
+// until the process ends), so typing into another memo never cancels this one's save.
 win::DWORD SaveWorker(void* param, bool typing) {
     auto* record = static_cast<ThreadRecord*>(param);
     CThreadRegistry& registry = record->app->GetThreadRegistry();
     const win::DWORD self = win::GetCurrentThreadId();
     const long stamp = StampOf(registry, self);
     const auto* counter = static_cast<const std::atomic<long>*>(registry.GetParam(PARAMS_BORROWED, self, L"counter"));
-    bool save = counter != nullptr && PauseUnlessStopped(kMoveDelay);
+    const auto at = static_cast<std::uint64_t>(
+        reinterpret_cast<std::uintptr_t>(registry.GetParam(PARAMS_BORROWED, self, L"at")));
+    bool save = counter != nullptr && PauseUntilUnlessStopped(at + kMoveDelay);
     if (save && counter->load() != stamp) save = false;
     if (save && typing) {
-        if (!PauseUnlessStopped(kTypingPause) || counter->load() != stamp) save = false;
+        if (!PauseUntilUnlessStopped(at + kMoveDelay + kTypingPause) || counter->load() != stamp) save = false;
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));
-        if (win::IsWindow(memo)) win::PostMessageW(memo, kMemoSaveNow, 0, 0);
+        if (win::IsWindow(memo))
+            win::PostMessageW(memo, kMemoSaveNow, typing ? 1 : 0, static_cast<win::LPARAM>(stamp));
     }
     registry.RemoveTask(self);
     return 0;
@@ -184,6 +187,7 @@ void CMemoWnd::StartSave(bool typing) {
     CApp* app = manager_->GetApp();
     std::atomic<long>& counter = typing ? typingCounter_ : moveCounter_;
     const long stamp = ++counter;
+    const std::uint64_t at = win::ClockNowMs();
     auto* record = new ThreadRecord;
     record->app = app;
     record->terminateFlag = typing ? 0 : 1;
@@ -194,21 +198,27 @@ void CMemoWnd::StartSave(bool typing) {
         registry.SetParam(PARAMS_BORROWED, id, L"data", self, 0);
         registry.SetParam(PARAMS_BORROWED, id, L"counter", &counter, 0);
         registry.SetParam(PARAMS_BORROWED, id, L"stamp", reinterpret_cast<void*>(static_cast<std::intptr_t>(stamp)), 0);
+        registry.SetParam(PARAMS_BORROWED, id, L"at", reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), 0);
     });
 }
 
-void CMemoWnd::SaveNow() {
+void CMemoWnd::SaveNow(bool typing, long stamp) {
     if (closed_ || manager_ == nullptr) return;
     CLocalDb* db = UserDb(manager_->GetApp());
     if (db == nullptr) return;
     const MemoRecord r = Record();
-    db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set);
+    if (!db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set)) return;
+    (typing ? typingSaved_ : moveSaved_) = stamp;
+}
+
+bool CMemoWnd::SavePending() const {
+    return moveCounter_.load() != moveSaved_ || typingCounter_.load() != typingSaved_;
 }
 
 dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     switch (msg) {
         case kMemoSaveNow:
-            SaveNow();
+            SaveNow(wParam != 0, static_cast<long>(lParam));
             return 0;
         case win::WM_MOVE:
         case win::WM_SIZE:

@@ -55,6 +55,9 @@ public:
     void KeepStoredSize() { keepStoredSize_ = true; }
     // While a stored memo is put back, its moves and its text start no save.
     void SetRestoring(bool restoring) { restoring_ = restoring; }
+    // The last move or change of text is not written yet: its save is still to come
+    // (or, once the exit stopped the save, left to the exit's own writing).
+    bool SavePending() const;
     // The keyboard goes to this memo's text.
     void TakeKeyboard();
 
@@ -64,7 +67,8 @@ public:
 private:
     ~CMemoWnd() override = default;
     void StartSave(bool typing);
-    void SaveNow();
+    // Written for the event of that kind with that stamp.
+    void SaveNow(bool typing, long stamp);
 
     std::wstring layout_;
     CMemoManager* manager_;
@@ -81,6 +85,9 @@ private:
     // event of its kind on this memo saves it.
     std::atomic<long> moveCounter_{0};
     std::atomic<long> typingCounter_{0};
+    // The stamps of the last events written (on the window's thread).
+    long moveSaved_ = 0;
+    long typingSaved_ = 0;
 };
 
 class CMemoManager {
