@@ -90,8 +90,7 @@ win::DWORD SaveWorker(void* param, bool typing) {
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));
-        if (win::IsWindow(memo))
-            win::PostMessageW(memo, kMemoSaveNow, typing ? 1 : 0, static_cast<win::LPARAM>(stamp));
+        if (win::IsWindow(memo)) win::PostMessageW(memo, kMemoSaveNow, 0, 0);
     }
     registry.RemoveTask(self);
     return 0;
@@ -202,23 +201,26 @@ void CMemoWnd::StartSave(bool typing) {
     });
 }
 
-void CMemoWnd::SaveNow(bool typing, long stamp) {
+void CMemoWnd::SaveNow() {
     if (closed_ || manager_ == nullptr) return;
     CLocalDb* db = UserDb(manager_->GetApp());
     if (db == nullptr) return;
     const MemoRecord r = Record();
+    // The row holds the window as it is now, so every move and change so far is in it.
+    const long moves = moveCounter_.load(), changes = typingCounter_.load();
     if (!db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set)) return;
-    (typing ? typingSaved_ : moveSaved_) = stamp;
+    movesWritten_ = moves;
+    changesWritten_ = changes;
 }
 
 bool CMemoWnd::SavePending() const {
-    return moveCounter_.load() != moveSaved_ || typingCounter_.load() != typingSaved_;
+    return moveCounter_.load() != movesWritten_ || typingCounter_.load() != changesWritten_;
 }
 
 dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
     switch (msg) {
         case kMemoSaveNow:
-            SaveNow(wParam != 0, static_cast<long>(lParam));
+            SaveNow();
             return 0;
         case win::WM_MOVE:
         case win::WM_SIZE:
