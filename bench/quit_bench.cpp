@@ -22,9 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_peer_settings.h"
 #include "bench/bench_process.h"
-#include "core/key_value_file.h"
-#include "platform/win32/paths.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
@@ -34,25 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 std::string kKelo = KELO_BINARY_DIR "/bin/kelo";
-
-// The shipped settings with every web service at the peer, as the user's own
-// settings file (which kelo takes before the program folder's).
-bool WriteUserSettings(const kelo_test::TestHome& home, const std::wstring& peer) {
-    CKeyValueFile shipped(win::ToWindowsPath(KELO_BINARY_DIR "/bin/default.zq"), true);
-    CKeyValueFile user;
-    for (const auto& [key, value] : shipped.Entries()) user.Set(key, value);
-    for (const wchar_t* key : {L"SUGGEST_TAOBAO_HOST", L"SUGGEST_BAIDU_HOST", L"SUGGEST_ZHIHU_HOST",
-                               L"SUGGEST_MUSIC_HOST", L"TRANSLATE_HOST", L"API_STORE_HOST", L"SERVER_ADDRESS"})
-        user.Set(key, peer);
-    user.Set(L"PUBLIC_ADDRESS_PAGE", peer + L"/ic.asp");
-    user.Set(L"WEB_SHORT_CURRENT", L"WS_S_3");  // web suggestions
-    user.Set(L"AUTO_START", L"false");
-    user.Set(L"AUTO_UPDATE", L"false");
-    user.Set(L"FIRST_PROMPT", L"255");  // no guide
-    const std::string folder = home.ConfigHome() + "/Tarnel/user";
-    if (std::system(("mkdir -p '" + folder + "'").c_str()) != 0) return false;
-    return user.Save(win::ToWindowsPath(folder + "/default.zq"));
-}
 
 class Keyboard {
 public:
@@ -142,7 +122,7 @@ int main(int argc, char** argv) {
     peers::MakerPeer peer;
     kelo_test::Xvfb xvfb;
     Display* dpy = xvfb.Started() ? XOpenDisplay(xvfb.Name().c_str()) : nullptr;
-    if (!dpy || !peer.Running() || !WriteUserSettings(home, peer.WideOrigin())) {
+    if (!dpy || !peer.Running() || !WritePeerSettings(home, peer.WideOrigin(), false)) {
         std::printf("no Xvfb, peer or settings: nothing measured\n");
         return 1;
     }

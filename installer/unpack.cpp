@@ -82,6 +82,20 @@ long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
 int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 
+// The archive read from memory, which must outlive it; null when it is none.
+unzFile OpenMemoryArchive(MemoryArchive* memory) {
+    zlib_filefunc64_def funcs{};
+    funcs.zopen64_file = MemOpen;
+    funcs.zread_file = MemRead;
+    funcs.zwrite_file = MemWrite;
+    funcs.ztell64_file = MemTell;
+    funcs.zseek64_file = MemSeek;
+    funcs.zclose_file = MemClose;
+    funcs.zerror_file = MemError;
+    funcs.opaque = memory;
+    return unzOpen2_64("payload", &funcs);
+}
+
 // The Unix mode stored with an entry (the high half of its attributes).
 constexpr unsigned kTypeMask = 0170000;
 constexpr unsigned kRegularType = 0100000;
@@ -213,16 +227,7 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
     if (!bytes || folder.empty() || size == 0) return result;
     if (!EnsureDirectory(folder)) return result;
     MemoryArchive memory{static_cast<const unsigned char*>(bytes), size, 0};
-    zlib_filefunc64_def funcs{};
-    funcs.zopen64_file = MemOpen;
-    funcs.zread_file = MemRead;
-    funcs.zwrite_file = MemWrite;
-    funcs.ztell64_file = MemTell;
-    funcs.zseek64_file = MemSeek;
-    funcs.zclose_file = MemClose;
-    funcs.zerror_file = MemError;
-    funcs.opaque = &memory;
-    unzFile zip = unzOpen2_64("payload", &funcs);
+    unzFile zip = OpenMemoryArchive(&memory);
     if (!zip) return result;
     result = UNZIP_OK;
     int step = unzGoToFirstFile(zip);
@@ -452,16 +457,7 @@ size_t LongestProgramFolder() {
     const Resource program = FindPayload(201, L"ZIP");
     if (program.data) {
         MemoryArchive memory{static_cast<const unsigned char*>(program.data), program.size, 0};
-        zlib_filefunc64_def funcs{};
-        funcs.zopen64_file = MemOpen;
-        funcs.zread_file = MemRead;
-        funcs.zwrite_file = MemWrite;
-        funcs.ztell64_file = MemTell;
-        funcs.zseek64_file = MemSeek;
-        funcs.zclose_file = MemClose;
-        funcs.zerror_file = MemError;
-        funcs.opaque = &memory;
-        if (unzFile zip = unzOpen2_64("payload", &funcs)) {
+        if (unzFile zip = OpenMemoryArchive(&memory)) {
             for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip)) {
                 char rawName[1024] = {};
                 unz_file_info64 info{};

@@ -102,7 +102,11 @@ void CHttpRequest::Send(const char* data, uint32_t length, const std::wstring& v
     uint32_t bodyLength = isGet || data == nullptr ? 0 : length;
     if (!WinHttpSendRequest(request, nullptr, 0, body, bodyLength, bodyLength, 0) ||
         !WinHttpReceiveResponse(request, nullptr)) {
-        if (errorCode) *errorCode = GetLastError();
+        const uint32_t error = GetLastError();
+        // The caller only says "server error" for it, which a broken length or
+        // coding shares with every error page: the log names the answer.
+        if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE) LogBrokenHead(error);
+        if (errorCode) *errorCode = error;
         WinHttpCloseHandle(request);
         return;
     }
@@ -166,6 +170,12 @@ void CHttpRequest::LogBadStatus(uint32_t status) {
 void CHttpRequest::LogAnswerNotWhole(uint32_t error, size_t received) {
     LogError((L"Answer not received whole (error " + std::to_wstring(error) + L" after " + std::to_wstring(received) +
               L" bytes), dropped: " + host + WithoutQuery(path))
+                 .c_str());
+}
+
+void CHttpRequest::LogBrokenHead(uint32_t error) {
+    LogError((L"Answer broken before its body (error " + std::to_wstring(error) + L"), dropped: " + host +
+              WithoutQuery(path))
                  .c_str());
 }
 

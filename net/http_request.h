@@ -54,6 +54,7 @@ private:
     void LogBadStatus(uint32_t status);
     void LogResponseTooLarge();
     void LogAnswerNotWhole(uint32_t error, size_t received);
+    void LogBrokenHead(uint32_t error);
 
     uint32_t connectError_ = 0;
     std::string response_;

@@ -415,8 +415,15 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT, UINT flag
         return CreateIconFromPngData(bytes.data(), bytes.size());
     };
     if (S_ISREG(st.st_mode) && endsWith(".png")) icon = fromPng(p);
-    if (!icon && S_ISREG(st.st_mode) && endsWith(".desktop")) {
-        auto keys = xdg::ReadDesktopEntry(p);
+    // A program has no picture of its own: it shows that of the menu entry that
+    // starts it.
+    std::string entry;
+    if (!icon && S_ISREG(st.st_mode)) {
+        if (endsWith(".desktop")) entry = p;
+        else if (access(p.c_str(), X_OK) == 0) entry = xdg::EntryOfProgram(p);
+    }
+    if (!icon && !entry.empty()) {
+        auto keys = xdg::ReadDesktopEntry(entry);
         const int size = (flags & SHGFI_SMALLICON) ? kSmallIconSize : kLargeIconSize;
         std::string picture = xdg::FindThemeIcon(keys["Icon"], size);
         if (!picture.empty()) icon = LoadIconFile(picture, size);

@@ -145,6 +145,11 @@ std::shared_ptr<Window> FindWindowShared(HWND hwnd);
 HWND HandleOf(const Window& w);
 // Top-level windows, top of the z-order first. Lock held.
 std::vector<HWND>& TopLevelOrderLocked();
+// A display stacked these top-level windows so, top first (a window manager
+// restacked them): they take that order among themselves in the list, each
+// within its band (topmost or not), the rest keeping their places. Nothing is
+// sent: the windows already show so. Lock held.
+void FollowDisplayOrderLocked(const std::vector<HWND>& shown);
 // Window rectangle in screen coordinates. Lock held.
 RECT ScreenRectLocked(const Window& w);
 // Whether the window and all its parents are visible. Lock held.

@@ -255,6 +255,25 @@ void DestroyRecursive(HWND hwnd);
 
 }  // namespace
 
+void FollowDisplayOrderLocked(const std::vector<HWND>& shown) {
+    auto& list = Table().topLevel;
+    // Each band keeps its places in the list; the display's order is dealt into
+    // them, so windows it does not show keep theirs.
+    for (const bool band : {true, false}) {
+        std::vector<size_t> places;
+        std::vector<HWND> order;
+        for (HWND h : shown) {
+            const Window* w = FindWindowLocked(h);
+            if (w && !w->parent && w->topmost == band) order.push_back(h);
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            if (std::find(order.begin(), order.end(), list[i]) != order.end()) places.push_back(i);
+        if (places.size() != order.size()) continue;  // one named twice, or not in the list
+        for (size_t i = 0; i < places.size(); ++i) list[places[i]] = order[i];
+    }
+    FixOwnedOrderLocked();
+}
+
 void DestroyThreadWindows(DWORD threadId) {
     std::vector<HWND> gone;
     {

@@ -59,6 +59,12 @@ std::string LocalizedValue(const std::map<std::string, std::string>& keys, const
 
 // The applications folders of the menus: "applications" under DataDirs().
 std::vector<std::string> ApplicationFolders();
+// The desktop entry of the applications folders that starts the program at that
+// absolute path: one whose Exec names that very file, else one whose Exec names a
+// program of the same file name (a launcher in a bin folder for a program kept
+// elsewhere). Only applications count; an entry hidden by one of the same id in an
+// earlier folder, or marked Hidden, does not. Empty when there is none.
+std::string EntryOfProgram(const std::string& program);
 // Whether the desktop would start the entry at path without asking: one in an
 // applications folder, or one the user owns and has marked executable.
 bool IsTrustedEntry(const std::string& path);

@@ -522,13 +522,14 @@ TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
         int dripMs;
         const wchar_t* typed;
         const wchar_t* shown;  // what the box is told
+        const char* logged = nullptr;  // a line the log holds for it
     } cases[] = {
         {"cut short", "/su", head + "Content-Length: 60\r\n\r\ns:[\"cut one\",\"cut two\"]}!!", 0, L"bd c1",
          L"连接错误"},
         {"a length past any count", "/su", head + "Content-Length: 10000000000000000000000\r\n\r\ns:[\"clover one\"]",
-         0, L"bd c2", L"服务器错误"},
+         0, L"bd c2", L"服务器错误", "Answer broken before its body (error 12152), dropped: 127.0.0.1/su"},
         {"two lengths", "/su", head + "Content-Length: 15\r\nContent-Length: 9\r\n\r\ns:[\"two one\"]", 0, L"bd c3",
-         L"服务器错误"},
+         L"服务器错误", "Answer broken before its body (error 12152), dropped: 127.0.0.1/su"},
         {"no last chunk", "/su",
          head + "Transfer-Encoding: chunked\r\n\r\n18\r\ns:[\"chunkcut one\",\"two\"]\r\n", 0, L"bd c4", L"连接错误"},
         {"chunk size zz", "/su", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\ns:[\"zz one\"]\r\n0\r\n\r\n", 0,
@@ -537,7 +538,7 @@ TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
          L"连接超时"},
         {"a coding nobody asked for", "/su",
          head + "Content-Encoding: gzip\r\nContent-Length: 14\r\n\r\n\x1f\x8b\x08\x00s:[\"gz one\"]", 0, L"bd c7",
-         L"服务器错误"},
+         L"服务器错误", "Answer broken before its body (error 12152), dropped: 127.0.0.1/su"},
         {"a header line of 300 kB", "/su", head + "X-Long: " + std::string(300000, 'h') + "\r\n\r\ns:[\"long\"]", 0,
          L"bd c8", L"服务器应答头过长"},
         {"translation cut off", "/public/2.0/bmt/translate",
@@ -558,6 +559,7 @@ TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
         world.peer().Script(Json::writeString(writer, script));
         const size_t rowsBefore = world.box().Of(UM_SEARCH_RESULTS).size();
         const size_t textsBefore = world.box().Of(UM_RESULT_TEXT).size();
+        const size_t logBefore = world.LogText().size();
         Type(c.typed);
         const Received error = Next(UM_SERVER_ERROR);
         EXPECT_EQ(NarrowToWide(error.text), c.shown);
@@ -565,6 +567,9 @@ TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
         EXPECT_EQ(world.box().Of(UM_RESULT_TEXT).size(), textsBefore);
         EXPECT_NE(world.LogText().find("local Error because:" + WideToNarrow(c.shown)), std::string::npos);
+        if (c.logged) {
+            EXPECT_NE(world.LogText().find(c.logged, logBefore), std::string::npos) << world.LogText();
+        }
     }
     // Whatever part of a body came before the failure is named with its size.
     EXPECT_NE(world.LogText().find("Answer not received whole (error 12030 after 26 bytes), dropped: 127.0.0.1/su"),

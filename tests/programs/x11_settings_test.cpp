@@ -40,6 +40,23 @@ bool Place(Display* dpy, Window w, int* x, int* y, int* side = nullptr) {
     return true;
 }
 
+// The keyboard is in w or in a window inside it.
+bool HoldsKeyboard(Display* dpy, Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == w) return true;
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, focus, &rootOut, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == rootOut) return false;
+        focus = parent;
+    }
+    return false;
+}
+
 TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
     if (access("/usr/bin/openbox", X_OK) != 0 || access("/usr/bin/trayer", X_OK) != 0)
         GTEST_SKIP() << "openbox and trayer (tools/install-deps) are not installed";
@@ -81,9 +98,12 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         }));
         int x = 0, y = 0;
         ASSERT_TRUE(Place(dpy, settings, &x, &y));
-        // 外观, then its transparency field: 77 typed over what it holds.
+        // 外观, then its transparency field: 77 typed over what it holds, once the
+        // window manager has given the window the keyboard (keys typed before that
+        // go to whichever window had it, as they would for a user that quick).
         ASSERT_TRUE(Click(x + 69, y + 97, 1));
         ASSERT_TRUE(Click(x + 282, y + 64, 1));
+        EXPECT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
         ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "30", "ctrl+a"}), 0);
         ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "40", "77"}), 0);
         if (tab) {

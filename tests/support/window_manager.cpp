@@ -53,7 +53,9 @@ bool WaitForWindowManager(Display* dpy, Window root) {
     return ready;
 }
 
-Window FindByClassDeep(Display* dpy, Window under, const char* cls) {
+namespace {
+
+Window FindByClassDeepIn(Display* dpy, Window under, const char* cls) {
     Window r, p, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
@@ -68,9 +70,22 @@ Window FindByClassDeep(Display* dpy, Window under, const char* cls) {
             if (hint.res_name) XFree(hint.res_name);
             if (hint.res_class) XFree(hint.res_class);
         }
-        if (!found) found = FindByClassDeep(dpy, children[i], cls);
+        if (!found) found = FindByClassDeepIn(dpy, children[i], cls);
     }
     if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+Window FindByClassDeep(Display* dpy, Window under, const char* cls) {
+    // A window listed may be gone by the time it is asked about (programs make and
+    // end windows all the while); Xlib's own handler would end the test for that.
+    XSync(dpy, False);
+    const XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window found = FindByClassDeepIn(dpy, under, cls);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
     return found;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/win32/tray.h"
 #include "platform/win32/xdg.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -560,4 +561,46 @@ TEST(ShellTest, FileIconsComeFromIconSizedPicturesOnly) {
     }
     int w = 0, h = 0;
     EXPECT_FALSE(iconSize(home.Home() + "/missing.png", &w, &h));
+}
+
+// A program's menu entry: the one that names that very file wins over one that
+// names a launcher of the same file name, wherever each lies; an entry that one of
+// the same id in an earlier folder hides (here, marked deleted) is no entry.
+TEST(ShellTest, TheMenuEntryOfAProgram) {
+    kelo_test::TestHome home;
+    kelo_test::TempDir shared;
+    kelo_test::ScopedEnv dataDirs("XDG_DATA_DIRS", shared.path());
+    const std::string c = home.DriveC();
+    kelo_test::ScopedEnv path("PATH", c + "/bin:/usr/bin:/bin");
+    const std::string user = home.DataHome() + "/applications", system = shared.Sub("applications");
+    kelo_test::MakeDirs(user);
+    kelo_test::MakeDirs(system);
+    const std::string alpha = c + "/opt/alpha/alpha", beta = c + "/opt/beta/beta", delta = c + "/bin/delta";
+    for (const std::string& p : {alpha, beta, delta, c + "/opt/other/alpha"}) {
+        kelo_test::MakeDirs(p.substr(0, p.find_last_of('/')));
+        std::ofstream(p) << "#!/bin/sh\n";
+        chmod(p.c_str(), 0755);
+    }
+    const struct {
+        std::string file, content;
+    } entries[] = {
+        {user + "/a-launcher.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/alpha %u\n"},
+        {system + "/alpha.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + alpha + "\" %U\n"},
+        {user + "/beta.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=/bin/true\n"},
+        {system + "/beta.desktop", "[Desktop Entry]\nType=Application\nExec=" + beta + "\n"},
+        {system + "/delta.desktop", "[Desktop Entry]\nType=Application\nExec=delta %f\n"},
+        {system + "/delta-site.desktop", "[Desktop Entry]\nType=Link\nExec=" + delta + "\nURL=http://x/\n"},
+    };
+    for (const auto& e : entries) std::ofstream(e.file) << e.content;
+    const struct {
+        std::string program, entry;
+    } cases[] = {
+        {alpha, system + "/alpha.desktop"},
+        {c + "/opt/other/alpha", user + "/a-launcher.desktop"},
+        {beta, ""},
+        {delta, system + "/delta.desktop"},
+        {c + "/opt/none/none", ""},
+        {"alpha", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(xdg::EntryOfProgram(k.program), k.entry) << k.program;
 }

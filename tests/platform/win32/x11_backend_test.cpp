@@ -1220,6 +1220,99 @@ TEST_F(X11BackendTest, AClickGoesToTheWindowTheServerShowsThere) {
         }
 }
 
+namespace {
+
+// Whether a is over b in the model's order (b follows it going down).
+bool OverInModel(HWND a, HWND b) {
+    for (HWND h = GetWindow(a, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == b) return true;
+    return false;
+}
+
+// A pager's restack request: the window manager puts the window over (or under)
+// the others, without activating it.
+void PagerRestack(Display* dpy, ::Window root, ::Window w, int detail) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_RESTACK_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager
+    e.xclient.data.l[1] = None;
+    e.xclient.data.l[2] = detail;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+}
+
+}  // namespace
+
+// The window manager restacks our windows (a click raises one, a pager lowers
+// another): the model's order follows what the server shows, so the window found
+// at a place is the one on top there, and nothing is restacked back.
+TEST_F(X11BackendTest, TheModelsOrderFollowsTheWindowManagersRestacking) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    const DWORD worked = WS_POPUP | WS_VISIBLE | WS_SYSMENU;
+    enum How { kActivated, kRaisedByPager, kTopOneLowered };
+    for (const How how : {kActivated, kRaisedByPager, kTopOneLowered}) {
+        SCOPED_TRACE(how);
+        HWND settings = FilledWindow(L"settings", worked, 0, RECT{100, 100, 500, 400}, RGB(255, 255, 255));
+        made.push_back(settings);
+        SetForegroundWindow(settings);
+        ::Window xs = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            return (xs = FindByTitle(peer, root, "settings")) != 0 && StackIndex(peer, root, xs) >= 0;
+        }));
+        HWND about = FilledWindow(L"about", worked, 0, RECT{300, 150, 600, 300}, RGB(220, 30, 40));
+        made.push_back(about);
+        SetForegroundWindow(about);
+        ::Window xa = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (xa = FindByTitle(peer, root, "about")) != 0; }));
+        // The window manager may show a new frame under the others for a moment
+        // before it raises it: the model follows it there and back.
+        ASSERT_TRUE(PumpUntil([&] {
+            return StackIndex(peer, root, xa) > StackIndex(peer, root, xs) &&
+                   PixelAt(peer, root, 400, 225) == 0xDC1E28 && OverInModel(about, settings);
+        }));
+        ASSERT_EQ(WindowFromPoint(POINT{400, 225}), about);
+
+        switch (how) {
+        case kActivated: ASSERT_EQ(Xdotool({"windowactivate", std::to_string(xs)}), 0); break;
+        case kRaisedByPager: PagerRestack(peer, root, xs, Above); break;
+        case kTopOneLowered: PagerRestack(peer, root, xa, Below); break;
+        }
+        EXPECT_TRUE(PumpUntil([&] {
+            return StackIndex(peer, root, xs) > StackIndex(peer, root, xa) && PixelAt(peer, root, 400, 225) == 0xFFFFFF;
+        })) << std::hex << PixelAt(peer, root, 400, 225);
+        // Activated, it is active in the model too before anything else happens;
+        // restacked by a pager, the keyboard stays where it was.
+        EXPECT_TRUE(PumpUntil([&] {
+            return OverInModel(settings, about) && GetActiveWindow() == (how == kActivated ? settings : about);
+        }));
+        EXPECT_EQ(WindowFromPoint(POINT{400, 225}), settings);
+
+        // The one under shows a new picture: it stays under.
+        HDC dc = GetDC(about);
+        RECT all{0, 0, 300, 150};
+        HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+        FillRect(dc, &all, green);
+        DeleteObject(green);
+        ReleaseDC(about, dc);
+        ASSERT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 550, 225) == 0x00C800; }));
+        EXPECT_EQ(PixelAt(peer, root, 400, 225), 0xFFFFFFu);
+        EXPECT_GT(StackIndex(peer, root, xs), StackIndex(peer, root, xa));
+        EXPECT_TRUE(OverInModel(settings, about));
+
+        DestroyWindow(about);
+        DestroyWindow(settings);
+        made.clear();
+        ASSERT_TRUE(PumpUntil([&] {
+            return FindByTitle(peer, root, "about") == 0 && FindByTitle(peer, root, "settings") == 0;
+        }));
+    }
+}
+
 // A request for the keyboard the server refuses (the window not viewable at that
 // moment, as a managed one is before its frame maps) counts for nothing: it is
 // made again once the window shows, and the window gets the keyboard.

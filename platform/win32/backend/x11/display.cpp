@@ -174,7 +174,8 @@ Display* Display::Open(backend::InputMethodOpen inputMethod) {
     // Key repeats come as presses only, as on Windows.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(dpy, True, &detectable);
-    XSelectInput(dpy, d->root, PropertyChangeMask | StructureNotifyMask);
+    // The window manager's restacking of frames shows among the root's children.
+    XSelectInput(dpy, d->root, PropertyChangeMask | StructureNotifyMask | SubstructureNotifyMask);
 
     XSetWindowAttributes wa{};
     wa.event_mask = PropertyChangeMask;
@@ -350,6 +351,7 @@ void Display::Run() {
                     HandleEvent(ev);
                 }
                 TakeFromInputMethod();
+                if (restackSeen && !lost) FollowServerStacking();
                 for (HWND h : dirty) SyncWindow(h);
                 // An icon goes with its window.
                 if (tray || !destroyed.empty()) SyncTray();

@@ -137,6 +137,10 @@ void Display::HandleEvent(XEvent& ev) {
     case Expose:
         return;  // the server draws the picture from the window's background
     case MapNotify: {
+        if (ev.xmap.event == root) {
+            restackSeen = true;  // a window shown, maybe under another
+            return;
+        }
         HWND h = WindowOf(ev.xmap.window);
         if (!h) return;
         XWin& xw = windows[h];
@@ -144,6 +148,7 @@ void Display::HandleEvent(XEvent& ev) {
         return;
     }
     case ConfigureNotify:
+        if (ev.xconfigure.event == root) restackSeen = true;
         return;
     case ClientMessage: {
         HWND h = WindowOf(ev.xclient.window);

@@ -240,6 +240,82 @@ void Display::OtherProgramActivated() {
     SyncAndTakeError();
 }
 
+std::vector<HWND> Display::ModelStacking() {
+    std::vector<HWND> order;
+    std::lock_guard<std::mutex> lock(detail::WindowsLock());
+    const auto& top = detail::TopLevelOrderLocked();
+    for (auto r = top.rbegin(); r != top.rend(); ++r) {
+        auto f = windows.find(*r);
+        if (f != windows.end() && f->second.mapped) order.push_back(*r);
+    }
+    return order;
+}
+
+void Display::FollowServerStacking() {
+    restackSeen = false;
+    // Only the managed windows: the window manager stacks their frames; the others
+    // stand where this thread puts them.
+    std::vector<std::pair<HWND, Window>> managed;
+    for (HWND h : stacking) {
+        auto it = windows.find(h);
+        if (it != windows.end() && it->second.mapped && !it->second.overrideRedirect)
+            managed.emplace_back(h, it->second.xid);
+    }
+    if (managed.size() < 2) {
+        serverStacking.clear();
+        return;
+    }
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return;
+    std::vector<Window> tops(children, children + n);  // bottom first
+    if (children) XFree(children);
+    // Each one's place: that of the root's child holding it (its frame).
+    std::vector<std::pair<size_t, HWND>> placed;
+    for (auto [h, xid] : managed) {
+        Window top = xid;
+        for (;;) {
+            Window* kids = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(dpy, top, &r, &parent, &kids, &count)) return;  // gone meanwhile
+            if (kids) XFree(kids);
+            if (parent == root || parent == 0) break;
+            top = parent;
+        }
+        auto at = std::find(tops.begin(), tops.end(), top);
+        if (at == tops.end()) return;  // restacked again since the list was read: its event follows
+        // A frame not shown yet (the window manager still placing it) stands nowhere.
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, top, &a)) return;
+        if (a.map_state != IsViewable) continue;
+        placed.emplace_back(static_cast<size_t>(at - tops.begin()), h);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });  // top first
+    std::vector<HWND> shown;
+    for (auto& p : placed) shown.push_back(p.second);
+    // Unchanged on the server: a difference to the model is a restack this thread
+    // asked for and the window manager has yet to make.
+    if (shown == serverStacking) return;
+    serverStacking = shown;
+    if (shown.size() < 2) return;
+    {
+        std::lock_guard<std::mutex> lock(detail::WindowsLock());
+        // The model moved on itself since this thread last stacked (a window raised,
+        // shown or hidden by the program): its newer order goes to the server with
+        // the change on its way, and is not undone here.
+        std::vector<HWND> model;
+        const auto& top = detail::TopLevelOrderLocked();
+        for (auto it = top.rbegin(); it != top.rend(); ++it) {
+            auto f = windows.find(*it);
+            if (f != windows.end() && f->second.mapped) model.push_back(*it);
+        }
+        if (model != stacking) return;
+        detail::FollowDisplayOrderLocked(shown);
+    }
+    stacking = ModelStacking();
+}
+
 void Display::DestroyXWin(HWND hwnd) {
     auto it = windows.find(hwnd);
     if (it == windows.end()) return;
@@ -496,15 +572,7 @@ void Display::SyncWindow(HWND hwnd) {
     }
 
     // Stacking: ours in the model's order, the newly shown or raised on top.
-    std::vector<HWND> order;
-    {
-        std::lock_guard<std::mutex> lock(detail::WindowsLock());
-        const auto& top = detail::TopLevelOrderLocked();
-        for (auto r = top.rbegin(); r != top.rend(); ++r) {
-            auto f = windows.find(*r);
-            if (f != windows.end() && f->second.mapped) order.push_back(*r);
-        }
-    }
+    const std::vector<HWND> order = ModelStacking();
     if (order != stacking) {
         size_t same = 0;
         while (same < order.size() && same < stacking.size() && order[same] == stacking[same]) ++same;

@@ -105,6 +105,11 @@ public:
     std::map<HWND, XWin> windows;
     std::map<unsigned, Cursor> cursors;
     std::vector<HWND> stacking;  // our mapped windows, bottom first, as last restacked
+    // Windows were restacked on the server (root's children changed order): the
+    // model is brought in line once the events read are handled.
+    bool restackSeen = false;
+    // Our managed windows as the server last showed them, top first.
+    std::vector<HWND> serverStacking;
     // The model's active window as this thread last brought the keyboard in line
     // with it. While the model names another, an activation of its own is on the
     // way to the display, newer than any focus event read meanwhile.
@@ -139,6 +144,12 @@ public:
     // it covers our windows that are neither managed nor topmost, as it covers the
     // managed ones.
     void OtherProgramActivated();
+    // The model's order of our mapped windows, bottom first, as SyncWindow stacks them.
+    std::vector<HWND> ModelStacking();
+    // The window manager restacked our managed windows (a click raised one, one
+    // opened under another): the model's order follows the server's, and what the
+    // model stacks next starts from there, so nothing is restacked back.
+    void FollowServerStacking();
     // The server's time now (the last event's time may be long past).
     Time ServerTime();
     void ReadCompositor();
