@@ -59,11 +59,10 @@ long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
 
-// Waits ms, or less when the worker is asked to stop (the program's exit, which
-// saves every memo itself); false then. Slept in short steps towards a fixed end,
+// Waits until the clock reaches end, or less when the worker is asked to stop (the
+// program's exit, which saves every memo itself); false then. Slept in short steps,
 // so that the ask is seen within a step.
-bool PauseUnlessStopped(win::DWORD ms) {
-    const std::uint64_t end = win::ClockNowMs() + ms;
+bool PauseUntilUnlessStopped(std::uint64_t end) {
     for (;;) {
         if (win::ThreadStopRequested()) return false;
         const std::uint64_t now = win::ClockNowMs();
@@ -72,19 +71,22 @@ bool PauseUnlessStopped(win::DWORD ms) {
     }
 }
 
-// Waits out the delays; a later event of the same kind on the same memo ends the wait
-// without a save. The counter is the memo's own (memo objects live until the process
-// ends), so typing into another memo never cancels this one's save.
+// Waits out the delays, counted from the event itself (a worker that gets to run late
+// on a busy machine saves no later for it); a later event of the same kind on the same
+// memo ends the wait without a save. The counter is the memo's own (memo objects live
+// until the process ends), so typing into another memo never cancels this one's save.
 win::DWORD SaveWorker(void* param, bool typing) {
     auto* record = static_cast<ThreadRecord*>(param);
     CThreadRegistry& registry = record->app->GetThreadRegistry();
     const win::DWORD self = win::GetCurrentThreadId();
     const long stamp = StampOf(registry, self);
     const auto* counter = static_cast<const std::atomic<long>*>(registry.GetParam(PARAMS_BORROWED, self, L"counter"));
-    bool save = counter != nullptr && PauseUnlessStopped(kMoveDelay);
+    const auto at = static_cast<std::uint64_t>(
+        reinterpret_cast<std::uintptr_t>(registry.GetParam(PARAMS_BORROWED, self, L"at")));
+    bool save = counter != nullptr && PauseUntilUnlessStopped(at + kMoveDelay);
     if (save && counter->load() != stamp) save = false;
     if (save && typing) {
-        if (!PauseUnlessStopped(kTypingPause) || counter->load() != stamp) save = false;
+        if (!PauseUntilUnlessStopped(at + kMoveDelay + kTypingPause) || counter->load() != stamp) save = false;
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));
@@ -184,6 +186,7 @@ void CMemoWnd::StartSave(bool typing) {
     CApp* app = manager_->GetApp();
     std::atomic<long>& counter = typing ? typingCounter_ : moveCounter_;
     const long stamp = ++counter;
+    const std::uint64_t at = win::ClockNowMs();
     auto* record = new ThreadRecord;
     record->app = app;
     record->terminateFlag = typing ? 0 : 1;
@@ -194,6 +197,7 @@ void CMemoWnd::StartSave(bool typing) {
         registry.SetParam(PARAMS_BORROWED, id, L"data", self, 0);
         registry.SetParam(PARAMS_BORROWED, id, L"counter", &counter, 0);
         registry.SetParam(PARAMS_BORROWED, id, L"stamp", reinterpret_cast<void*>(static_cast<std::intptr_t>(stamp)), 0);
+        registry.SetParam(PARAMS_BORROWED, id, L"at", reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), 0);
     });
 }
 
@@ -202,7 +206,15 @@ void CMemoWnd::SaveNow() {
     CLocalDb* db = UserDb(manager_->GetApp());
     if (db == nullptr) return;
     const MemoRecord r = Record();
-    db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set);
+    // The row holds the window as it is now, so every move and change so far is in it.
+    const long moves = moveCounter_.load(), changes = typingCounter_.load();
+    if (!db->SaveMemo(r.text, r.left, r.top, r.right, r.bottom, r.id, r.head, r.set)) return;
+    movesWritten_ = moves;
+    changesWritten_ = changes;
+}
+
+bool CMemoWnd::SavePending() const {
+    return moveCounter_.load() != movesWritten_ || typingCounter_.load() != changesWritten_;
 }
 
 dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {

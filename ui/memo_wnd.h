@@ -55,6 +55,9 @@ public:
     void KeepStoredSize() { keepStoredSize_ = true; }
     // While a stored memo is put back, its moves and its text start no save.
     void SetRestoring(bool restoring) { restoring_ = restoring; }
+    // A move or change of text since the row was last written: its save is still to
+    // come (or, once the exit stopped the save, left to the exit's own writing).
+    bool SavePending() const;
     // The keyboard goes to this memo's text.
     void TakeKeyboard();
 
@@ -81,6 +84,9 @@ private:
     // event of its kind on this memo saves it.
     std::atomic<long> moveCounter_{0};
     std::atomic<long> typingCounter_{0};
+    // The counters as they were at the last write of the row (on the window's thread).
+    long movesWritten_ = 0;
+    long changesWritten_ = 0;
 };
 
 class CMemoManager {

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdint>
-#include <thread>
 
 #include "core/local_db.h"
-#include "core/thread_registry.h"
 #include "platform/toolkit/rich_edit.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/input.h"
@@ -62,19 +59,12 @@ TEST(MemoPlace, FirstRowCascadeAndFallback) {
 
 class MemoTest : public ::testing::Test {
 protected:
-    MemoTest() {
-        // The work the start leaves running (the reading of the search folders) is
-        // over first, so that every worker from then on is a memo's save.
-        started = w.t().PumpUntil([&] { return w.app().GetThreadRegistry().LiveWorkerCount() == 0; });
-        baseWaiters = w.t().clock().Waiters();
-        w.t().clock().SetAutoAdvance(false);
-    }
-    void SetUp() override { ASSERT_TRUE(started) << "the start's work never ended"; }
+    MemoTest() { w.t().clock().SetAutoAdvance(false); }
     ~MemoTest() override {
-        // Pending save workers end before the environment does.
+        // Saves still pausing reach their time; the exit's stop then finds them ended
+        // or ends them.
         w.t().clock().SetAutoAdvance(true);
         w.t().clock().Advance(5000);
-        w.t().PumpUntil([&] { return w.app().GetThreadRegistry().LiveWorkerCount() == 0; });
     }
     std::vector<MemoRecord> Rows() {
         std::vector<MemoRecord> rows;
@@ -93,42 +83,34 @@ protected:
             }
         return false;
     }
-    // Every save worker the memos started sleeps on the clock until a later time, or
-    // has ended, and what the ended ones posted is handled: nothing more happens
-    // until the clock moves. Each worker that is still at work is one the clock does
-    // not hold; a worker just woken by the clock still counts as a waiter until it
-    // runs, so the ones whose time has come must be gone too.
-    void Quiet() {
-        ASSERT_TRUE(w.t().PumpUntil([&] {
-            return w.t().clock().DueWaiters() == 0 &&
-                   w.t().clock().Waiters() - baseWaiters ==
-                       static_cast<int>(w.app().GetThreadRegistry().LiveWorkerCount());
-        }));
-        w.t().Pump();
-    }
-    // Moves the clock once every worker sleeps, and waits until each has seen the new time.
+    // Moves the clock; the saves count their delays from the events themselves.
     void Advance(win::DWORD ms) {
-        Quiet();
         w.t().clock().Advance(ms);
-        Quiet();
+        w.t().Pump();
     }
     // Waits until the memo's row holds the text.
     bool RowTextBecomes(CMemoWnd* memo, const std::wstring& text) {
         MemoRecord row;
         return w.t().PumpUntil([&] { return RowOf(memo, row) && row.text == text; });
     }
-    void Settle() { Quiet(); }
+    // Waits until every memo has been written as it was last moved and typed into.
+    bool Settle() {
+        return w.t().PumpUntil([&] {
+            for (CMemoWnd* memo : w.memos().List())
+                if (memo->SavePending()) return false;
+            return true;
+        });
+    }
     CMemoWnd* NewMemo() {
         CMemoWnd* memo = w.memos().CreateMemo(nullptr);
         w.t().Pump();
         // The saves of the moves that placed it.
         Advance(200);
+        EXPECT_TRUE(Settle());
         return memo;
     }
 
     WindowsTestEnv w;
-    bool started = false;
-    int baseWaiters = w.t().clock().Waiters();
     kelo_test::MessageBoxAnswerer boxes{"memo_box"};
 };
 
@@ -184,18 +166,14 @@ TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     w.t().Pump();
     w.t().Type(L"m");
     Advance(200);  // past the first pause: the worker waits for the typing pause
-    CThreadRegistry& registry = w.app().GetThreadRegistry();
-    ASSERT_GT(registry.LiveWorkerCount(), 0u);
-    std::thread stop([&registry] { registry.StopAll(); });
-    // Asked, and the stop pauses on the clock: the worker's pause and the stop's own.
-    ASSERT_TRUE(w.t().clock().WaitForWaiters(baseWaiters + 2));
-    w.t().clock().Advance(50);
-    const bool ended = w.t().PumpUntil([&] { return registry.LiveWorkerCount() == 0; });
-    // A stop still pausing goes on now.
+    ASSERT_TRUE(memo->SavePending());
+    // The exit's stop asks at once; from then on every pause moves the clock by itself,
+    // so a worker that waited out the rest of its pause would reach its end and save
+    // long before the stop gives up on it.
     w.t().clock().SetAutoAdvance(true);
-    w.t().clock().Advance(5000);
-    stop.join();
-    EXPECT_TRUE(ended);
+    w.app().StopWorkers();
+    w.t().Pump();
+    EXPECT_TRUE(memo->SavePending());
     MemoRecord row;
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.text, L"");  // the worker left the save to the exit
@@ -206,7 +184,7 @@ TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
     ASSERT_EQ(Rows().size(), 1u);
     memo->SetText(L"to be gone");
     win::SetWindowPos(memo->GetHWND(), nullptr, 700, 300, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
-    Quiet();
+    ASSERT_TRUE(memo->SavePending());
     memo->Close(1);
     w.t().Pump();
     EXPECT_TRUE(Rows().empty());
@@ -230,7 +208,7 @@ TEST_F(MemoTest, TheEleventhMemoShowsTheLimitAndTouchesNoOtherMemo) {
     EXPECT_EQ(boxes.Shown()[0].text, L"您最多可以创建10个便笺!!!");
     EXPECT_EQ(w.memos().List().size(), 10u);
     EXPECT_EQ(newest->GetText(), L"note 9");
-    Settle();
+    EXPECT_TRUE(Settle());
     MemoRecord row;
     ASSERT_TRUE(RowOf(newest, row));
     EXPECT_EQ(row.text, L"note 9");
@@ -392,7 +370,6 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
     const win::HWND activeBefore = win::GetActiveWindow();
     for (int row = 1; row <= 10; ++row) GetUiHooks().restoreMemo(&w.app(), row);
     w.t().Pump();
-    Quiet();
     ASSERT_EQ(w.memos().List().size(), 10u);
     // The rows are marked now: a save started by putting them back would write its
     // memo's text over the mark once both delays are over.
@@ -400,6 +377,7 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
         ASSERT_TRUE(db.SaveMemo(L"mark", 100 + 30 * i, 200, 281 + 30 * i, 360, "BACK" + std::to_string(i), false, false));
     Advance(200);
     Advance(2000);
+    EXPECT_TRUE(Settle());
     for (const MemoRecord& r : Rows()) EXPECT_EQ(r.text, L"mark") << r.id;
     EXPECT_EQ(win::GetActiveWindow(), activeBefore);
     for (CMemoWnd* memo : w.memos().List()) {
