@@ -23,22 +23,10 @@
 
 namespace {
 
+using kelo_test::Click;
+using kelo_test::Place;
 using kelo_test::RunProgram;
 using kelo_test::WaitFor;
-
-bool Click(int x, int y, int button) {
-    return RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
-                       std::to_string(button)}) == 0;
-}
-
-bool Place(Display* dpy, Window w, int* x, int* y, int* side = nullptr) {
-    XWindowAttributes a;
-    Window child;
-    if (!w || !XGetWindowAttributes(dpy, w, &a)) return false;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child);
-    if (side) *side = a.height;
-    return true;
-}
 
 // The keyboard is in w or in a window inside it.
 bool HoldsKeyboard(Display* dpy, Window w) {
@@ -81,7 +69,7 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         int iconX = 0, iconY = 0, iconSide = 0;
         ASSERT_TRUE(WaitFor([&] {
             icon = kelo_test::FindByClassDeep(dpy, root, "kelo");
-            return Place(dpy, icon, &iconX, &iconY, &iconSide) && iconSide >= 16 &&
+            return Place(dpy, icon, &iconX, &iconY, nullptr, &iconSide) && iconSide >= 16 &&
                    kelo_test::GuideStepShows(dpy, root);
         }));
         // 设置, the menu's fourth row.

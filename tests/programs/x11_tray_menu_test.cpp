@@ -22,24 +22,10 @@
 
 namespace {
 
+using kelo_test::Click;
+using kelo_test::Place;
 using kelo_test::RunProgram;
 using kelo_test::WaitFor;
-
-bool Click(int x, int y, int button) {
-    return RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
-                       std::to_string(button)}) == 0;
-}
-
-// The place of a window on the screen (its top-left corner), and its size.
-bool Place(Display* dpy, Window w, int* x, int* y, int* width = nullptr, int* height = nullptr) {
-    XWindowAttributes a;
-    Window child;
-    if (!w || !XGetWindowAttributes(dpy, w, &a)) return false;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child);
-    if (width) *width = a.width;
-    if (height) *height = a.height;
-    return true;
-}
 
 // Our menus now viewable (the top menu, and its submenu when one is open).
 int OpenMenus(Display* dpy) {
@@ -60,6 +46,36 @@ int OpenMenus(Display* dpy) {
     }
     if (children) XFree(children);
     return count;
+}
+
+// Opens the tray menu from its icon, a press the icon missed (seen once, right
+// after the start) made again; with overRows, the pointer then goes down the rows
+// to 帮助 (the third), which opens its submenu. The menu once it holds the
+// keyboard (the submenu, shown on the way, hands it back), as a user's next key
+// or click would find it; 0 when it never did.
+Window OpenTrayMenu(Display* dpy, Window root, int iconX, int iconY, int iconSide, bool overRows) {
+    Window menu = 0;
+    if (!WaitFor([&] {
+            Click(iconX + iconSide / 2, iconY + iconSide / 2, 3);
+            return WaitFor([&] { return (menu = kelo_test::FindTopLevelByClass(dpy, root, "TrayMenu", true)); }, 3);
+        }))
+        return 0;
+    if (overRows) {
+        int menuX = 0, menuY = 0;
+        if (!Place(dpy, menu, &menuX, &menuY)) return 0;
+        for (int row = 0; row <= 2; ++row)
+            if (RunProgram({"xdotool", "mousemove", std::to_string(menuX + 60), std::to_string(menuY + 26 * row + 13)}) !=
+                0)
+                return 0;
+        if (!WaitFor([&] { return OpenMenus(dpy) == 2; })) return 0;
+    }
+    const bool holds = WaitFor([&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &f, &revert);
+        return f == menu;
+    });
+    return holds ? menu : 0;
 }
 
 TEST(X11TrayMenuTest, AClickOutsideTheMenuClosesItOnTheDesktopAnotherProgramAndTheBox) {
@@ -108,31 +124,7 @@ TEST(X11TrayMenuTest, AClickOutsideTheMenuClosesItOnTheDesktopAnotherProgramAndT
     for (const auto& o : outside) {
         for (bool overRows : {false, true}) {
             SCOPED_TRACE(std::string(o.where) + (overRows ? ", after the rows" : ""));
-            // How the menu opens is not what this test is about: a press the icon
-            // missed (seen once, right after the start) is made again.
-            Window menu = 0;
-            ASSERT_TRUE(WaitFor([&] {
-                Click(iconX + iconSide / 2, iconY + iconSide / 2, 3);
-                return WaitFor([&] { return (menu = kelo_test::FindTopLevelByClass(dpy, root, "TrayMenu", true)); }, 3);
-            }));
-            if (overRows) {
-                // Down the rows to 帮助 (the third), which opens its submenu.
-                int menuX = 0, menuY = 0;
-                ASSERT_TRUE(Place(dpy, menu, &menuX, &menuY));
-                for (int row = 0; row <= 2; ++row)
-                    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(menuX + 60),
-                                          std::to_string(menuY + 26 * row + 13)}),
-                              0);
-                ASSERT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 2; }));
-            }
-            // The click comes once the menu holds the keyboard (the submenu, shown
-            // on the way, hands it back), as a user's would.
-            ASSERT_TRUE(WaitFor([&] {
-                Window f = 0;
-                int revert = 0;
-                XGetInputFocus(dpy, &f, &revert);
-                return f == menu;
-            }));
+            ASSERT_NE(OpenTrayMenu(dpy, root, iconX, iconY, iconSide, overRows), 0u);
             ASSERT_TRUE(Click(o.x, o.y, 1));
             EXPECT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 0; }, 10)) << OpenMenus(dpy) << " still open";
             if (OpenMenus(dpy) != 0) {
@@ -179,26 +171,7 @@ TEST(TrayMenuTest, EscapeClosesTheMenuAndItsSubmenu) {
     }));
     for (bool overRows : {false, true}) {
         SCOPED_TRACE(overRows ? "the pointer over 帮助, its submenu open" : "the pointer on the icon");
-        Window menu = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            Click(iconX + iconSide / 2, iconY + iconSide / 2, 3);
-            return WaitFor([&] { return (menu = kelo_test::FindTopLevelByClass(dpy, root, "TrayMenu", true)); }, 3);
-        }));
-        if (overRows) {
-            int menuX = 0, menuY = 0;
-            ASSERT_TRUE(Place(dpy, menu, &menuX, &menuY));
-            for (int row = 0; row <= 2; ++row)
-                ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(menuX + 60),
-                                      std::to_string(menuY + 26 * row + 13)}),
-                          0);
-            ASSERT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 2; }));
-        }
-        ASSERT_TRUE(WaitFor([&] {
-            Window f = 0;
-            int revert = 0;
-            XGetInputFocus(dpy, &f, &revert);
-            return f == menu;
-        }));
+        ASSERT_NE(OpenTrayMenu(dpy, root, iconX, iconY, iconSide, overRows), 0u);
         ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}), 0);
         EXPECT_TRUE(WaitFor([&] { return OpenMenus(dpy) == 0; }, 10)) << OpenMenus(dpy) << " still open";
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/wait_for.h"
+#include "tests/support/xvfb.h"
 
 namespace kelo_test {
 
@@ -87,6 +88,21 @@ Window FindByClassDeep(Display* dpy, Window under, const char* cls) {
     XSync(dpy, False);
     XSetErrorHandler(old);
     return found;
+}
+
+bool Click(int x, int y, int button) {
+    return RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                       std::to_string(button)}) == 0;
+}
+
+bool Place(Display* dpy, Window w, int* x, int* y, int* width, int* height) {
+    XWindowAttributes a;
+    Window child;
+    if (!w || !XGetWindowAttributes(dpy, w, &a)) return false;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child);
+    if (width) *width = a.width;
+    if (height) *height = a.height;
+    return true;
 }
 
 }  // namespace kelo_test

@@ -12,5 +12,9 @@ namespace kelo_test {
 bool WaitForWindowManager(Display* dpy, Window root);
 // A viewable window whose WM_CLASS name is cls, at any depth under `under`; 0 when none.
 Window FindByClassDeep(Display* dpy, Window under, const char* cls);
+// Moves the pointer to x, y and clicks button there, as a user would (xdotool).
+bool Click(int x, int y, int button);
+// The place of a window on the screen (its top-left corner), and its size.
+bool Place(Display* dpy, Window w, int* x, int* y, int* width = nullptr, int* height = nullptr);
 
 }  // namespace kelo_test
