@@ -1,10 +1,14 @@
 // Typing in the program search with a thousand programs listed, each with an
 // icon of its own from the icon theme (a scalable picture, the costliest kind to
 // draw), beside the same programs without icons. Every keystroke is one search
-// whose rows carry their pictures; a frame is 16.7 ms.
+// whose rows carry their pictures; a frame is 16.7 ms. And a search whose rows are
+// programs themselves (not menu entries) on a desktop of 1,000 and of 10,000 menu
+// entries: each row's picture is that of the entry that starts it, so the cost of
+// a key should barely grow with the entries.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,5 +110,56 @@ void BM_TypingOverPrograms(benchmark::State& state) {
     unsetenv("XDG_DATA_DIRS");
 }
 BENCHMARK(BM_TypingOverPrograms)->ArgNames({"icons"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From the typed change to the rows handed over, for twenty program rows (shell
+// scripts in the searched folder) among state.range(0) menu entries of the system.
+void BM_ProgramRowsAmongMenuEntries(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    BenchHome home;
+    const std::string share = home.root() + "/share";
+    setenv("XDG_DATA_DIRS", share.c_str(), 1);
+    const std::string menu = share + "/applications";
+    MakeDirs(menu);
+    for (int i = 0; i < entries; ++i) {
+        const std::string id = "entry-" + std::to_string(i);
+        WriteFile(menu + "/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=Entry " + std::to_string(i) +
+                                                    "\nExec=/usr/bin/" + id + " %U\nIcon=" + id + "\n");
+    }
+    const std::string tools = home.root() + "/tools";
+    MakeDirs(tools);
+    for (int i = 0; i < 20; ++i) {
+        const std::string script = tools + "/tool-" + std::to_string(i) + ".sh";
+        WriteFile(script, "#!/bin/sh\n");
+        chmod(script.c_str(), 0755);
+    }
+    LinkQueryLayerOnce();
+    auto app = std::make_unique<CApp>();
+    CSearchService& service = *app->GetSearchService();
+    service.searchFolders = {win::ToWindowsPath(tools)};
+    service.wantedExtensions.clear();
+    AddWantedExtension(service.wantedExtensions, L"sh");
+    auto waitForWorkers = [&] {
+        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
+    };
+    const wchar_t* const typed[] = {L"t", L"to", L"too", L"tool", L"too", L"to"};
+    int stamp = 0;
+    size_t key = 0;
+    auto search = [&] {
+        service.StartSearch(typed[key], 0x200, nullptr, ++stamp, 0);
+        key = (key + 1) % (sizeof typed / sizeof typed[0]);
+        waitForWorkers();
+    };
+    waitForWorkers();
+    StartFolderWarmUp(app.get(), service);
+    waitForWorkers();
+    const auto first = std::chrono::steady_clock::now();
+    search();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    for (auto _ : state) search();
+    app.reset();
+    unsetenv("XDG_DATA_DIRS");
+}
+BENCHMARK(BM_ProgramRowsAmongMenuEntries)->ArgNames({"entries"})->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

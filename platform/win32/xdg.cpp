@@ -1,6 +1,5 @@
 #include "platform/win32/xdg.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 
 #include "platform/win32/clock.h"
@@ -450,63 +448,6 @@ std::vector<std::string> ApplicationFolders() {
         if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add(folder);
     }
     return folders;
-}
-
-namespace {
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// The program an entry's Exec runs: past an "env" that sets variables first (as
-// packaged programs' entries do), found through PATH when named bare.
-std::string ExecProgram(const std::string& exec) {
-    std::vector<std::string> argv = SplitExec(exec);
-    if (!argv.empty() && FileNameOf(argv[0]) == "env") {
-        size_t i = 1;
-        while (i < argv.size() && argv[i].find('=') != std::string::npos && argv[i][0] != '-') ++i;
-        argv.erase(argv.begin(), argv.begin() + static_cast<long>(i));
-    }
-    if (argv.empty() || argv[0].empty()) return {};
-    return argv[0].find('/') == std::string::npos ? FindInPath(argv[0]) : argv[0];
-}
-
-// The desktop entries directly in a folder, by name.
-std::vector<std::string> EntriesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        const std::string tail = ".desktop";
-        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
-std::string EntryOfProgram(const std::string& program) {
-    if (program.empty() || program[0] != '/' || program.back() == '/') return {};
-    const std::string name = FileNameOf(program);
-    std::set<std::string> seen;
-    std::string sameName;
-    for (const std::string& folder : ApplicationFolders()) {
-        for (const std::string& id : EntriesIn(folder)) {
-            // An earlier folder's entry of the same id stands for it, even when it
-            // starts something else or is marked deleted.
-            if (!seen.insert(id).second) continue;
-            const std::string entry = folder + "/" + id;
-            auto keys = ReadDesktopEntry(entry);
-            if (keys["Type"] != "Application" || keys["Hidden"] == "true") continue;
-            const std::string runs = ExecProgram(keys["Exec"]);
-            if (runs.empty()) continue;
-            if (runs == program) return entry;
-            if (sameName.empty() && FileNameOf(runs) == name) sameName = entry;
-        }
-    }
-    return sameName;
 }
 
 namespace {

@@ -604,3 +604,41 @@ TEST(ShellTest, TheMenuEntryOfAProgram) {
     };
     for (const auto& k : cases) EXPECT_EQ(xdg::EntryOfProgram(k.program), k.entry) << k.program;
 }
+
+// The entries are read once and kept between lookups: an entry written, changed or
+// removed since, a folder of entries made since, and another PATH are all seen at
+// the next lookup.
+TEST(ShellTest, TheMenuEntryOfAProgramFollowsTheFoldersAndPath) {
+    kelo_test::TestHome home;
+    kelo_test::TempDir shared;
+    kelo_test::ScopedEnv dataDirs("XDG_DATA_DIRS", shared.path());
+    const std::string c = home.DriveC();
+    kelo_test::ScopedEnv path("PATH", c + "/bin:/usr/bin:/bin");
+    const std::string user = home.DataHome() + "/applications", system = shared.Sub("applications");
+    kelo_test::MakeDirs(system);
+    const std::string gamma = c + "/bin/gamma", other = c + "/other/gamma";
+    for (const std::string& p : {gamma, other}) {
+        kelo_test::MakeDirs(p.substr(0, p.find_last_of('/')));
+        std::ofstream(p) << "#!/bin/sh\n";
+        chmod(p.c_str(), 0755);
+    }
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), "");
+    std::ofstream(system + "/gamma.desktop") << "[Desktop Entry]\nType=Application\nExec=gamma %f\n";
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), system + "/gamma.desktop");
+    // The user's folder, missing until now, holds an entry of the same id.
+    kelo_test::MakeDirs(user);
+    std::ofstream(user + "/gamma.desktop") << "[Desktop Entry]\nType=Application\nExec=" + gamma + " --user\n";
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), user + "/gamma.desktop");
+    std::ofstream(user + "/gamma.desktop") << "[Desktop Entry]\nType=Application\nHidden=true\n";
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), "");
+    ASSERT_EQ(std::remove((user + "/gamma.desktop").c_str()), 0);
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), system + "/gamma.desktop");
+    {
+        // The bare name now runs another program of that name.
+        kelo_test::ScopedEnv otherPath("PATH", c + "/other:/usr/bin:/bin");
+        EXPECT_EQ(xdg::EntryOfProgram(other), system + "/gamma.desktop");
+        EXPECT_EQ(xdg::EntryOfProgram(gamma), system + "/gamma.desktop");  // same file name, no exact match
+    }
+    ASSERT_EQ(std::remove((system + "/gamma.desktop").c_str()), 0);
+    EXPECT_EQ(xdg::EntryOfProgram(gamma), "");
+}
