@@ -1,6 +1,7 @@
 #pragma once
 // A program started by a benchmark (its output dropped) and the figures of its
-// memory that /proc gives.
+// memory and wake-ups that /proc gives.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -35,4 +36,21 @@ inline long ProcessStatusKb(pid_t pid, const std::string& field) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return 0;
+}
+
+// How often the program's threads have woken so far: the context switches they
+// gave up the processor for (each a sleep that ended), summed over its threads.
+inline long ProcessWakeUps(pid_t pid) {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(tasks + "/" + e->d_name + "/status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+        }
+        closedir(dir);
+    }
+    return total;
 }

@@ -1,6 +1,7 @@
 // kelo against the usual launcher (rofi -show run) on one virtual X server, the
 // figures printed side by side with their ratio: process start to the window
-// mapped and drawn, idle resident memory after that first show, a keystroke to
+// mapped and drawn, idle resident memory after that first show, the wake-ups a
+// minute of the shown window left alone (its caret blinking), a keystroke to
 // the window redrawn (an XTest key to the XDamage notify), the double Alt to the
 // box drawn, and a second start to the running box drawn. A plain program: each
 // figure is the median (and 90th percentile) of a few runs, not a timed test.
@@ -194,6 +195,14 @@ int main(int argc, char** argv) {
     // Start to shown, and the idle memory after it.
     Figure keloStart, rofiStart;
     long keloRss = 0, keloAnon = 0, rofiRss = 0, rofiAnon = 0;
+    double keloWakeUps = -1, rofiWakeUps = -1;
+    // The wake-ups a minute of a shown window left alone, counted over a few seconds.
+    auto wakeUpsPerMinute = [](pid_t pid) {
+        constexpr int kSeconds = 6;
+        const long before = ProcessWakeUps(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        return static_cast<double>(ProcessWakeUps(pid) - before) * 60.0 / kSeconds;
+    };
     for (int i = 0; i < runs; ++i) {
         auto start = Clock::now();
         pid_t pid = SpawnQuiet({kKelo}, false);
@@ -202,6 +211,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         keloRss = ProcessStatusKb(pid, "VmRSS");
         keloAnon = ProcessStatusKb(pid, "RssAnon");
+        if (i == 0) keloWakeUps = wakeUpsPerMinute(pid);
         waitpid(SpawnQuiet({kKelo, "quit"}, false), nullptr, 0);
         waitpid(pid, nullptr, 0);
         desk.UntilHidden("BoxWnd");
@@ -213,6 +223,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         rofiRss = ProcessStatusKb(pid, "VmRSS");
         rofiAnon = ProcessStatusKb(pid, "RssAnon");
+        if (i == 0) rofiWakeUps = wakeUpsPerMinute(pid);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         desk.UntilHidden("rofi");
@@ -264,6 +275,7 @@ int main(int argc, char** argv) {
     Row("start -> window mapped and drawn (p90)", keloStart.P90(), rofiStart.P90(), "ms");
     Row("idle VmRSS after one show", keloRss / 1024.0, rofiRss / 1024.0, "MB");
     Row("idle RssAnon after one show", keloAnon / 1024.0, rofiAnon / 1024.0, "MB");
+    Row("idle wake-ups a minute, window shown", keloWakeUps, rofiWakeUps, "/m");
     Row("keystroke -> damage notify (median)", keloKeys.Median(), rofiKeys.Median(), "ms");
     Row("keystroke -> damage notify (p90)", keloKeys.P90(), rofiKeys.P90(), "ms");
     Row("double Alt -> box drawn (median)", doubleAlt.Median(), -1, "ms");

@@ -27,7 +27,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case win::WM_PAINT: {
             win::PAINTSTRUCT ps{};
             win::HDC dc = win::BeginPaint(hwnd, &ps);
-            if (dc) owner->PaintNative(dc);
+            if (dc) owner->PaintNative(dc, ps.rcPaint);
             win::EndPaint(hwnd, &ps);
             return 0;
         }
@@ -279,7 +279,29 @@ void CEditUI::OnCaretBlink() {
         return;
     }
     caretShown_ = !caretShown_;
-    win::InvalidateRect(native_, nullptr, FALSE);
+    // Only the caret changes: the rest of the field is not drawn again.
+    const RECT caret = NativeCaretRect();
+    win::InvalidateRect(native_, &caret, FALSE);
+}
+
+RECT CEditUI::NativeCaretRect() const {
+    FontSpec font = manager_ ? manager_->GetFontSpec(font_) : FontSpec{};
+    std::wstring shown;
+    size_t caretPos;
+    {
+        CUiLock lock;
+        shown = Shown();
+        caretPos = buffer_.Caret();
+    }
+    const CanvasRect text{rcItem_.left + textPadding_.left, rcItem_.top + textPadding_.top,
+                          rcItem_.right - textPadding_.right, rcItem_.bottom - textPadding_.bottom};
+    int lineH = 0;
+    CCanvas::MeasureText(L"A", font, kTextSingleLine, 0, nullptr, &lineH);
+    const int top = text.top + (text.Height() - lineH) / 2;
+    const int x = text.left + AlignOffset(shown, font) - scrollX_ + CCanvas::CaretX(shown, font, caretPos);
+    // A pixel more on each side: the caret's edges may be drawn blended.
+    return RECT{x - 1 - nativeOrigin_.x, top - 1 - nativeOrigin_.y, x + 2 - nativeOrigin_.x,
+                top + lineH + 1 - nativeOrigin_.y};
 }
 
 void CEditUI::Changed() {
@@ -592,9 +614,13 @@ void CEditUI::PaintText(CCanvas& canvas) {
     PaintContent(canvas, 0, colour, native_ != nullptr);
 }
 
-void CEditUI::PaintNative(win::HDC dc) {
+void CEditUI::PaintNative(win::HDC dc, const RECT& clip) {
     cairo_t* cr = win::CreateCairoForDC(dc);
     if (!cr) return;
+    if (clip.right > clip.left && clip.bottom > clip.top) {
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+        cairo_clip(cr);
+    }
     DWORD bk = bkColor_ ? bkColor_ : nativeBkColour_;
     DWORD colour = textColour_ ? textColour_ : (manager_ ? manager_->GetDefaultFontColor() : 0xFF000000);
     // The window's form may recolour the field while it is edited.

@@ -71,8 +71,11 @@ public:
     void OnNativeMouse(UINT msg, POINT clientPt);
     void OnNativeFocusLost();
     void OnNativeDestroyed(HWND hwnd);
-    void PaintNative(win::HDC dc);
+    // Paints the native field's area within clip (its client coordinates).
+    void PaintNative(win::HDC dc, const RECT& clip);
     void OnCaretBlink();
+    // Where the caret stands, in the native field's client coordinates.
+    RECT NativeCaretRect() const;
 
 private:
     void Copy();

@@ -75,6 +75,26 @@ void DrawChildrenLocked(const detail::Window& w, int ox, int oy, Snapshot& s) {
     }
 }
 
+// The smallest rectangle holding every pixel in which the picture differs from the
+// segment's (what the window shows); empty when none does.
+RECT ChangedArea(const XImage* shown, const Snapshot& pic) {
+    RECT r{pic.width, pic.height, 0, 0};
+    for (int y = 0; y < pic.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(shown->data + static_cast<size_t>(y) * shown->bytes_per_line);
+        const std::uint32_t* want = pic.pixels.data() + static_cast<size_t>(y) * pic.width;
+        if (std::memcmp(row, want, static_cast<size_t>(pic.width) * 4) == 0) continue;
+        int left = 0, right = pic.width;
+        while (row[left] == want[left]) ++left;
+        while (row[right - 1] == want[right - 1]) --right;
+        r.left = std::min<LONG>(r.left, left);
+        r.right = std::max<LONG>(r.right, right);
+        r.top = std::min<LONG>(r.top, y);
+        r.bottom = y + 1;
+    }
+    if (r.right <= r.left) return RECT{0, 0, 0, 0};
+    return r;
+}
+
 Snapshot TakeSnapshot(HWND hwnd) {
     Snapshot s;
     std::lock_guard<std::mutex> lock(detail::WindowsLock());
@@ -498,17 +518,19 @@ void Display::SyncWindow(HWND hwnd) {
                                   static_cast<unsigned>(depth));
         xw.pixmapWidth = pic.width;
         xw.pixmapHeight = pic.height;
+        xw.imageShown = false;
         XSetWindowBackgroundPixmap(dpy, xw.xid, xw.pixmap);
     }
     GC gc = XCreateGC(dpy, xw.pixmap, 0, nullptr);
     const int pw = pic.width, ph = pic.height;
-    bool drawn = false;
+    bool drawn = false, partial = false;
     if (haveShm && depth == 32) {
         if (xw.image && (xw.image->width != pic.width || xw.image->height != pic.height)) {
             XShmDetach(dpy, &xw.shm);
             XDestroyImage(xw.image);
             shmdt(xw.shm.shmaddr);
             xw.image = nullptr;
+            xw.imageShown = false;
         }
         if (!xw.image) {
             XImage* img = XShmCreateImage(dpy, argbVisual, 32, ZPixmap, nullptr, &xw.shm,
@@ -542,7 +564,34 @@ void Display::SyncWindow(HWND hwnd) {
                 }
             }
         }
-        if (xw.image) {
+        if (xw.image && xw.imageShown) {
+            // The segment holds what the window shows: only what differs goes to
+            // the server. A small change (a caret's blink) goes as a plain request,
+            // so nothing waits for the server to be done with the segment.
+            const RECT changed = ChangedArea(xw.image, pic);
+            const LONG cw = changed.right - changed.left, ch = changed.bottom - changed.top;
+            if (cw <= 0 || ch <= 0) {
+                drawn = partial = true;
+            } else if (static_cast<long>(cw) * ch * 8 <= static_cast<long>(pw) * ph) {
+                for (LONG y = changed.top; y < changed.bottom; ++y)
+                    std::memcpy(xw.image->data + static_cast<size_t>(y) * xw.image->bytes_per_line + changed.left * 4,
+                                pic.pixels.data() + static_cast<size_t>(y) * pic.width + changed.left,
+                                static_cast<size_t>(cw) * 4);
+                XImage* img = XCreateImage(dpy, argbVisual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                           reinterpret_cast<char*>(pic.pixels.data()), static_cast<unsigned>(pw),
+                                           static_cast<unsigned>(ph), 32, pw * 4);
+                if (img) {
+                    XPutImage(dpy, xw.pixmap, gc, img, changed.left, changed.top, changed.left, changed.top,
+                              static_cast<unsigned>(cw), static_cast<unsigned>(ch));
+                    img->data = nullptr;
+                    XDestroyImage(img);
+                    XClearArea(dpy, xw.xid, changed.left, changed.top, static_cast<unsigned>(cw),
+                               static_cast<unsigned>(ch), False);
+                    drawn = partial = true;
+                }
+            }
+        }
+        if (xw.image && !drawn) {
             for (int y = 0; y < pic.height; ++y)
                 std::memcpy(xw.image->data + static_cast<size_t>(y) * xw.image->bytes_per_line,
                             pic.pixels.data() + static_cast<size_t>(y) * pic.width, static_cast<size_t>(pic.width) * 4);
@@ -550,6 +599,7 @@ void Display::SyncWindow(HWND hwnd) {
                          False);
             // The segment is written again on the next change: the server must be done with it.
             XSync(dpy, False);
+            xw.imageShown = true;
             drawn = true;
         }
     }
@@ -564,7 +614,7 @@ void Display::SyncWindow(HWND hwnd) {
         }
     }
     XFreeGC(dpy, gc);
-    XClearWindow(dpy, xw.xid);
+    if (!partial) XClearWindow(dpy, xw.xid);
     const bool justMapped = !xw.mapped;
     if (justMapped) {
         XMapWindow(dpy, xw.xid);

@@ -40,6 +40,8 @@ struct XWin {
     // MIT-SHM segment of the window's picture.
     XShmSegmentInfo shm{};
     XImage* image = nullptr;
+    // The segment holds what the pixmap shows (it was put there whole since both were made).
+    bool imageShown = false;
     // The picture as the window's background.
     Pixmap pixmap = 0;
     int pixmapWidth = 0, pixmapHeight = 0;
