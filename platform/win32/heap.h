@@ -10,4 +10,9 @@ namespace win {
 // layouts, pictures) do not keep the heap grown for the rest of the run.
 void ReturnLargeBlocksWhenFreed(std::size_t bytes);
 
+// At most this many heaps serve the process's threads. Each thread that allocates
+// would otherwise get a heap of its own, whose pages stay with the process while
+// it idles; the workers here are short and few, so sharing costs them little.
+void ShareHeapsAmongThreads(int heaps);
+
 }  // namespace win

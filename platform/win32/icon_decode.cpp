@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/xpm.h>
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <librsvg/rsvg.h>
 
@@ -28,6 +29,30 @@ std::wstring Reason(const char* what, GError* error) {
     return out;
 }
 
+// The two calls of librsvg that draw a picture, from the library loaded at the
+// first scalable icon; null when it cannot be loaded.
+struct SvgLibrary {
+    decltype(&rsvg_handle_new_from_stream_sync) open = nullptr;
+    decltype(&rsvg_handle_render_document) render = nullptr;
+};
+
+const SvgLibrary* LoadSvgLibrary() {
+    static const SvgLibrary* loaded = []() -> const SvgLibrary* {
+        void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        auto* lib = new SvgLibrary;
+        lib->open = reinterpret_cast<decltype(lib->open)>(dlsym(library, "rsvg_handle_new_from_stream_sync"));
+        lib->render = reinterpret_cast<decltype(lib->render)>(dlsym(library, "rsvg_handle_render_document"));
+        if (!lib->open || !lib->render) {
+            delete lib;
+            dlclose(library);
+            return nullptr;
+        }
+        return lib;
+    }();
+    return loaded;
+}
+
 }  // namespace
 
 HICON CreateIconFromSvgData(const void* data, size_t bytes, int size, std::wstring* refusal) {
@@ -35,12 +60,17 @@ HICON CreateIconFromSvgData(const void* data, size_t bytes, int size, std::wstri
         if (refusal) *refusal = L"not an SVG document";
         return nullptr;
     }
+    const SvgLibrary* svg = LoadSvgLibrary();
+    if (!svg) {
+        if (refusal) *refusal = L"scalable pictures cannot be drawn: librsvg-2.so.2 could not be loaded";
+        return nullptr;
+    }
     // No base file and no flags: librsvg then resolves no reference at all
     // except data: addresses, so a picture can neither read another file nor
     // reach the network, and its size limits for hostile documents stay on.
     GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(bytes), nullptr);
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+    RsvgHandle* handle = svg->open(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
     g_object_unref(stream);
     if (!handle) {
         if (refusal) *refusal = Reason("damaged SVG document", error);
@@ -50,7 +80,7 @@ HICON CreateIconFromSvgData(const void* data, size_t bytes, int size, std::wstri
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     const RsvgRectangle viewport{0, 0, static_cast<double>(size), static_cast<double>(size)};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    const bool drawn = svg->render(handle, cr, &viewport, &error);
     cairo_destroy(cr);
     g_object_unref(handle);
     HICON icon = nullptr;

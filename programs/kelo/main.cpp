@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
     // The start's large passing buffers (settings, layouts, pictures) are given back
     // when freed: left to grow, the threshold keeps them in the heap for good.
     win::ReturnLargeBlocksWhenFreed(128 * 1024);
+    // The box idles most of its life: the pages of a heap per worker would stay.
+    win::ShareHeapsAmongThreads(2);
     win::InstallSessionEnd();
     const std::wstring commandLine = CommandLineFromArguments(argc, argv);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
