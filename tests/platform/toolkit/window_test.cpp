@@ -183,6 +183,34 @@ TEST_F(FormTest, LeavingTheEditEndsItsNativeWindow) {
               (Strings{L"editkillfocus:box", L"killfocus:box", L"windowdestroy:box"}));
 }
 
+// The caret's blink draws only the caret again: the rest of the field is left as
+// it is, and the caret shows and goes where it stands.
+TEST_F(FormTest, TheCaretsBlinkRedrawsOnlyTheCaret) {
+    win::ScopedManualClock clock;  // the blinks are the test's own, no timer's
+    ClickOn(L"box");
+    CEditUI* box = Edit(L"box");
+    box->SetText(L"柯洛 abc");
+    Pump();
+    HWND native = box->GetNativeWindow();
+    ASSERT_NE(native, nullptr);
+    const RECT caret = box->NativeCaretRect();
+    const int x = (caret.left + caret.right) / 2, y = (caret.top + caret.bottom) / 2;
+    const std::uint32_t shownWith = win::headless::WindowPixel(native, x, y) & 0xFFFFFF;
+    for (int blink = 0; blink < 2; ++blink) {
+        box->OnCaretBlink();
+        RECT update{};
+        ASSERT_TRUE(win::GetUpdateRect(native, &update, FALSE));
+        EXPECT_LE(update.right - update.left, 4);
+        EXPECT_LT(update.bottom - update.top, box->GetHeight());
+        EXPECT_EQ(update.left, caret.left);
+        Pump();
+        const std::uint32_t now = win::headless::WindowPixel(native, x, y) & 0xFFFFFF;
+        if (blink == 0) EXPECT_EQ(now, 0xFFFFFFu);  // gone: the field's own white
+        else EXPECT_EQ(now, shownWith);
+    }
+    EXPECT_NE(shownWith, 0xFFFFFFu);
+}
+
 TEST_F(FormTest, FocusLostToAnotherWindowEndsEditingAfterTheMessage) {
     ClickOn(L"box");
     CEditUI* box = Edit(L"box");
