@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -181,9 +182,11 @@ bool FontsPinned(std::string* why) {
                 ++differ;
                 left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
             }
-    if (want.width == seen.width && want.height == seen.height && differ <= kStrayPixels)
-        return ::testing::AssertionSuccess();
     const std::string diff = shown.substr(0, shown.size() - (shown.size() > 4 ? 4 : 0)) + ".diff.png";
+    if (want.width == seen.width && want.height == seen.height && differ <= kStrayPixels) {
+        std::remove(diff.c_str());  // one left by an earlier failure
+        return ::testing::AssertionSuccess();
+    }
     WriteDifference(want, seen, diff);
     std::ostringstream what;
     what << shown << " is not its reference " << reference << ": ";
