@@ -9,13 +9,14 @@
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
 TEST(BoxPictures, IdleWithItsPlaceholder) {
     BoxTestEnv t;
     ASSERT_TRUE(t.box().GetPlaceholderLabel()->IsVisible());
-    const std::string path = t.Capture("box_idle.png");
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_idle.png")));
     const win::RECT r = t.Rect();
     // The frame's line lies just outside the box, the box itself is white.
     EXPECT_EQ(win::headless::CapturePixel((r.left + r.right) / 2, r.top + 19) & 0xFFFFFF, 0xFFFFFFu);
@@ -29,7 +30,8 @@ TEST(BoxPictures, TypingWithTheListOpenBelow) {
     t.Type(L"ke");
     t.SendRows({L"kelo", L"{b}ke{/b}yboard", L"kettle", L"kernel <news>", L"kerosene"}, t.box().GetStamp());
     ASSERT_EQ(t.ShownRows().size(), 5u);
-    t.Capture("box_list_below.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_list_below.png")));
 }
 
 TEST(BoxPictures, TheListOpensAboveNearTheBottomEdge) {
@@ -38,7 +40,8 @@ TEST(BoxPictures, TheListOpensAboveNearTheBottomEdge) {
     t.Type(L"we");
     t.SendRows({L"weather", L"web", L"wechat"}, t.box().GetStamp());
     ASSERT_FALSE(t.box().IsListBelow());
-    t.Capture("box_list_above.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_list_above.png")));
 }
 
 TEST(BoxPictures, TheHintStripWithADownloadPercentage) {
@@ -48,7 +51,8 @@ TEST(BoxPictures, TheHintStripWithADownloadPercentage) {
     t.Pump();
     ASSERT_TRUE(t.box().GetHintLabel()->IsVisible());
     EXPECT_EQ(t.box().GetHintLabel()->GetText(), L"42%");
-    t.Capture("box_hint.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_hint.png")));
 }
 
 TEST(BoxPictures, TheConfirmationQuestion) {
@@ -56,7 +60,7 @@ TEST(BoxPictures, TheConfirmationQuestion) {
     win::SendMessageW(t.hwnd(), UM_UPDATE_READY, 0, 0);
     t.Pump();
     ASSERT_NE(win::FindWindowW(L"ConfirmDlg", nullptr), nullptr);
-    t.Capture("confirm_question.png");
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("confirm_question.png")));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "query/comm_sender.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(BoxServicePictures, EachServiceAnswerAsTheBoxShowsIt) {
         const auto rows = s.TypeAndWait(c.typed, c.rows);
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_NE(rows[0].find(c.shown), std::wstring::npos);
-        s.t->Capture(c.picture);
+        s.t->SteadyCaret();
+        EXPECT_TRUE(kelo_test::LooksLikeReference(s.t->Capture(c.picture)));
     }
 }
 

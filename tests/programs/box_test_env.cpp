@@ -154,6 +154,8 @@ void BoxTestEnv::Press(unsigned vk) {
     Pump();
 }
 
+void BoxTestEnv::SteadyCaret() { Press(win::VK_END); }
+
 void BoxTestEnv::PressWith(const std::vector<unsigned>& modifiers, unsigned vk) {
     win::headless::PressKeys(std::vector<win::UINT>(modifiers.begin(), modifiers.end()), vk);
     Pump();

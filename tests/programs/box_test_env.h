@@ -59,6 +59,11 @@ public:
     // The shown texts of the list's elements, top to bottom.
     std::vector<std::wstring> ShownRows() const;
 
+    // Shows the caret of the field being edited with its blink started afresh, as it
+    // is right after a key (End, which leaves a caret at the end where it is): a
+    // picture then does not depend on how far the blink had gone.
+    void SteadyCaret();
+
     // Writes a picture of the desktop around the box (or the window around) and an
     // open question into the test folder; its path.
     std::string Capture(const std::string& name, win::HWND around = nullptr) const;

@@ -11,6 +11,7 @@
 #include "platform/win32/backend/headless/desktop.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/windows_test_env.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/shown_text.h"
 #include "ui/dialog_openers.h"
 #include "ui/feedback_wnd.h"
@@ -82,7 +83,7 @@ TEST(DialogPictures, SettingsOnEachPage) {
         SCOPED_TRACE(pages[tab].picture);
         w->SelectTab(tab);
         t.Pump();
-        t.Capture(pages[tab].picture, found[0]);
+        EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture(pages[tab].picture, found[0])));
         dui::CControlUI* page = pm->FindControl(pages[tab].page);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(tabs->GetItemAt(tabs->GetCurSel()), page);
@@ -106,7 +107,7 @@ TEST(DialogPictures, SignInWithARefusal) {
     w->GetPaintManager()->FindControl(L"accountEdit")->SetText(L"someone@example.cn");
     w->ShowPrompt(L"密码不正确");
     t.Pump();
-    t.Capture("sign_refused.png", h);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("sign_refused.png", h)));
     // The refusal stands in its bubble over the form, which keeps the account typed.
     dui::CPaintManagerUI* pm = w->GetPaintManager();
     ASSERT_NE(pm->FindControl(L"promptCtn"), nullptr);
@@ -129,7 +130,7 @@ TEST(DialogPictures, FeedbackWithItsNoteAndThanks) {
     w->GetPaintManager()->FindControl(L"feedbackRedt")->SetText(L"希望增加更多搜索引擎");
     w->GetPaintManager()->FindControl(L"enterBtn")->Activate();
     t.Pump();
-    t.Capture("feedback_note.png", h);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("feedback_note.png", h)));
     // The contact is no telephone number, QQ number or address: the note says so
     // and the form stays.
     dui::CPaintManagerUI* pm = w->GetPaintManager();
@@ -146,7 +147,7 @@ TEST(DialogPictures, FeedbackWithItsNoteAndThanks) {
     w->GetPaintManager()->FindControl(L"contactEdt")->SetText(L"12345");
     w->GetPaintManager()->FindControl(L"enterBtn")->Activate();
     t.Pump();
-    t.Capture("feedback_thanks.png", h);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("feedback_thanks.png", h)));
     EXPECT_EQ(pages->GetCurSel(), 1);
     EXPECT_EQ(t.env().SentNames(), std::vector<std::wstring>{L"FeedbackComm"});
     EXPECT_TRUE(kelo_test::ShowsText(h, WithText(pages->GetItemAt(1), L"感谢您的反馈"), L"感谢您的反馈", 0xFF555555));
@@ -164,11 +165,12 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     ASSERT_EQ(found.size(), 1u);
     auto* p = dynamic_cast<CUserSettingsWnd*>(t.app().FindWindowObject(found[0]));
     ASSERT_NE(p, nullptr);
-    t.Capture("panel_in_use.png", found[0]);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("panel_in_use.png", found[0])));
     dui::CPaintManagerUI* pm = p->GetPaintManager();
-    // The rows in sight, each its prompt in black over its note in grey; the option
-    // of the view shown is the one lit.
-    auto rowsShown = [&](const wchar_t* option, const wchar_t* other) {
+    // The rows in sight, top to bottom, each its prompt in black over its note in
+    // grey; the option of the view shown is the one lit.
+    using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+    auto rowsShown = [&](const wchar_t* option, const wchar_t* other, const Rows& rows) {
         auto* lit = dynamic_cast<dui::COptionUI*>(pm->FindControl(option));
         auto* unlit = dynamic_cast<dui::COptionUI*>(pm->FindControl(other));
         ASSERT_TRUE(lit != nullptr && unlit != nullptr);
@@ -176,22 +178,25 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
         EXPECT_FALSE(unlit->IsSelected());
         dui::CListUI* list = p->GetList();
         const win::RECT& view = list->GetPos();
-        int seen = 0;
+        size_t seen = 0;
         for (int i = 0; i < list->GetCount(); ++i) {
             dui::CControlUI* row = list->GetItemAt(i);
             dui::CControlUI* prompt = pm->FindSubControlByName(row, L"colorLbl");
             dui::CControlUI* note = pm->FindSubControlByName(row, L"nameLbl");
             ASSERT_TRUE(prompt != nullptr && note != nullptr) << i;
             if (!prompt->IsVisible() || row->GetPos().top < view.top || row->GetPos().bottom > view.bottom) continue;
-            ++seen;
-            EXPECT_FALSE(prompt->GetText().empty()) << i;
-            EXPECT_TRUE(kelo_test::ShowsText(found[0], prompt, prompt->GetText(), 0xFF000000)) << i;
-            EXPECT_TRUE(kelo_test::ShowsText(found[0], note, note->GetText(), 0xFFA0A0A0)) << i;
+            ASSERT_LT(seen, rows.size()) << i;
+            EXPECT_TRUE(kelo_test::ShowsText(found[0], prompt, rows[seen].first, 0xFF000000)) << i;
+            EXPECT_TRUE(kelo_test::ShowsText(found[0], note, rows[seen].second, 0xFFA0A0A0)) << i;
             EXPECT_LE(prompt->GetPos().bottom, note->GetPos().top) << i;
+            ++seen;
         }
-        EXPECT_GE(seen, 5);
+        EXPECT_EQ(seen, rows.size());
     };
-    rowsShown(L"existBtn", L"moreItemBtn");
+    rowsShown(L"existBtn", L"moreItemBtn",
+              {{L"sc", L"查找浏览器收藏夹中的网址"}, {L"js", L"计算算式并复制结果"}, {L"bq", L"把文字记在桌面便签上"},
+               {L"fy", L"英语和汉语互译"}, {L"ry", L"日语和汉语互译"}, {L"tq", L"查看城市的天气"},
+               {L"by", L"必应网页搜索"}, {L"gp", L"查看股票行情"}, {L"yy", L"搜索音乐"}, {L"bd", L"百度网页搜索"}});
     p->GetPaintManager()->FindControl(L"moreItemBtn")->Activate();
     // The veil fades on the panel's timer; the picture shows the list after it.
     ASSERT_TRUE(t.PumpUntil([&] {
@@ -200,8 +205,11 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     }));
     p->GetList()->EnsureVisible(p->GetList()->GetCount() - 1);
     t.Pump();
-    t.Capture("panel_more_with_add_row.png", found[0]);
-    rowsShown(L"moreItemBtn", L"existBtn");
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("panel_more_with_add_row.png", found[0])));
+    rowsShown(L"moreItemBtn", L"existBtn",
+              {{L"gp", L"查看股票行情"}, {L"yy", L"搜索音乐"}, {L"bd", L"百度网页搜索"}, {L"sg", L"搜狗网页搜索"},
+               {L"tb", L"淘宝商品搜索"}, {L"jd", L"京东商品搜索"}, {L"ymx", L"亚马逊商品搜索"},
+               {L"dd", L"当当图书搜索"}, {L"yx", L"易迅商品搜索"}});
     // The add row last, its button in place of the texts.
     dui::CControlUI* addRow = p->GetList()->GetItemAt(p->GetList()->GetCount() - 1);
     dui::CControlUI* add = pm->FindSubControlByName(addRow, L"imgBtn");
@@ -210,7 +218,7 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     EXPECT_LE(addRow->GetPos().bottom, p->GetList()->GetPos().bottom);
     p->ShowEmbeddedWindow(0x211, 2, 2);
     t.Pump();
-    t.Capture("editor_embedded.png", found[0]);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("editor_embedded.png", found[0])));
     // A window over the list, with its label and its help link; the list is gone.
     auto embedded = [&]() -> dui::WindowImplBase* {
         const win::HWND child = win::GetWindow(found[0], win::GW_CHILD);
@@ -235,7 +243,7 @@ TEST(DialogPictures, ThePanelInBothViewsAndTheEditor) {
     }
     t.box().ShowUserPanel(0x111, false, false);
     t.Pump();
-    t.Capture("sign_embedded.png", found[0]);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("sign_embedded.png", found[0])));
     // The sign-in form in its place (no title bar of its own there) with its two links.
     dui::WindowImplBase* sign = embedded();
     ASSERT_NE(sign, nullptr);
@@ -261,7 +269,7 @@ TEST(DialogPictures, TheStandaloneEditorWithItsNote) {
     ASSERT_NE(e, nullptr);
     e->GetPaintManager()->FindControl(L"addEnterBtn")->Activate();
     t.Pump();
-    t.Capture("editor_standalone_note.png", found[0]);
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("editor_standalone_note.png", found[0])));
     // The note says what is missing (the prompt) in its bubble, and the window stays.
     dui::CPaintManagerUI* pm = e->GetPaintManager();
     ASSERT_NE(pm->FindControl(L"noteCtn"), nullptr);

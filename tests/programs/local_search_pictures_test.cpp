@@ -16,6 +16,7 @@
 #include "query/file_score.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -78,7 +79,8 @@ TEST(LocalSearchPictures, ProgramsListedByTheirMenuNamesAndPictures) {
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"TeXmaker {{LaTeX}", L"Terminal", L"Text Editor"}));
     // One program started with other arguments is another program for the user;
     // the braces of a name are drawn as text.
-    t.Capture("box_local_search.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_local_search.png")));
 }
 
 // Program rows in the user's language, and a plug-in channel with its own
@@ -136,7 +138,8 @@ TEST(LocalSearchPictures, LocalisedProgramRowsAndAPluginsOwnPicture) {
     std::vector<std::wstring> expected{L"文件管理器", L"文字处理", L"计算器"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rows, expected);
-    t.Capture("box_local_search_localised.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_local_search_localised.png")));
 
     for (int i = 0; i < 5; ++i) t.Press(win::VK_BACK);
     t.Type(L"wd ");
@@ -144,7 +147,8 @@ TEST(LocalSearchPictures, LocalisedProgramRowsAndAPluginsOwnPicture) {
         const std::wstring image = t.box().GetModeIconLabel()->GetBkImage();
         return image.find(L"mine_s.png") != std::wstring::npos;
     })) << WideToUtf8(t.box().GetModeIconLabel()->GetBkImage());
-    t.Capture("box_plugin_picture.png");
+    t.SteadyCaret();
+    EXPECT_TRUE(kelo_test::LooksLikeReference(t.Capture("box_plugin_picture.png")));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include <cairo.h>
 
 #include "platform/toolkit/container.h"
 #include "platform/toolkit/list.h"
@@ -13,6 +12,7 @@
 #include "platform/toolkit/rich_edit.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/shown_text.h"
 #include "tests/support/temp_dir.h"
 #include "query/memo_opener.h"
@@ -58,8 +58,8 @@ TEST(WindowsPictures, TheTrayMenuWithItsHelpSubmenu) {
     w.t().Pump();
     ASSERT_NE(menu->GetOpenSubmenu(), nullptr);
     CTrayMenuWnd* help = menu->GetOpenSubmenu();
-    WindowsTestEnv::Capture("tray_menu.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(menus[0]),
-                                                                    WindowsTestEnv::RectOf(help->GetHWND())));
+    const win::RECT both = WindowsTestEnv::Union(WindowsTestEnv::RectOf(menus[0]), WindowsTestEnv::RectOf(help->GetHWND()));
+    EXPECT_TRUE(kelo_test::LooksLikeReference(WindowsTestEnv::Capture("tray_menu.png", both)));
     // The commands of a user not signed in, each its name in its row, the row under
     // the pointer lit; the help submenu beside that row with its two commands.
     const struct {
@@ -95,7 +95,7 @@ TEST(WindowsPictures, TheItemMenu) {
     win::HWND hwnd = menu->Create(nullptr, L"menu", 0x86C80000, 0x180, 0, 0, 0, 0);
     menu->ShowWindow(true, true);
     w.t().Pump();
-    WindowsTestEnv::Capture("item_menu.png", WindowsTestEnv::RectOf(hwnd));
+    EXPECT_TRUE(kelo_test::LooksLikeReference(WindowsTestEnv::Capture("item_menu.png", WindowsTestEnv::RectOf(hwnd))));
     // The menu stands at the point it was made for, with its three commands, each
     // showing its text on the menu's own background.
     const win::RECT r = WindowsTestEnv::RectOf(hwnd);
@@ -128,40 +128,24 @@ TEST(WindowsPictures, GuideStepZeroBesideTheBox) {
     w.t().Pump();
     CGuidePrompt* step = w.app().guidePrompts[0]->prompt;
     ASSERT_TRUE(step->IsPromptOpen());
-    WindowsTestEnv::Capture("guide_step0.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(w.box().GetHWND()),
-                                                                      WindowsTestEnv::RectOf(step->GetPromptHwnd())));
-    // Its picture (the bubble that says where the panel opens) whole and as it is,
-    // just right of the box and a little below its top.
-    // The picture is the prompt's shadow, drawn around it.
+    const win::RECT both =
+        WindowsTestEnv::Union(WindowsTestEnv::RectOf(w.box().GetHWND()), WindowsTestEnv::RectOf(step->GetPromptHwnd()));
+    EXPECT_TRUE(kelo_test::LooksLikeReference(WindowsTestEnv::Capture("guide_step0.png", both)));
+    // The bubble that says where the panel opens (its picture is the prompt's shadow,
+    // drawn around it) at its size, just right of the box and a little below its top;
+    // its words and its pointer show in the reference.
     const win::HWND promptHwnd = step->GetPromptHwnd();
     auto* promptWnd = ObjectOf<CGuideWnd>(promptHwnd);
     ASSERT_TRUE(promptWnd != nullptr && promptWnd->GetShadow() != nullptr);
     const win::HWND prompt = promptWnd->GetShadow()->GetHWND();
     const win::RECT box = WindowsTestEnv::RectOf(w.box().GetHWND()), p = WindowsTestEnv::RectOf(promptHwnd);
     const win::RECT r = WindowsTestEnv::RectOf(prompt);
-    cairo_surface_t* picture =
-        cairo_image_surface_create_from_png(KELO_BINARY_DIR "/bin/skin/zq_new_prompt_open.png");
-    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
     EXPECT_EQ(p.left, box.right + 8);
     EXPECT_EQ(p.top, box.top + 20);
     EXPECT_EQ(p.left - r.left, r.right - p.right);
     EXPECT_EQ(p.top - r.top, r.bottom - p.bottom);
-    EXPECT_EQ(r.right - r.left, width);
-    EXPECT_EQ(r.bottom - r.top, height);
-    cairo_surface_flush(picture);
-    const unsigned char* data = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    int differ = 0, opaque = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t want = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-            opaque += (want >> 24) == 0xFF;
-            differ += win::headless::WindowPixel(prompt, x, y) != want;
-        }
-    cairo_surface_destroy(picture);
-    EXPECT_GT(opaque, width * height / 2);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(r.right - r.left, 268);
+    EXPECT_EQ(r.bottom - r.top, 99);
 }
 
 TEST(WindowsPictures, TwoMemos) {
@@ -171,8 +155,9 @@ TEST(WindowsPictures, TwoMemos) {
     w.t().Pump();
     const auto& list = w.memos().List();
     ASSERT_EQ(list.size(), 2u);
-    WindowsTestEnv::Capture("memos.png", WindowsTestEnv::Union(WindowsTestEnv::RectOf(list[0]->GetHWND()),
-                                                                WindowsTestEnv::RectOf(list[1]->GetHWND())));
+    const win::RECT both =
+        WindowsTestEnv::Union(WindowsTestEnv::RectOf(list[0]->GetHWND()), WindowsTestEnv::RectOf(list[1]->GetHWND()));
+    EXPECT_TRUE(kelo_test::LooksLikeReference(WindowsTestEnv::Capture("memos.png", both)));
     // Side by side, the newer one left of the older; each a pale yellow note with a
     // darker band on top and its own text in it.
     const win::RECT first = WindowsTestEnv::RectOf(list[0]->GetHWND()), second = WindowsTestEnv::RectOf(list[1]->GetHWND());
@@ -206,7 +191,7 @@ TEST(WindowsPictures, TheAboutWindow) {
                                    win::CW_USEDEFAULT, win::CW_USEDEFAULT);
     about->ShowWindow(true, false);
     w.t().Pump();
-    WindowsTestEnv::Capture("about.png", WindowsTestEnv::RectOf(hwnd));
+    EXPECT_TRUE(kelo_test::LooksLikeReference(WindowsTestEnv::Capture("about.png", WindowsTestEnv::RectOf(hwnd))));
     // A white window of 400 x 300 with its title, the logo, one row with the
     // product's name, the version and its edition mark and the link to the site
     // (a link's blue), and the line on how to call the box, pale, below it.
@@ -284,7 +269,8 @@ TEST(WindowsPictures, TheBrowserChooser) {
     chooser->Place();
     chooser->ShowWindow(true, true);
     w.t().Pump();
-    WindowsTestEnv::Capture("browser_chooser.png", WindowsTestEnv::RectOf(chooser->GetHWND()));
+    EXPECT_TRUE(
+        kelo_test::LooksLikeReference(WindowsTestEnv::Capture("browser_chooser.png", WindowsTestEnv::RectOf(chooser->GetHWND()))));
     // Beside its owner, 270 wide and high enough for two rows of cells; the six
     // browsers other than the default, each its icon over its name, five in a row,
     // on a white panel.
@@ -306,8 +292,8 @@ TEST(WindowsPictures, TheBrowserChooser) {
                 auto* c = static_cast<dui::CContainerUI*>(grid->GetItemAt(cell));
                 if (c->GetItemAt(0)->GetTag() == static_cast<dui::UINT_PTR>(tag)) {
                     found = c->GetItemAt(0);
-                    EXPECT_EQ(c->GetItemAt(1)->GetText(), names[tag]);
-                    EXPECT_GT(PixelsOtherThan(h, c->GetItemAt(1), kWhite), 0) << tag;  // the name is drawn
+                    // The name drawn in black under its icon.
+                    EXPECT_TRUE(kelo_test::ShowsText(h, c->GetItemAt(1), names[tag], 0xFF000000)) << tag;
                 }
             }
         }

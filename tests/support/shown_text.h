@@ -2,7 +2,10 @@
 // draws it: the window's pixels there must be those of the same window with the
 // control's text taken away and the expected text drawn over them alone by the
 // toolkit, in the control's font and alignment and in the expected colour. A blank,
-// wrong, moved or recoloured text fails; so does one that draws nothing there.
+// wrong or recoloured text fails; so does one that draws nothing there. The box, font
+// and style come from the control itself, so a control moved with its text or a
+// font changed in its layout passes here: a picture compared with its reference
+// (reference_picture.h) shows those.
 #pragma once
 
 #include <gtest/gtest.h>
