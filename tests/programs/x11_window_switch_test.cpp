@@ -2,7 +2,8 @@
 // user would: typing after an Alt+Tab to another program and a click back, or
 // after an Alt+F4 in the box (the window manager keeps the keyboard until Alt is
 // released, so kelo never sees that release), reaches the box and a memo, and the
-// double Alt still summons and hides the box.
+// double Alt still summons and hides the box; a right click anywhere on the box,
+// also while it is being typed in, opens the user panel.
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
 
@@ -173,6 +174,38 @@ TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     const std::vector<std::string> texts = StoredMemoTexts(db);
     EXPECT_TRUE(Stored(texts, "hello world")) << texts.size();
     EXPECT_TRUE(Stored(texts, "again")) << texts.size();
+}
+
+// The box's row is its caption: a right click anywhere on it opens the user panel
+// (the guide's first bubble says so) and a second one closes it, right after the
+// start (the box has the keyboard) and after a click into its edit, whose field is
+// then being typed in, as well as on the channel picture at its right end.
+TEST_F(X11WindowSwitchTest, ARightClickAnywhereOnTheBoxOpensTheUserPanel) {
+    StartKelo();
+    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, box); }));
+    const int y = boxY + boxH / 2;
+    const struct {
+        const char* what;
+        int x;  // from the box's left edge
+        bool clickFirst;
+    } cases[] = {{"right after the start", 6, false}, {"at its left end", 6, true}, {"in the edit", 60, true},
+                 {"in the middle", 240, true},         {"on the channel picture", boxW - 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.clickFirst) {
+            ASSERT_TRUE(ClickIntoTheBox());
+        }
+        ASSERT_TRUE(Click(boxX + c.x, y, 3));
+        const bool opened = WaitFor([&] { return kelo_test::FindByClassDeep(dpy, root, "UserSettingWnd") != 0; }, 5);
+        Screen(std::string("x11_switch_right_click_") + std::to_string(c.x) + (c.clickFirst ? "" : "_start") +
+               ".png");
+        EXPECT_TRUE(opened);
+        if (!opened) continue;
+        // Beside the first: one at the same place may be a double click.
+        ASSERT_TRUE(Click(boxX + c.x + 10, y, 3));
+        EXPECT_TRUE(WaitFor([&] { return kelo_test::FindByClassDeep(dpy, root, "UserSettingWnd") == 0; }));
+    }
+    QuitKelo();
 }
 
 }  // namespace
