@@ -15,6 +15,24 @@ namespace {
 const wchar_t kEditClass[] = L"DuiNativeEdit";
 constexpr UINT_PTR kBlinkTimer = 1;
 
+// A field has no menu of its own: a right click in it while it is edited is its
+// window's, as the window gets it over the field when the field is not edited (the
+// box, whose row is its caption, opens its user panel from anywhere on it). A quick
+// second click is one more click there.
+void PassRightClick(HWND edit, HWND window, UINT msg, WPARAM keys, LPARAM lParam) {
+    POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
+    win::ClientToScreen(edit, &pt);
+    const bool down = msg != win::WM_RBUTTONUP;
+    const LRESULT hit = win::SendMessageW(window, win::WM_NCHITTEST, 0, win::MAKELPARAM(pt.x, pt.y));
+    if (hit != win::HTCLIENT) {
+        win::SendMessageW(window, down ? win::WM_NCRBUTTONDOWN : win::WM_NCRBUTTONUP, static_cast<WPARAM>(hit),
+                          win::MAKELPARAM(pt.x, pt.y));
+        return;
+    }
+    win::ScreenToClient(window, &pt);
+    win::SendMessageW(window, down ? win::WM_RBUTTONDOWN : win::WM_RBUTTONUP, keys, win::MAKELPARAM(pt.x, pt.y));
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == win::WM_NCCREATE) {
         auto* cs = reinterpret_cast<win::CREATESTRUCTW*>(lParam);
@@ -51,6 +69,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case win::WM_LBUTTONDBLCLK:
         case win::WM_MOUSEMOVE:
             owner->OnNativeMouse(msg, POINT{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)});
+            return 0;
+        case win::WM_RBUTTONDOWN:
+        case win::WM_RBUTTONDBLCLK:
+        case win::WM_RBUTTONUP:
+            if (owner->GetManager() && owner->GetManager()->GetPaintWindow())
+                PassRightClick(hwnd, owner->GetManager()->GetPaintWindow(), msg, wParam, lParam);
             return 0;
         case win::WM_KILLFOCUS:
             owner->OnNativeFocusLost();

@@ -1,6 +1,8 @@
 #include "platform/win32/input.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstdlib>
 #include <vector>
 
@@ -47,7 +49,7 @@ InputState& State() {
     return *s;
 }
 
-// The key state as of the last key message this thread retrieved, as GetKeyState
+// The key state as of the last input message this thread retrieved, as GetKeyState
 // answers it (trivially destructible: read while the thread ends).
 thread_local BYTE t_keys[256];
 
@@ -163,6 +165,7 @@ void InjectKey(UINT vk, bool down, bool hotKeys) {
     bool ctrl;
     std::vector<std::pair<HWND, LPARAM>> hotkeyTargets;
     std::vector<int> hotkeyIds;
+    InputEvent ev;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         bool wasDown = DownLocked(s, vk);
@@ -175,6 +178,7 @@ void InjectKey(UINT vk, bool down, bool hotKeys) {
         }
         alt = DownLocked(s, VK_MENU);
         ctrl = DownLocked(s, VK_CONTROL);
+        std::copy(std::begin(s.keys), std::end(s.keys), ev.keys.begin());
         if (down && hotKeys) {
             UINT mods = ModifiersLocked(s, vk);
             for (const HotKey& h : s.hotKeys) {
@@ -199,7 +203,6 @@ void InjectKey(UINT vk, bool down, bool hotKeys) {
     if (!target) return;
     // Alt's own release is a system key too, as is F10.
     bool sys = (alt && !ctrl) || vk == VK_MENU || vk == VK_F1 + 9;
-    InputEvent ev;
     ev.kind = InputEvent::Key;
     ev.target = target;
     ev.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -219,6 +222,11 @@ void InjectChar(wchar_t ch) {
     if (!target) return;
     InputEvent ev;
     ev.kind = InputEvent::Char;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        std::copy(std::begin(s.keys), std::end(s.keys), ev.keys.begin());
+    }
     ev.target = target;
     ev.message = WM_CHAR;
     ev.wParam = static_cast<WPARAM>(ch);
@@ -228,10 +236,56 @@ void InjectChar(wchar_t ch) {
     QueueInput(ev);
 }
 
+namespace {
+
+bool IsMouseButton(UINT vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 5 || vk == 6; }
+
+void SetHeldLocked(InputState& s, UINT vk, bool held) {
+    if (held)
+        s.keys[vk] |= 0x80;
+    else
+        s.keys[vk] &= static_cast<BYTE>(~0x80);
+}
+
+void SetCapsLitLocked(InputState& s, bool lit) {
+    if (lit)
+        s.keys[VK_CAPITAL] |= 1;
+    else
+        s.keys[VK_CAPITAL] &= static_cast<BYTE>(~1);
+}
+
+}  // namespace
+
+void FollowHeldKeys(const std::vector<UINT>& held, bool capsLit) {
+    bool down[256] = {};
+    for (UINT vk : held) down[GenericKey(vk) & 0xFF] = true;
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (UINT vk = 1; vk < 256; ++vk)
+        if (!IsMouseButton(vk)) SetHeldLocked(s, vk, down[vk]);
+    SetCapsLitLocked(s, capsLit);
+}
+
+void FollowModifiers(UINT modifiers, std::optional<bool> capsLit) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    SetHeldLocked(s, VK_MENU, (modifiers & MOD_ALT) != 0);
+    SetHeldLocked(s, VK_CONTROL, (modifiers & MOD_CONTROL) != 0);
+    SetHeldLocked(s, VK_SHIFT, (modifiers & MOD_SHIFT) != 0);
+    if (!(modifiers & MOD_WIN)) {
+        SetHeldLocked(s, VK_LWIN, false);
+        SetHeldLocked(s, VK_RWIN, false);
+    } else if (!DownLocked(s, VK_LWIN) && !DownLocked(s, VK_RWIN)) {
+        SetHeldLocked(s, VK_LWIN, true);
+    }
+    if (capsLit) SetCapsLitLocked(s, *capsLit);
+}
+
 void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered) {
     InputState& s = State();
     HWND target;
     WPARAM keys;
+    std::array<BYTE, 256> held{};
     bool heldBefore;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -248,6 +302,7 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered) {
         }
         target = s.capture;
         keys = MouseKeyFlagsLocked(s);
+        std::copy(std::begin(s.keys), std::end(s.keys), held.begin());
     }
     HWND under;
     {
@@ -297,6 +352,7 @@ void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered) {
     ev.pt = pt;
     ev.time = GetTickCount();
     ev.mouseKeys = keys;
+    ev.keys = held;
     QueueInput(ev);
 }
 
@@ -311,12 +367,9 @@ bool CookInput(const InputEvent& ev, MSG* out) {
     }
     if (!IsWindow(target)) return false;
     *out = MSG{target, ev.message, ev.wParam, ev.lParam, ev.time, ev.pt};
-    if (ev.kind == InputEvent::Key) {
-        BYTE& k = t_keys[ev.wParam & 0xFF];
-        bool down = ev.message == WM_KEYDOWN || ev.message == WM_SYSKEYDOWN;
-        if (down && !(k & 0x80)) k ^= 1;
-        k = down ? static_cast<BYTE>(k | 0x80) : static_cast<BYTE>(k & 0x7F);
-    }
+    // The thread's key state is the one the input it reads was made with: keys
+    // pressed and released meanwhile elsewhere (in another program) count too.
+    std::copy(ev.keys.begin(), ev.keys.end(), std::begin(t_keys));
     if (ev.kind != InputEvent::Mouse) return true;
     // A disabled window (the owner of a modal box) takes no mouse input.
     HWND root = GetAncestor(ev.target, GA_ROOT);

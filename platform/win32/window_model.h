@@ -4,12 +4,14 @@
 // needed. Window procedures are never called with either lock held.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,9 @@ struct InputEvent {
     POINT pt{};        // screen position (mouse)
     DWORD time = 0;
     WPARAM mouseKeys = 0;  // MK_* as they were when the event happened
+    // The whole key state as the event left it: what GetKeyState answers on the
+    // thread once it has read the event.
+    std::array<BYTE, 256> keys{};
 };
 
 struct Timer {
@@ -196,6 +201,15 @@ void FireHotKey(UINT modifiers, UINT vk, bool repeat);
 // The pointer left every window of ours: a tracked window gets WM_MOUSELEAVE.
 void MouseLeftAll();
 void InjectChar(wchar_t ch);
+// The keys a display says are held now (virtual keys; the rest are up) and whether
+// Caps Lock is lit: the key state follows, as it does where the system owns the
+// keyboard, also for presses and releases that went to other programs (a window
+// manager that kept the keyboard until Alt was released). No message is sent.
+void FollowHeldKeys(const std::vector<UINT>& held, bool capsLit);
+// The modifiers (MOD_*) a key or button event says were held as it came, and
+// whether Caps Lock was lit (none: the event does not tell): Shift, Ctrl, Alt and
+// the Windows keys follow them.
+void FollowModifiers(UINT modifiers, std::optional<bool> capsLit);
 // delivered: the top-level window the display gave the event to (null: the one
 // of the model's order under pt).
 void InjectMouse(UINT message, POINT pt, int wheelDelta, HWND delivered = nullptr);

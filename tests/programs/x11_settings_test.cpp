@@ -24,32 +24,20 @@
 namespace {
 
 using kelo_test::Click;
+using kelo_test::HoldsKeyboard;
 using kelo_test::Place;
 using kelo_test::RunProgram;
 using kelo_test::WaitFor;
 
-// The keyboard is in w or in a window inside it.
-bool HoldsKeyboard(Display* dpy, Window w) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot) {
-        if (focus == w) return true;
-        Window rootOut = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy, focus, &rootOut, &parent, &children, &count)) return false;
-        if (children) XFree(children);
-        if (parent == rootOut) return false;
-        focus = parent;
-    }
-    return false;
-}
-
 TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
     if (access("/usr/bin/openbox", X_OK) != 0 || access("/usr/bin/trayer", X_OK) != 0)
         GTEST_SKIP() << "openbox and trayer (tools/install-deps) are not installed";
-    for (const bool tab : {false, true}) {
-        SCOPED_TRACE(tab ? "left by Tab" : "still being edited");
+    enum Way { kEditing, kTab, kAltTab };
+    for (const Way way : {kEditing, kTab, kAltTab}) {
+        const bool tab = way == kTab;
+        SCOPED_TRACE(way == kTab      ? "left by Tab"
+                     : way == kAltTab ? "typed after an Alt+Tab to another program and a click back"
+                                      : "still being edited");
         kelo_test::TestHome home;
         kelo_test::Xvfb xvfb;
         ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
@@ -92,6 +80,21 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         ASSERT_TRUE(Click(x + 69, y + 97, 1));
         ASSERT_TRUE(Click(x + 282, y + 64, 1));
         EXPECT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
+        if (way == kAltTab) {
+            // The window manager keeps the keyboard until Alt is released, so kelo
+            // never sees that release.
+            Window other = XCreateSimpleWindow(dpy, root, 80, 500, 240, 160, 0, 0, 0x808080);
+            XStoreName(dpy, other, "other");
+            XMapWindow(dpy, other);
+            XSync(dpy, False);
+            ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
+            ASSERT_TRUE(Click(x + 282, y + 64, 1));
+            ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
+            ASSERT_EQ(RunProgram({"xdotool", "key", "alt+Tab"}), 0);
+            ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
+            ASSERT_TRUE(Click(x + 282, y + 64, 1));
+            ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
+        }
         ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "30", "ctrl+a"}), 0);
         ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "40", "77"}), 0);
         if (tab) {
@@ -100,7 +103,7 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         {
             XImage* img = XGetImage(dpy, root, 0, 0, 1280, 800, AllPlanes, ZPixmap);
             kelo_test::WriteXImagePng(img, std::string(KELO_TEST_BIN_DIR) + "/x11_settings_typed" +
-                                               (tab ? "_tab" : "") + ".png");
+                                               (way == kTab ? "_tab" : way == kAltTab ? "_alt_tab" : "") + ".png");
             if (img) XDestroyImage(img);
         }
         // The blank area under the page options: its right click closes the window.

@@ -54,6 +54,22 @@ bool WaitForWindowManager(Display* dpy, Window root) {
     return ready;
 }
 
+bool HoldsKeyboard(Display* dpy, Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == w) return true;
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, focus, &rootOut, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == rootOut) return false;
+        focus = parent;
+    }
+    return false;
+}
+
 namespace {
 
 Window FindByClassDeepIn(Display* dpy, Window under, const char* cls) {

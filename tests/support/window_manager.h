@@ -12,6 +12,8 @@ namespace kelo_test {
 bool WaitForWindowManager(Display* dpy, Window root);
 // A viewable window whose WM_CLASS name is cls, at any depth under `under`; 0 when none.
 Window FindByClassDeep(Display* dpy, Window under, const char* cls);
+// The keyboard is in w or in a window inside it.
+bool HoldsKeyboard(Display* dpy, Window w);
 // Moves the pointer to x, y and clicks button there, as a user would (xdotool).
 bool Click(int x, int y, int button);
 // The place of a window on the screen (its top-left corner), and its size.

@@ -1,5 +1,6 @@
 // Edits and rich edits driven by keys and clicks on the headless desktop: the
-// clipboard keys, alignment, disabled fields, and what their pictures show.
+// clipboard keys, alignment, disabled fields, what their pictures show, and the
+// window a right click in a field being edited goes to.
 #include <gtest/gtest.h>
 
 #include "platform/toolkit/clipboard_text.h"
@@ -148,6 +149,63 @@ TEST_F(EditTest, DisabledFieldsTakeNeitherFocusNorText) {
     win::headless::TypeText(L"ok");
     Pump();
     EXPECT_EQ(pwd->GetText(), L"ok");
+}
+
+// A window whose left half is its caption, as the box's row is, and that records
+// the right clicks it is given.
+class CaptionWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+    LRESULT OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& handled) override {
+        handled = TRUE;
+        win::POINT p{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
+        win::ScreenToClient(hwnd_, &p);
+        return p.x < 150 ? win::HTCAPTION : win::HTCLIENT;
+    }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == win::WM_NCRBUTTONDOWN || msg == win::WM_NCRBUTTONUP || msg == win::WM_RBUTTONDOWN ||
+            msg == win::WM_RBUTTONUP)
+            rights.push_back(win::MSG{hwnd_, msg, wParam, lParam, 0, {0, 0}});
+        return TestWnd::HandleMessage(msg, wParam, lParam);
+    }
+    std::vector<win::MSG> rights;
+};
+
+// A field being edited has no right click of its own: the window gets it as it
+// does over the field when it is not edited, on its caption as a non-client click
+// at the screen point, elsewhere at its client point.
+TEST(EditRightClickTest, ARightClickInAFieldBeingEditedIsItsWindows) {
+    CaptionWnd wnd{kFields};
+    ASSERT_NE(wnd.Create(nullptr, L"caption", win::WS_POPUP | win::WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    Pump();
+    auto* text = static_cast<CEditUI*>(wnd.Find(L"text"));
+    const win::POINT centre = wnd.Centre(L"text");
+    win::headless::Click(centre.x + 100, centre.y);  // on its client half: editing starts
+    Pump();
+    ASSERT_TRUE(text->IsEditing());
+    const struct {
+        int x;
+        win::UINT down, up;
+        win::WPARAM hit;
+        int lx;  // the point the window is given
+    } cases[] = {// far apart: the second is no double click
+                 {100 + 50, win::WM_NCRBUTTONDOWN, win::WM_NCRBUTTONUP, win::HTCAPTION, 100 + 50},
+                 {100 + 250, win::WM_RBUTTONDOWN, win::WM_RBUTTONUP, 0, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        wnd.rights.clear();
+        win::headless::Click(c.x, centre.y, true);
+        Pump();
+        ASSERT_EQ(wnd.rights.size(), 2u);
+        EXPECT_EQ(wnd.rights[0].message, c.down);
+        EXPECT_EQ(wnd.rights[1].message, c.up);
+        if (c.hit) {
+            EXPECT_EQ(wnd.rights[0].wParam, c.hit);
+        }
+        EXPECT_EQ(win::GET_X_LPARAM(wnd.rights[0].lParam), c.lx);
+    }
+    win::DestroyWindow(wnd.GetHWND());
+    Pump();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -1507,6 +1508,82 @@ TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotT
     SetForegroundWindow(box);
     EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0xDC1E28; }))
         << std::hex << PixelAt(peer, root, 200, 150);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}
+
+// The server owns the keyboard: what our window is typed into follows what the
+// server counts as held, also where a press or release went elsewhere. A window
+// manager keeps the keyboard grabbed until Alt is released (Alt+Tab), so Alt's
+// release never reaches us; Caps Lock may be pressed in another program's window;
+// a modifier the server latches (sticky keys) comes with no key of its own.
+TEST_F(X11BackendTest, TheKeysHeldFollowTheServerWhereTheirPressOrReleaseWentElsewhere) {
+    HWND hwnd = Window(100, 120, 200, 50);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    ::Window ours = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (ours = FindByName(peer, root, "X11TestWnd")) != 0 && FocusOf(peer) == ours; }));
+    ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+    }));
+    // The key state as our window's thread reads it with its input.
+    auto held = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+    const struct {
+        const char* what;
+        std::function<void()> elsewhere;  // leaves the keyboard with our window
+        std::wstring typed;               // by the key a
+    } cases[] = {
+        {"Alt released while another client held the keyboard grabbed",
+         [&] {
+             ASSERT_EQ(Xdotool({"keydown", "alt"}), 0);
+             ASSERT_TRUE(PumpUntil([&] { return CountSeen(WM_SYSKEYDOWN, VK_MENU) == 1 && held(VK_MENU); }));
+             ASSERT_EQ(XGrabKeyboard(peer, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+             XSync(peer, False);
+             ASSERT_EQ(Xdotool({"keyup", "alt"}), 0);
+             XUngrabKeyboard(peer, CurrentTime);
+             XSync(peer, False);
+             // Up as soon as the keyboard is back, before any key says so.
+             EXPECT_TRUE(PumpUntil([&] { return GetAsyncKeyState(VK_MENU) == 0; }));
+         },
+         L"a"},
+        {"Caps Lock pressed in another program's window",
+         [&] {
+             XSetInputFocus(peer, other, RevertToParent, CurrentTime);
+             XSync(peer, False);
+             ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == other; }));
+             ASSERT_EQ(Xdotool({"key", "Caps_Lock"}), 0);
+             XSetInputFocus(peer, ours, RevertToParent, CurrentTime);
+             XSync(peer, False);
+             ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == ours; }));
+         },
+         L"A"},
+        {"Shift latched by the server",
+         [&] {
+             ASSERT_TRUE(XkbLatchModifiers(peer, XkbUseCoreKbd, ShiftMask, ShiftMask));
+             XSync(peer, False);
+         },
+         L"A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_seen.clear();
+        c.elsewhere();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Xdotool({"key", "a"}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return TypedChars() == c.typed; })) << TypedChars().size();
+        EXPECT_EQ(CountSeen(WM_KEYDOWN, 'A'), 1u);
+        EXPECT_EQ(CountSeen(WM_SYSKEYDOWN, 'A'), 0u);
+        EXPECT_FALSE(held(VK_MENU));
+        // Caps Lock goes out again for the next case.
+        if (GetKeyState(VK_CAPITAL) & 1) {
+            ASSERT_EQ(Xdotool({"key", "Caps_Lock"}), 0);
+            ASSERT_TRUE(PumpUntil([&] { return (GetKeyState(VK_CAPITAL) & 1) == 0; }));
+        }
+    }
     XDestroyWindow(peer, other);
     XSync(peer, False);
 }

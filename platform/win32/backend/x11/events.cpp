@@ -4,6 +4,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "platform/win32/backend/x11/held_keys.h"
 #include "platform/win32/backend/x11/x11_display.h"
 #include "platform/win32/input.h"
 #include "platform/win32/messages.h"
@@ -65,6 +66,7 @@ void Display::HandleEvent(XEvent& ev) {
         if (!at) return;
         bool down = ev.type == ButtonPress;
         int x = ev.xbutton.x_root, y = ev.xbutton.y_root;
+        actions.push_back(HeldKeys::FromEventState(ev.xbutton.state));
         switch (ev.xbutton.button) {
         case Button1: Mouse(*this, at, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, x, y, 0); break;
         case Button2: Mouse(*this, at, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, x, y, 0); break;
@@ -94,6 +96,9 @@ void Display::HandleEvent(XEvent& ev) {
         return;
     case FocusIn:
     case FocusOut: {
+        // The keyboard comes back to us (a grab that held it ended too): keys may
+        // have been pressed or released while it was elsewhere.
+        if (ev.type == FocusIn && WindowOf(ev.xfocus.window)) actions.push_back(HeldKeys::Now(dpy));
         // Grabs (a hot key held) move the focus only for a moment.
         if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) return;
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) return;
@@ -134,6 +139,10 @@ void Display::HandleEvent(XEvent& ev) {
         }
         return;
     }
+    case KeymapNotify:
+        // Follows each focus change and pointer entry of our windows.
+        actions.push_back(HeldKeys::FromKeymap(dpy, ev.xkeymap.key_vector));
+        return;
     case Expose:
         return;  // the server draws the picture from the window's background
     case MapNotify: {

@@ -35,27 +35,6 @@ unsigned MaskOfKeysym(::Display* dpy, KeySym sym) {
     return mask;
 }
 
-struct ModifierPair {
-    UINT win;
-    unsigned x;
-};
-const ModifierPair kModifiers[] = {
-    {MOD_ALT, Mod1Mask}, {MOD_CONTROL, ControlMask}, {MOD_SHIFT, ShiftMask}, {MOD_WIN, Mod4Mask}};
-
-unsigned XMods(UINT mods) {
-    unsigned m = 0;
-    for (const ModifierPair& p : kModifiers)
-        if (mods & p.win) m |= p.x;
-    return m;
-}
-
-UINT WinMods(unsigned state) {
-    UINT m = 0;
-    for (const ModifierPair& p : kModifiers)
-        if (state & p.x) m |= p.win;
-    return m;
-}
-
 }  // namespace
 
 bool Display::GrabHotKey(UINT modifiers, UINT vk) {
@@ -75,7 +54,7 @@ bool Display::GrabHotKey(UINT modifiers, UINT vk) {
     if (!code) return false;
     numLockMask = MaskOfKeysym(dpy, XK_Num_Lock);
     scrollLockMask = MaskOfKeysym(dpy, XK_Scroll_Lock);
-    const unsigned base = XMods(modifiers);
+    const unsigned base = XModifiersFromWin(modifiers);
     const unsigned locks[] = {0, LockMask, numLockMask, scrollLockMask};
     std::vector<unsigned> variants;
     for (unsigned bits = 0; bits < 8; ++bits) {
@@ -109,7 +88,7 @@ void Display::UngrabHotKey(UINT modifiers, UINT vk) {
     KeySym sym = KeysymFromVk(vk);
     KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
     if (!code) return;
-    const unsigned base = XMods(modifiers);
+    const unsigned base = XModifiersFromWin(modifiers);
     const unsigned locks[] = {LockMask, numLockMask, scrollLockMask};
     for (unsigned bits = 0; bits < 8; ++bits) {
         unsigned v = base;
@@ -141,7 +120,7 @@ void Display::HandleRootKey(XKeyEvent& ev) {
     lastRootKeycode = ev.keycode;
     const UINT vk = VkFromKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(ev.keycode), 0, 0));
     if (!vk) return;
-    const UINT mods = WinMods(ev.state);
+    const UINT mods = WinModifiersFromX(ev.state);
     actions.push_back([mods, vk, repeat] { detail::FireHotKey(mods, vk, repeat); });
 }
 

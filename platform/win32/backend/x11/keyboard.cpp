@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/backend/x11/held_keys.h"
 #include "platform/win32/backend/x11/keymap.h"
 #include "platform/win32/backend/x11/locale_modifiers.h"
 #include "platform/win32/backend/x11/x11_display.h"
@@ -212,6 +213,9 @@ void Display::DeliverKey(XKeyEvent& ev, HWND, KeySym sym, const std::string& tex
     if (chars.size() == 1 && chars[0] == 0x7F) chars.clear();
     const bool shift = (ev.state & ShiftMask) != 0, ctrl = (ev.state & ControlMask) != 0,
                caps = (ev.state & LockMask) != 0, alt = (ev.state & Mod1Mask) != 0;
+    // What the key came with counts as held (a release we never saw, a modifier
+    // the server latched); text committed without a key of its own has no state.
+    if (vk) actions.push_back(HeldKeys::FromEventState(ev.state, vk == VK_CAPITAL));
     if (!down) {
         if (vk) actions.push_back([vk] { detail::InjectKey(vk, false, false); });
         return;

@@ -1,5 +1,6 @@
 #include "platform/win32/backend/x11/keymap.h"
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include "platform/win32/input.h"
@@ -35,7 +36,28 @@ const Pair kKeys[] = {
     {XK_apostrophe, 0xDE}, {XK_quotedbl, 0xDE},
 };
 
+struct ModifierPair {
+    UINT win;
+    unsigned x;
+};
+const ModifierPair kModifiers[] = {
+    {MOD_ALT, Mod1Mask}, {MOD_CONTROL, ControlMask}, {MOD_SHIFT, ShiftMask}, {MOD_WIN, Mod4Mask}};
+
 }  // namespace
+
+unsigned XModifiersFromWin(UINT modifiers) {
+    unsigned m = 0;
+    for (const ModifierPair& p : kModifiers)
+        if (modifiers & p.win) m |= p.x;
+    return m;
+}
+
+UINT WinModifiersFromX(unsigned state) {
+    UINT m = 0;
+    for (const ModifierPair& p : kModifiers)
+        if (state & p.x) m |= p.win;
+    return m;
+}
 
 UINT VkFromKeysym(KeySym sym) {
     if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));

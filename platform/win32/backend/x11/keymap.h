@@ -12,6 +12,10 @@ namespace x11 {
 UINT VkFromKeysym(KeySym sym);
 // The symbol on the key's unshifted place; NoSymbol when unknown.
 KeySym KeysymFromVk(UINT vk);
+// Modifiers both ways: MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN and the X state's
+// Mod1, Control, Shift and Mod4 bits.
+unsigned XModifiersFromWin(UINT modifiers);
+UINT WinModifiersFromX(unsigned state);
 
 }  // namespace x11
 }  // namespace win

@@ -373,8 +373,8 @@ void Display::SyncWindow(HWND hwnd) {
         wa.background_pixmap = None;
         wa.override_redirect = xw.overrideRedirect;
         wa.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                        EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask |
-                        PropertyChangeMask;
+                        EnterWindowMask | LeaveWindowMask | FocusChangeMask | KeymapStateMask | ExposureMask |
+                        StructureNotifyMask | PropertyChangeMask;
         xw.rect = s.rect;
         xw.width = std::max<LONG>(1, s.rect.right - s.rect.left);
         xw.height = std::max<LONG>(1, s.rect.bottom - s.rect.top);
