@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
+#include "core/window_utils.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/ptr_array.h"
@@ -245,6 +246,27 @@ TEST(UserPanel, AskingForTheSignInFormAgainKeepsTheOpenOneAsItIs) {
     }
     win::DestroyWindow(p->GetHWND());
     t.Pump();
+}
+
+// Asked for again while it stands uncovered but another window has the keyboard
+// (another program's, or the panel left on another desktop), the panel comes
+// forward with it.
+TEST(UserPanel, AskingForTheOpenPanelAgainActivatesIt) {
+    BoxTestEnv t;
+    CUserSettingsWnd* panel = OpenPanel(t);
+    ASSERT_NE(panel, nullptr);
+    const win::RECT r = RectOf(panel->GetHWND());
+    // Beside the panel, not over it.
+    const win::HWND other = MakeOtherWindow(r.right + 20, r.top);
+    win::SetForegroundWindow(other);
+    t.Pump();
+    ASSERT_FALSE(IsWindowCovered(panel->GetHWND(), false));
+    ASSERT_EQ(win::GetForegroundWindow(), other);
+    t.box().ShowUserPanel(0, false, false);
+    t.Pump();
+    EXPECT_EQ(win::GetForegroundWindow(), panel->GetHWND());
+    EXPECT_EQ(WindowsOfClass(L"UserSettingWnd").size(), 1u);
+    win::DestroyWindow(other);
 }
 
 TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
