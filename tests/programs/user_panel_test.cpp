@@ -417,6 +417,47 @@ TEST(ItemEditor, EmbeddedItAddsAndModifiesThroughThePanel) {
     t.Pump();
 }
 
+// The prompt's box is one box on the screen, its heading above the field: a click
+// anywhere in it puts the keyboard in the field, and the letters typed then land.
+TEST(ItemEditor, AClickAnywhereInThePromptsBoxTypesIntoItsField) {
+    BoxTestEnv t;
+    InstallDialogOpeners();
+    t.box().ShowSimpleSetting();
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    ASSERT_EQ(found.size(), 1u);
+    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    ASSERT_NE(e, nullptr);
+    dui::CPaintManagerUI* pm = e->GetPaintManager();
+    const win::RECT heading = pm->FindControl(L"tagLbl")->GetPos();
+    const win::RECT frame = pm->FindControl(L"tagEdt")->GetParent()->GetPos();
+    const win::RECT field = pm->FindControl(L"tagEdt")->GetPos();
+    const struct {
+        const char* where;
+        win::POINT at;
+    } cases[] = {
+        {"the heading's middle", {(heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2}},
+        {"near the box's top", {heading.left + 20, heading.top + 4}},
+        {"the frame beside the field", {frame.left + 4, (field.top + field.bottom) / 2}},
+        {"the field itself", {(field.left + field.right) / 2, (field.top + field.bottom) / 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The keyboard elsewhere first: in the address field.
+        pm->FindControl(L"addrRedt")->SetFocus();
+        t.Pump();
+        pm->FindControl(L"tagEdt")->SetText(L"");
+        win::POINT p = c.at;
+        win::ClientToScreen(e->GetHWND(), &p);
+        t.ClickAt(p.x, p.y);
+        t.Pump();
+        t.Type(L"kw");
+        EXPECT_EQ(std::wstring(pm->FindControl(L"tagEdt")->GetText()), L"kw");
+    }
+    win::DestroyWindow(e->GetHWND());
+    t.Pump();
+}
+
 TEST(ItemEditor, StandaloneItKeepsATypedAddressAsASiteShortcutAndCloses) {
     BoxTestEnv t;
     InstallDialogOpeners();
