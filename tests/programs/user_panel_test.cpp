@@ -60,6 +60,15 @@ dui::DWORD Mark(CUserSettingsWnd* p, int row) {
     return p->GetPaintManager()->FindSubControlByName(p->GetList()->GetItemAt(row), L"hotCtrl")->GetBkColor();
 }
 
+// The form the box opens to keep a site (its address the box's text), when it is the only one.
+CSimpleSettingWnd* OpenedSiteEditor(BoxTestEnv& t) {
+    t.box().ShowSimpleSetting();
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    if (found.size() != 1) return nullptr;
+    return dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+}
+
 }  // namespace
 
 TEST(UserPanel, TheTwoViewsAndTheAddRow) {
@@ -422,11 +431,7 @@ TEST(ItemEditor, EmbeddedItAddsAndModifiesThroughThePanel) {
 TEST(ItemEditor, AClickAnywhereInThePromptsBoxTypesIntoItsField) {
     BoxTestEnv t;
     InstallDialogOpeners();
-    t.box().ShowSimpleSetting();
-    t.Pump();
-    auto found = WindowsOfClass(L"SimpleSettingWnd");
-    ASSERT_EQ(found.size(), 1u);
-    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    CSimpleSettingWnd* e = OpenedSiteEditor(t);
     ASSERT_NE(e, nullptr);
     dui::CPaintManagerUI* pm = e->GetPaintManager();
     const win::RECT heading = pm->FindControl(L"tagLbl")->GetPos();
@@ -463,11 +468,7 @@ TEST(ItemEditor, StandaloneItKeepsATypedAddressAsASiteShortcutAndCloses) {
     InstallDialogOpeners();
     t.Summon();
     t.Type(L"http://site.example/");
-    t.box().ShowSimpleSetting();
-    t.Pump();
-    auto found = WindowsOfClass(L"SimpleSettingWnd");
-    ASSERT_EQ(found.size(), 1u);
-    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    CSimpleSettingWnd* e = OpenedSiteEditor(t);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::wstring(e->GetPaintManager()->FindControl(L"addrRedt")->GetText()), L"http://site.example/");
     e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L"st");
