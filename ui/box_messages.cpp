@@ -512,7 +512,9 @@ void CBoxWnd::ShowUserPanel(int flags, bool onlyIfOpen, bool noRefresh) {
         return;
     }
     if (win::IsWindow(userPanel_)) {
-        if (!onlyIfOpen && IsWindowCovered(userPanel_, false)) {
+        // Asked for while covered, or while another window (of another program, on
+        // another desktop) has the keyboard: it comes forward, activated.
+        if (!onlyIfOpen && (IsWindowCovered(userPanel_, false) || win::GetForegroundWindow() != userPanel_)) {
             if (win::IsWindowVisible(userPanel_)) win::SetFocus(userPanel_);
             win::ShowWindow(userPanel_, win::SW_SHOWNORMAL);
         }

@@ -5,6 +5,7 @@
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/label.h"
 #include "platform/toolkit/layouts.h"
+#include "platform/win32/input.h"
 
 namespace {
 
@@ -96,6 +97,10 @@ void CBrowserPanelWnd::Notify(dui::TNotifyUI& msg) {
 }
 
 dui::LRESULT CBrowserPanelWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam) {
+    if (msg == win::WM_KEYDOWN && wParam == win::VK_ESCAPE) {
+        Close(1);  // as a menu does: nothing is chosen
+        return 0;
+    }
     if (msg == win::WM_KILLFOCUS) Close(1);
     return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
 }

@@ -39,6 +39,8 @@ void ConfirmWnd::InitWindow() {
 }
 
 void ConfirmWnd::SetTexts(const wchar_t* caption, const wchar_t* text) {
+    caption_ = caption != nullptr ? caption : L"";
+    text_ = text != nullptr ? text : L"";
     if (text != nullptr && textArea_ != nullptr) textArea_->SetText(text);
     if (caption != nullptr && captionLbl_ != nullptr) captionLbl_->SetText(caption);
 }
@@ -52,6 +54,21 @@ void ConfirmWnd::CenterOnScreen() {
     const long x = mi.rcWork.right * 50 / 100 - (r.right - r.left) / 2;
     const long y = mi.rcWork.bottom * 50 / 100 - (r.bottom - r.top) / 2;
     win::SetWindowPos(hwnd_, nullptr, x, y, -1, -1, win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_NOSIZE);
+}
+
+ConfirmWnd* ConfirmWnd::FindOpen(win::HWND owner, int id, unsigned short mode, const wchar_t* caption,
+                                 const wchar_t* text) {
+    for (ConfirmWnd* c : LiveWindows<ConfirmWnd>::All())
+        if (!c->answered_ && win::IsWindow(c->hwnd_) && c->owner_ == owner && c->confirmId_ == id &&
+            c->mode_ == mode && c->caption_ == (caption != nullptr ? caption : L"") &&
+            c->text_ == (text != nullptr ? text : L""))
+            return c;
+    return nullptr;
+}
+
+void ConfirmWnd::Raise() {
+    win::SetWindowPos(hwnd_, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+    ShowWindow(true, false);
 }
 
 void ConfirmWnd::Notify(dui::TNotifyUI& msg) {
@@ -93,6 +110,12 @@ void ConfirmWnd::OnFinalMessage(dui::HWND hwnd) {
 
 void CBoxWnd::ShowConfirm(win::HWND owner, int confirmId, const wchar_t* caption, unsigned mode,
                           const wchar_t* text) {
+    // The same question asked again while it is still open (three queries for sites
+    // to keep, say) is that one question, brought forward, not a pile of copies.
+    if (ConfirmWnd* open = ConfirmWnd::FindOpen(owner, confirmId, static_cast<unsigned short>(mode), caption, text)) {
+        open->Raise();
+        return;
+    }
     auto* confirm = new ConfirmWnd(owner, static_cast<unsigned short>(mode));
     // Made hidden (the dialog style without WS_VISIBLE), so that only the showing below,
     // which does not activate, brings it up: a visible new window would take the focus.

@@ -35,6 +35,11 @@ public:
     void SetTexts(const wchar_t* caption, const wchar_t* text);
     // Centred on the work area of the nearest monitor.
     void CenterOnScreen();
+    // The open, unanswered window asking owner the same (id, mode and texts); null when none.
+    static ConfirmWnd* FindOpen(win::HWND owner, int id, unsigned short mode, const wchar_t* caption,
+                                const wchar_t* text);
+    // Brought over the other windows again, without taking the focus.
+    void Raise();
 
     // Ends the calling thread's open notices and questions, with their shadows, at
     // once, without an answer: once the message loop has ended, nothing would
@@ -49,6 +54,7 @@ private:
     unsigned short mode_;
     int confirmId_ = 0;
     bool answered_ = false;
+    std::wstring caption_, text_;
     dui::CRichEditUI* textArea_ = nullptr;
     dui::CLabelUI* captionLbl_ = nullptr;
     dui::CControlUI* confirm_ = nullptr;

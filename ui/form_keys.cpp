@@ -35,6 +35,7 @@ dui::CControlUI* CFormKeys::Next(bool back) const {
 void CFormKeys::Move(bool back) {
     dui::CControlUI* next = Next(back);
     if (next == nullptr) return;
+    manager_->ShowFocusCues();
     if (focus_) focus_(next);
     else next->SetFocus();
 }

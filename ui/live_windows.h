@@ -12,10 +12,11 @@ class LiveWindows {
 public:
     static void Add(Window* window) { Set().insert(window); }
     static void Remove(Window* window) { Set().erase(window); }
+    // The ones living now (a copy: handling one may end others).
+    static std::vector<Window*> All() { return std::vector<Window*>(Set().begin(), Set().end()); }
     // Each one leaves the set as the end of its window deletes it.
     static void EndAll() {
-        const std::vector<Window*> live(Set().begin(), Set().end());
-        for (Window* window : live) window->EndNow();
+        for (Window* window : All()) window->EndNow();
     }
 
 private:

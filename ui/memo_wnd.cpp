@@ -55,6 +55,21 @@ std::vector<CMemoManager*>& Managers() {
     return *managers;
 }
 
+// Where a memo stands: where it is while any monitor shows some of it; else (its
+// monitor is gone, at a start or while it runs) on the nearest monitor's work
+// area, as near its old place as fits there.
+win::RECT OnAMonitor(const win::RECT& r) {
+    if (win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONULL) != nullptr) return r;
+    win::MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!win::GetMonitorInfoW(win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONEAREST), &mi)) return r;
+    const win::RECT& area = mi.rcWork;
+    const win::LONG width = r.right - r.left, height = r.bottom - r.top;
+    const win::LONG left = std::max<win::LONG>(area.left, std::min<win::LONG>(r.left, area.right - width));
+    const win::LONG top = std::max<win::LONG>(area.top, std::min<win::LONG>(r.top, area.bottom - height));
+    return win::RECT{left, top, left + width, top + height};
+}
+
 long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
@@ -228,6 +243,17 @@ dui::LRESULT CMemoWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam, dui::LPA
             // has changed as much as a moved one.
             StartSave(false);
             break;
+        case win::WM_DISPLAYCHANGE: {
+            // A monitor went while the memo stood on it: it comes onto one, as at a start.
+            win::RECT r{};
+            if (win::GetWindowRect(hwnd_, &r)) {
+                const win::RECT place = OnAMonitor(r);
+                if (place.left != r.left || place.top != r.top)
+                    win::SetWindowPos(hwnd_, nullptr, place.left, place.top, 0, 0,
+                                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+            }
+            break;
+        }
         case win::WM_KILLFOCUS:
             // The keyboard went to another window: no caret stays drawn here.
             m_PaintManager.SetFocus(nullptr);
@@ -330,25 +356,6 @@ void CMemoManager::RemoveMemo(CMemoWnd* memo) {
     }
 }
 
-namespace {
-
-// Where a stored memo comes back: where it was while any monitor shows some of
-// it; else (its monitor is gone) on the nearest monitor's work area, as near its
-// old place as fits there.
-win::RECT RestoredPlace(const MemoRecord& record) {
-    win::RECT r{record.left, record.top, record.right, record.bottom};
-    if (win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONULL) != nullptr) return r;
-    win::MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (!win::GetMonitorInfoW(win::MonitorFromRect(&r, win::MONITOR_DEFAULTTONEAREST), &mi)) return r;
-    const win::RECT& area = mi.rcWork;
-    const win::LONG width = r.right - r.left, height = r.bottom - r.top;
-    const win::LONG left = std::max<win::LONG>(area.left, std::min<win::LONG>(r.left, area.right - width));
-    const win::LONG top = std::max<win::LONG>(area.top, std::min<win::LONG>(r.top, area.bottom - height));
-    return win::RECT{left, top, left + width, top + height};
-}
-
-}  // namespace
 
 CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     auto* memo = new CMemoWnd(this);
@@ -361,7 +368,7 @@ CMemoWnd* CMemoManager::RestoreMemo(const MemoRecord& record) {
     memo->SetText(record.text);
     list_.push_back(memo);
     memo->KeepStoredSize();
-    const win::RECT place = RestoredPlace(record);
+    const win::RECT place = OnAMonitor(win::RECT{record.left, record.top, record.right, record.bottom});
     win::MoveWindow(memo->GetHWND(), place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
     memo->SetRestoring(false);
     return memo;

@@ -220,7 +220,22 @@ dui::LRESULT CSimpleSettingWnd::HandleMessage(dui::UINT msg, dui::WPARAM wParam,
         win::DeleteObject(brush_);
         brush_ = nullptr;
     }
+    if (msg == win::WM_LBUTTONDOWN) {
+        // After the toolkit's own handling, which gives the focus to what was pressed.
+        const dui::LRESULT result = CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
+        FocusPromptFromItsBox(lParam);
+        return result;
+    }
     return CBaseShadowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+void CSimpleSettingWnd::FocusPromptFromItsBox(win::LPARAM point) {
+    dui::CControlUI* field = m_PaintManager.FindControl(L"tagEdt");
+    if (field == nullptr || !field->IsVisible() || !field->IsEnabled()) return;
+    const dui::POINT at{static_cast<short>(win::LOWORD(point)), static_cast<short>(win::HIWORD(point))};
+    dui::CControlUI* pressed = m_PaintManager.FindControl(at);
+    if (pressed == nullptr || pressed == field) return;
+    if (pressed == m_PaintManager.FindControl(L"tagLbl") || pressed == field->GetParent()) field->SetFocus();
 }
 
 dui::LRESULT CSimpleSettingWnd::OnNcHitTest(dui::UINT msg, dui::WPARAM wParam, dui::LPARAM lParam, dui::BOOL& bHandled) {

@@ -43,6 +43,9 @@ private:
     ~CSimpleSettingWnd() override = default;
 
     std::wstring FieldText(const wchar_t* name);
+    // A press on the prompt's box outside its field (the heading above it, the frame
+    // around it) puts the keyboard in the field, as a press on the field does.
+    void FocusPromptFromItsBox(win::LPARAM point);
     std::map<std::wstring, std::wstring> FieldTexts();
     void Finish(bool refill);
     // The user panel while it is still open: the box's standalone form can outlive it.

@@ -5,6 +5,11 @@
 
 namespace dui {
 
+namespace {
+constexpr DWORD kFocusEdge = 0xFF262626;
+constexpr DWORD kFocusLine = 0xFFFFFFFF;
+}  // namespace
+
 CButtonUI::CButtonUI() { textStyle_ = kTextSingleLine | kTextVCenter | kTextCenter; }
 
 const wchar_t* CButtonUI::GetClass() const { return L"ButtonUI"; }
@@ -120,6 +125,20 @@ void CButtonUI::PaintText(CCanvas& canvas) { PaintTextIn(canvas, StateTextColour
 void CButtonUI::PaintStatusImage(CCanvas& canvas) {
     const CDuiString& image = images_.Pick(state_, IsEnabled(), focused_);
     if (!image.empty()) DrawImage(canvas, image);
+}
+
+void CButtonUI::PaintBorder(CCanvas& canvas) {
+    CLabelUI::PaintBorder(canvas);
+    // The keyboard's place, on a button whose skin has no look of its own for it: a
+    // dark edge that shows on a light background and a light line inside it that
+    // shows on a coloured plate.
+    if (!focused_ || manager_ == nullptr || !manager_->FocusCuesShown() || !images_.focused.empty() ||
+        focusBorderColor_ != 0)
+        return;
+    const RECT& r = rcItem_;
+    if (r.right - r.left < 6 || r.bottom - r.top < 6) return;
+    canvas.FrameRect({r.left, r.top, r.right, r.bottom}, 1, kFocusEdge);
+    canvas.FrameRect({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 1, kFocusLine);
 }
 
 }  // namespace dui

@@ -42,6 +42,7 @@ public:
     void PaintBkColor(CCanvas& canvas) override;
     void PaintText(CCanvas& canvas) override;
     void PaintStatusImage(CCanvas& canvas) override;
+    void PaintBorder(CCanvas& canvas) override;
 
 protected:
     DWORD StateTextColour() const;

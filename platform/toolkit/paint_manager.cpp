@@ -453,11 +453,18 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
     if (focus_ == control) SendNotify(control, L"setfocus");
 }
 
+void CPaintManagerUI::ShowFocusCues() {
+    if (focusCues_) return;
+    focusCues_ = true;
+    if (focus_) focus_->Invalidate();
+}
+
 bool CPaintManagerUI::SetNextTabControl(bool forward) {
     if (!root_) return false;
     std::vector<CControlUI*> stops;
     root_->FindControl(FindTabStopProc, &stops, UIFIND_VISIBLE | UIFIND_ENABLED);
     if (stops.empty()) return false;
+    ShowFocusCues();
     auto it = std::find(stops.begin(), stops.end(), focus_);
     size_t i;
     if (it == stops.end()) i = forward ? 0 : stops.size() - 1;

@@ -117,6 +117,11 @@ public:
     CControlUI* GetFocus() const { return focus_; }
     void SetFocus(CControlUI* control);
     bool SetNextTabControl(bool forward = true);
+    // Once the keyboard has moved the focus (Tab), the window shows where it is: a
+    // control that otherwise looks the same focused (a plain button) marks itself.
+    // A window only ever clicked keeps its look.
+    void ShowFocusCues();
+    bool FocusCuesShown() const { return focusCues_; }
     CControlUI* GetHot() const { return hot_; }
 
     // Control timers: each raises the "timer" notification with wParam = id.
@@ -188,6 +193,7 @@ private:
     HWND hwnd_ = nullptr;
     CControlUI* root_ = nullptr;
     CControlUI* focus_ = nullptr;
+    bool focusCues_ = false;
     CControlUI* hot_ = nullptr;
     // While the old focus hears that it lost the focus: where the focus goes next.
     bool moving_ = false;

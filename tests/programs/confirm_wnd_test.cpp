@@ -9,6 +9,8 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/window_messages.h"
+#include "core/window_utils.h"
+#include "platform/toolkit/edit.h"
 #include "platform/toolkit/label.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
@@ -206,6 +208,41 @@ TEST_F(ConfirmTest, TheBoxsNoticesAndQuestions) {
     // Asking for a download address also empties the box, shows the hint and keeps the app's id.
     EXPECT_EQ(t.box().GetHintLabel()->GetText(), L"请输入URL");
     EXPECT_EQ(t.app().currentInput.keyword, L"APP_S_9");
+}
+
+// The same question asked again while it is open is that one question, brought
+// over what covered it meanwhile, without the keyboard. Another question stays a
+// window of its own.
+TEST_F(ConfirmTest, AQuestionAskedAgainWhileOpenIsTheOpenOneRaised) {
+    t.box().GetEdit()->SetText(L"www.one.example");
+    win::SendMessageW(t.hwnd(), UM_ASK_SAVE_SITE, 0, 2);
+    t.Pump();
+    ASSERT_EQ(OpenConfirms().size(), 1u);
+    ConfirmWnd* question = ConfirmWithId(2);
+    ASSERT_NE(question, nullptr);
+    // A window kept on top opens over it.
+    const win::HWND cover = MakeOwner();
+    win::SetWindowPos(cover, win::HWND_TOPMOST, 0, 0, 1920, 1080, win::SWP_NOACTIVATE);
+    t.Pump();
+    ASSERT_TRUE(IsWindowCovered(question->GetHWND(), false));
+    for (const wchar_t* site : {L"www.two.example", L"www.three.example"}) {
+        t.box().GetEdit()->SetText(site);
+        win::SendMessageW(t.hwnd(), UM_ASK_SAVE_SITE, 0, 2);
+        t.Pump();
+    }
+    EXPECT_EQ(OpenConfirms().size(), 1u);
+    EXPECT_EQ(ConfirmWithId(2), question);
+    EXPECT_FALSE(IsWindowCovered(question->GetHWND(), false));
+    EXPECT_NE(win::GetActiveWindow(), question->GetHWND());
+    // Another question opens beside it.
+    win::SendMessageW(t.hwnd(), UM_UPDATE_READY, 0, 0);
+    t.Pump();
+    EXPECT_EQ(OpenConfirms().size(), 2u);
+    Click(ConfirmWithId(1214), L"cancel");
+    win::DestroyWindow(cover);
+    t.Pump();
+    Click(question, L"cancel");
+    EXPECT_TRUE(OpenConfirms().empty());
 }
 
 TEST_F(ConfirmTest, TheBoxsShadowIsClosedOnceWhicheverWayTheBoxEnds) {

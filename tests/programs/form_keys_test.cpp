@@ -3,6 +3,8 @@
 // does, a menu without choosing; and a form's note goes once its field changes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <vector>
 
 #include "core/app.h"
@@ -10,8 +12,10 @@
 #include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/paint_manager.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
 #include "tests/programs/box_test_env.h"
+#include "tests/programs/windows_test_env.h"
 #include "ui/confirm_wnd.h"
 #include "ui/feedback_wnd.h"
 #include "ui/menu_wnd.h"
@@ -161,6 +165,69 @@ TEST(FormKeysTest, TheConfirmDialogGoesRoundItsButtonsAndEscapeAnswersNothing) {
     t.Pump();
     EXPECT_TRUE(g_answers.empty());
     win::DestroyWindow(owner);
+}
+
+// A button's pixels as its window last drew them.
+std::vector<std::uint32_t> PixelsOf(win::HWND hwnd, dui::CControlUI* button) {
+    std::vector<std::uint32_t> pixels;
+    const win::RECT r = button->GetPos();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(win::headless::WindowPixel(hwnd, x, y));
+    return pixels;
+}
+
+// Tab shows where the keyboard is: a button it reaches looks otherwise than
+// before, and looks as before once Tab has gone on (Space would press it).
+TEST(FormKeysTest, TheButtonTabReachesShowsItHasTheKeyboard) {
+    BoxTestEnv t;
+    const win::HWND owner = MakeOtherWindow(10, 10);
+    struct Form {
+        const char* what;
+        const char* picture;
+        CBaseShadowWnd* window;
+        std::vector<const wchar_t*> buttons;
+    };
+    auto* question = new ConfirmWnd(owner, 2);
+    ASSERT_NE(question->Create(owner, L"确认", 0x96C80000 & ~win::WS_VISIBLE, 0, 0, 0, 0, 0), nullptr);
+    question->SetTexts(L"删除默认引擎", L"是否删除默认搜索？删除后需要重新设置默认搜索");
+    question->CenterOnScreen();
+    question->ShowWindow(true, true);
+    auto* editor = new CSimpleSettingWnd(nullptr, ITEM_KIND_SITE, &t.app());
+    ASSERT_NE(Show(editor, L"SimpleSettingWnd", 0x96C80080), nullptr);
+    editor->SetAction(1);
+    auto* sign = Show(new CSignWnd(nullptr, &t.app()), L"用户登录", 0x96C80000);
+    ASSERT_NE(sign, nullptr);
+    const Form forms[] = {
+        {"confirm", "confirm", question, {L"confirm", L"cancel"}},
+        {"item editor", "editor", editor, {L"addEnterBtn", L"addCancelBtn", L"openHelp"}},
+        {"sign-in", "sign", sign, {L"loginBtn", L"cancelBtn", L"signupBtn", L"pwdLostBtn"}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.what);
+        const win::HWND hwnd = f.window->GetHWND();
+        dui::CPaintManagerUI* pm = f.window->GetPaintManager();
+        win::SetForegroundWindow(hwnd);
+        t.Pump();
+        std::vector<std::vector<std::uint32_t>> plain;
+        for (const wchar_t* name : f.buttons) plain.push_back(PixelsOf(hwnd, pm->FindControl(name)));
+        for (size_t i = 0; i < f.buttons.size(); ++i) {
+            SCOPED_TRACE(std::string(f.buttons[i], f.buttons[i] + std::wcslen(f.buttons[i])));
+            for (int presses = 0; presses < 10 && FocusName(pm) != f.buttons[i]; ++presses) t.Press(win::VK_TAB);
+            ASSERT_EQ(FocusName(pm), f.buttons[i]);
+            t.Pump();
+            EXPECT_NE(PixelsOf(hwnd, pm->FindControl(f.buttons[i])), plain[i]);
+            if (i > 0) {
+                EXPECT_EQ(PixelsOf(hwnd, pm->FindControl(f.buttons[i - 1])), plain[i - 1]);
+            } else {
+                WindowsTestEnv::Capture(std::string("focused_button_") + f.picture + ".png",
+                                        WindowsTestEnv::RectOf(hwnd));
+            }
+        }
+        win::DestroyWindow(hwnd);
+        t.Pump();
+    }
+    win::DestroyWindow(owner);
+    t.Pump();
 }
 
 TEST(FormKeysTest, EscapeClosesTheRowMenuWithoutChoosing) {

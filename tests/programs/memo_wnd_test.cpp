@@ -478,6 +478,40 @@ TEST_F(MemoTest, AMemoStoredOnAMonitorThatIsGoneComesBackOnTheNearestWorkArea) {
     }
 }
 
+// A monitor that goes while kelo runs takes no memo with it: the memos on it come
+// onto the nearest work area as at a start (and that place is stored); the others
+// stay where they are.
+TEST_F(MemoTest, AMemoOnAMonitorThatGoesWhileItRunsComesOntoTheNearestWorkArea) {
+    w.t().clock().SetAutoAdvance(true);
+    struct Monitors {
+        ~Monitors() { win::headless::ResetMonitors(); }
+    } restore;
+    win::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                {{1920, 0, 3200, 800}, {1920, 0, 3200, 768}}});
+    w.t().Pump();
+    CMemoWnd* gone = NewMemo();
+    CMemoWnd* kept = NewMemo();
+    win::SetWindowPos(gone->GetHWND(), nullptr, 2300, 300, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    win::SetWindowPos(kept->GetHWND(), nullptr, 600, 200, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    ASSERT_TRUE(Settle());
+    const win::RECT before = WindowsTestEnv::RectOf(gone->GetHWND());
+    const long width = before.right - before.left, height = before.bottom - before.top;
+
+    win::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+    EXPECT_TRUE(w.t().PumpUntil([&] { return WindowsTestEnv::RectOf(gone->GetHWND()).left == 1920 - width; }))
+        << WindowsTestEnv::RectOf(gone->GetHWND()).left;
+    const win::RECT r = WindowsTestEnv::RectOf(gone->GetHWND());
+    EXPECT_EQ(r.top, 300);
+    EXPECT_EQ(r.bottom - r.top, height);
+    EXPECT_EQ(WindowsTestEnv::RectOf(kept->GetHWND()).left, 600);
+    EXPECT_EQ(WindowsTestEnv::RectOf(kept->GetHWND()).top, 200);
+    ASSERT_TRUE(Settle());
+    MemoRecord row;
+    ASSERT_TRUE(RowOf(gone, row));
+    EXPECT_EQ(row.left, 1920 - width);
+    EXPECT_EQ(row.top, 300);
+}
+
 // A memo grows with its text only down to the bottom of the work area of the
 // monitor it is on (above a tray strip there, whatever the primary monitor's
 // height); the rest of a long text scrolls in it.

@@ -4,6 +4,8 @@
 
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/list.h"
+#include "platform/win32/backend/headless/desktop.h"
+#include "platform/win32/input.h"
 #include "platform/win32/shell.h"
 #include "tests/programs/windows_test_env.h"
 #include "ui/about_wnd.h"
@@ -199,6 +201,19 @@ TEST(BrowserChooser, AClickOutsideClosesItWithoutAChoice) {
     w.t().Pump();
     EXPECT_EQ(WindowsTestEnv::RectOf(hwnd).bottom - WindowsTestEnv::RectOf(hwnd).top, 67);
     w.t().ClickAt(350, 220);  // on the owner
+    EXPECT_TRUE(w.t().PumpUntil([&] { return !win::IsWindow(hwnd); }));
+    EXPECT_TRUE(owner.chosen.empty());
+}
+
+// Escape closes the chooser as it closes the menus and forms: nothing is chosen.
+TEST(BrowserChooser, EscapeClosesItWithoutAChoice) {
+    WindowsTestEnv w;
+    OwnerStandIn owner;
+    CBrowserPanelWnd* chooser = OpenChooser(owner, 6);
+    win::HWND hwnd = chooser->GetHWND();
+    w.t().Pump();
+    ASSERT_EQ(win::GetForegroundWindow(), hwnd);
+    win::headless::PressKey(win::VK_ESCAPE);
     EXPECT_TRUE(w.t().PumpUntil([&] { return !win::IsWindow(hwnd); }));
     EXPECT_TRUE(owner.chosen.empty());
 }

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "core/window_messages.h"
+#include "core/window_utils.h"
 #include "platform/toolkit/list.h"
 #include "platform/toolkit/paint_manager.h"
 #include "platform/toolkit/ptr_array.h"
@@ -57,6 +58,15 @@ void SwitchOff(CApp& app, const wchar_t* id) {
 
 dui::DWORD Mark(CUserSettingsWnd* p, int row) {
     return p->GetPaintManager()->FindSubControlByName(p->GetList()->GetItemAt(row), L"hotCtrl")->GetBkColor();
+}
+
+// The form the box opens to keep a site (its address the box's text), when it is the only one.
+CSimpleSettingWnd* OpenedSiteEditor(BoxTestEnv& t) {
+    t.box().ShowSimpleSetting();
+    t.Pump();
+    auto found = WindowsOfClass(L"SimpleSettingWnd");
+    if (found.size() != 1) return nullptr;
+    return dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
 }
 
 }  // namespace
@@ -247,6 +257,27 @@ TEST(UserPanel, AskingForTheSignInFormAgainKeepsTheOpenOneAsItIs) {
     t.Pump();
 }
 
+// Asked for again while it stands uncovered but another window has the keyboard
+// (another program's, or the panel left on another desktop), the panel comes
+// forward with it.
+TEST(UserPanel, AskingForTheOpenPanelAgainActivatesIt) {
+    BoxTestEnv t;
+    CUserSettingsWnd* panel = OpenPanel(t);
+    ASSERT_NE(panel, nullptr);
+    const win::RECT r = RectOf(panel->GetHWND());
+    // Beside the panel, not over it.
+    const win::HWND other = MakeOtherWindow(r.right + 20, r.top);
+    win::SetForegroundWindow(other);
+    t.Pump();
+    ASSERT_FALSE(IsWindowCovered(panel->GetHWND(), false));
+    ASSERT_EQ(win::GetForegroundWindow(), other);
+    t.box().ShowUserPanel(0, false, false);
+    t.Pump();
+    EXPECT_EQ(win::GetForegroundWindow(), panel->GetHWND());
+    EXPECT_EQ(WindowsOfClass(L"UserSettingWnd").size(), 1u);
+    win::DestroyWindow(other);
+}
+
 TEST(UserPanel, TheSignInFormOpensEmbeddedAndTheListComesBack) {
     BoxTestEnv t;
     CUserSettingsWnd* p = OpenPanel(t);
@@ -395,16 +426,49 @@ TEST(ItemEditor, EmbeddedItAddsAndModifiesThroughThePanel) {
     t.Pump();
 }
 
+// The prompt's box is one box on the screen, its heading above the field: a click
+// anywhere in it puts the keyboard in the field, and the letters typed then land.
+TEST(ItemEditor, AClickAnywhereInThePromptsBoxTypesIntoItsField) {
+    BoxTestEnv t;
+    InstallDialogOpeners();
+    CSimpleSettingWnd* e = OpenedSiteEditor(t);
+    ASSERT_NE(e, nullptr);
+    dui::CPaintManagerUI* pm = e->GetPaintManager();
+    const win::RECT heading = pm->FindControl(L"tagLbl")->GetPos();
+    const win::RECT frame = pm->FindControl(L"tagEdt")->GetParent()->GetPos();
+    const win::RECT field = pm->FindControl(L"tagEdt")->GetPos();
+    const struct {
+        const char* where;
+        win::POINT at;
+    } cases[] = {
+        {"the heading's middle", {(heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2}},
+        {"near the box's top", {heading.left + 20, heading.top + 4}},
+        {"the frame beside the field", {frame.left + 4, (field.top + field.bottom) / 2}},
+        {"the field itself", {(field.left + field.right) / 2, (field.top + field.bottom) / 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The keyboard elsewhere first: in the address field.
+        pm->FindControl(L"addrRedt")->SetFocus();
+        t.Pump();
+        pm->FindControl(L"tagEdt")->SetText(L"");
+        win::POINT p = c.at;
+        win::ClientToScreen(e->GetHWND(), &p);
+        t.ClickAt(p.x, p.y);
+        t.Pump();
+        t.Type(L"kw");
+        EXPECT_EQ(std::wstring(pm->FindControl(L"tagEdt")->GetText()), L"kw");
+    }
+    win::DestroyWindow(e->GetHWND());
+    t.Pump();
+}
+
 TEST(ItemEditor, StandaloneItKeepsATypedAddressAsASiteShortcutAndCloses) {
     BoxTestEnv t;
     InstallDialogOpeners();
     t.Summon();
     t.Type(L"http://site.example/");
-    t.box().ShowSimpleSetting();
-    t.Pump();
-    auto found = WindowsOfClass(L"SimpleSettingWnd");
-    ASSERT_EQ(found.size(), 1u);
-    auto* e = dynamic_cast<CSimpleSettingWnd*>(t.app().FindWindowObject(found[0]));
+    CSimpleSettingWnd* e = OpenedSiteEditor(t);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::wstring(e->GetPaintManager()->FindControl(L"addrRedt")->GetText()), L"http://site.example/");
     e->GetPaintManager()->FindControl(L"tagEdt")->SetText(L"st");

@@ -2,7 +2,8 @@
 // lists them when a client sets them over one output (that output's own monitor
 // stays listed, spanning both): the work area is the primary monitor's, the
 // desktop's work area clipped to it, and the box with no saved place lands
-// centred on that one monitor, never across the seam.
+// centred on that one monitor, never across the seam; a memo on a monitor that is
+// unplugged while kelo runs comes onto the one left.
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -37,9 +39,12 @@ int ShippedBoxSize(const std::string& key) {
     return -1;
 }
 
-// A monitor of no output; RandR keeps it while the connection that set it lives.
-void SetMonitor(Display* dpy, Window root, const char* name, int x, int width, int height, bool primary) {
-    XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
+// A monitor of no output (or of the screen's output, which then lists no monitor of
+// its own); RandR keeps it while the connection that set it lives.
+void SetMonitor(Display* dpy, Window root, const char* name, int x, int width, int height, bool primary,
+                RROutput output = 0) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(dpy, output != 0 ? 1 : 0);
+    if (output != 0) m->outputs[0] = output;
     m->name = XInternAtom(dpy, name, False);
     m->primary = primary;
     m->x = x;
@@ -107,6 +112,75 @@ TEST(X11MonitorsTest, TheBoxWithNoSavedPlaceLandsCentredOnThePrimaryMonitor) {
         EXPECT_EQ(kelo.Wait(), 0);
         XCloseDisplay(dpy);
     }
+}
+
+bool Exec(const std::string& dbPath, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(dbPath.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A monitor unplugged while kelo runs takes no memo with it: the memo on it comes
+// onto the nearest monitor's work area, as near its place as fits, as it would at a
+// start.
+TEST(X11MonitorsTest, AMemoOnAMonitorUnpluggedWhileKeloRunsComesOntoTheOneLeft) {
+    kelo_test::TestHome home;
+    kelo_test::Xvfb xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);  // the first start makes the user's database
+    const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
+    ASSERT_TRUE(Exec(dbPath,
+                     "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, ZQ_BOOL_HEAD, "
+                     "ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('0123456789ABCDEF0123456789ABCDEF', 900, 200, 1081, 400, 0, 0, "
+                     "'牛奶')"));
+    Display* dpy = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    const Window root = DefaultRootWindow(dpy);
+    // The screen's output shows the left monitor; a second one stands right of it.
+    XRRScreenResources* res = XRRGetScreenResources(dpy, root);
+    ASSERT_TRUE(res && res->noutput > 0);
+    const RROutput output = res->outputs[0];
+    XRRFreeScreenResources(res);
+    SetMonitor(dpy, root, "LEFT", 0, 512, 800, true, output);
+    SetMonitor(dpy, root, "RIGHT", 512, 768, 800, false);
+    XSync(dpy, False);
+    int n = 0;
+    XRRFreeMonitors(XRRGetMonitors(dpy, root, True, &n));
+    ASSERT_EQ(n, 2);
+
+    KeloProcess kelo({});
+    ASSERT_TRUE(kelo.Started());
+    auto placeOfMemo = [&](int* x, int* y, int* width) {
+        const Window memo = kelo_test::FindTopLevelByClass(dpy, root, "memo", true);
+        XWindowAttributes a;
+        if (!memo || !XGetWindowAttributes(dpy, memo, &a)) return false;
+        Window child;
+        XTranslateCoordinates(dpy, memo, root, 0, 0, x, y, &child);
+        *width = a.width;
+        return true;
+    };
+    int x = 0, y = 0, width = 0;
+    ASSERT_TRUE(WaitFor([&] { return placeOfMemo(&x, &y, &width) && x == 900; })) << x;
+    EXPECT_EQ(y, 200);
+
+    // Unplugged. This server tells nobody of a monitor a client deletes: the
+    // desktop's new work area (as the window manager sets it once the monitors
+    // changed, a panel of 40 at the bottom) is the news.
+    XRRDeleteMonitor(dpy, root, XInternAtom(dpy, "RIGHT", False));
+    long area[4] = {0, 0, 1280, 760};
+    XChangeProperty(dpy, root, XInternAtom(dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
+    XSync(dpy, False);
+    EXPECT_TRUE(WaitFor([&] { return placeOfMemo(&x, &y, &width) && x + width <= 512; })) << x;
+    EXPECT_EQ(x, 512 - width);
+    EXPECT_EQ(y, 200);
+    kelo_test::WriteXImagePng(XGetImage(dpy, root, 0, 0, 1280, 800, AllPlanes, ZPixmap),
+                              KELO_TEST_BIN_DIR "/memo_after_unplug.png");
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(kelo.Wait(), 0);
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

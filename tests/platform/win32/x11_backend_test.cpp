@@ -1587,3 +1587,43 @@ TEST_F(X11BackendTest, TheKeysHeldFollowTheServerWhereTheirPressOrReleaseWentEls
     XDestroyWindow(peer, other);
     XSync(peer, False);
 }
+
+// A window the user asks for again while it stands on another desktop (opened
+// there, then the user went back) comes to the desktop the user is on, with the
+// keyboard, and the desktop stays the user's.
+TEST_F(X11BackendTest, AWindowBroughtForwardFromAnotherDesktopComesToTheCurrentOneWithTheKeyboard) {
+    kelo_test::ChildProcess wm("/usr/bin/openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ASSERT_TRUE(kelo_test::WaitForWindowManager(peer, root));
+    ASSERT_EQ(Xdotool({"set_num_desktops", "2"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowList(peer, root, "_NET_NUMBER_OF_DESKTOPS") == std::vector<unsigned long>{2}; }));
+    ASSERT_EQ(Xdotool({"set_desktop", "1"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowList(peer, root, "_NET_CURRENT_DESKTOP") == std::vector<unsigned long>{1}; }));
+
+    HWND settings = FilledWindow(L"settings", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, RECT{100, 100, 500, 400},
+                                 RGB(220, 30, 40));
+    made.push_back(settings);
+    SetForegroundWindow(settings);
+    ::Window xs = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xs = FindByTitle(peer, root, "settings")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xs; }));
+    ASSERT_EQ(WindowList(peer, xs, "_NET_WM_DESKTOP"), std::vector<unsigned long>{1});
+
+    // The user goes back to the first desktop: the window stays on the second, unseen.
+    ASSERT_EQ(Xdotool({"set_desktop", "0"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a{};
+        return WindowList(peer, root, "_NET_CURRENT_DESKTOP") == std::vector<unsigned long>{0} &&
+               XGetWindowAttributes(peer, xs, &a) && a.map_state != IsViewable && GetActiveWindow() != settings;
+    }));
+
+    // Asked for again (the tray's settings entry): here, shown, with the keyboard.
+    SetFocus(settings);
+    ShowWindow(settings, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] {
+        return WindowList(peer, xs, "_NET_WM_DESKTOP") == std::vector<unsigned long>{0} && FocusOf(peer) == xs &&
+               PixelAt(peer, root, 300, 250) == 0xDC1E28;
+    })) << "desktop " << (WindowList(peer, xs, "_NET_WM_DESKTOP").empty() ? -1L : static_cast<long>(WindowList(peer, xs, "_NET_WM_DESKTOP")[0]))
+        << " focus " << std::hex << FocusOf(peer) << " pixel " << PixelAt(peer, root, 300, 250);
+    EXPECT_EQ(WindowList(peer, root, "_NET_CURRENT_DESKTOP"), std::vector<unsigned long>{0});
+}

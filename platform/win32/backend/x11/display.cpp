@@ -117,7 +117,7 @@ Display* Display::Open(backend::InputMethodOpen inputMethod) {
                            "_NET_CURRENT_DESKTOP", "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS",
                            "TEXT", "STRING", "INCR", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "CLIPBOARD_MANAGER",
                            "KELO_SELECTION", nullptr, "_XEMBED_INFO", "_XEMBED", "_NET_SYSTEM_TRAY_OPCODE", nullptr,
-                           "MANAGER", "_NET_SYSTEM_TRAY_VISUAL", "_KELO_TIME", "XIM_SERVERS"};
+                           "MANAGER", "_NET_SYSTEM_TRAY_VISUAL", "_KELO_TIME", "XIM_SERVERS", "_NET_WM_DESKTOP"};
     std::string cm = "_NET_WM_CM_S" + std::to_string(d->screen);
     std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(d->screen);
     names[28] = cm.c_str();

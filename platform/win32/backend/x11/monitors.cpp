@@ -12,8 +12,6 @@
 namespace win {
 namespace x11 {
 
-namespace {
-
 bool ReadCardinals(::Display* dpy, Window w, Atom prop, std::vector<long>* out) {
     Atom type = None;
     int format = 0;
@@ -31,8 +29,6 @@ bool ReadCardinals(::Display* dpy, Window w, Atom prop, std::vector<long>* out) 
     XFree(data);
     return format == 32;
 }
-
-}  // namespace
 
 void Display::ReadMonitors(bool announce) {
     std::vector<backend::MonitorDesc> mons;

@@ -190,6 +190,23 @@ Time Display::ServerTime() {
     return lastTime;
 }
 
+bool Display::BringToCurrentDesktop(const XWin& xw) {
+    std::vector<long> current, on;
+    if (!ReadCardinals(dpy, root, atoms.netCurrentDesktop, &current) || current.size() != 1) return false;
+    // Not placed by the window manager yet (it opens it here), or on every desktop.
+    if (!ReadCardinals(dpy, xw.xid, atoms.netWmDesktop, &on) || on.size() != 1) return false;
+    if (on[0] == current[0] || static_cast<unsigned long>(on[0]) == 0xFFFFFFFFul) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw.xid;
+    e.xclient.message_type = atoms.netWmDesktop;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = current[0];
+    e.xclient.data.l[1] = 1;  // asked by the program itself
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    return true;
+}
+
 void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     (void)hwnd;
     xw.wantFocus = false;
@@ -197,7 +214,12 @@ void Display::ApplyFocus(HWND hwnd, XWin& xw) {
     // The program asks for the keyboard now (a second start shows the box long after
     // the last event it saw): a stale time would lose to the last focus change.
     const Time now = ServerTime();
-    XSetInputFocus(dpy, xw.xid, RevertToParent, now);
+    // A window the user asks for again comes to the desktop the user is on: left on
+    // another one, the window manager would keep it there unseen (and refuse it the
+    // keyboard) rather than switch desktops for the program. It is not viewable until
+    // the window manager has moved it: the keyboard comes with the activation below.
+    const bool moving = !xw.overrideRedirect && BringToCurrentDesktop(xw);
+    if (!moving) XSetInputFocus(dpy, xw.xid, RevertToParent, now);
     // The server may refuse (a window not viewable yet, as a managed one whose frame
     // is still unmapped): only a keyboard that came counts as given, and a refused
     // request is made again once the window maps.

@@ -55,7 +55,7 @@ struct AtomSet {
         netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, netWmPid, netWmOpacity, netWorkarea,
         netCurrentDesktop, netActiveWindow, motifHints, clipboard, targets, text, string, incr, multiple, timestamp,
         saveTargets, clipboardManager, keloSelection, netWmCmS0, xembedInfo, xembed, trayOpcode, trayS0, manager,
-        trayVisual, keloTime, ximServers;
+        trayVisual, keloTime, ximServers, netWmDesktop;
 };
 
 class Display : public backend::Backend {
@@ -142,6 +142,9 @@ public:
     void SyncWindow(HWND hwnd);
     void DestroyXWin(HWND hwnd);
     void ApplyFocus(HWND hwnd, XWin& xw);
+    // A managed window on another desktop than the current one is moved to it; true
+    // when it was asked to move.
+    bool BringToCurrentDesktop(const XWin& xw);
     // The window manager activated another program's window (_NET_ACTIVE_WINDOW):
     // it covers our windows that are neither managed nor topmost, as it covers the
     // managed ones.
@@ -257,6 +260,9 @@ public:
     void SetMonitorsCache(std::vector<backend::MonitorDesc> m);
     std::atomic<bool> lost{false};
 };
+
+// A property of 32-bit cardinals (a desktop number, a work area); false when w has none.
+bool ReadCardinals(::Display* dpy, Window w, Atom prop, std::vector<long>* out);
 
 // Wide text from UTF-8 (bad bytes become U+FFFD), at most `limit` characters.
 std::wstring FromUtf8(const std::string& s, size_t limit);
