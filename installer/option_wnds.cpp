@@ -123,6 +123,9 @@ void CInstallerChoiceWnd::StartInstall() {
     }
     if (group) group->members.clear();
     context->installFolder = folder;
+    // A menu still open holds the choice as the user left it.
+    if (menu_ && menu_->GetHWND() && win::IsWindow(menu_->GetHWND())) autostart = menu_->IsChecked(L"startChk");
+    context->autostart = autostart;
 
     auto* progress = KeepWindow(new CInstallerStartWnd);
     progress->SetInstallPath(folder);

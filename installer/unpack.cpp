@@ -10,6 +10,7 @@
 #include "core/file_replace.h"
 #include "core/file_utils.h"
 #include "core/install_manifest.h"
+#include "core/key_value_file.h"
 #include "core/log.h"
 #include "core/program_names.h"
 #include "platform/win32/error.h"
@@ -380,6 +381,18 @@ void TakeBack(const std::wstring& programFolder, const UnpackRecord& record, con
     LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
 }
 
+// The installed kelo writes its autostart entry whenever its settings say so:
+// the user's choice in the installer is what they say, in the installation's
+// settings and in the user's own when there are some already.
+bool WriteAutoStartChoice(const std::wstring& path, bool on) {
+    CKeyValueFile file(path, true);
+    if (file.Damaged()) return false;
+    const std::wstring value = on ? L"true" : L"false";
+    if (file.Get(L"AUTO_START") == value) return true;
+    file.Set(L"AUTO_START", value);
+    return file.Save(path);
+}
+
 }  // namespace
 
 unsigned InstallThreadProc(InstallContext* context) {
@@ -431,11 +444,17 @@ unsigned InstallThreadProc(InstallContext* context) {
     const Resource defaults = FindPayload(169, L"ZQ");
     const bool programFolderReady = programResult == UNZIP_OK;
     EnsureDirectory(userFolder);
-    if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+    const bool autostart = context->autostart;
+    if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size) ||
+        !WriteAutoStartChoice(userFolder + L"\\default.zq", autostart))
         fail(L"默认设置文件写入失败, 路径" + win::ShownPath(userFolder + L"\\default.zq"));
+    const std::wstring ownSettings = userFolder + L"\\user\\default.zq";
+    if (win::_waccess_s(ownSettings.c_str(), 0) == 0 && !WriteAutoStartChoice(ownSettings, autostart))
+        fail(L"设置文件写入失败, 路径" + win::ShownPath(ownSettings));
     // Nothing goes into a program folder that was refused or could not be made.
     if (programFolderReady) {
-        if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+        if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size) ||
+            !WriteAutoStartChoice(programFolder + L"\\default.zq", autostart))
             fail(L"默认设置文件写入失败, 路径" + win::ShownPath(programFolder + L"\\default.zq"));
         else if (std::find(manifest.begin(), manifest.end(), L"default.zq") == manifest.end())
             manifest.push_back(L"default.zq");

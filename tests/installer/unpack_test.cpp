@@ -20,6 +20,7 @@
 
 #include <minizip/zip.h>
 
+#include "core/key_value_file.h"
 #include "core/log.h"
 #include "installer/install_context.h"
 #include "installer/unpack.h"
@@ -300,6 +301,36 @@ TEST_F(InstallThreadTest, AUserWithADatabaseKeepsItAndGetsNewDefaults) {
     struct stat st {};
     ASSERT_EQ(::stat((home.DriveC() + "/apps/Tarnel/kelo").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+// The options menu's autostart choice is what the installed kelo reads: the
+// installation's settings, the per-user copy and the user's own settings say it.
+TEST_F(InstallThreadTest, TheAutostartChoiceBecomesTheInstalledSettingsAutoStart) {
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+    const std::wstring own = win::PathFromUtf8(home.ConfigHome() + "/Tarnel/user/default.zq");
+    for (const bool choice : {false, true}) {
+        SCOPED_TRACE(choice);
+        kelo_test::MakeDirs(home.ConfigHome() + "/Tarnel/user");
+        {
+            CKeyValueFile mine;
+            mine.Set(L"AUTO_START", choice ? L"false" : L"true");
+            mine.Set(L"BOX_TRANSPARENT", L"77");
+            ASSERT_TRUE(mine.Save(own));
+        }
+        InstallContext context;
+        context.installFolder = L"C:\\apps";
+        context.autostart = choice;
+        InstallThreadProc(&context);
+        ASSERT_EQ(context.unpackState, UnpackState::Succeeded);
+        for (const std::string& file : {home.DriveC() + "/apps/Tarnel/default.zq", home.ConfigHome() + "/Tarnel/default.zq"}) {
+            CKeyValueFile settings(win::PathFromUtf8(file), true);
+            EXPECT_EQ(settings.Get(L"AUTO_START"), choice ? L"true" : L"false") << file;
+            EXPECT_GT(settings.Entries().size(), 10u) << file;  // the rest of the defaults stay
+        }
+        CKeyValueFile mine(own, true);
+        EXPECT_EQ(mine.Get(L"AUTO_START"), choice ? L"true" : L"false");
+        EXPECT_EQ(mine.Get(L"BOX_TRANSPARENT"), L"77");
+    }
 }
 
 std::vector<std::string> ManifestLines(const std::string& programFolder) {
