@@ -16,7 +16,7 @@ void RemoveAutoStart();
 // The same for the values whose program lies directly in programFolder: a value
 // that starts another installation's kelo stays.
 void RemoveAutoStartOf(const std::wstring& programFolder);
-// Whether path (a program path, quoted or not, maybe with arguments after it)
-// names a file directly in folder (the same folder however it is spelt), or a
+// Whether program (a program's path, as a link names it or a Run value's command
+// gives it) names a file directly in folder (the same folder however it is spelt), or a
 // program that is not there at all: such a value or link starts nothing.
-bool IsProgramIn(const std::wstring& path, const std::wstring& folder);
+bool IsProgramIn(const std::wstring& program, const std::wstring& folder);

@@ -52,7 +52,7 @@ bool CRegistryKey::ReadValue(DWORD bufferSize, const wchar_t* name, void* buffer
 bool CRegistryKey::WriteRunValue(const wchar_t* programPath, size_t length) {
     HKEY k = OpenBelow(KEY_WRITE);
     if (!k) return false;
-    std::wstring quoted = L"\"" + std::wstring(programPath ? programPath : L"", programPath ? length : 0) + L"\"";
+    const std::wstring quoted = QuoteRunProgram(std::wstring(programPath ? programPath : L"", programPath ? length : 0));
     const LSTATUS rc = RegSetValueExW(k, L"kelo", 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
                                       static_cast<DWORD>((quoted.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);
