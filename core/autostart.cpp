@@ -73,6 +73,13 @@ void RemoveAutoStartOf(const std::wstring& programFolder) {
             continue;
         // The program read as the autostart entry that stands for the value reads it.
         const std::vector<std::wstring> command = win::SplitRunCommand(value.data());
-        if (!command.empty() && IsProgramIn(command[0], programFolder)) key.DeleteValue(name);
+        if (!command.empty() && IsProgramIn(command[0], programFolder) && IsProgramGone(command[0]))
+            key.DeleteValue(name);
     }
+}
+
+bool IsProgramGone(const std::wstring& program) {
+    if (win::GetFileAttributesW(program.c_str()) != win::INVALID_FILE_ATTRIBUTES) return false;
+    const win::DWORD why = win::GetLastError();
+    return why == win::ERROR_FILE_NOT_FOUND || why == win::ERROR_PATH_NOT_FOUND;
 }

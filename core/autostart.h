@@ -15,7 +15,11 @@ void RemoveEarlierAutoStartValues();
 void RemoveAutoStart();
 // The same for the values whose program lies directly in programFolder: a value
 // that starts another installation's kelo stays.
+// A value goes only once its program is gone (IsProgramGone): what stayed of an
+// installation still starts with the session.
 void RemoveAutoStartOf(const std::wstring& programFolder);
+// Whether no program is at path any more (nothing there at all).
+bool IsProgramGone(const std::wstring& program);
 // Whether program (a program's path, as a link names it or a Run value's command
 // gives it) names a file directly in folder (the same folder however it is spelt), or a
 // program that is not there at all: such a value or link starts nothing.

@@ -142,9 +142,12 @@ TEST(RegistryKeyTest, AProgramPathWithDoubleQuotesStartsItselfAtLoginAndGoesWith
         ASSERT_TRUE(SetAutoStartPath(program));
         auto entry = xdg::ReadDesktopEntry(home.ConfigHome() + "/autostart/kelo-run-kelo.desktop");
         EXPECT_EQ(xdg::SplitExec(entry["Exec"]), std::vector<std::string>{linux}) << entry["Exec"];
-        // Another folder's uninstall keeps it; its own takes it.
+        // Another folder's uninstall keeps it, and so does its own while the
+        // program is there; once it is gone its own takes it.
         RemoveAutoStartOf(L"C:\\a");
+        RemoveAutoStartOf(program.substr(0, program.rfind(L'\\')));
         EXPECT_NE(Read(kRunPath, L"kelo"), L"<none>");
+        std::filesystem::remove(linux);
         RemoveAutoStartOf(program.substr(0, program.rfind(L'\\')));
         EXPECT_EQ(Read(kRunPath, L"kelo"), L"<none>");
         struct stat st;
