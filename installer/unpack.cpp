@@ -492,11 +492,25 @@ size_t LongestProgramFolder() {
     return room > longest + 1 ? room - longest - 1 : 0;
 }
 
-bool ProgramPathsFit(const std::wstring& installFolder) {
-    // The form the programs see their own folder in.
+namespace {
+
+// The form the programs see their own folder in.
+std::wstring ProgramForm(const std::wstring& installFolder) {
     std::wstring folder = win::ToWindowsPath(win::ToLinuxPath(installFolder));
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    return folder.size() <= LongestProgramFolder();
+    return folder;
+}
+
+}  // namespace
+
+bool ProgramPathsFit(const std::wstring& installFolder) { return ProgramForm(installFolder).size() <= LongestProgramFolder(); }
+
+size_t LongestTypedFolder(const std::wstring& installFolder, const std::wstring& typed) {
+    std::wstring text = typed;
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    const size_t longest = LongestProgramFolder(), form = ProgramForm(installFolder).size();
+    const size_t more = form > text.size() ? form - text.size() : 0;
+    return longest > more ? longest - more : 0;
 }
 
 void SetExtractedWriteCheck(std::function<win::DWORD(const std::wstring& path)> check) {

@@ -322,6 +322,17 @@ TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChoo
     ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
     ASSERT_TRUE(boxes.WaitForAnswered(2));
     EXPECT_EQ(boxes.Shown()[1].text.find(L"安装路径过长"), 0u) << win::PathToUtf8(boxes.Shown()[1].text);
+    // The limit is counted as the folder was typed: one typed one longer is
+    // refused, one typed as long is installed from.
+    {
+        const std::wstring said = boxes.Shown()[1].text;
+        const size_t at = said.find(L"不超过") + 3;
+        const size_t limit = std::stoul(said.substr(at));
+        EXPECT_LT(limit, shown.size());
+        const std::string longest = "~/" + std::string(limit - 2, 'b');
+        EXPECT_TRUE(ProgramPathsFit(win::PathFromShown(win::PathFromUtf8(longest))));
+        EXPECT_FALSE(ProgramPathsFit(win::PathFromShown(win::PathFromUtf8(longest + "b"))));
+    }
     EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
     EXPECT_FALSE(kelo_test::FileExists(longFolder + "/Tarnel"));
     // One of the longest taken is installed from.
