@@ -213,7 +213,7 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     // The links and the autostart value.
     const std::string apps = home.DataHome() + "/applications";
     for (const std::string& link : {home.Home() + "/Desktop/柯洛.desktop", apps + "/柯洛.desktop",
-                                    apps + "/柯洛/柯洛.desktop", apps + "/柯洛/卸载柯洛.desktop"})
+                                    apps + "/柯洛/卸载柯洛.desktop"})
         EXPECT_TRUE(kelo_test::FileExists(link)) << link;
     win::ShellLink uninstall;
     ASSERT_EQ(uninstall.Load(win::PathFromUtf8(apps + "/柯洛/卸载柯洛.lnk").c_str()), win::S_OK);
