@@ -365,20 +365,32 @@ void TakeBack(const std::wstring& programFolder, const UnpackRecord& record, con
     std::vector<std::wstring> made;
     AddManifestEntries(record.created, made);
     auto before = [&](const std::wstring& e) { return std::find(present.begin(), present.end(), e) != present.end(); };
-    std::vector<std::wstring> folders;
+    std::vector<std::wstring> folders, stayed;
+    // What this run made and could not take back stays; one already gone does not.
+    auto taken = [&](const std::wstring& path, bool removed) {
+        if (!removed && win::GetLastError() != win::ERROR_FILE_NOT_FOUND &&
+            win::GetLastError() != win::ERROR_PATH_NOT_FOUND)
+            stayed.push_back(path);
+    };
     for (const std::wstring& entry : made) {
         if (entry == L"./" || before(entry)) continue;
         std::wstring native = entry;
         std::replace(native.begin(), native.end(), L'/', L'\\');
         const std::wstring path = JoinPath(programFolder, native.c_str());
         if (entry.back() == L'/') folders.push_back(path.substr(0, path.size() - 1));
-        else win::DeleteFileW(path.c_str());
+        else taken(path, win::DeleteFileW(path.c_str()));
     }
     std::sort(folders.begin(), folders.end(),
               [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-    for (const std::wstring& folder : folders) win::RemoveDirectoryW(folder.c_str());
-    if (!folderThere) win::RemoveDirectoryW(programFolder.c_str());
-    LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
+    for (const std::wstring& folder : folders) taken(folder, win::RemoveDirectoryW(folder.c_str()));
+    if (!folderThere) taken(programFolder, win::RemoveDirectoryW(programFolder.c_str()));
+    if (stayed.empty()) {
+        LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
+        return;
+    }
+    LogError((L"本次解压的程序文件有" + std::to_wstring(stayed.size()) + L"个未能撤回, 路径" +
+              win::ShownPath(programFolder)).c_str());
+    for (const std::wstring& path : stayed) LogError((L"未能撤回: " + win::ShownPath(path)).c_str());
 }
 
 // The installed kelo writes its autostart entry whenever its settings say so:
@@ -426,7 +438,9 @@ unsigned InstallThreadProc(InstallContext* context) {
         // installation had stays, and so does its list.
         TakeBack(programFolder, record, present, folderThere);
         manifest.clear();
-        const std::wstring why = record.error == win::ERROR_DISK_FULL ? L"磁盘空间不足, " : L"";
+        const std::wstring why = record.error == win::ERROR_DISK_FULL       ? L"磁盘空间不足, "
+                                 : record.error == win::ERROR_ACCESS_DENIED ? L"没有写入权限(文件夹只读或在只读的磁盘上), "
+                                                                            : L"";
         fail(why + L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" +
              win::ShownPath(context->installFolder));
     }

@@ -27,6 +27,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/error.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
@@ -502,3 +503,73 @@ TEST_F(InstallThreadTest, AnInstallThatFillsTheDiskTakesBackWhatItUnpackedAndSay
 }
 
 }  // namespace
+
+namespace {
+
+// A folder the system lets nothing be written to or removed from until the end
+// of the scope: mounted read-only over itself (the superuser writes in any
+// folder), or without write rights.
+class ReadOnlyFolder {
+public:
+    bool Make(const std::string& folder) {
+        folder_ = folder;
+        if (::geteuid() == 0) {
+            mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            return mounted_ && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+        return std::system(("chmod -R a-w '" + folder + "'").c_str()) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        else if (!folder_.empty() && ::geteuid() != 0) std::system(("chmod -R u+w '" + folder_ + "'").c_str());
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST_F(InstallThreadTest, AReadOnlyTargetFolderSaysWhyNothingCouldBeUnpacked) {
+    const std::string apps = home.DriveC() + "/apps";
+    kelo_test::MakeDirs(apps);
+    ReadOnlyFolder readOnly;
+    if (!readOnly.Make(apps)) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    EXPECT_NE(context.unpackFailure.find(L"只读"), std::wstring::npos) << win::PathToUtf8(context.unpackFailure);
+    EXPECT_NE(context.unpackFailure.find(L"程序文件解压失败"), std::wstring::npos);
+}
+
+// The take-back says what it could not take back, never that it took back all.
+TEST_F(InstallThreadTest, ATakeBackThatCannotRemoveWhatItUnpackedLogsWhatStayed) {
+    const std::string apps = home.DriveC() + "/apps";
+    const std::string program = apps + "/Tarnel";
+    kelo_test::MakeDirs(apps);
+    ReadOnlyFolder readOnly;
+    bool made = false;
+    // The program archive fails at its program, and from then on its folder is read-only.
+    SetExtractedWriteCheck([&](const std::wstring& path) -> win::DWORD {
+        if (path.size() <= 4 || path.compare(path.size() - 4, 4, L"kelo") != 0) return 0;
+        if (!made) made = readOnly.Make(program);
+        return win::ERROR_DISK_FULL;
+    });
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    SetExtractedWriteCheck(nullptr);
+    if (!made) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    bool claimed = false, stayed = false;
+    for (const std::string& bytes : LogLines()) {
+        std::wstring line;  // the log is in code page 936
+        ASSERT_TRUE(win::MultiByteToWide(win::CP_GBK, bytes, line));
+        claimed |= line.find(L"已撤回本次解压的程序文件") != std::wstring::npos;
+        stayed |= line.find(L"未能撤回") != std::wstring::npos && line.find(L" [ERROR] ") != std::wstring::npos;
+    }
+    EXPECT_FALSE(claimed);
+    EXPECT_TRUE(stayed);
+}
