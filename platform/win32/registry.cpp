@@ -371,22 +371,6 @@ bool IsRunKey(const std::wstring& path) { return FoldCase(path) == FoldCase(kRun
 
 std::string RegistryFilePath() { return RegistryFile(); }
 
-std::wstring QuoteRunProgram(const std::wstring& program) {
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : program) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 std::vector<std::wstring> SplitRunCommand(const std::wstring& command) {
     // The rules of every argument after the program's name apply to the name too.
     std::vector<std::wstring> args = SplitCommandLine(L"x " + command);

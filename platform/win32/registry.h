@@ -64,13 +64,11 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
 
-// The command of a Run value that starts program: the path in double quotes,
-// a double quote in it written as \" and the backslashes before one (or before
-// the closing quote) doubled, so that SplitRunCommand gives the path back whole.
-std::wstring QuoteRunProgram(const std::wstring& program);
 // The program and arguments of a Run value's command, every one (the program
-// too) read by the rules QuoteRunProgram writes by; a command that a Windows
-// program wrote (no double quote can be in its paths) reads as it always did.
+// too) read by the rules of a command line's arguments (a double quote in a
+// quoted path written as \", the backslashes before it doubled); a command that
+// a Windows program wrote (no double quote can be in its paths) reads as it
+// always did.
 std::vector<std::wstring> SplitRunCommand(const std::wstring& command);
 
 // The file in use (for tests and diagnostics).

@@ -138,7 +138,6 @@ TEST(RegistryKeyTest, AProgramPathWithDoubleQuotesStartsItselfAtLoginAndGoesWith
         const std::string linux = ToLinuxPathExact(program);
         std::filesystem::create_directories(std::filesystem::path(linux).parent_path());
         std::ofstream(linux) << "";
-        EXPECT_EQ(SplitRunCommand(QuoteRunProgram(program)), std::vector<std::wstring>{program});
         ASSERT_TRUE(SetAutoStartPath(program));
         auto entry = xdg::ReadDesktopEntry(home.ConfigHome() + "/autostart/kelo-run-kelo.desktop");
         EXPECT_EQ(xdg::SplitExec(entry["Exec"]), std::vector<std::string>{linux}) << entry["Exec"];
@@ -154,8 +153,11 @@ TEST(RegistryKeyTest, AProgramPathWithDoubleQuotesStartsItselfAtLoginAndGoesWith
         EXPECT_NE(stat((home.ConfigHome() + "/autostart/kelo-run-kelo.desktop").c_str(), &st), 0);
     }
     // Backslashes before a quote and at the end of a program's path stay as they are.
-    for (const std::wstring& path : {std::wstring(L"C:\\x\\\\\"y"), std::wstring(L"C:\\dir\\"), std::wstring(L"C:\\a b")})
-        EXPECT_EQ(SplitRunCommand(QuoteRunProgram(path)), std::vector<std::wstring>{path});
+    for (const std::wstring& path : {std::wstring(L"C:\\x\\\\\"y"), std::wstring(L"C:\\dir\\"), std::wstring(L"C:\\a b"),
+                                     std::wstring(L"C:\\plain\\kelo")}) {
+        ASSERT_TRUE(SetAutoStartPath(path));
+        EXPECT_EQ(SplitRunCommand(Read(kRunPath, L"kelo")), std::vector<std::wstring>{path}) << PathToUtf8(path);
+    }
     // What a Windows program wrote reads as it always did.
     EXPECT_EQ(SplitRunCommand(L"\"C:\\Program Files\\p.exe\" -min \"a b\""),
               (std::vector<std::wstring>{L"C:\\Program Files\\p.exe", L"-min", L"a b"}));
