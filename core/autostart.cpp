@@ -9,7 +9,7 @@
 #include "platform/win32/error.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/files.h"
-#include "platform/win32/shell.h"
+#include "platform/win32/registry.h"
 
 namespace {
 const wchar_t kRunKey[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -49,10 +49,8 @@ void RemoveAutoStart() {
     RemoveEarlierAutoStartValues();
 }
 
-bool IsProgramIn(const std::wstring& path, const std::wstring& folder) {
-    const std::vector<std::wstring> args = win::SplitCommandLine(path);
-    if (args.empty() || args[0].empty() || folder.empty()) return false;
-    const std::wstring& program = args[0];
+bool IsProgramIn(const std::wstring& program, const std::wstring& folder) {
+    if (program.empty() || folder.empty()) return false;
     const size_t slash = program.find_last_of(L"\\/");
     if (slash == std::wstring::npos || slash + 1 == program.size()) return false;
     // What starts no program at all is no other installation's.
@@ -73,6 +71,15 @@ void RemoveAutoStartOf(const std::wstring& programFolder) {
         std::vector<wchar_t> value(32768 + 4, 0);
         if (!key.ReadValue(static_cast<win::DWORD>((value.size() - 1) * sizeof(wchar_t)), name, value.data()))
             continue;
-        if (IsProgramIn(value.data(), programFolder)) key.DeleteValue(name);
+        // The program read as the autostart entry that stands for the value reads it.
+        const std::vector<std::wstring> command = win::SplitRunCommand(value.data());
+        if (!command.empty() && IsProgramIn(command[0], programFolder) && IsProgramGone(command[0]))
+            key.DeleteValue(name);
     }
+}
+
+bool IsProgramGone(const std::wstring& program) {
+    if (win::GetFileAttributesW(program.c_str()) != win::INVALID_FILE_ATTRIBUTES) return false;
+    const win::DWORD why = win::GetLastError();
+    return why == win::ERROR_FILE_NOT_FOUND || why == win::ERROR_PATH_NOT_FOUND;
 }

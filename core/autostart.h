@@ -15,8 +15,12 @@ void RemoveEarlierAutoStartValues();
 void RemoveAutoStart();
 // The same for the values whose program lies directly in programFolder: a value
 // that starts another installation's kelo stays.
+// A value goes only once its program is gone (IsProgramGone): what stayed of an
+// installation still starts with the session.
 void RemoveAutoStartOf(const std::wstring& programFolder);
-// Whether path (a program path, quoted or not, maybe with arguments after it)
-// names a file directly in folder (the same folder however it is spelt), or a
+// Whether no program is at path any more (nothing there at all).
+bool IsProgramGone(const std::wstring& program);
+// Whether program (a program's path, as a link names it or a Run value's command
+// gives it) names a file directly in folder (the same folder however it is spelt), or a
 // program that is not there at all: such a value or link starts nothing.
-bool IsProgramIn(const std::wstring& path, const std::wstring& folder);
+bool IsProgramIn(const std::wstring& program, const std::wstring& folder);

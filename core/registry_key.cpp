@@ -1,6 +1,23 @@
 #include "core/registry_key.h"
 
+#include "core/command_line_message.h"
+
 using namespace win;
+
+namespace {
+
+// Always in double quotes, as the value has always been written; a double quote
+// in the path stays part of it when the command is read (SplitRunCommand).
+std::wstring QuotedRunProgram(const std::wstring& program) {
+    std::wstring quoted = QuoteCommandLineArgument(program);
+    if (!quoted.empty() && quoted.front() == L'"') return quoted;
+    // Nothing in it needs quoting: only backslashes before the closing quote do.
+    const size_t last = program.find_last_not_of(L'\\');
+    const size_t trailing = last == std::wstring::npos ? program.size() : program.size() - last - 1;
+    return L"\"" + program + std::wstring(trailing, L'\\') + L"\"";
+}
+
+}  // namespace
 
 HKEY ParseRootKeyName(const std::wstring& name) {
     if (name == L"HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
@@ -52,7 +69,7 @@ bool CRegistryKey::ReadValue(DWORD bufferSize, const wchar_t* name, void* buffer
 bool CRegistryKey::WriteRunValue(const wchar_t* programPath, size_t length) {
     HKEY k = OpenBelow(KEY_WRITE);
     if (!k) return false;
-    std::wstring quoted = L"\"" + std::wstring(programPath ? programPath : L"", programPath ? length : 0) + L"\"";
+    const std::wstring quoted = QuotedRunProgram(std::wstring(programPath ? programPath : L"", programPath ? length : 0));
     const LSTATUS rc = RegSetValueExW(k, L"kelo", 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
                                       static_cast<DWORD>((quoted.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);

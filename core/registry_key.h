@@ -22,7 +22,8 @@ public:
     // Reads a value (null name: the default value) into buffer; a null buffer
     // (size 0) tests only that the value exists.
     bool ReadValue(win::DWORD bufferSize, const wchar_t* name, void* buffer);
-    // Sets "kelo" to the program path in double quotes (REG_SZ with its NUL);
+    // Sets "kelo" to the program path in double quotes (REG_SZ with its NUL;
+    // a double quote in the path stays part of it when SplitRunCommand reads it);
     // false when it could not be written (its autostart entry included).
     bool WriteRunValue(const wchar_t* programPath, size_t length);
     // Deletes a value; the key is opened for writing for it.

@@ -22,6 +22,9 @@ struct InstallContext {
     // Held by the unpacking thread while it writes the payload.
     std::mutex lock;
 
+    // Whether the installation starts kelo with the session (the options menu's
+    // choice): it becomes the installed settings' AUTO_START.
+    std::atomic<bool> autostart{true};
     // The folder chosen for the install (the program lands in its "Tarnel" folder).
     std::wstring installFolder;
     // The unpacking thread: the finish stage and the end of the run wait for it.

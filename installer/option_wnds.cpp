@@ -115,7 +115,9 @@ void CInstallerChoiceWnd::StartInstall() {
     // kelo and its uninstaller find nothing of theirs on a path longer than the
     // system's usual limit: such a folder is refused before anything is written.
     if (!ProgramPathsFit(folder)) {
-        const std::wstring text = L"安装路径过长, 请选择不超过" + std::to_wstring(LongestProgramFolder()) +
+        // Counted as the user wrote the folder, not in the programs' own form.
+        const std::wstring typed = pathBar_ && !pathBar_->TypedText().empty() ? pathBar_->TypedText() : win::ShownPath(folder);
+        const std::wstring text = L"安装路径过长, 请选择不超过" + std::to_wstring(LongestTypedFolder(folder, typed)) +
                                   L"个字符的文件夹";
         LogError((text + L": " + win::ShownPath(folder)).c_str());
         win::MessageBoxW(GetHWND(), text.c_str(), L"错误", win::MB_OK);
@@ -123,6 +125,9 @@ void CInstallerChoiceWnd::StartInstall() {
     }
     if (group) group->members.clear();
     context->installFolder = folder;
+    // A menu still open holds the choice as the user left it.
+    if (menu_ && menu_->GetHWND() && win::IsWindow(menu_->GetHWND())) autostart = menu_->IsChecked(L"startChk");
+    context->autostart = autostart;
 
     auto* progress = KeepWindow(new CInstallerStartWnd);
     progress->SetInstallPath(folder);
@@ -239,6 +244,11 @@ void CInstallerPathBar::InitWindow() {
 std::wstring CInstallerPathBar::FolderText() {
     auto* edit = m_PaintManager.FindControl(L"choiceFileL");
     return edit ? win::PathFromShown(edit->GetText()) : std::wstring();
+}
+
+std::wstring CInstallerPathBar::TypedText() {
+    auto* edit = m_PaintManager.FindControl(L"choiceFileL");
+    return edit ? edit->GetText() : std::wstring();
 }
 
 void CInstallerPathBar::SetFolderText(const std::wstring& folder) {

@@ -64,6 +64,8 @@ public:
     // Enables the path edit when the point (client coordinates) lies on it.
     void EnableEditAt(win::POINT pt);
     std::wstring FolderText();
+    // The edit's text as the user typed it (or as it was shown to them).
+    std::wstring TypedText();
     void SetFolderText(const std::wstring& folder);
 };
 

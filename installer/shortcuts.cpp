@@ -36,7 +36,8 @@ void CreateInstallShortcuts(const std::wstring& installFolder) {
     const std::wstring menuFolder = JoinPath(programs, L"柯洛");
     win::CreateDirectoryW(menuFolder.c_str(), nullptr);
     CreateShortcut(kelo.c_str(), L"柯洛.lnk", L"柯洛", desktop, icon);
+    // Launchers list every entry below the menu, its folders' too: kelo gets one,
+    // and the menu folder keeps the uninstaller's.
     CreateShortcut(kelo.c_str(), L"柯洛.lnk", nullptr, programs, icon);
-    CreateShortcut(kelo.c_str(), L"柯洛.lnk", nullptr, menuFolder, icon);
     CreateShortcut(uninstall.c_str(), L"卸载柯洛.lnk", nullptr, menuFolder, icon);
 }

@@ -10,6 +10,7 @@
 #include "core/file_replace.h"
 #include "core/file_utils.h"
 #include "core/install_manifest.h"
+#include "core/key_value_file.h"
 #include "core/log.h"
 #include "core/program_names.h"
 #include "platform/win32/error.h"
@@ -364,20 +365,44 @@ void TakeBack(const std::wstring& programFolder, const UnpackRecord& record, con
     std::vector<std::wstring> made;
     AddManifestEntries(record.created, made);
     auto before = [&](const std::wstring& e) { return std::find(present.begin(), present.end(), e) != present.end(); };
-    std::vector<std::wstring> folders;
+    std::vector<std::wstring> folders, stayed;
+    // What this run made and could not take back stays; one already gone does not.
+    auto taken = [&](const std::wstring& path, bool removed) {
+        if (!removed && win::GetLastError() != win::ERROR_FILE_NOT_FOUND &&
+            win::GetLastError() != win::ERROR_PATH_NOT_FOUND)
+            stayed.push_back(path);
+    };
     for (const std::wstring& entry : made) {
         if (entry == L"./" || before(entry)) continue;
         std::wstring native = entry;
         std::replace(native.begin(), native.end(), L'/', L'\\');
         const std::wstring path = JoinPath(programFolder, native.c_str());
         if (entry.back() == L'/') folders.push_back(path.substr(0, path.size() - 1));
-        else win::DeleteFileW(path.c_str());
+        else taken(path, win::DeleteFileW(path.c_str()));
     }
     std::sort(folders.begin(), folders.end(),
               [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-    for (const std::wstring& folder : folders) win::RemoveDirectoryW(folder.c_str());
-    if (!folderThere) win::RemoveDirectoryW(programFolder.c_str());
-    LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
+    for (const std::wstring& folder : folders) taken(folder, win::RemoveDirectoryW(folder.c_str()));
+    if (!folderThere) taken(programFolder, win::RemoveDirectoryW(programFolder.c_str()));
+    if (stayed.empty()) {
+        LogInfo((L"已撤回本次解压的程序文件, 路径" + win::ShownPath(programFolder)).c_str());
+        return;
+    }
+    LogError((L"本次解压的程序文件有" + std::to_wstring(stayed.size()) + L"个未能撤回, 路径" +
+              win::ShownPath(programFolder)).c_str());
+    for (const std::wstring& path : stayed) LogError((L"未能撤回: " + win::ShownPath(path)).c_str());
+}
+
+// The installed kelo writes its autostart entry whenever its settings say so:
+// the user's choice in the installer is what they say, in the installation's
+// settings and in the user's own when there are some already.
+bool WriteAutoStartChoice(const std::wstring& path, bool on) {
+    CKeyValueFile file(path, true);
+    if (file.Damaged()) return false;
+    const std::wstring value = on ? L"true" : L"false";
+    if (file.Get(L"AUTO_START") == value) return true;
+    file.Set(L"AUTO_START", value);
+    return file.Save(path);
 }
 
 }  // namespace
@@ -413,7 +438,9 @@ unsigned InstallThreadProc(InstallContext* context) {
         // installation had stays, and so does its list.
         TakeBack(programFolder, record, present, folderThere);
         manifest.clear();
-        const std::wstring why = record.error == win::ERROR_DISK_FULL ? L"磁盘空间不足, " : L"";
+        const std::wstring why = record.error == win::ERROR_DISK_FULL       ? L"磁盘空间不足, "
+                                 : record.error == win::ERROR_ACCESS_DENIED ? L"没有写入权限(文件夹只读或在只读的磁盘上), "
+                                                                            : L"";
         fail(why + L"程序文件解压失败, 错误码" + std::to_wstring(programResult) + L", 路径" +
              win::ShownPath(context->installFolder));
     }
@@ -431,11 +458,17 @@ unsigned InstallThreadProc(InstallContext* context) {
     const Resource defaults = FindPayload(169, L"ZQ");
     const bool programFolderReady = programResult == UNZIP_OK;
     EnsureDirectory(userFolder);
-    if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+    const bool autostart = context->autostart;
+    if (!defaults.data || !ReplaceFileWithBytes(userFolder + L"\\default.zq", 0666, defaults.data, defaults.size) ||
+        !WriteAutoStartChoice(userFolder + L"\\default.zq", autostart))
         fail(L"默认设置文件写入失败, 路径" + win::ShownPath(userFolder + L"\\default.zq"));
+    const std::wstring ownSettings = userFolder + L"\\user\\default.zq";
+    if (win::_waccess_s(ownSettings.c_str(), 0) == 0 && !WriteAutoStartChoice(ownSettings, autostart))
+        fail(L"设置文件写入失败, 路径" + win::ShownPath(ownSettings));
     // Nothing goes into a program folder that was refused or could not be made.
     if (programFolderReady) {
-        if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size))
+        if (!defaults.data || !ReplaceFileWithBytes(programFolder + L"\\default.zq", 0666, defaults.data, defaults.size) ||
+            !WriteAutoStartChoice(programFolder + L"\\default.zq", autostart))
             fail(L"默认设置文件写入失败, 路径" + win::ShownPath(programFolder + L"\\default.zq"));
         else if (std::find(manifest.begin(), manifest.end(), L"default.zq") == manifest.end())
             manifest.push_back(L"default.zq");
@@ -473,11 +506,25 @@ size_t LongestProgramFolder() {
     return room > longest + 1 ? room - longest - 1 : 0;
 }
 
-bool ProgramPathsFit(const std::wstring& installFolder) {
-    // The form the programs see their own folder in.
+namespace {
+
+// The form the programs see their own folder in.
+std::wstring ProgramForm(const std::wstring& installFolder) {
     std::wstring folder = win::ToWindowsPath(win::ToLinuxPath(installFolder));
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    return folder.size() <= LongestProgramFolder();
+    return folder;
+}
+
+}  // namespace
+
+bool ProgramPathsFit(const std::wstring& installFolder) { return ProgramForm(installFolder).size() <= LongestProgramFolder(); }
+
+size_t LongestTypedFolder(const std::wstring& installFolder, const std::wstring& typed) {
+    std::wstring text = typed;
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    const size_t longest = LongestProgramFolder(), form = ProgramForm(installFolder).size();
+    const size_t more = form > text.size() ? form - text.size() : 0;
+    return longest > more ? longest - more : 0;
 }
 
 void SetExtractedWriteCheck(std::function<win::DWORD(const std::wstring& path)> check) {

@@ -61,6 +61,9 @@ int UnzipResourceToFolder(const void* bytes, const std::wstring& folder, size_t 
 size_t LongestProgramFolder();
 // Whether installFolder is no longer than that.
 bool ProgramPathsFit(const std::wstring& installFolder);
+// The same limit counted in the characters of typed, the text installFolder
+// was written as (the programs' form may be longer: "C:" and the home).
+size_t LongestTypedFolder(const std::wstring& installFolder, const std::wstring& typed);
 
 // The unpacking thread's work: every archive and file; the context's state and
 // failure text tell how it ended.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app_startup.h"
 #include "core/autostart.h"
 #include "core/file_utils.h"
 #include "core/install_manifest.h"
@@ -13,6 +12,7 @@
 #include "core/program_names.h"
 #include "core/registry_key.h"
 #include "platform/win32/file_tree.h"
+#include "platform/win32/error.h"
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/paths.h"
@@ -28,11 +28,6 @@ bool SpecialFolder(int csidl, std::wstring& out) {
     if (!win::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE) || path[0] == 0) return false;
     out = path;
     return true;
-}
-
-void RemoveBelow(int csidl, const wchar_t* name) {
-    std::wstring folder;
-    if (SpecialFolder(csidl, folder)) DeleteFolderTree(JoinPath(folder, name));
 }
 
 std::wstring Native(const std::wstring& folder, std::wstring relative) {
@@ -82,6 +77,10 @@ bool IsLink(win::DWORD attributes) {
 // holds the user's files.
 bool IsFailure(int err) { return err != 0 && err != ENOENT && err != ENOTEMPTY && err != EEXIST && err != ENOTDIR; }
 
+bool Names(const std::vector<std::wstring>& entries, const wchar_t* name) {
+    return std::find(entries.begin(), entries.end(), name) != entries.end();
+}
+
 // Removes the entries found below the held folder as they are named: regular
 // files, then each folder (the deepest first) when nothing is left in it; links
 // stay. What could not be removed goes to failed, with the first errno in error.
@@ -92,24 +91,36 @@ void RemoveEntries(const win::HeldFolder& root, const std::vector<std::wstring>&
         failed.push_back(entry);
         if (error == 0) error = err;
     };
+    // The programs and their list go last, kelo first of them: an uninstall cut
+    // short leaves what starts it again and what tells it its installation, and
+    // no entry that leads to a program already gone.
+    const wchar_t* const last[] = {kKeloProgramName, kUninstallProgramName, kInstallManifestName};
+    auto isLast = [&](const std::wstring& e) { return std::find(std::begin(last), std::end(last), e) != std::end(last); };
     std::vector<std::wstring> folders;
     for (const std::wstring& entry : entries) {
         if (entry == L"./") continue;
         if (entry.back() == L'/') folders.push_back(entry);
-        else failure(entry, root.RemoveFile(entry));
+        else if (!isLast(entry)) failure(entry, root.RemoveFile(entry));
     }
+    for (const wchar_t* name : last)
+        if (Names(entries, name)) failure(name, root.RemoveFile(name));
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
     for (const std::wstring& entry : folders) failure(entry, root.RemoveFolder(entry));
 }
 
-bool Names(const std::vector<std::wstring>& entries, const wchar_t* name) {
-    return std::find(entries.begin(), entries.end(), name) != entries.end();
-}
-
 }  // namespace
 
-void RemovePerUserFolder() { RemoveBelow(win::CSIDL_APPDATA, kProductFolder); }
+int RemovePerUserFolder() {
+    std::wstring folder;
+    if (!SpecialFolder(win::CSIDL_APPDATA, folder)) return 0;
+    const std::wstring personal = JoinPath(folder, kProductFolder);
+    const int err = win::RemoveLinuxTree(win::ToLinuxPathExact(personal));
+    if (!IsFailure(err)) return 0;
+    std::fprintf(stderr, "uninstall: 卸载时无法删除(%s): %s\n", win::PathToUtf8(RemovalFailureText(err)).c_str(),
+                 win::ToLinuxPathExact(personal).c_str());
+    return err;
+}
 
 void RemoveOwnKeys() {
     // Another installation's autostart value lives in the same keys: they stay with it.
@@ -127,13 +138,22 @@ void RemoveOwnKeys() {
     if (SpecialFolder(win::CSIDL_STARTUP, startup)) win::RemoveDirectoryW(startup.c_str());
 }
 
-void RemoveLinks(const std::wstring& programFolder) {
+std::vector<StayedEntry> RemoveLinks(const std::wstring& programFolder) {
+    std::vector<StayedEntry> stayed;
     // Another installation's links carry the same names: a link goes only when
-    // it leads into the folder being removed.
+    // it leads into the folder being removed, and only once its program is gone,
+    // so that what stayed of the program can still be started and uninstalled.
     auto removeIfOurs = [&](const std::wstring& link) {
         win::ShellLink loaded;
-        if (loaded.Load(link.c_str()) != win::S_OK || !IsProgramIn(loaded.Target(), programFolder)) return;
-        DeleteFolderTree(link);
+        if (loaded.Load(link.c_str()) != win::S_OK || !IsProgramIn(loaded.Target(), programFolder) ||
+            !IsProgramGone(loaded.Target()))
+            return;
+        const std::string file = win::ShellLinkFile(link);
+        const int err = win::RemoveLinuxTree(file);
+        if (!IsFailure(err)) return;
+        std::fprintf(stderr, "uninstall: 卸载时无法删除(%s): %s\n", win::PathToUtf8(RemovalFailureText(err)).c_str(),
+                     file.c_str());
+        stayed.push_back({win::PathFromUtf8(file), err});
     };
     std::wstring folder;
     if (SpecialFolder(win::CSIDL_DESKTOPDIRECTORY, folder)) removeIfOurs(JoinPath(folder, L"柯洛.lnk"));
@@ -146,6 +166,7 @@ void RemoveLinks(const std::wstring& programFolder) {
         // The menu folder goes with its last link; what else is in it keeps it.
         win::RemoveDirectoryW(menu.c_str());
     }
+    return stayed;
 }
 
 bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPath) {
@@ -160,8 +181,11 @@ bool IsInstallationFolder(const std::wstring& folder, const std::wstring& ownPat
         IsLink(attributes))
         return false;
     // The running program is the installed uninstaller, not some other program put there.
-    if (ownPath != JoinPath(folder, kUninstallProgramName)) return false;
-    return IsFile(ownPath) && IsFile(JoinPath(folder, kKeloProgramName));
+    if (ownPath != JoinPath(folder, kUninstallProgramName) || !IsFile(ownPath)) return false;
+    if (IsFile(JoinPath(folder, kKeloProgramName))) return true;
+    // An uninstall cut short took kelo: the list of the install still names both.
+    std::vector<std::wstring> listed;
+    return ReadInstallManifest(folder, listed) && Names(listed, kKeloProgramName) && Names(listed, kUninstallProgramName);
 }
 
 std::vector<std::wstring> PayloadEntries() {

@@ -7,8 +7,16 @@
 
 namespace uninstall {
 
-// %APPDATA%\Tarnel with everything below it; nothing when the folder cannot be looked up.
-void RemovePerUserFolder();
+// Something outside the program folder that the system did not let go.
+struct StayedEntry {
+    std::wstring path;  // as a person reads it (a Linux path)
+    int error = 0;      // why (an errno)
+};
+
+// %APPDATA%\Tarnel with everything below it; nothing when the folder cannot be
+// looked up. 0, or the errno of the first thing the system did not let go (then
+// written to the standard error stream).
+int RemovePerUserFolder();
 
 // kelo's own registry keys (~/.config/kelo/registry) when no autostart value of
 // any installation is left in them, the folder kelo keeps them in, and the
@@ -18,9 +26,10 @@ void RemoveOwnKeys();
 
 // The desktop link 柯洛.lnk, and 柯洛.lnk and the folder 柯洛 with its two links in
 // the user's and the common Programs menu, each only when it leads to a program
-// directly in programFolder; the menu folder goes only when left empty. A folder
-// that cannot be looked up skips its items.
-void RemoveLinks(const std::wstring& programFolder);
+// directly in programFolder that is gone; the menu folder goes only when left
+// empty. A folder that cannot be looked up skips its items. Returns the links
+// that the system did not let go.
+std::vector<StayedEntry> RemoveLinks(const std::wstring& programFolder);
 
 // True when folder (Windows form, no trailing backslash) is named as the
 // installer names the program folder and holds kelo and this uninstaller
@@ -47,6 +56,12 @@ struct RemovalOutcome {
     // The installation's, left because the system refused their removal.
     std::vector<std::wstring> stayed;
     int error = 0;  // the errno of the first refusal
+    // Outside the program folder: the personal folder (its errno, 0 when it
+    // went or was not to go) and the links that stayed.
+    int personalError = 0;
+    std::vector<StayedEntry> links;
+    // Everything that was to go is gone.
+    bool Complete() const { return installation && stayed.empty() && personalError == 0 && links.empty(); }
 };
 // RemoveProgramFolder with what stayed and why: only the names the installer
 // ships are taken from the list, whatever else it names, and every name is

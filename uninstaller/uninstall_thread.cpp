@@ -43,10 +43,15 @@ constexpr size_t kLongestPath = 32767;
 
 std::wstring EndBarText(const RemovalOutcome& outcome) {
     if (!outcome.installation) return L"未找到安装文件夹, 程序文件未删除, 点击退出";
+    std::wstring text;
+    auto add = [&](const std::wstring& part) { text += (text.empty() ? L"" : L"; ") + part; };
     if (!outcome.stayed.empty())
-        return L"有" + std::to_wstring(outcome.stayed.size()) + L"个程序文件未能删除: " +
-               RemovalFailureText(outcome.error);
-    return std::wstring();
+        add(L"有" + std::to_wstring(outcome.stayed.size()) + L"个程序文件未能删除: " + RemovalFailureText(outcome.error));
+    if (outcome.personalError != 0) add(L"个人配置未能删除: " + RemovalFailureText(outcome.personalError));
+    if (!outcome.links.empty())
+        add(L"有" + std::to_wstring(outcome.links.size()) + L"个快捷方式未能删除: " +
+            RemovalFailureText(outcome.links.front().error));
+    return text;
 }
 
 void SendToRunningKelo(std::uintptr_t code) {
@@ -83,12 +88,14 @@ win::DWORD UninstallThreadProc(void* raw) {
     const std::wstring ownPath = n > 0 && n < own.size() ? std::wstring(own.data(), n) : std::wstring();
     const size_t slash = ownPath.find_last_of(L'\\');
     const std::wstring programFolder = slash == std::wstring::npos ? std::wstring() : ownPath.substr(0, slash);
-    RemoveAutoStartOf(programFolder);
-    if (param->deleteUserData) uninstall::RemovePerUserFolder();
-    Run(progress, 200, 300, 10);
-    uninstall::RemoveLinks(programFolder);
+    // The program first: an entry goes only with the program it starts, so a
+    // program that stays keeps what starts and uninstalls it.
+    RemovalOutcome outcome = RemoveInstallation(ownPath);
     win::SHChangeNotify(kShcneDelete, kShcnfPath, ownPath.c_str(), nullptr);
-    const RemovalOutcome outcome = RemoveInstallation(ownPath);
+    RemoveAutoStartOf(programFolder);
+    if (param->deleteUserData) outcome.personalError = uninstall::RemovePerUserFolder();
+    Run(progress, 200, 300, 10);
+    outcome.links = uninstall::RemoveLinks(programFolder);
     if (param->deleteUserData) uninstall::RemoveOwnKeys();
     if (param->outcome) *param->outcome = outcome;
     Step(progress, kUninstallProgressMax);

@@ -64,7 +64,7 @@ int FinishUninstaller(UninstallerRun& run) {
         // The removal finishes even when its window was closed early.
         if (win::HANDLE worker = run.choice->Worker()) win::WaitForSingleObject(worker, win::INFINITE);
         const RemovalOutcome& outcome = run.choice->Outcome();
-        run.removed = outcome.installation && outcome.stayed.empty();
+        run.removed = outcome.Complete();
         if (run.keloRan) {
             SendToRunningKelo(COPYDATA_UNINSTALL_EXIT);
             win::Sleep(500);

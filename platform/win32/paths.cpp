@@ -127,7 +127,14 @@ std::string Resolve(const std::string& base, const std::vector<std::string>& par
 
 namespace {
 
-bool IsEscapedByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool IsEscapedByte(wchar_t c) { return c == kNameBackslash || (c >= 0xDC80 && c <= 0xDCFF); }
+
+// A Linux name's backslash in the program's form, where "\" separates.
+std::wstring NameInProgramForm(const std::string& name) {
+    std::wstring w = PathFromUtf8(name);
+    std::replace(w.begin(), w.end(), L'\\', kNameBackslash);
+    return w;
+}
 
 }  // namespace
 
@@ -247,9 +254,14 @@ bool FileNameFits(const std::wstring& folder, const std::wstring& name) {
 
 std::string ToLinuxPathExact(const std::wstring& path) { return MapPath(path, false); }
 
-std::wstring ToWindowsPath(const std::string& linuxPath) {
+namespace {
+
+// lettered: a backslash in a name is a letter of it (kNameBackslash), as where a
+// person typed it; otherwise it is kept as it is, where it separates.
+std::wstring WindowsForm(const std::string& linuxPath, bool lettered) {
+    auto name = [&](const std::string& n) { return lettered ? NameInProgramForm(n) : PathFromUtf8(n); };
     if (linuxPath.empty() || linuxPath[0] != '/') {
-        std::wstring w = PathFromUtf8(linuxPath);
+        std::wstring w = name(linuxPath);
         std::replace(w.begin(), w.end(), L'/', L'\\');
         return w;
     }
@@ -268,17 +280,21 @@ std::wstring ToWindowsPath(const std::string& linuxPath) {
             bestLen = rp.size();
         }
     }
-    if (!best) return PathFromUtf8(linuxPath);
+    if (!best) return name(linuxPath);
     std::wstring out;
     out.push_back(UpperLetter(best->letter));
     out += L":";
     for (size_t i = bestLen; i < parts.size(); ++i) {
         out += L"\\";
-        out += PathFromUtf8(parts[i]);
+        out += name(parts[i]);
     }
     if (bestLen == parts.size()) out += L"\\";
     return out;
 }
+
+}  // namespace
+
+std::wstring ToWindowsPath(const std::string& linuxPath) { return WindowsForm(linuxPath, false); }
 
 DWORD GetLogicalDrives() {
     DWORD mask = 0;
@@ -376,7 +392,9 @@ std::wstring PathFromShown(const std::wstring& shown) {
         mapped = std::string(h && *h ? h : "/") + mapped.substr(1);
     }
     if (mapped[0] != '/') return shown;
-    return ToWindowsPath(ToLinuxPath(PathFromUtf8(mapped)));
+    // Typed on Linux, a backslash is a letter of a name, never a separator: it
+    // stays one on the way to the program's form and back.
+    return WindowsForm(ToLinuxPath(NameInProgramForm(mapped)), true);
 }
 
 }  // namespace win

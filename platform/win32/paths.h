@@ -11,7 +11,9 @@
 //     regard to case (the program lower-cases whole paths); components after the
 //     first missing one are kept as given, so a new file or folder gets its name.
 // ToWindowsPath is the reverse: a Linux path under a drive's root becomes
-// "X:\...", anything else stays a Linux path (which maps back unchanged).
+// "X:\...", anything else stays a Linux path (which maps back unchanged). A
+// backslash that a person typed as part of a Linux name (PathFromShown) stands
+// as kNameBackslash, which ToLinuxPath gives back as that letter of the name.
 #pragma once
 
 #include <string>
@@ -21,6 +23,10 @@
 #include "platform/win32/types.h"
 
 namespace win {
+
+// A Linux name's "\" in the program's form (a lone surrogate, as names made by
+// NameFromDiskBytes hold, that no typed or stored text holds).
+constexpr wchar_t kNameBackslash = 0xDC5C;
 
 // Drive types (GetDriveTypeW).
 constexpr UINT DRIVE_UNKNOWN = 0;

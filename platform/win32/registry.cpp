@@ -213,8 +213,8 @@ bool EntryContent(const Value& v, std::string* content) {
     size_t n = v.data.size() / sizeof(wchar_t);
     std::wstring command(reinterpret_cast<const wchar_t*>(v.data.data()), n);
     while (!command.empty() && command.back() == 0) command.pop_back();
-    std::vector<std::wstring> args = SplitCommandLine(command);
-    if (args.empty()) return false;
+    std::vector<std::wstring> args = SplitRunCommand(command);
+    if (args.empty() || args[0].empty()) return false;
     std::vector<std::string> argv;
     argv.push_back(ToLinuxPath(args[0]));
     for (size_t i = 1; i < args.size(); ++i) argv.push_back(ToUtf8(args[i]));
@@ -370,6 +370,13 @@ bool IsRunKey(const std::wstring& path) { return FoldCase(path) == FoldCase(kRun
 }  // namespace
 
 std::string RegistryFilePath() { return RegistryFile(); }
+
+std::vector<std::wstring> SplitRunCommand(const std::wstring& command) {
+    // The rules of every argument after the program's name apply to the name too.
+    std::vector<std::wstring> args = SplitCommandLine(L"x " + command);
+    args.erase(args.begin());
+    return args;
+}
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
     if (!result) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -62,6 +63,13 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 // Needs KEY_SET_VALUE.
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
+
+// The program and arguments of a Run value's command, every one (the program
+// too) read by the rules of a command line's arguments (a double quote in a
+// quoted path written as \", the backslashes before it doubled); a command that
+// a Windows program wrote (no double quote can be in its paths) reads as it
+// always did.
+std::vector<std::wstring> SplitRunCommand(const std::wstring& command);
 
 // The file in use (for tests and diagnostics).
 std::string RegistryFilePath();

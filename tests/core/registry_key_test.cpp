@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/autostart.h"
 #include "core/default_browser.h"
 #include "platform/win32/module.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/xdg.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -120,4 +125,40 @@ TEST(RegistryKeyTest, AutostartThatCannotStartAtLoginReportsFailure) {
     EXPECT_TRUE(SetAutoStart());
     EXPECT_EQ(Read(kRunPath, L"kelo"), L"\"C:\\Program Files\\kelo\\kelo.exe\"");
     SetModuleFileNameOverride(L"");
+}
+
+// A double quote is a letter of a Linux folder's name: the autostart entry
+// starts the program of that folder, and the value goes with that folder.
+TEST(RegistryKeyTest, AProgramPathWithDoubleQuotesStartsItselfAtLoginAndGoesWithItsFolder) {
+    kelo_test::TestHome home;
+    const std::wstring programs[] = {L"C:\\a\"b\\Tarnel\\kelo", L"C:\\\"a b\"\\Tarnel\\kelo",
+                                     L"C:\\a\"\" \"b\\Tarnel\\kelo", L"C:\\plain\\Tarnel\\kelo"};
+    for (const std::wstring& program : programs) {
+        SCOPED_TRACE(PathToUtf8(program));
+        const std::string linux = ToLinuxPathExact(program);
+        std::filesystem::create_directories(std::filesystem::path(linux).parent_path());
+        std::ofstream(linux) << "";
+        ASSERT_TRUE(SetAutoStartPath(program));
+        auto entry = xdg::ReadDesktopEntry(home.ConfigHome() + "/autostart/kelo-run-kelo.desktop");
+        EXPECT_EQ(xdg::SplitExec(entry["Exec"]), std::vector<std::string>{linux}) << entry["Exec"];
+        // Another folder's uninstall keeps it, and so does its own while the
+        // program is there; once it is gone its own takes it.
+        RemoveAutoStartOf(L"C:\\a");
+        RemoveAutoStartOf(program.substr(0, program.rfind(L'\\')));
+        EXPECT_NE(Read(kRunPath, L"kelo"), L"<none>");
+        std::filesystem::remove(linux);
+        RemoveAutoStartOf(program.substr(0, program.rfind(L'\\')));
+        EXPECT_EQ(Read(kRunPath, L"kelo"), L"<none>");
+        struct stat st;
+        EXPECT_NE(stat((home.ConfigHome() + "/autostart/kelo-run-kelo.desktop").c_str(), &st), 0);
+    }
+    // Backslashes before a quote and at the end of a program's path stay as they are.
+    for (const std::wstring& path : {std::wstring(L"C:\\x\\\\\"y"), std::wstring(L"C:\\dir\\"), std::wstring(L"C:\\a b"),
+                                     std::wstring(L"C:\\plain\\kelo")}) {
+        ASSERT_TRUE(SetAutoStartPath(path));
+        EXPECT_EQ(SplitRunCommand(Read(kRunPath, L"kelo")), std::vector<std::wstring>{path}) << PathToUtf8(path);
+    }
+    // What a Windows program wrote reads as it always did.
+    EXPECT_EQ(SplitRunCommand(L"\"C:\\Program Files\\p.exe\" -min \"a b\""),
+              (std::vector<std::wstring>{L"C:\\Program Files\\p.exe", L"-min", L"a b"}));
 }

@@ -213,7 +213,7 @@ TEST_F(InstallerRunTest, ClicksThroughEveryStageAndLeavesAnInstallationFromWhich
     // The links and the autostart value.
     const std::string apps = home.DataHome() + "/applications";
     for (const std::string& link : {home.Home() + "/Desktop/柯洛.desktop", apps + "/柯洛.desktop",
-                                    apps + "/柯洛/柯洛.desktop", apps + "/柯洛/卸载柯洛.desktop"})
+                                    apps + "/柯洛/卸载柯洛.desktop"})
         EXPECT_TRUE(kelo_test::FileExists(link)) << link;
     win::ShellLink uninstall;
     ASSERT_EQ(uninstall.Load(win::PathFromUtf8(apps + "/柯洛/卸载柯洛.lnk").c_str()), win::S_OK);
@@ -322,6 +322,17 @@ TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChoo
     ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
     ASSERT_TRUE(boxes.WaitForAnswered(2));
     EXPECT_EQ(boxes.Shown()[1].text.find(L"安装路径过长"), 0u) << win::PathToUtf8(boxes.Shown()[1].text);
+    // The limit is counted as the folder was typed: one typed one longer is
+    // refused, one typed as long is installed from.
+    {
+        const std::wstring said = boxes.Shown()[1].text;
+        const size_t at = said.find(L"不超过") + 3;
+        const size_t limit = std::stoul(said.substr(at));
+        EXPECT_LT(limit, shown.size());
+        const std::string longest = "~/" + std::string(limit - 2, 'b');
+        EXPECT_TRUE(ProgramPathsFit(win::PathFromShown(win::PathFromUtf8(longest))));
+        EXPECT_FALSE(ProgramPathsFit(win::PathFromShown(win::PathFromUtf8(longest + "b"))));
+    }
     EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
     EXPECT_FALSE(kelo_test::FileExists(longFolder + "/Tarnel"));
     // One of the longest taken is installed from.

@@ -3,6 +3,8 @@
 // the Run values with the autostart option on and off.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/registry_key.h"
 #include "installer/progress_wnd.h"
 #include "installer/shortcuts.h"
@@ -54,8 +56,12 @@ TEST_F(LinksTest, LinksPointIntoTheProgramFolderEvenWhenItsPathHoldsKelo) {
     const std::string apps = home.DataHome() + "/applications";
     EXPECT_EQ(LinkTarget(home.Home() + "/Desktop/柯洛.desktop"), program + "/kelo");
     EXPECT_EQ(LinkTarget(apps + "/柯洛.desktop"), program + "/kelo");
-    EXPECT_EQ(LinkTarget(apps + "/柯洛/柯洛.desktop"), program + "/kelo");
     EXPECT_EQ(LinkTarget(apps + "/柯洛/卸载柯洛.desktop"), program + "/uninstall");
+    // A launcher lists every entry below the menu, those in its folders too: one starts kelo.
+    int starting = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(apps))
+        if (e.is_regular_file() && LinkTarget(e.path().string()) == program + "/kelo") ++starting;
+    EXPECT_EQ(starting, 1);
     win::ShellLink desktop;
     ASSERT_EQ(desktop.Load(win::PathFromUtf8(home.Home() + "/Desktop/柯洛.desktop").c_str()), win::S_OK);
     EXPECT_EQ(desktop.Description(), L"柯洛");

@@ -20,12 +20,14 @@
 
 #include <minizip/zip.h>
 
+#include "core/key_value_file.h"
 #include "core/log.h"
 #include "installer/install_context.h"
 #include "installer/unpack.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/error.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
@@ -302,6 +304,36 @@ TEST_F(InstallThreadTest, AUserWithADatabaseKeepsItAndGetsNewDefaults) {
     EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+// The options menu's autostart choice is what the installed kelo reads: the
+// installation's settings, the per-user copy and the user's own settings say it.
+TEST_F(InstallThreadTest, TheAutostartChoiceBecomesTheInstalledSettingsAutoStart) {
+    kelo_test::MakeDirs(home.DriveC() + "/apps");
+    const std::wstring own = win::PathFromUtf8(home.ConfigHome() + "/Tarnel/user/default.zq");
+    for (const bool choice : {false, true}) {
+        SCOPED_TRACE(choice);
+        kelo_test::MakeDirs(home.ConfigHome() + "/Tarnel/user");
+        {
+            CKeyValueFile mine;
+            mine.Set(L"AUTO_START", choice ? L"false" : L"true");
+            mine.Set(L"BOX_TRANSPARENT", L"77");
+            ASSERT_TRUE(mine.Save(own));
+        }
+        InstallContext context;
+        context.installFolder = L"C:\\apps";
+        context.autostart = choice;
+        InstallThreadProc(&context);
+        ASSERT_EQ(context.unpackState, UnpackState::Succeeded);
+        for (const std::string& file : {home.DriveC() + "/apps/Tarnel/default.zq", home.ConfigHome() + "/Tarnel/default.zq"}) {
+            CKeyValueFile settings(win::PathFromUtf8(file), true);
+            EXPECT_EQ(settings.Get(L"AUTO_START"), choice ? L"true" : L"false") << file;
+            EXPECT_GT(settings.Entries().size(), 10u) << file;  // the rest of the defaults stay
+        }
+        CKeyValueFile mine(own, true);
+        EXPECT_EQ(mine.Get(L"AUTO_START"), choice ? L"true" : L"false");
+        EXPECT_EQ(mine.Get(L"BOX_TRANSPARENT"), L"77");
+    }
+}
+
 std::vector<std::string> ManifestLines(const std::string& programFolder) {
     std::vector<std::string> lines;
     const std::string text = kelo_test::ReadFileBytes(programFolder + "/install.manifest");
@@ -471,3 +503,73 @@ TEST_F(InstallThreadTest, AnInstallThatFillsTheDiskTakesBackWhatItUnpackedAndSay
 }
 
 }  // namespace
+
+namespace {
+
+// A folder the system lets nothing be written to or removed from until the end
+// of the scope: mounted read-only over itself (the superuser writes in any
+// folder), or without write rights.
+class ReadOnlyFolder {
+public:
+    bool Make(const std::string& folder) {
+        folder_ = folder;
+        if (::geteuid() == 0) {
+            mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            return mounted_ && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+        return std::system(("chmod -R a-w '" + folder + "'").c_str()) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        else if (!folder_.empty() && ::geteuid() != 0) std::system(("chmod -R u+w '" + folder_ + "'").c_str());
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST_F(InstallThreadTest, AReadOnlyTargetFolderSaysWhyNothingCouldBeUnpacked) {
+    const std::string apps = home.DriveC() + "/apps";
+    kelo_test::MakeDirs(apps);
+    ReadOnlyFolder readOnly;
+    if (!readOnly.Make(apps)) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    EXPECT_NE(context.unpackFailure.find(L"只读"), std::wstring::npos) << win::PathToUtf8(context.unpackFailure);
+    EXPECT_NE(context.unpackFailure.find(L"程序文件解压失败"), std::wstring::npos);
+}
+
+// The take-back says what it could not take back, never that it took back all.
+TEST_F(InstallThreadTest, ATakeBackThatCannotRemoveWhatItUnpackedLogsWhatStayed) {
+    const std::string apps = home.DriveC() + "/apps";
+    const std::string program = apps + "/Tarnel";
+    kelo_test::MakeDirs(apps);
+    ReadOnlyFolder readOnly;
+    bool made = false;
+    // The program archive fails at its program, and from then on its folder is read-only.
+    SetExtractedWriteCheck([&](const std::wstring& path) -> win::DWORD {
+        if (path.size() <= 4 || path.compare(path.size() - 4, 4, L"kelo") != 0) return 0;
+        if (!made) made = readOnly.Make(program);
+        return win::ERROR_DISK_FULL;
+    });
+    InstallContext context;
+    context.installFolder = L"C:\\apps";
+    InstallThreadProc(&context);
+    SetExtractedWriteCheck(nullptr);
+    if (!made) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    EXPECT_EQ(context.unpackState, UnpackState::Failed);
+    bool claimed = false, stayed = false;
+    for (const std::string& bytes : LogLines()) {
+        std::wstring line;  // the log is in code page 936
+        ASSERT_TRUE(win::MultiByteToWide(win::CP_GBK, bytes, line));
+        claimed |= line.find(L"已撤回本次解压的程序文件") != std::wstring::npos;
+        stayed |= line.find(L"未能撤回") != std::wstring::npos && line.find(L" [ERROR] ") != std::wstring::npos;
+    }
+    EXPECT_FALSE(claimed);
+    EXPECT_TRUE(stayed);
+}

@@ -362,7 +362,13 @@ TEST(UninstallRemoval, LinksAndTheAutostartValueGoOnlyWithTheInstallationTheyLea
     RemoveAutoStartOf(win::ToWindowsPath(first));
     for (const auto& link : links) EXPECT_TRUE(Exists(win::ShellLinkFile(link.first))) << win::PathToUtf8(link.first);
     EXPECT_TRUE(autostartValue());
-    // Its own removal takes them, and the menu folder left empty.
+    // While its programs are there they stay; once they are gone its own
+    // removal takes them, and the menu folder left empty.
+    uninstall::RemoveLinks(win::ToWindowsPath(second));
+    RemoveAutoStartOf(win::ToWindowsPath(second));
+    for (const auto& link : links) EXPECT_TRUE(Exists(win::ShellLinkFile(link.first))) << win::PathToUtf8(link.first);
+    EXPECT_TRUE(autostartValue());
+    ASSERT_EQ(std::system(("rm -rf '" + second + "'").c_str()), 0);
     uninstall::RemoveLinks(win::ToWindowsPath(second));
     RemoveAutoStartOf(win::ToWindowsPath(second));
     for (const auto& link : links) EXPECT_FALSE(Exists(win::ShellLinkFile(link.first))) << win::PathToUtf8(link.first);
@@ -372,6 +378,7 @@ TEST(UninstallRemoval, LinksAndTheAutostartValueGoOnlyWithTheInstallationTheyLea
     win::CreateDirectoryW(menu.c_str(), nullptr);
     layLinks(first);
     Make(win::ToLinuxPath(menu) + "/notes.txt");
+    ASSERT_EQ(std::system(("rm -rf '" + first + "'").c_str()), 0);
     uninstall::RemoveLinks(win::ToWindowsPath(first));
     EXPECT_TRUE(Exists(win::ToLinuxPath(menu) + "/notes.txt"));
     EXPECT_FALSE(Exists(win::ShellLinkFile(menu + L"\\柯洛.lnk")));

@@ -113,7 +113,7 @@ TEST_F(UninstallRoundTrip, WhatTheRealInstallerInstalledTheUninstallerRemoves) {
     const std::string program = opt + "/Tarnel";
     const std::string apps = home.DataHome() + "/applications";
     const std::vector<std::string> links = {home.Home() + "/Desktop/柯洛.desktop", apps + "/柯洛.desktop",
-                                            apps + "/柯洛/柯洛.desktop", apps + "/柯洛/卸载柯洛.desktop"};
+                                            apps + "/柯洛/卸载柯洛.desktop"};
     for (const std::string& link : links) ASSERT_TRUE(Exists(link)) << link;
     ASSERT_TRUE(Exists(program + "/uninstall"));
     ASSERT_EQ(AutostartEntries(home).size(), 1u);

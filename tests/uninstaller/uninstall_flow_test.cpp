@@ -3,12 +3,22 @@
 // loopback peer as the maker's server.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/install_manifest.h"
+#include "core/program_names.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
 #include "platform/toolkit/control.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/paths.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/test_home.h"
 #include "tests/uninstaller/installation.h"
@@ -106,6 +116,93 @@ TEST_F(UninstallFlow, AnUninstallerOutsideTheInstallationSaysNothingWasRemovedAn
     EXPECT_TRUE(Exists(in.programFolder + "/kelo"));
     for (const std::string& link : in.links) EXPECT_TRUE(Exists(link)) << link;
     EXPECT_EQ(AutostartEntries(home).size(), 1u);
+}
+
+// The end bar's text once the end button shows.
+std::wstring EndBarOfRemoval(UninstallerRun& run, bool deleteUserData) {
+    PumpUntil([] { return true; });
+    if (deleteUserData) ClickControl(run.choice.get(), L"deleteChk");
+    ClickControl(run.choice.get(), L"uninstallBtn");
+    CUninstallerProgressWnd* progress = run.choice->ProgressWindow();
+    if (!progress) return L"<no progress window>";
+    if (!PumpUntil([&] {
+            dui::CControlUI* end = progress->GetPaintManager()->FindControl(L"endCtn");
+            return end && end->IsVisible();
+        }))
+        return L"<no end bar>";
+    const std::wstring said = progress->GetPaintManager()->FindControl(L"endLbl")->GetText();
+    ClickControl(progress, L"endLbl");
+    PumpUntilQuit();
+    return said;
+}
+
+// A folder the system does not let anything be removed from, for the rest of a
+// test: mounted read-only over itself (the superuser writes in any folder), or
+// without write rights.
+class ReadOnly {
+public:
+    explicit ReadOnly(const std::string& folder) : folder_(folder) {
+        if (::geteuid() == 0) {
+            mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+            ok_ = mounted_ &&
+                  ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        } else {
+            ok_ = std::system(("chmod -R a-w '" + folder + "'").c_str()) == 0;
+        }
+    }
+    ~ReadOnly() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        else if (::geteuid() != 0) std::system(("chmod -R u+w '" + folder_ + "'").c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    bool ok_ = false;
+};
+
+// An uninstall killed after it took kelo: what stays (its list and the
+// uninstaller) is still the installation, and running it again finishes it.
+TEST_F(UninstallFlow, AnUninstallCutShortAfterKeloWentFinishesWhenRunAgain) {
+    std::vector<std::wstring> lines = {L"./", L"kelo", std::wstring(kBoxProgramName), L"uninstall", L"default.zq",
+                                       L"data/", L"data/kelolocal.sqlite", L"skin/"};
+    ASSERT_TRUE(WriteInstallManifest(win::ToWindowsPath(in.programFolder), lines));
+    ASSERT_EQ(::unlink((in.programFolder + "/kelo").c_str()), 0);
+    ASSERT_EQ(::unlink((in.programFolder + "/" + win::PathToUtf8(kBoxProgramName)).c_str()), 0);
+    UninstallerRun run;
+    BeginUninstaller(win::GetModuleHandleW(nullptr), run);
+    EXPECT_EQ(EndBarOfRemoval(run, false), L"");
+    EXPECT_EQ(FinishUninstaller(run), 0);
+    ExpectInstallationGone();
+    ExpectNeighboursKept();
+}
+
+// A program that stays keeps what starts it and what uninstalls it.
+TEST_F(UninstallFlow, AReadOnlyProgramFolderKeepsItsLinksAndAutostartEntry) {
+    ReadOnly readOnly(in.programFolder);
+    if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    UninstallerRun run;
+    BeginUninstaller(win::GetModuleHandleW(nullptr), run);
+    EXPECT_NE(EndBarOfRemoval(run, false).find(L"未能删除"), std::wstring::npos);
+    EXPECT_EQ(FinishUninstaller(run), 1);
+    EXPECT_TRUE(Exists(in.programFolder + "/kelo"));
+    for (const std::string& link : in.links) EXPECT_TRUE(Exists(link)) << link;
+    EXPECT_EQ(AutostartEntries(home).size(), 1u);
+}
+
+// What stayed of the personal folder is said, and the run is no success.
+TEST_F(UninstallFlow, APersonalFolderThatCannotGoIsShownOnTheEndBarAndEndsWithOne) {
+    ReadOnly readOnly(in.userFolder);
+    if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder can be made here: " << std::strerror(errno);
+    UninstallerRun run;
+    BeginUninstaller(win::GetModuleHandleW(nullptr), run);
+    const std::wstring said = EndBarOfRemoval(run, true);
+    EXPECT_NE(said.find(L"个人配置未能删除"), std::wstring::npos) << win::PathToUtf8(said);
+    EXPECT_EQ(FinishUninstaller(run), 1);
+    EXPECT_TRUE(Exists(in.userFolder + "/zestUser.zq"));
+    // The program went, and with it what started it.
+    ExpectInstallationGone();
 }
 
 TEST_F(UninstallFlow, CancellingSendsTheTrimmedSuggestionAndRemovesNothing) {

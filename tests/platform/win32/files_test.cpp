@@ -93,6 +93,26 @@ TEST(PathMapping, PathsAreShownAsLinuxPathsWithTheHomeAsATildeAndReadBack) {
     EXPECT_EQ(ShownPath(L""), L"");
 }
 
+// On Linux a backslash is a letter of a name: a folder typed with one is that
+// folder, and so is every path the program builds below it.
+TEST(PathMapping, ABackslashTypedInALinuxPathIsALetterOfTheName) {
+    TestHome home;
+    MakeDirs(home.Home() + "/pick/back\\slash");
+    const std::wstring typed[] = {L"~/pick/back\\slash", PathFromUtf8(home.Home() + "/pick/back\\slash")};
+    for (const std::wstring& text : typed) {
+        const std::wstring folder = PathFromShown(text);
+        EXPECT_EQ(ToLinuxPath(folder), home.Home() + "/pick/back\\slash") << PathToUtf8(text);
+        EXPECT_EQ(ToLinuxPathExact(folder + L"\\Tarnel\\kelo"), home.Home() + "/pick/back\\slash/Tarnel/kelo");
+        EXPECT_EQ(ShownPath(folder), L"~/pick/back\\slash");
+        EXPECT_EQ(_waccess_s(folder.c_str(), 0), 0);
+    }
+    // Without that folder, the one its backslash would have made is not taken instead.
+    MakeDirs(home.Home() + "/pick/other/slash");
+    EXPECT_NE(_waccess_s(PathFromShown(L"~/pick/other\\slash").c_str(), 0), 0);
+    // The program's own form still separates at a backslash.
+    EXPECT_EQ(ToLinuxPath(L"C:\\home\\pick"), home.Home() + "/pick");
+}
+
 TEST(PathMapping, DefaultTableHasCAtRoot) {
     std::vector<DriveInfo> saved = GetDriveTable();
     ResetDriveTable();
