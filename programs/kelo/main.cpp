@@ -144,6 +144,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
+        app->noUpdateCheckAtStart = g_afterFailedUpdate;
         box->StartTray(instance);
         // Finding the desktop's browser starts a program and takes long.
         app->FindDefaultBrowser();

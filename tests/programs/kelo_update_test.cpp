@@ -238,6 +238,10 @@ TEST_F(KeloUpdateTest, AnUpdaterThatFailsToStartAfterTheExitStartsKeloAgainWithT
     ChildProcess quit(program + "/kelo", {"quit"});
     EXPECT_EQ(quit.Wait(), 0);
     EXPECT_EQ(kelo.Wait(30), 0) << Log();
+    // It went on as the kelo that asked: the update was not asked for again at its start.
+    int checks = 0;
+    for (int n = 1; n <= peer.RequestCount(); ++n) checks += peer.Request(n).target == "/zq/user/update";
+    EXPECT_EQ(checks, 1);
 }
 
 }  // namespace
