@@ -144,6 +144,9 @@ public:
     std::recursive_mutex identityLock;             // guards the lazy fill of the identity texts
     CurrentInput currentInput;
     std::atomic<bool> quitting{false};             // exit reports sent: answers are no longer handled
+    // This run follows an update whose updater did not start: it goes on as the
+    // program that asked, without asking again at start (set before the tray step).
+    bool noUpdateCheckAtStart = false;
 
     // ---- accessors ----------------------------------------------------------------
     CSettings& GetSettings() { return *settings; }

@@ -58,7 +58,7 @@ win::DWORD StartupThreadProc(void* parameter) {
         const std::wstring comm = app.GetCommCode();
         if (!app.quitting) SendTexts(app, L"SetupComm", {machine, proxy, comm}, false);
     }
-    if (!app.quitting && app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
+    if (!app.quitting && !app.noUpdateCheckAtStart && app.GetSettings().GetBool(L"AUTO_START")) RequestUpdate(app);
     app.GetThreadRegistry().RemoveTask(self);
     return 0;
 }

@@ -83,7 +83,7 @@ void CApp::StartUpdate(const std::wstring& packagePath) {
     // its requests still answered): the start itself comes once it has ended.
     if (!win::IsProgramFile(updater.c_str())) {
         LogError((L"The updater could not be started (" + std::to_wstring(win::SE_ERR_ACCESSDENIED) +
-                  L"): " + win::ShownPath(updater))
+                  L"): " + win::ShownPath(updater) + L" is no program this system can run")
                      .c_str());
         ReportUpdaterNotStarted();
         return;

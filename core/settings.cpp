@@ -2,6 +2,8 @@
 // reloading, and handing reloads asked for by other threads to the UI thread.
 #include "core/settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "core/log.h"
@@ -9,10 +11,13 @@
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
+#include "platform/win32/user_folder.h"
 
 namespace {
 
 const wchar_t kUserDefaultsName[] = L"%appdata%\\Tarnel\\user\\default.zq";
+// Where the downloads of a user go whose configured folder is not the user's own.
+const wchar_t kOwnDownloadFolder[] = L"%appdata%\\Tarnel\\Download\\";
 
 const wchar_t kBuiltInServerAddress[] = L"https://www.tarnel.com";
 const wchar_t kServerAddressKey[] = L"SERVER_ADDRESS";
@@ -92,7 +97,7 @@ void CSettings::LoadStore(const std::wstring& path, ISettingsHost* settingsHost,
     webShortCurrent = file.Get(L"WEB_SHORT_CURRENT");
     downloadPosition = file.Get(L"DEFAULT_DOWNLOAD_POSITION");
     ApplyDownloadDriveRule();
-    if (win::_waccess_s(downloadPosition.c_str(), 0) != 0) win::_wmkdir(downloadPosition.c_str());
+    MakeDownloadFolder();
 
     LoadChannelArray(webShortDefaultSeq, L"WEB_SHORT_DEFAULT", file, ITEM_KIND_WEB_DEFAULT, webShortDefault);
     LoadChannelArray(webShortUserSeq, L"WEB_SHORT_USER", file, ITEM_KIND_WEB_USER, webShortUser);
@@ -115,6 +120,18 @@ void CSettings::ApplyDownloadDriveRule() {
     if (win::GetDriveTypeW(L"D:\\") == win::DRIVE_FIXED) return;
     downloadPosition = downloadPosition.size() < 3 ? std::wstring(L"C:\\") : L"C:\\" + downloadPosition.substr(3);
     dirty |= DIRTY_DOWNLOAD_POSITION;
+}
+
+void CSettings::MakeDownloadFolder() {
+    if (win::MakeUsersOwnFolder(downloadPosition.c_str())) return;
+    const std::wstring why = NarrowToWide(std::strerror(errno));
+    const std::wstring refused = downloadPosition;
+    // The stored setting stays as it is: only where this user's downloads go changes.
+    downloadPosition = host ? host->BuildPath(kOwnDownloadFolder) : std::wstring();
+    if (!downloadPosition.empty() && !win::MakeUsersOwnFolder(downloadPosition.c_str())) downloadPosition.clear();
+    LogWarn((L"The download folder " + win::ShownPath(refused) + L" is not this user's own (" + why +
+             L"): downloads go to " + (downloadPosition.empty() ? L"no folder" : win::ShownPath(downloadPosition)))
+                .c_str());
 }
 
 void CSettings::WriteListsBack(bool everything) {

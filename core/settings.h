@@ -220,6 +220,9 @@ private:
     // Load, first replacing file by a fresh, empty one when freshFile is set.
     void LoadStore(const std::wstring& path, ISettingsHost* host, bool freshFile);
     void ApplyDownloadDriveRule();
+    // Makes the download folder; one that is not this user's own (another user's
+    // in a shared place) gives way to the user's own, logged.
+    void MakeDownloadFolder();
     void WriteListsBack(bool everything);
     bool SaveFileTo(const std::wstring& path);
 

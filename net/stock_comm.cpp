@@ -40,6 +40,7 @@ void StockComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"stock api sending local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
     const Json::Value root = ParseJsonText(body);
+    if (!AnswerParses(!root.isNull(), line)) return;
     if (ServiceReportedError(root, *this)) return;
     const Market market = EndsWith(host, kStockMainlandPath) ? Market::Mainland
                           : EndsWith(host, kStockHongKongPath) ? Market::HongKong

@@ -51,6 +51,7 @@ void TranslateComm::OnResponse(std::string body, bool localError) {
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
     // The body is UTF-8 and read as such: the reader also turns \u escapes into UTF-8.
     const Json::Value root = ParseJsonText(body);
+    if (!AnswerParses(!root.isNull(), line)) return;
     int errorNumber = 0;
     std::string errorCode;
     std::string errorText;

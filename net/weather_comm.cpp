@@ -54,6 +54,7 @@ void WeatherComm::OnResponse(std::string body, bool localError) {
     const wchar_t* line = L"Weather api sending local Error because:";
     if (HandleLocalError(body, localError, line) || !BodyWithinBound(body, line)) return;
     const Json::Value root = ParseJsonText(body);
+    if (!AnswerParses(!root.isNull(), line)) return;
     if (ServiceReportedError(root, *this)) return;
     win::RECT box{};
     if (app && app->GetMainHwnd()) win::GetWindowRect(app->GetMainHwnd(), &box);

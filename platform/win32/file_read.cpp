@@ -55,6 +55,10 @@ FileReadStatus ReadRegularFile(LPCWSTR path, std::uint64_t limit, std::string& o
     return ReadOpen(path ? ToLinuxPath(path) : std::string(), limit, false, out);
 }
 
+FileReadStatus ReadRegularLinuxFileHead(const std::string& path, std::uint64_t count, std::string& out) {
+    return ReadOpen(path, count, true, out);
+}
+
 FileReadStatus ReadRegularFileHead(LPCWSTR path, std::uint64_t count, std::string& out) {
     return ReadOpen(path ? ToLinuxPath(path) : std::string(), count, true, out);
 }

@@ -26,6 +26,8 @@ FileReadStatus ReadRegularLinuxFile(const std::string& path, std::uint64_t limit
 FileReadStatus ReadRegularFile(LPCWSTR path, std::uint64_t limit, std::string& out);
 // At most the first count bytes of a regular file (a longer file is not refused).
 FileReadStatus ReadRegularFileHead(LPCWSTR path, std::uint64_t count, std::string& out);
+// The same on a Linux path.
+FileReadStatus ReadRegularLinuxFileHead(const std::string& path, std::uint64_t count, std::string& out);
 // A short English reason for a status, for log lines ("a named pipe or device").
 const wchar_t* FileReadReason(FileReadStatus status);
 

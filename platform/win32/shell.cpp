@@ -18,6 +18,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/icon_files.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/program_kind.h"
 #include "platform/win32/shell_items.h"
 #include "platform/win32/shell_links.h"
 #include "platform/win32/spawn.h"
@@ -218,11 +219,7 @@ int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std
 
 }  // namespace
 
-BOOL IsProgramFile(LPCWSTR path) {
-    const std::string p = path ? ToLinuxPath(path) : std::string();
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
-}
+BOOL IsProgramFile(LPCWSTR path) { return IsRunnableProgram(path ? ToLinuxPath(path) : std::string()); }
 
 BOOL MarkAsProgram(LPCWSTR path) {
     std::string p = path ? ToLinuxPath(path) : std::string();

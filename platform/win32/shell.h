@@ -48,8 +48,8 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR para
 // from where it is trusted says so. FALSE when the file is missing or cannot be
 // changed.
 BOOL MarkAsProgram(LPCWSTR path);
-// TRUE when path is a regular file its user may start as a program, as
-// ShellExecuteW would start it.
+// TRUE when path is a regular file its user may start as a program and the
+// system can start (IsRunnableProgram): a file ShellExecuteW would start.
 BOOL IsProgramFile(LPCWSTR path);
 
 // What ShellExecuteW did, for tests.

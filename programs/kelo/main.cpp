@@ -3,6 +3,8 @@
 // rule, the application object and the box, the message loop, and the end in an
 // order in which nothing is used after it is gone.
 
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/log.h"
 #include "core/program_names.h"
 #include "core/settings.h"
+#include "core/string_utils.h"
 #include "core/window_messages.h"
 #include "core/window_utils.h"
 #include "platform/toolkit/paint_manager.h"
@@ -29,11 +32,20 @@
 #include "platform/win32/ipc.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
+#include "platform/win32/restart.h"
 #include "platform/win32/session.h"
 #include "platform/win32/text.h"
 #include "platform/win32/threads.h"
 
 namespace {
+
+// The mark of the kelo that starts again after its updater could not be
+// started, so that it tells the user why it is still there.
+constexpr char kUpdaterNotStartedMark[] = "KELO_UPDATER_NOT_STARTED";
+// This start follows an update whose updater did not start.
+bool g_afterFailedUpdate = false;
+// The updater of the confirmed update did not start once this kelo had ended.
+bool g_updaterFailed = false;
 
 // Ctrl+C in the terminal asks the running box to quit, as `kelo quit` does.
 win::BOOL QuitOnInterrupt(win::DWORD) {
@@ -132,6 +144,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         if ((app->GetSettings().GetInt(L"FIRST_PROMPT") & 1) == 0 && !IsWindowCovered(box->GetHWND(), true))
             win::SendMessageW(box->GetHWND(), UM_GUIDE_STEP, 1, 0);
         RestoreMemos(*app);
+        app->noUpdateCheckAtStart = g_afterFailedUpdate;
         box->StartTray(instance);
         // Finding the desktop's browser starts a program and takes long.
         app->FindDefaultBrowser();
@@ -143,6 +156,10 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
         }
         RemoveOldProductFolder(*app);
         LogInfo(L"Started");
+        if (g_afterFailedUpdate) {
+            LogInfo(L"Running on: the updater could not be started");
+            app->ReportUpdaterNotStarted();
+        }
 
         exitCode = RunMessageLoop(*app);
 
@@ -164,7 +181,7 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, wchar_t* commandLine, int)
     // Only now, with nothing of this instance left (lock, box, tray, hot keys): a
     // kelo the updater starts again becomes the instance instead of being handed
     // to this one.
-    StartUpdater(update);
+    g_updaterFailed = !update.updater.empty() && !StartUpdater(update);
     warmUp.join();
     win::backend::CloseDisplay();
     return exitCode;
@@ -178,9 +195,17 @@ int main(int argc, char** argv) {
     win::ReturnLargeBlocksWhenFreed(128 * 1024);
     // The box idles most of its life: the pages of a heap per worker would stay.
     win::ShareHeapsAmongThreads(2);
+    g_afterFailedUpdate = win::TakeRestartMark(kUpdaterNotStartedMark);
     win::InstallSessionEnd();
     const std::wstring commandLine = CommandLineFromArguments(argc, argv);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    return wWinMain(win::GetModuleHandleW(nullptr), nullptr, buffer.data(), win::SW_SHOWNORMAL);
+    const int exitCode = wWinMain(win::GetModuleHandleW(nullptr), nullptr, buffer.data(), win::SW_SHOWNORMAL);
+    if (!g_updaterFailed) return exitCode;
+    // The user agreed to an update that did not come: kelo is not left ended
+    // without a word. It starts again as this same process, with no argument, and
+    // says why it is still there.
+    win::RestartProgram(kUpdaterNotStartedMark);
+    LogError((L"kelo could not start again after the updater failed: " + NarrowToWide(std::strerror(errno))).c_str());
+    return exitCode;
 }

@@ -235,7 +235,8 @@ TEST_F(UpdateStartTest, TheLogShowsTheUpdatersPathsAsTheUserKnowsThem) {
         {0, false, L"%appdata%\\tarnel\\updates\\patch.zip", "[ERROR] The updater is missing: ~/.config/Tarnel/update.exe\r\n"},
         {0755, false, package, "[ERROR] Update package refused: ~/elsewhere/patch.zip\r\n"},
         {0644, true, L"%appdata%\\tarnel\\updates\\patch.zip",
-         "[ERROR] The updater could not be started (5): ~/.config/Tarnel/update.exe\r\n"},
+         "[ERROR] The updater could not be started (5): ~/.config/Tarnel/update.exe is no program this system "
+         "can run\r\n"},
         {0755, false, L"%appdata%\\tarnel\\updates\\patch.zip", "[INFO ] Started the updater ~/.config/Tarnel/update.exe -p "},
     };
     for (const auto& c : cases) {

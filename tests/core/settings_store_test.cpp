@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 
 namespace {
 
+using kelo_test::CapturedLog;
 using kelo_test::FakeSettingsHost;
 using kelo_test::WriteSettingsFile;
 
@@ -70,6 +74,62 @@ TEST_F(SettingsStore, DownloadFolderFollowsTheDriveRule) {
             EXPECT_EQ(Utf8ToWide(c.stored), ValueIn(local.UserDefaults(), L"DEFAULT_DOWNLOAD_POSITION"));
         }
     }
+}
+
+// A download folder in a place every user may write to (as /tmp) is the user's
+// own: made for this user alone, and refused when another user made it first or
+// put a link there, in which case the user's downloads go to a folder of the
+// user's data. The stored setting stays as it was.
+TEST_F(SettingsStore, ADownloadFolderInASharedPlaceIsTheUsersOwn) {
+    FakeSettingsHost local;
+    local.home.AddDrive(L'D', win::DRIVE_FIXED);  // the folder as stored, no drive rule
+    const std::string shared = FakeSettingsHost::Linux(L"C:\\tmp");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string elsewhere = FakeSettingsHost::Linux(L"C:\\elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(mkdir((shared + "/theirs").c_str(), 0755), 0);
+    if (root) {
+        ASSERT_EQ(chown((shared + "/theirs").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(symlink(elsewhere.c_str(), (shared + "/link").c_str()), 0);
+    ASSERT_EQ(mkdir((shared + "/open").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((shared + "/open").c_str(), 0777), 0);
+    const std::wstring own = local.BuildPath(L"%appdata%\\Tarnel\\Download\\");
+    struct Case {
+        const char* stored;
+        bool taken;
+    } cases[] = {
+        {"C:\\tmp\\KeloDownload\\", true},  // made now, for this user alone
+        {"C:\\tmp\\theirs\\", !root},       // another user's (needs the right to give it away)
+        {"C:\\tmp\\link\\", false},         // a link put in its place
+        {"C:\\tmp\\open\\", true},          // this user's, made private
+        {"C:\\elsewhere\\kelo\\", true},    // not in a shared place: as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CapturedLog log(local);
+        WriteSettingsFile(local.UserDefaults(), std::string("DEFAULT_DOWNLOAD_POSITION=") + c.stored + "\n");
+        CSettings settings(local.UserDefaults(), &local);
+        const std::wstring stored = Utf8ToWide(c.stored);
+        EXPECT_EQ(settings.downloadPosition, c.taken ? stored : own);
+        struct stat st;
+        ASSERT_EQ(lstat(FakeSettingsHost::Linux(settings.downloadPosition).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, geteuid());
+        if (settings.downloadPosition.compare(0, 7, L"C:\\tmp\\") == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+        EXPECT_EQ(log.Text().find(L"is not this user's own") != std::wstring::npos, !c.taken) << log.Text();
+        settings.dirty |= DIRTY_SCALARS;
+        ASSERT_TRUE(settings.SaveUser(L""));
+        EXPECT_EQ(stored, ValueIn(local.UserDefaults(), L"DEFAULT_DOWNLOAD_POSITION"));
+    }
+    // What the link led to was left alone.
+    struct stat st;
+    ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(SettingsStore, LoadFillsListsIndexesAndCurrentChannel) {

@@ -451,7 +451,8 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
         {R"({"/public/2.0/bmt/translate": {"body": "{\"trans_result\": \"x\"}"}})", L"fy i j", UM_RESULT_TEXT, false},
         {R"({"/public/2.0/bmt/translate": {"body": "{\"trans_result\": [{\"dst\": [1]}, 5]}"}})", L"fy k l",
          UM_RESULT_TEXT, true},
-        {R"({"/heweather/weather/free": {"body": "not json"}})", L"tq m", UM_SEARCH_RESULTS, false},
+        // No answer at all: a failure, not an empty list.
+        {R"({"/heweather/weather/free": {"body": "not json"}})", L"tq m", UM_SERVER_ERROR, false},
         {R"({"/heweather/weather/free": {"body": "{\"errNum\": 1, \"errMsg\": \"bad\"}"}})", L"tq n",
          UM_SERVER_ERROR, false},
         {R"({"/heweather/weather/free": {"body": "{\"a\": [{\"basic\": 5, \"daily_forecast\": {\"x\": 1}}]}"}})",
@@ -604,6 +605,41 @@ TEST_F(ServiceRoad, AnAnswerIsReadToItsEndAndOneThatIsNoListKeepsTheLastList) {
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
     }
     EXPECT_NE(world.LogText().find("an answer that does not parse, dropped"), std::string::npos);
+}
+
+// After a good answer, one that does not parse is a failed answer for every
+// service: the result shown stays, the box is told, and the log says why.
+TEST_F(ServiceRoad, AServiceAnswerThatDoesNotParseKeepsTheLastResult) {
+    struct Case {
+        const char* service;
+        const wchar_t* typed;
+        unsigned message;
+        const char* path;
+        const char* logged;
+    } cases[] = {
+        {"translation", L"fy good morning", UM_RESULT_TEXT, "/public/2.0/bmt/translate",
+         "Translate api sending local Error because: an answer that does not parse, dropped"},
+        {"weather", L"tq beijing", UM_SEARCH_RESULTS, "/heweather/weather/free",
+         "Weather api sending local Error because: an answer that does not parse, dropped"},
+        {"stocks", L"gp 600000", UM_SEARCH_RESULTS, "/apistore/stockservice/stock",
+         "stock api sending local Error because: an answer that does not parse, dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        world.peer().Script("{}");
+        Type(c.typed);
+        const Received good = Next(c.message);
+        ASSERT_FALSE(good.rows.empty());
+        ASSERT_TRUE(world.Settle(30000));
+        const size_t before = world.box().Of(c.message).size();
+        const size_t logBefore = world.LogText().size();
+        world.peer().Script(std::string("{\"") + c.path + R"(": {"body": "s:[\"unterminated"}})");
+        Type(c.typed);
+        EXPECT_EQ(NarrowToWide(Next(UM_SERVER_ERROR).text), L"服务器错误");
+        ASSERT_TRUE(world.Settle(30000));
+        EXPECT_EQ(world.box().Of(c.message).size(), before);
+        EXPECT_NE(world.LogText().find(c.logged, logBefore), std::string::npos) << world.LogText();
+    }
 }
 
 TEST(ServiceDebounce, ThreeChangesWithinThePauseSendOneRequestAndCountOnce) {

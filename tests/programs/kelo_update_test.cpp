@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -164,6 +168,80 @@ TEST_F(KeloUpdateTest, AnUpdaterThatCannotStartLeavesKeloRunningWithANotice) {
     ChildProcess quit(program + "/kelo", {"quit"});
     EXPECT_EQ(quit.Wait(), 0);
     EXPECT_EQ(kelo.Wait(30), 0);
+}
+
+// An updater the system cannot run is found out before kelo lets anything go:
+// whatever the server sent, kelo stays as it was (it never ended), and says so.
+TEST_F(KeloUpdateTest, AnUpdaterTheSystemCannotRunIsRefusedBeforeKeloEnds) {
+    std::string random;
+    unsigned seed = 7;
+    for (int i = 0; i < 200; ++i) random.push_back(static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"200 random bytes", random},
+        {"a Windows program", std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(120, '\0') + "PE"},
+        {"a script naming a missing interpreter", "#!/opt/no-such-interpreter/run\nexit 0\n"},
+    };
+    AnswerNeedUpdate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Fetched anew for each case, and marked as a program as every fetched updater is.
+        std::remove(updater.c_str());
+        peer.PutFile("update.exe", c.bytes);
+        const size_t logBefore = Log().size();
+        ChildProcess kelo(program + "/kelo", {});
+        Window question = 0;
+        ASSERT_TRUE(WaitFor([&] { return (question = Confirm()) != 0; })) << Log();
+        struct stat st;
+        ASSERT_EQ(stat(updater.c_str(), &st), 0);
+        EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+        ASSERT_TRUE(ClickConfirm(question));
+        ASSERT_TRUE(WaitFor([&] { return Log().find("The updater could not be started", logBefore) != std::string::npos; }))
+            << Log();
+        Window notice = 0;
+        ASSERT_TRUE(WaitFor([&] { return (notice = Confirm()) != 0 && notice != question; })) << Log();
+        // The kelo that asked is the one still there: it did not end and start again.
+        const std::string log = Log().substr(logBefore);
+        EXPECT_EQ(log.find("Started the updater"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Running on: the updater could not be started"), std::string::npos) << log;
+        ChildProcess quit(program + "/kelo", {"quit"});
+        EXPECT_EQ(quit.Wait(), 0);
+        EXPECT_EQ(kelo.Wait(30), 0);
+    }
+}
+
+// An updater that passed the check and still cannot be started once kelo has
+// ended (here: something is writing it, so the system refuses to run it) does
+// not leave the user without kelo: it starts again and says why.
+TEST_F(KeloUpdateTest, AnUpdaterThatFailsToStartAfterTheExitStartsKeloAgainWithTheNotice) {
+    AnswerNeedUpdate();
+    kelo_test::MakeDirs(home.ConfigHome() + "/Tarnel");
+    ASSERT_TRUE(kelo_test::WriteFileBytes(updater, "#!/bin/sh\nexit 0\n"));
+    ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+    const int writing = open(updater.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ChildProcess kelo(program + "/kelo", {});
+    Window question = 0;
+    ASSERT_TRUE(WaitFor([&] { return (question = Confirm()) != 0; })) << Log();
+    ASSERT_TRUE(ClickConfirm(question));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Running on: the updater could not be started") != std::string::npos; }))
+        << Log();
+    EXPECT_NE(Log().find("The updater could not be started"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Started the updater"), std::string::npos) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Confirm() != 0; })) << Log();
+    EXPECT_NE(kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", false), 0u);
+    SaveScreen("kelo_update_started_again.png");
+    close(writing);
+    // One kelo, the one started again: a quit ends it, and with it the process.
+    ChildProcess quit(program + "/kelo", {"quit"});
+    EXPECT_EQ(quit.Wait(), 0);
+    EXPECT_EQ(kelo.Wait(30), 0) << Log();
+    // It went on as the kelo that asked: the update was not asked for again at its start.
+    int checks = 0;
+    for (int n = 1; n <= peer.RequestCount(); ++n) checks += peer.Request(n).target == "/zq/user/update";
+    EXPECT_EQ(checks, 1);
 }
 
 }  // namespace

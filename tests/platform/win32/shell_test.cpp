@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -369,6 +372,78 @@ TEST(ShellTest, AFileNamedAsAProgramIsNeverHandedToTheOpener) {
     EXPECT_EQ(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(other).c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
               SE_ERR_NOASSOC);
     SetShellExecuteRecorder(nullptr);
+}
+
+// A file counts as a program only when the system would start it: the answer
+// agrees with an actual start of each file.
+TEST(ShellTest, AProgramFileIsOneTheSystemCanStart) {
+    kelo_test::TestHome home;
+    const std::string dir = home.Home() + "/kinds";
+    mkdir(dir.c_str(), 0755);
+    std::string elf;
+    {
+        std::ifstream in("/bin/true", std::ios::binary);
+        elf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(elf.size(), 64u);
+    std::string otherMachine = elf;
+    otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7f);  // e_machine
+    std::string missingLoader = elf;
+    const size_t loader = missingLoader.find("/ld-");
+    ASSERT_NE(loader, std::string::npos);
+    missingLoader.replace(loader, 4, "/no-");
+    std::string random;
+    unsigned seed = 54;
+    for (int i = 0; i < 200; ++i) random.push_back(static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        bool runs;
+    } cases[] = {
+        {"this machine's program", elf, 0755, true},
+        {"another processor's program", otherMachine, 0755, false},
+        {"a program whose loader is missing", missingLoader, 0755, false},
+        {"200 random bytes", random, 0755, false},
+        {"a Windows program", std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(120, '\0') + "PE\0\0", 0755, false},
+        {"a shell script", "#!/bin/sh\nexit 0\n", 0755, true},
+        {"a script with blanks and an option", "#!  /bin/sh -e\nexit 0\n", 0755, true},
+        {"a script of one line", "#!/bin/sh", 0755, true},
+        {"a script naming a missing interpreter", "#!/no/such/interpreter\nexit 0\n", 0755, false},
+        {"a script whose interpreter is a script", "#!" + dir + "/inner-good\nexit 0\n", 0755, true},
+        {"a script whose interpreter's interpreter is missing", "#!" + dir + "/inner-bad\nexit 0\n", 0755, false},
+        {"a script whose interpreter may not run", "#!" + dir + "/inner-plain\nexit 0\n", 0755, false},
+        {"a script without its run bit", "#!/bin/sh\nexit 0\n", 0644, false},
+        {"an empty file", "", 0755, false},
+    };
+    auto put = [](const std::string& path, const std::string& bytes, mode_t mode) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        chmod(path.c_str(), mode);
+    };
+    put(dir + "/inner-good", "#!/bin/sh\nexit 0\n", 0755);
+    put(dir + "/inner-bad", "#!/no/such/interpreter\n", 0755);
+    put(dir + "/inner-plain", "#!/bin/sh\nexit 0\n", 0644);
+    // Whether the system starts path and it runs (each program here ends with 0):
+    // a start fails at once, or the program is killed before it runs.
+    auto starts = [](const std::string& path) {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        char* env[] = {nullptr};
+        pid_t pid;
+        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, env) != 0) return false;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/update" + std::to_string(n++) + ".exe";
+        put(path, c.bytes, c.mode);
+        EXPECT_EQ(IsProgramFile(ToWindowsPath(path).c_str()) != FALSE, c.runs);
+        EXPECT_EQ(starts(path), c.runs);
+    }
+    EXPECT_FALSE(IsProgramFile(ToWindowsPath(dir).c_str()));
+    EXPECT_FALSE(IsProgramFile(ToWindowsPath(dir + "/none.exe").c_str()));
 }
 
 TEST(ShellTest, FileOperationDeletesWholeTrees) {
