@@ -134,6 +134,8 @@ public:
     // Counts the choices of the default browser (answerLock): the desktop's answer,
     // which comes later, is taken only when nothing was chosen since it was asked.
     unsigned browserChoice = 0;
+    // The user chose defaultBrowser; otherwise it is the desktop's default (answerLock).
+    bool defaultBrowserChosen = false;
     std::wstring staticMainPage;                   // main page pushed by the server during this run
     std::wstring mainPage;                         // BOX_MAIN_PAGE
     std::map<std::wstring, int> featureCounters;   // usage count per feature name (featureLock)
@@ -185,8 +187,9 @@ public:
     // browser: start-up draws the box between the two parts, since asking the
     // desktop for its browser starts a program and takes long.
     void ApplyShownSettings();
-    // The stored default browser, or else the desktop's, which is asked on a worker
-    // (it starts a program, which may take long) and taken when it answers.
+    // The browser the user chose, or else the desktop's current default, which is
+    // asked on a worker (it starts a program, which may take long) and taken when
+    // it answers; until then the desktop's default found last time.
     void FindDefaultBrowser();
     // Saves the settings when they changed; a logged-in user's file is then uploaded.
     void SaveSettings();
@@ -197,7 +200,8 @@ public:
     bool SetWebChannel(const wchar_t* id);
     bool SetWebChannelByPrompt(const wchar_t* prompt);
     void SetDefaultBrowser(const wchar_t* path);
-    std::wstring GetDefaultBrowser() const;
+    // chosen (when given): whether the user chose it rather than the desktop.
+    std::wstring GetDefaultBrowser(bool* chosen = nullptr) const;
     std::wstring GetMainPage() const;
     // The alpha applied for a BOX_TRANSPARENT percentage (clamped to 0..100).
     static int TransparencyToAlpha(int percent);

@@ -85,7 +85,10 @@ win::DWORD DefaultBrowserThread(void* param) {
     const std::wstring browser = GetDefaultBrowserPath();
     if (choice && !win::ThreadStopRequested()) {
         std::lock_guard<std::mutex> guard(app->answerLock);
-        if (app->browserChoice == static_cast<unsigned>(*choice)) app->defaultBrowser = browser;
+        if (app->browserChoice == static_cast<unsigned>(*choice)) {
+            app->defaultBrowser = browser;
+            app->defaultBrowserChosen = false;
+        }
     }
     registry.RemoveTask(self);
     return 0;
@@ -96,15 +99,16 @@ win::DWORD DefaultBrowserThread(void* param) {
 void CApp::FindDefaultBrowser() {
     std::wstring browser;
     int count = 0;
-    if (localDb) localDb->LoadBrowsers(browser, nullptr, nullptr, count);
+    bool chosen = false;
+    if (localDb) localDb->LoadBrowsers(browser, nullptr, nullptr, count, &chosen);
     unsigned choice;
     {
         std::lock_guard<std::mutex> guard(answerLock);
         choice = ++browserChoice;
-        if (!browser.empty() || !threadRegistry) {
-            defaultBrowser = browser;
-            return;
-        }
+        defaultBrowser = browser;
+        defaultBrowserChosen = chosen && !browser.empty();
+        // The desktop's default may have changed since it was stored: it is asked again.
+        if (defaultBrowserChosen || !threadRegistry) return;
     }
     // The desktop's helper may wait on anything (a named pipe among the entries):
     // the UI thread never waits for it.
@@ -196,13 +200,15 @@ void CApp::SetDefaultBrowser(const wchar_t* path) {
         std::lock_guard<std::mutex> guard(answerLock);
         ++browserChoice;  // the user's choice holds over an answer still to come
         defaultBrowser = browser;
+        defaultBrowserChosen = true;
     }
     if (localDb) localDb->SetDefaultBrowserPos(browser);
 }
 
-std::wstring CApp::GetDefaultBrowser() const {
+std::wstring CApp::GetDefaultBrowser(bool* chosen) const {
     // The browser scan reads it on its worker while the settings window sets it.
     std::lock_guard<std::mutex> guard(answerLock);
+    if (chosen != nullptr) *chosen = defaultBrowserChosen;
     return defaultBrowser;
 }
 

@@ -99,11 +99,15 @@ public:
     // ---- browsers ------------------------------------------------------------
     // Default path from the default row; names and paths (either may be null)
     // receive up to count other rows; count becomes the number delivered.
-    void LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count);
+    // chosen (when given) tells whether the user chose the default browser; one
+    // that is only the desktop's default is not.
+    void LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count,
+                      bool* chosen = nullptr);
     // The whole list is replaced in one transaction: all of it or nothing.
     bool SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
-                      int count);
-    // Under the lock, as the list's other readers and writers.
+                      int count, bool chosen = true);
+    // The user's choice of default browser. Under the lock, as the list's other
+    // readers and writers.
     bool SetDefaultBrowserPos(const std::wstring& path);
 
 private:

@@ -3,7 +3,17 @@
 #include "core/local_db_lock.h"
 #include "core/string_utils.h"
 
-void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count)
+namespace {
+
+// isdefault of the default row: the user's choice, or the desktop's default
+// that kelo found for itself (which the desktop may change later).
+constexpr int kChosenDefault = 1;
+constexpr int kDesktopDefault = 2;
+
+}  // namespace
+
+void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std::wstring* paths, int& count,
+                            bool* chosen)
 {
     if (!IsOpen()) {
         return;
@@ -13,8 +23,10 @@ void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std:
     StatementHolder stmt = access_.Prepare("select name, pos, isdefault from data_loc_browser");
     if (stmt) {
         while (CSqliteHelper::StepRow(*stmt)) {
-            if (CSqliteHelper::ColumnInt(2, *stmt) == 1) {
+            const int isDefault = CSqliteHelper::ColumnInt(2, *stmt);
+            if (isDefault == kChosenDefault || isDefault == kDesktopDefault) {
                 defaultPath = Utf8ToWide(CSqliteHelper::ColumnText(1, *stmt));
+                if (chosen != nullptr) *chosen = isDefault == kChosenDefault;
             } else if (names != nullptr && paths != nullptr && delivered < count) {
                 names[delivered] = Utf8ToWide(CSqliteHelper::ColumnText(0, *stmt));
                 paths[delivered] = Utf8ToWide(CSqliteHelper::ColumnText(1, *stmt));
@@ -26,7 +38,7 @@ void CLocalDb::LoadBrowsers(std::wstring& defaultPath, std::wstring* names, std:
 }
 
 bool CLocalDb::SaveBrowsers(const std::wstring& defaultPath, const std::wstring* paths, const std::wstring* names,
-                            int count)
+                            int count, bool chosen)
 {
     if (!IsOpen()) {
         return false;
@@ -47,7 +59,7 @@ bool CLocalDb::SaveBrowsers(const std::wstring& defaultPath, const std::wstring*
                 return false;
             }
             CSqliteHelper::BindText(WideToUtf8(defaultPath), *stmt, 0);
-            CSqliteHelper::BindInt(1, *stmt, 1);
+            CSqliteHelper::BindInt(chosen ? kChosenDefault : kDesktopDefault, *stmt, 1);
             if (!CSqliteHelper::StepReset(*stmt)) {
                 return false;
             }
@@ -80,7 +92,8 @@ bool CLocalDb::SetDefaultBrowserPos(const std::wstring& path)
         return false;
     }
     Lock lock(*this);
-    StatementHolder stmt = access_.Prepare("update data_loc_browser set pos = ? where isdefault = 1");
+    StatementHolder stmt =
+        access_.Prepare("update data_loc_browser set pos = ?, isdefault = 1 where isdefault in (1, 2)");
     if (!stmt) {
         return false;
     }

@@ -41,8 +41,8 @@ std::wstring MakerPage(const wchar_t* path) {
 }
 
 void OpenInDefaultBrowser(const std::wstring& address) {
-    const std::wstring browser = GetDefaultBrowserPath();
-    win::ShellExecuteW(nullptr, L"open", browser.c_str(), address.c_str(), nullptr, win::SW_SHOWNORMAL);
+    const BrowserStart start = StartOfBrowser(GetDefaultBrowserPath(), address);
+    win::ShellExecuteW(nullptr, L"open", start.program.c_str(), start.parameters.c_str(), nullptr, win::SW_SHOWNORMAL);
 }
 
 // ---- choice panel ----

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/app.h"
+#include "core/default_browser.h"
 #include "core/factory.h"
 #include "core/file_search.h"
 #include "core/local_db.h"
@@ -170,8 +171,11 @@ win::DWORD BrowserScanThread(void* param) {
         paths.push_back(hit.first);
         names.push_back(BrowserTable()[row].displayName);
     }
-    if (app->localDb)
-        app->localDb->SaveBrowsers(app->GetDefaultBrowser(), paths.data(), names.data(), static_cast<int>(paths.size()));
+    if (app->localDb) {
+        bool chosen = false;
+        const std::wstring browser = app->GetDefaultBrowser(&chosen);
+        app->localDb->SaveBrowsers(browser, paths.data(), names.data(), static_cast<int>(paths.size()), chosen);
+    }
     CApp::SendToWindows(MSG_TARGET_ALL, app, UM_BROWSERS_FOUND, 0, 0);
     registry.RemoveTask(self);
     return 0;
@@ -190,6 +194,7 @@ void CSearchService::GetBrowserResults(ResultList& rows) {
         if (!icon) icon = LoadDefaultRowIcon();
         rows.emplace_back(text, resolved, L"", static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(icon)));
     };
-    add(L"", defaultPath);
+    // A browser kept as its whole command shows its program's picture.
+    add(L"", !defaultPath.empty() && defaultPath[0] == L'"' ? ProgramOfCommand(defaultPath) : defaultPath);
     for (int i = 0; i < count; ++i) add(names[i], paths[i]);
 }

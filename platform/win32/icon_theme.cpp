@@ -188,7 +188,8 @@ public:
 
 private:
     // Everything is read again when the folders to look in are others (another
-    // user's environment) or, at most every kRecheckMs, when a folder read changed.
+    // user's environment) or, at most every kRecheckMs, when a folder read changed
+    // or the desktop names another theme.
     void Revalidate() {
         std::vector<std::string> bases = IconBaseFolders();
         const std::string config = ConfigHome();
@@ -202,6 +203,8 @@ private:
                     break;
                 }
             }
+            // A settings daemon changes the theme without touching a file.
+            if (!stale && UserIconThemeName() != userTheme_) stale = true;
         }
         if (!stale) return;
         bases_ = std::move(bases);

@@ -171,13 +171,18 @@ void EnsureKey(Store& store, const std::wstring& path) {
 }
 
 // The command of the platform's default browser in Windows form, as Windows
-// registers it: "program" arguments "%1".
+// registers it: "program" "argument" ..., with "%1" where the entry takes the
+// address (after its arguments when its Exec has no place for one).
 std::wstring PlatformBrowserCommand() {
-    std::vector<std::string> argv = xdg::DefaultSchemeHandler("http");
+    const std::string address = "%1";
+    std::vector<std::string> argv = xdg::DefaultSchemeHandler("http", {address});
     if (argv.empty()) return L"";
-    std::wstring cmd = L"\"" + ToWindowsPath(argv[0]) + L"\"";
-    for (size_t i = 1; i < argv.size(); ++i) cmd += L" \"" + FromUtf8(argv[i]) + L"\"";
-    return cmd + L" \"%1\"";
+    bool placed = false;
+    for (size_t i = 1; i < argv.size(); ++i) placed = placed || argv[i].find(address) != std::string::npos;
+    if (!placed) argv.push_back(address);
+    std::wstring cmd = QuoteShellArgument(ToWindowsPath(argv[0]));
+    for (size_t i = 1; i < argv.size(); ++i) cmd += L" " + QuoteShellArgument(FromUtf8(argv[i]));
+    return cmd;
 }
 
 bool Seed(Store& store) {

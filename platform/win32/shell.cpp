@@ -16,6 +16,7 @@
 #include "platform/win32/file_read.h"
 #include "platform/win32/file_tree.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/icon_files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/program_kind.h"
@@ -24,6 +25,7 @@
 #include "platform/win32/spawn.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
+#include "platform/win32/threads.h"
 #include "platform/win32/xdg.h"
 
 namespace win {
@@ -84,6 +86,30 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
     return out;
 }
 
+std::wstring QuoteShellArgument(const std::wstring& text) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            // Backslashes before a quote are doubled, and the quote is escaped.
+            out.append(backslashes * 2 + 1, L'\\');
+            out.push_back(L'"');
+        } else {
+            out.append(backslashes, L'\\');
+            out.push_back(c);
+        }
+        backslashes = 0;
+    }
+    // Backslashes before the closing quote are doubled so it stays a quote.
+    out.append(backslashes * 2, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     if (!count) return nullptr;
     std::vector<std::wstring> args = SplitCommandLine(commandLine ? commandLine : L"");
@@ -125,7 +151,8 @@ bool IsUrl(const std::wstring& s) {
 
 // Starts the program detached from us; its end is collected so no zombie stays.
 // 0 when started, otherwise why not (an errno value).
-int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+// With process, *process gets a handle that is signalled when the program ends.
+int Spawn(const std::vector<std::string>& argv, const std::string& dir, HANDLE* process) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -142,10 +169,21 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir) {
     pid_t pid;
     int rc = child.Start(&pid, args.data());
     if (rc != 0) return rc;
-    std::thread([pid] {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    HANDLE reaper = nullptr;
+    if (process) {
+        reaper = detail::NewProcessHandle();
+        DuplicateHandle(GetCurrentProcess(), reaper, GetCurrentProcess(), process, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    }
+    std::thread([pid, reaper] {
+        int status = 0;
+        pid_t got;
+        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!reaper) return;
+        // A program ended by a signal reports failure, as one that crashed would.
+        const DWORD code = got == pid && WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
+        detail::ProcessEnded(reaper, code);
+        CloseHandle(reaper);
     }).detach();
     return 0;
 }
@@ -202,7 +240,9 @@ std::string DocumentArgument(const std::string& path) { return !path.empty() && 
 
 // documentOpener: for a program, the opener that takes the file instead when the
 // system cannot run it (a document on a drive that marks every file executable).
-int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std::string& documentOpener = "") {
+// process: where the started process's handle goes, when the caller wants one.
+int Finish(ShellExecuteCall& call, HANDLE* process, bool start, const std::string& dir,
+           const std::string& documentOpener = "") {
     std::function<bool(const ShellExecuteCall&)> recorder;
     {
         std::lock_guard<std::mutex> lock(g_recorderMutex);
@@ -210,8 +250,9 @@ int Finish(ShellExecuteCall& call, bool start, const std::string& dir, const std
     }
     if (recorder && recorder(call)) return call.result;
     if (start && call.result > 32) {
-        int err = Spawn(call.argv, dir);
-        if (err == ENOEXEC && !documentOpener.empty()) err = Spawn({documentOpener, DocumentArgument(call.argv[0])}, dir);
+        int err = Spawn(call.argv, dir, process);
+        if (err == ENOEXEC && !documentOpener.empty())
+            err = Spawn({documentOpener, DocumentArgument(call.argv[0])}, dir, process);
         if (err != 0) return SE_ERR_NOASSOC;
     }
     return call.result;
@@ -244,16 +285,12 @@ void SetShellExecuteRecorder(std::function<bool(const ShellExecuteCall&)> record
     g_recorder = std::move(recorder);
 }
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int) {
-    auto answer = [](int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); };
-    ShellExecuteCall call;
-    call.operation = operation ? operation : L"";
-    call.file = file ? file : L"";
-    call.parameters = parameters ? parameters : L"";
-    call.directory = directory ? directory : L"";
+namespace {
+
+int Execute(ShellExecuteCall& call, HANDLE* process) {
     if (call.file.empty()) {
         call.result = SE_ERR_FNF;
-        return answer(Finish(call, false, ""));
+        return Finish(call, process, false, "");
     }
     std::string dir = call.directory.empty() ? "" : ToLinuxPath(call.directory);
     std::string opener = xdg::FindInPath("xdg-open");
@@ -264,12 +301,12 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     if (named.compare(0, 3, L"::{") == 0) {
         call.argv = detail::ShellItemCommand(named, opener);
         call.result = call.argv.empty() ? SE_ERR_NOASSOC : 42;
-        return answer(Finish(call, !call.argv.empty(), dir));
+        return Finish(call, process, !call.argv.empty(), dir);
     }
     if (IsUrl(named)) {
         call.argv = {opener.empty() ? "xdg-open" : opener, Utf8(named)};
         call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
-        return answer(Finish(call, !opener.empty(), dir));
+        return Finish(call, process, !opener.empty(), dir);
     }
     std::string path = ToLinuxPath(named);
     struct stat st;
@@ -279,7 +316,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
         if (found.empty()) {
             call.argv = {path.empty() ? Utf8(named) : path};
             call.result = SE_ERR_FNF;
-            return answer(Finish(call, false, dir));
+            return Finish(call, process, false, dir);
         }
         path = found;
         stat(path.c_str(), &st);
@@ -287,17 +324,27 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     if (S_ISREG(st.st_mode) && path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
         // A desktop entry is started as menus start it, as a shortcut is on Windows.
         auto keys = xdg::ReadDesktopEntry(path);
+        if (keys["Type"] == "Link" && !keys["URL"].empty()) {
+            // A link entry opens what it points at, not its own text.
+            call.argv = {opener.empty() ? "xdg-open" : opener, DocumentArgument(keys["URL"])};
+            if (!xdg::IsTrustedEntry(path)) {
+                call.result = SE_ERR_ACCESSDENIED;
+                return Finish(call, process, false, dir);
+            }
+            call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
+            return Finish(call, process, !opener.empty(), dir);
+        }
         if (keys["Type"] == "Application" && keys.count("Exec")) {
-            call.argv = xdg::EntryArgv(keys);
+            call.argv = xdg::EntryArgv(keys, path);
             if (!xdg::IsTrustedEntry(path)) {
                 // The desktop refuses a launcher that a download or another user
                 // may have put there until the user marks it executable.
                 call.result = SE_ERR_ACCESSDENIED;
-                return answer(Finish(call, false, dir));
+                return Finish(call, process, false, dir);
             }
             if (!call.argv.empty() && (xdg::TryExecMissing(keys) || access(call.argv[0].c_str(), X_OK) != 0)) {
                 call.result = SE_ERR_FNF;
-                return answer(Finish(call, false, dir));
+                return Finish(call, process, false, dir);
             }
             if (!call.argv.empty() && keys["Terminal"] == "true") {
                 // A program for the terminal runs in one, or it would run unseen.
@@ -307,7 +354,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
             if (!call.argv.empty()) {
                 call.result = 42;
                 std::string entryDir = keys.count("Path") && !keys["Path"].empty() ? keys["Path"] : dir;
-                return answer(Finish(call, true, entryDir));
+                return Finish(call, process, true, entryDir);
             }
         }
     }
@@ -316,7 +363,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     if (programByName && !program) {
         call.argv = {path};
         call.result = SE_ERR_ACCESSDENIED;
-        return answer(Finish(call, false, dir));
+        return Finish(call, process, false, dir);
     }
     if (program) {
         call.argv.push_back(path);
@@ -326,11 +373,42 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
             for (size_t i = 1; i < args.size(); ++i) call.argv.push_back(Utf8(args[i]));
         }
         call.result = 42;
-        return answer(Finish(call, true, dir, programByName ? std::string() : opener));
+        return Finish(call, process, true, dir, programByName ? std::string() : opener);
     }
     call.argv = {opener.empty() ? "xdg-open" : opener, DocumentArgument(path)};
     call.result = opener.empty() ? SE_ERR_NOASSOC : 42;
-    return answer(Finish(call, !opener.empty(), dir));
+    return Finish(call, process, !opener.empty(), dir);
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int) {
+    ShellExecuteCall call;
+    call.operation = operation ? operation : L"";
+    call.file = file ? file : L"";
+    call.parameters = parameters ? parameters : L"";
+    call.directory = directory ? directory : L"";
+    return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(Execute(call, nullptr)));
+}
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+    if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ShellExecuteCall call;
+    call.operation = info->lpVerb ? info->lpVerb : L"";
+    call.file = info->lpFile ? info->lpFile : L"";
+    call.parameters = info->lpParameters ? info->lpParameters : L"";
+    call.directory = info->lpDirectory ? info->lpDirectory : L"";
+    info->hProcess = nullptr;
+    const int result = Execute(call, (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? &info->hProcess : nullptr);
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(result));
+    if (result > 32) return TRUE;
+    SetLastError(result == SE_ERR_FNF ? ERROR_FILE_NOT_FOUND
+                 : result == SE_ERR_ACCESSDENIED ? ERROR_ACCESS_DENIED
+                                                 : ERROR_NO_ASSOCIATION);
+    return FALSE;
 }
 
 namespace {

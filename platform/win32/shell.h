@@ -19,6 +19,9 @@ HLOCAL LocalFree(HLOCAL mem);
 // that groups, 2n+1 give n and a literal quote. The first argument (the program)
 // ends at the first blank outside quotes and takes backslashes literally.
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
+// One argument quoted for SplitCommandLine: it comes back as exactly this one
+// argument (blanks, quotes and backslashes included).
+std::wstring QuoteShellArgument(const std::wstring& text);
 // The same in the Win32 form; the caller frees the result with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
 
@@ -42,6 +45,24 @@ constexpr int SE_ERR_NOASSOC = 31;
 // SE_ERR_NOASSOC when nothing can open it.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int showCmd);
+
+// ShellExecuteW with a process handle: with SEE_MASK_NOCLOSEPROCESS, hProcess is
+// the started program's handle (null when the call opened nothing itself, as with
+// a recorder); the caller closes it. hInstApp holds ShellExecuteW's answer.
+constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+struct SHELLEXECUTEINFOW {
+    DWORD cbSize = sizeof(SHELLEXECUTEINFOW);
+    ULONG fMask = 0;
+    HWND hwnd = nullptr;
+    LPCWSTR lpVerb = nullptr;
+    LPCWSTR lpFile = nullptr;
+    LPCWSTR lpParameters = nullptr;
+    LPCWSTR lpDirectory = nullptr;
+    int nShow = 0;
+    HINSTANCE hInstApp = nullptr;
+    HANDLE hProcess = nullptr;
+};
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 
 // Lets a regular file be started as a program (gives its owner the right to run
 // it). A Windows file system runs any .exe; here the one who fetched a program

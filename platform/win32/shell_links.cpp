@@ -130,7 +130,8 @@ HRESULT ShellLink::Load(LPCWSTR linkPath) {
     programMissing_ = xdg::TryExecMissing(keys);
     masked_ = xdg::IsMaskedEntry(file);
     exec_ = keys.count("Exec") ? Wide(keys["Exec"]) : L"";
-    hidden_ = keys["NoDisplay"] == "true" || keys["Hidden"] == "true";
+    // An entry meant for other desktops (OnlyShowIn, NotShowIn) is not in this desktop's menus.
+    hidden_ = keys["NoDisplay"] == "true" || keys["Hidden"] == "true" || !xdg::ShownInCurrentDesktop(keys);
     loaded_ = true;
     return S_OK;
 }

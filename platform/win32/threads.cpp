@@ -70,6 +70,18 @@ public:
     }
 };
 
+class ProcessObject : public KernelObject {
+public:
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    bool IsSignaled(DWORD) const override { return ended; }
+    void Acquire(DWORD) override {}
+};
+
+std::shared_ptr<ProcessObject> ProcessFromHandle(HANDLE h) {
+    return std::dynamic_pointer_cast<ProcessObject>(HandleObject(h));
+}
+
 // The id is trivially destructible, so it stays readable while other
 // thread-local objects are destroyed at the thread's end.
 thread_local DWORD t_threadId = 0;
@@ -161,6 +173,34 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
     *exitCode = obj->finished ? obj->exitCode : STILL_ACTIVE;
     return TRUE;
 }
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    auto obj = ProcessFromHandle(process);
+    if (!obj || !exitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(WaitMutex());
+    *exitCode = obj->ended ? obj->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+namespace detail {
+
+HANDLE NewProcessHandle() { return AddHandle(std::make_shared<ProcessObject>()); }
+
+void ProcessEnded(HANDLE process, DWORD exitCode) {
+    auto obj = ProcessFromHandle(process);
+    if (!obj) return;
+    {
+        std::lock_guard<std::mutex> lock(WaitMutex());
+        obj->ended = true;
+        obj->exitCode = exitCode;
+    }
+    WaitCv().notify_all();
+}
+
+}  // namespace detail
 
 DWORD GetThreadId(HANDLE thread) {
     auto obj = ThreadFromHandle(thread);

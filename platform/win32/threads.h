@@ -32,6 +32,14 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize,
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetThreadId(HANDLE thread);
+// A child process started through this layer (ShellExecuteExW): its handle is
+// signalled when the process has ended; until then its exit code is STILL_ACTIVE.
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+namespace detail {
+// A handle for a child process just started; ProcessEnded records its end.
+HANDLE NewProcessHandle();
+void ProcessEnded(HANDLE process, DWORD exitCode);
+}  // namespace detail
 // Non-zero and stable for the calling thread; also for threads not made by
 // CreateThread. Ids are never reused in a run.
 DWORD GetCurrentThreadId();

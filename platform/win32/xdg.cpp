@@ -175,10 +175,24 @@ std::string QuoteExec(const std::vector<std::string>& argv) {
     return out;
 }
 
-std::vector<std::string> SplitExec(const std::string& exec) {
+std::vector<std::string> SplitExec(const std::string& exec, const ExecFields& fields) {
     std::vector<std::string> out;
     std::string cur;
     bool inQuote = false, any = false;
+    // A code that stands for a list of arguments (%F, %U, %i), written as an argument of its own.
+    char listCode = 0;
+    auto end = [&] {
+        if (listCode == 'F' || listCode == 'U') {
+            out.insert(out.end(), fields.targets.begin(), fields.targets.end());
+        } else if (listCode == 'i' && !fields.icon.empty()) {
+            out.push_back("--icon");
+            out.push_back(fields.icon);
+        }
+        if (any || !cur.empty()) out.push_back(cur);
+        cur.clear();
+        any = false;
+        listCode = 0;
+    };
     for (size_t i = 0; i < exec.size(); ++i) {
         char c = exec[i];
         if (inQuote) {
@@ -193,18 +207,21 @@ std::vector<std::string> SplitExec(const std::string& exec) {
             inQuote = true;
             any = true;
         } else if (c == ' ' || c == '\t') {
-            if (any || !cur.empty()) out.push_back(cur);
-            cur.clear();
-            any = false;
+            end();
         } else if (c == '%' && i + 1 < exec.size()) {
-            char n = exec[++i];
+            const char n = exec[++i];
+            const bool alone = cur.empty() && !any && listCode == 0;
             if (n == '%') cur += '%';
-            // Field codes stand for what the launcher passes: nothing here.
+            else if ((n == 'F' || n == 'U' || n == 'i') && alone) listCode = n;
+            else if ((n == 'f' || n == 'u' || n == 'F' || n == 'U') && !fields.targets.empty()) cur += fields.targets[0];
+            else if (n == 'c') cur += fields.name;
+            else if (n == 'k') cur += fields.entry;
+            // The deprecated codes (%d, %D, %n, %N, %v, %m) and unknown ones stand for nothing.
         } else {
             cur += c;
         }
     }
-    if (any || !cur.empty()) out.push_back(cur);
+    end();
     return out;
 }
 
@@ -332,7 +349,7 @@ std::string ReportedBrowser() {
 
 }  // namespace
 
-std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
+std::vector<std::string> DefaultSchemeHandler(const std::string& scheme, const std::vector<std::string>& targets) {
     std::string want = "x-scheme-handler/" + scheme;
     std::vector<std::string> lists{ConfigHome() + "/mimeapps.list"};
     std::string configDirs = Env("XDG_CONFIG_DIRS");
@@ -361,9 +378,10 @@ std::vector<std::string> DefaultSchemeHandler(const std::string& scheme) {
     if (desktopId.empty() && (scheme == "http" || scheme == "https")) desktopId = ReportedBrowser();
     if (desktopId.empty() || desktopId.find('/') != std::string::npos) return {};
     for (const std::string& d : DataDirs()) {
-        auto keys = ReadDesktopEntry(d + "/applications/" + desktopId);
+        const std::string entry = d + "/applications/" + desktopId;
+        auto keys = ReadDesktopEntry(entry);
         if (!keys.count("Exec")) continue;
-        return EntryArgv(keys);
+        return EntryArgv(keys, entry, targets);
     }
     return {};
 }
@@ -375,8 +393,14 @@ std::vector<std::string> DataDirs() {
     return dataDirs;
 }
 
-std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys) {
-    std::vector<std::string> argv = SplitExec(keys["Exec"]);
+std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys, const std::string& entryPath,
+                                   const std::vector<std::string>& targets) {
+    ExecFields fields;
+    fields.icon = keys["Icon"];
+    fields.name = LocalizedValue(keys, "Name");
+    fields.entry = entryPath;
+    fields.targets = targets;
+    std::vector<std::string> argv = SplitExec(keys["Exec"], fields);
     if (argv.empty()) return {};
     if (argv[0].find('/') == std::string::npos) {
         for (const std::string& p : SplitList(Env("PATH"), ':')) {
@@ -387,6 +411,20 @@ std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys) {
         }
     }
     return argv;
+}
+
+bool ShownInCurrentDesktop(const std::map<std::string, std::string>& keys) {
+    const std::vector<std::string> current = SplitList(Env("XDG_CURRENT_DESKTOP"), ':');
+    auto names = [&](const char* key) {
+        auto it = keys.find(key);
+        if (it == keys.end()) return false;
+        for (const std::string& listed : SplitList(it->second, ';'))
+            for (const std::string& desktop : current)
+                if (!desktop.empty() && Trim(listed) == desktop) return true;
+        return false;
+    };
+    if (keys.count("OnlyShowIn") && !names("OnlyShowIn")) return false;
+    return !names("NotShowIn");
 }
 
 std::string FindThemeIcon(const std::string& name, int size) {

@@ -26,8 +26,16 @@ std::string UserDir(const std::string& key, const std::string& fallback);
 
 // An Exec= value that runs exactly this argument vector (each argument quoted).
 std::string QuoteExec(const std::vector<std::string>& argv);
-// The argument vector of an Exec= value; field codes (%u, %f, ...) are dropped.
-std::vector<std::string> SplitExec(const std::string& exec);
+// What an entry's field codes stand for when it is started.
+struct ExecFields {
+    std::string icon;                  // %i: "--icon" and this, when not empty
+    std::string name;                  // %c: the translated Name
+    std::string entry;                 // %k: the entry's own file
+    std::vector<std::string> targets;  // %f, %u: the first; %F, %U: each as an argument
+};
+// The argument vector of an Exec= value, its field codes expanded from fields
+// (deprecated and unknown ones are dropped, "%%" is "%").
+std::vector<std::string> SplitExec(const std::string& exec, const ExecFields& fields = ExecFields());
 // Escapes a value for a desktop entry line (\n, \t, \\).
 std::string EscapeValue(const std::string& value);
 
@@ -39,14 +47,21 @@ std::map<std::string, std::string> ReadDesktopEntry(const std::string& path);
 bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode = 0644);
 
 // The argument vector of the default handler for x-scheme-handler/<scheme>, its
-// program resolved through PATH; empty when there is none.
-std::vector<std::string> DefaultSchemeHandler(const std::string& scheme);
+// program resolved through PATH and its %u/%f field codes standing for targets;
+// empty when there is none.
+std::vector<std::string> DefaultSchemeHandler(const std::string& scheme,
+                                              const std::vector<std::string>& targets = {});
 
 // The user's data folder, then those of $XDG_DATA_DIRS (default /usr/local/share
 // and /usr/share).
 std::vector<std::string> DataDirs();
-// The argument vector of an entry's Exec, its program resolved through PATH.
-std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys);
+// The argument vector of an entry's Exec (the entry read from entryPath), its
+// program resolved through PATH, its field codes expanded for these targets.
+std::vector<std::string> EntryArgv(std::map<std::string, std::string>& keys, const std::string& entryPath,
+                                   const std::vector<std::string>& targets = {});
+// Whether the entry is meant for the running desktop: OnlyShowIn names one of
+// $XDG_CURRENT_DESKTOP's desktops (when it is set), NotShowIn names none of them.
+bool ShownInCurrentDesktop(const std::map<std::string, std::string>& keys);
 // The picture file of an entry's Icon value for a picture of size pixels: an
 // absolute path as it is, a name as the icon themes hold it (icon_theme.h);
 // empty when none.

@@ -16,6 +16,7 @@
 #include "core/autostart.h"
 #include "core/local_db.h"
 #include "core/settings.h"
+#include "core/thread_registry.h"
 #include "platform/win32/input.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
@@ -195,6 +196,52 @@ TEST_F(DesktopBrowserTest, ALateAnswerIsTheDefaultBrowser) {
     close(writer);
     const std::wstring browse = win::ToWindowsPath(bin + "/browse");
     EXPECT_TRUE(kelo_test::WaitFor([&] { return app.GetDefaultBrowser() == browse; }));
+}
+
+// The desktop's default found at an earlier start is not the user's choice: the
+// desktop's current default is followed. A browser the user chose stays.
+TEST_F(AppSettingsTest, ADefaultBrowserTheUserNeverChoseFollowsTheDesktop) {
+    const std::string apps = env.home().DataHome() + "/applications", bin = env.home().Home() + "/bin";
+    kelo_test::MakeDirs(apps);
+    kelo_test::MakeDirs(bin);
+    for (const char* name : {"old", "new"})
+        kelo_test::WriteFileBytes(apps + "/" + name + ".desktop",
+                                  std::string("[Desktop Entry]\nType=Application\nName=B\nExec=") + bin + "/" + name +
+                                      " %u\n");
+    auto desktopDefault = [&](const char* name) {
+        kelo_test::WriteFileBytes(env.home().ConfigHome() + "/mimeapps.list",
+                                  std::string("[Default Applications]\nx-scheme-handler/http=") + name + ".desktop;\n");
+    };
+    const std::wstring oldBrowser = win::ToWindowsPath(bin + "/old"), newBrowser = win::ToWindowsPath(bin + "/new");
+    const std::wstring chosenBrowser = L"c:\\chosen\\browser.exe";
+    desktopDefault("old");
+    {
+        // The first start finds the desktop's default and stores it with the browsers.
+        CApp app;
+        ASSERT_NE(app.localDb, nullptr);
+        app.FindDefaultBrowser();
+        ASSERT_TRUE(kelo_test::WaitFor([&] { return app.GetDefaultBrowser() == oldBrowser; }));
+        bool chosen = true;
+        app.GetDefaultBrowser(&chosen);
+        EXPECT_FALSE(chosen);
+        ASSERT_TRUE(app.localDb->SaveBrowsers(app.GetDefaultBrowser(), nullptr, nullptr, 0, chosen));
+    }
+    desktopDefault("new");
+    {
+        CApp app;
+        app.FindDefaultBrowser();
+        EXPECT_TRUE(kelo_test::WaitFor([&] { return app.GetDefaultBrowser() == newBrowser; }));
+        // The user's choice in the chooser is kept as such.
+        app.SetDefaultBrowser(chosenBrowser.c_str());
+    }
+    desktopDefault("old");
+    CApp app;
+    app.FindDefaultBrowser();
+    bool chosen = false;
+    EXPECT_EQ(app.GetDefaultBrowser(&chosen), chosenBrowser);
+    EXPECT_TRUE(chosen);
+    app.threadRegistry->StopAll();
+    EXPECT_EQ(app.GetDefaultBrowser(), chosenBrowser);
 }
 
 TEST_F(AppSettingsTest, TheMainPageFollowsIsDefaultMainPage) {

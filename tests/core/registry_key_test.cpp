@@ -13,7 +13,10 @@
 #include "core/default_browser.h"
 #include "platform/win32/module.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/xdg.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 
 using namespace win;
@@ -92,25 +95,60 @@ TEST(RegistryKeyTest, AutostartOfTheBoxProgramNamesKeloBesideIt) {
 
 TEST(RegistryKeyTest, DefaultBrowserPathSplitsTheCommandAsTheSystemWould) {
     kelo_test::TestHome home;
+    // Only the registered command answers: not the machine's own browser.
+    const std::string none = home.Home() + "/none";
+    kelo_test::ScopedEnv configDirs("XDG_CONFIG_DIRS", none), dataDirs("XDG_DATA_DIRS", none), path("PATH", none);
     EXPECT_EQ(GetDefaultBrowserPath(), L"");  // nothing registered
     std::string dir = home.DriveC() + "/Program Files/Browser";
-    ASSERT_EQ(system(("mkdir -p '" + dir + "' && touch '" + dir + "/b.exe'").c_str()), 0);
+    kelo_test::MakeDirs(dir);
+    std::ofstream(dir + "/b.exe") << "";
     struct Case {
         std::wstring command, program;
     };
+    const std::wstring b = L"C:\\Program Files\\Browser\\b.exe";
     const Case cases[] = {
-        {L"\"C:\\Program Files\\Browser\\b.exe\" -osint -url \"%1\"", L"C:\\Program Files\\Browser\\b.exe"},
-        {L"C:\\Program Files\\Browser\\b.exe -url %1", L"C:\\Program Files\\Browser\\b.exe"},
-        {L"C:\\Missing\\x.exe -url %1", L"C:\\Missing\\x.exe"},
+        // The address alone: the program is the browser.
+        {L"\"" + b + L"\" \"%1\"", b},
+        {L"\"" + b + L"\" %1", b},
+        {L"C:\\Program Files\\Browser\\b.exe %1", b},
+        // Anything more is kept with it, the program quoted.
+        {L"\"" + b + L"\" -osint -url \"%1\"", L"\"" + b + L"\" \"-osint\" \"-url\" \"%1\""},
+        {L"C:\\Program Files\\Browser\\b.exe -url %1", L"\"" + b + L"\" \"-url\" \"%1\""},
+        {L"C:\\Missing\\x.exe -url %1", L"\"C:\\Missing\\x.exe\" \"-url\" \"%1\""},
         // Found as the system finds it, by the name with ".exe" added.
-        {L"C:\\Program Files\\Browser\\b -url %1", L"C:\\Program Files\\Browser\\b.exe"},
-        {L"C:\\Program Files\\Browser\\b", L"C:\\Program Files\\Browser\\b.exe"},
-        {L"C:\\Program Files\\Browser\\b.exe", L"C:\\Program Files\\Browser\\b.exe"},
+        {L"C:\\Program Files\\Browser\\b -url %1", L"\"" + b + L"\" \"-url\" \"%1\""},
+        {L"C:\\Program Files\\Browser\\b", b},
+        {b, b},
         {L"", L""},
     };
     for (const Case& c : cases) {
         SetRaw(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr, c.command);
         EXPECT_EQ(GetDefaultBrowserPath(), c.program) << c.command.size();
+    }
+}
+
+// A browser kept as its program gets the address as its one argument; one kept
+// as its whole command gets it in the place of every "%1", never spliced into
+// the command text.
+TEST(RegistryKeyTest, ABrowserStartsWithTheAddressAsOneArgumentInItsPlace) {
+    struct Case {
+        std::wstring browser, program;
+        std::vector<std::wstring> arguments;
+    };
+    const std::wstring address = L"http://h/a b\"c";
+    const Case cases[] = {
+        {L"C:\\b\\b.exe", L"C:\\b\\b.exe", {address}},
+        {L"\"/usr/bin/flatpak\" \"run\" \"org.mozilla.firefox\" \"@@u\" \"%1\" \"@@\"", L"/usr/bin/flatpak",
+         {L"run", L"org.mozilla.firefox", L"@@u", address, L"@@"}},
+        {L"\"C:\\b\\b.exe\" \"--url=%1\" \"-new\"", L"C:\\b\\b.exe", {L"--url=" + address, L"-new"}},
+        {L"\"C:\\b\\b.exe\" \"-private\"", L"C:\\b\\b.exe", {L"-private", address}},
+    };
+    for (const Case& c : cases) {
+        const BrowserStart start = StartOfBrowser(c.browser, address);
+        EXPECT_EQ(start.program, c.program) << c.browser.size();
+        std::vector<std::wstring> args = win::SplitCommandLine(L"x " + start.parameters);
+        args.erase(args.begin());
+        EXPECT_EQ(args, c.arguments) << c.browser.size();
     }
 }
 

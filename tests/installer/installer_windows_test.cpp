@@ -311,7 +311,9 @@ TEST_F(InstallerWindowsTest, TheHelpPageOpensFiveSecondsAfterTheRunOnlyWhenAsked
         EXPECT_EQ(win::ClockNowMs() - start, c.opened ? 5000u : 0u);
         ASSERT_EQ(calls.size(), c.opened ? 1u : 0u);
         if (c.opened) {
-            EXPECT_EQ(calls[0].parameters, L"https://www.tarnel.com/help.html");
+            // The address is the browser's one argument.
+            EXPECT_EQ(win::SplitCommandLine(L"x " + calls[0].parameters),
+                      (std::vector<std::wstring>{L"x", L"https://www.tarnel.com/help.html"}));
         }
     }
     win::SetShellExecuteRecorder(nullptr);

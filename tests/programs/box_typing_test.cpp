@@ -11,6 +11,7 @@
 #include "platform/toolkit/list.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
+#include "platform/win32/shell.h"
 #include "query/query_handler.h"
 #include "tests/programs/box_test_env.h"
 
@@ -270,6 +271,8 @@ TEST(BoxTyping, APasteIsTakenWholeUpToTheBoxsLimitAndEnterRunsIt) {
         {"at the limit", kBoxTextLimit, kBoxTextLimit},
         {"beyond the limit", kBoxTextLimit + 40, kBoxTextLimit},
     };
+    // The address is not handed to the machine's own opener.
+    win::SetShellExecuteRecorder([](const win::ShellExecuteCall&) { return true; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoxTestEnv t;
@@ -284,6 +287,7 @@ TEST(BoxTyping, APasteIsTakenWholeUpToTheBoxsLimitAndEnterRunsIt) {
         ASSERT_EQ(recorder.runs.size(), 1u);
         EXPECT_EQ(recorder.runs[0].text, text.substr(0, c.taken));
     }
+    win::SetShellExecuteRecorder(nullptr);
 }
 
 TEST(BoxTyping, AChosenRowPutsWhatItShowsIntoTheEdit) {

@@ -15,6 +15,7 @@
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/input.h"
+#include "platform/win32/shell.h"
 #include "query/search_service.h"
 #include "tests/programs/box_test_env.h"
 #include "tests/programs/windows_test_env.h"
@@ -618,6 +619,16 @@ void ClickControl(BoxTestEnv& t, dui::WindowImplBase* window, const wchar_t* con
     ClickOn(t, window, window->GetPaintManager()->FindControl(control));
 }
 
+// The typed address is not handed to the machine's own opener (whose failure
+// would add its notice to the windows the tests count).
+class NoOpener {
+public:
+    NoOpener() {
+        win::SetShellExecuteRecorder([](const win::ShellExecuteCall&) { return true; });
+    }
+    ~NoOpener() { win::SetShellExecuteRecorder(nullptr); }
+};
+
 // The user's road to the standalone form: the panel opened with a right click on the
 // box, an address typed and run, and the question to keep it answered with its button.
 CSimpleSettingWnd* KeepTypedSite(BoxTestEnv& t, const std::wstring& address) {
@@ -640,6 +651,7 @@ CSimpleSettingWnd* KeepTypedSite(BoxTestEnv& t, const std::wstring& address) {
 
 TEST(ItemEditor, TheBoxsFormOutlivesThePanelAndStillSaves) {
     BoxTestEnv t;
+    NoOpener noOpener;
     CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
     ASSERT_NE(e, nullptr);
     ClickControl(t, e, L"tagEdt");
@@ -713,6 +725,7 @@ TEST(ItemEditor, TwoChannelsInUseNeverShareAKeyword) {
 // keyword, and gets no row among the panel's web channels.
 TEST(ItemEditor, ASiteKeptWhileThePanelIsOpenStaysOutOfItsChannelList) {
     BoxTestEnv t;
+    NoOpener noOpener;
     CSimpleSettingWnd* e = KeepTypedSite(t, L"http://kept.com/");
     ASSERT_NE(e, nullptr);
     auto panels = WindowsOfClass(L"UserSettingWnd");

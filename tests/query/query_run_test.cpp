@@ -22,6 +22,7 @@
 #include "query_test_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -509,6 +510,10 @@ TEST(QueryRunTest, WithoutADefaultBrowserTheDesktopOrAScannedBrowserOpensTheAddr
         {true, true, L"bd foo", L"xdg-open", BaiduUrl(L"foo")},
         {true, false, L"example.com/a?b=1", L"xdg-open", L"http://example.com/a?b=1"},
         {true, false, L"https://example.com/a", L"xdg-open", L"https://example.com/a"},
+        // A host and its port are no scheme.
+        {true, false, L"127.0.0.1:47941/x", L"xdg-open", L"http://127.0.0.1:47941/x"},
+        {true, false, L"192.168.1.1:8080", L"xdg-open", L"http://192.168.1.1:8080"},
+        {true, false, L"localhost:8080/x?a=1", L"xdg-open", L"http://localhost:8080/x?a=1"},
         {false, true, L"bd foo", L"browser.exe", BaiduUrl(L"foo")},
         {false, true, L"example.com/a", L"browser.exe", L"example.com/a"},
         {false, false, L"bd foo", nullptr, BaiduUrl(L"foo")},
@@ -549,6 +554,86 @@ TEST(QueryRunTest, WithoutADefaultBrowserTheDesktopOrAScannedBrowserOpensTheAddr
             EXPECT_EQ(told[0].text, c.address);
         }
     }
+}
+
+// The desktop's opener answers whether it could open the address: one that
+// fails hands it on to a browser the scan found, or to the notice; one that
+// opened it (or stays on as the browser) is the last. Real programs, which
+// record what they were given.
+TEST(QueryRunTest, AFailingDesktopOpenerHandsTheAddressOnToAScannedBrowserOrTheNotice) {
+    struct Case {
+        const char* opener;  // the stand-in opener's script after it records its argument
+        bool scanned;
+        bool openerOpens, browserOpens;
+    };
+    const Case cases[] = {
+        {"exit 3", true, false, true},   // no handler for the address
+        {"exit 3", false, false, false},
+        {"exit 0", true, true, false},   // handed over and ended
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opener) + (c.scanned ? ", scanned" : ""));
+        QueryTestEnv env;
+        win::SetShellExecuteRecorder(nullptr);  // the programs run
+        env.app().defaultBrowser.clear();
+        const std::string bin = env.DriveC() + "/opener-bin";
+        const std::string openerGot = env.DriveC() + "/opener-got", browserGot = env.DriveC() + "/browser-got";
+        kelo_test::MakeDirs(bin);
+        kelo_test::MakeDirs(env.DriveC() + "/browsers");
+        kelo_test::WriteFileBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + openerGot + "'\n" + c.opener + "\n");
+        chmod((bin + "/xdg-open").c_str(), 0755);
+        const std::string browser = env.DriveC() + "/browsers/browser.exe";
+        kelo_test::WriteFileBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + browserGot + ".tmp'\nmv '" +
+                                               browserGot + ".tmp' '" + browserGot + "'\n");
+        chmod(browser.c_str(), 0755);
+        kelo_test::ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+        if (c.scanned) {
+            const std::wstring paths[] = {QueryTestEnv::kBrowser};
+            const std::wstring names[] = {L"浏览器"};
+            ASSERT_TRUE(env.app().localDb->SaveBrowsers(L"", paths, names, 1));
+        }
+        EXPECT_EQ(RunText(env, L"127.0.0.1:47941/x"), RUN_RESULT_DONE);
+        ASSERT_TRUE(kelo_test::WaitFor([&] { return kelo_test::FileExists(openerGot); }));
+        const bool fallsThrough = !c.openerOpens;
+        std::vector<RecordedMessage> told;
+        const bool settled = kelo_test::WaitFor([&] {
+            win::MSG msg;
+            while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+            told = env.box().Messages(UM_NO_BROWSER);
+            return kelo_test::FileExists(browserGot) || !told.empty() || !fallsThrough;
+        });
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(kelo_test::ReadFileBytes(openerGot), "http://127.0.0.1:47941/x\n");
+        if (c.browserOpens) {
+            EXPECT_EQ(kelo_test::ReadFileBytes(browserGot), "127.0.0.1:47941/x\n");
+            EXPECT_TRUE(told.empty());
+        } else if (fallsThrough) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].text, L"127.0.0.1:47941/x");
+        } else {
+            // The opener's answer is in: nothing more follows it.
+            env.WaitForWorkers();
+            EXPECT_FALSE(kelo_test::FileExists(browserGot));
+            EXPECT_TRUE(env.box().Messages(UM_NO_BROWSER).empty());
+        }
+    }
+}
+
+// A default browser kept as its whole command (a sandboxed browser started
+// through its launcher) runs that command with the address in its place.
+TEST(QueryRunTest, ADefaultBrowserKeptAsItsCommandGetsTheAddressInItsPlace) {
+    QueryTestEnv env;
+    kelo_test::MakeDirs(env.DriveC() + "/bin");
+    kelo_test::WriteFileBytes(env.DriveC() + "/bin/flatpak", "#!/bin/sh\n");
+    chmod((env.DriveC() + "/bin/flatpak").c_str(), 0755);
+    env.app().defaultBrowser = L"\"c:\\bin\\flatpak\" \"run\" \"--branch=stable\" \"--command=firefox\" "
+                               L"\"org.mozilla.firefox\" \"@@u\" \"%1\" \"@@\"";
+    EXPECT_EQ(RunText(env, L"127.0.0.1:47941/x"), RUN_RESULT_DONE);
+    ASSERT_EQ(env.shell().Calls().size(), 1u);
+    EXPECT_EQ(env.shell().Calls()[0].argv,
+              (std::vector<std::wstring>{Utf8ToWide(env.DriveC() + "/bin/flatpak"), L"run", L"--branch=stable",
+                                         L"--command=firefox", L"org.mozilla.firefox", L"@@u", L"127.0.0.1:47941/x",
+                                         L"@@"}));
 }
 
 }  // namespace

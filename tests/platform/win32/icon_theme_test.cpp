@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/icon_decode.h"
 #include "platform/win32/icon_files.h"
@@ -333,6 +334,35 @@ TEST_F(IconThemeTest, ARunningSettingsDaemonNamesTheTheme) {
                         reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
         XSync(dpy, False);
         EXPECT_EQ(xdg::UserIconThemeName(), c.theme) << c.value;
+    }
+    XDestroyWindow(dpy, daemon);
+    XCloseDisplay(dpy);
+}
+
+// A theme the settings daemon switches to while the program runs is the one its
+// pictures come from once the themes are checked again.
+TEST_F(IconThemeTest, AThemeChangedThroughTheSettingsDaemonIsFollowed) {
+    const std::string shared = system.path() + "/icons";
+    for (const char* theme : {"First", "Second"}) {
+        Write(shared + "/" + theme + "/index.theme", "[Icon Theme]\nDirectories=32x32/apps\n[32x32/apps]\nSize=32\n");
+        Write(shared + "/" + theme + "/32x32/apps/app.png", PngBytes(32, 0x030303));
+    }
+    win::ScopedManualClock clock;
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
+    Display* dpy = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    const Window daemon = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(dpy, ("_XSETTINGS_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
+    const Atom settings = XInternAtom(dpy, "_XSETTINGS_SETTINGS", False);
+    XSetSelectionOwner(dpy, selection, daemon, CurrentTime);
+    for (const char* theme : {"First", "Second"}) {
+        const std::string list = SettingsList(false, {{"Net/IconThemeName", theme}});
+        XChangeProperty(dpy, daemon, settings, settings, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+        XSync(dpy, False);
+        clock->Advance(60000);
+        EXPECT_EQ(xdg::LookupThemeIcon("app", 32), shared + "/" + theme + "/32x32/apps/app.png") << theme;
     }
     XDestroyWindow(dpy, daemon);
     XCloseDisplay(dpy);

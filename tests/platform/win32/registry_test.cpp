@@ -297,6 +297,40 @@ TEST(RegistryTest, TheHttpCommandFollowsTheDesktopsCurrentChoice) {
     RegCloseKey(cmd);
 }
 
+// The whole command of the desktop's browser is registered, "%1" where its Exec
+// takes the address: a browser started through another program (a sandbox's
+// launcher) gets its own arguments.
+TEST(RegistryTest, TheHttpCommandIsTheBrowsersWholeCommandWithTheAddressInItsPlace) {
+    kelo_test::TestHome home;
+    const std::string apps = home.DataHome() + "/applications", bin = home.Home() + "/bin";
+    kelo_test::MakeDirs(apps);
+    kelo_test::MakeDirs(bin);
+    std::ofstream(bin + "/flatpak") << "#!/bin/sh\n";
+    ASSERT_EQ(chmod((bin + "/flatpak").c_str(), 0755), 0);
+    kelo_test::ScopedEnv path("PATH", bin);
+    const std::wstring flatpak = L"\"" + ToWindowsPath(bin + "/flatpak") + L"\"";
+    struct Case {
+        std::string exec;
+        std::wstring command;
+    };
+    const Case cases[] = {
+        {"flatpak run --branch=stable --command=firefox org.mozilla.firefox @@u %u @@",
+         flatpak + L" \"run\" \"--branch=stable\" \"--command=firefox\" \"org.mozilla.firefox\" \"@@u\" \"%1\" \"@@\""},
+        {"flatpak --url=%u --new-window", flatpak + L" \"--url=%1\" \"--new-window\""},
+        {"flatpak %U", flatpak + L" \"%1\""},
+        // No place for the address: it follows the arguments.
+        {"flatpak --private", flatpak + L" \"--private\" \"%1\""},
+    };
+    HKEY cmd = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd), ERROR_SUCCESS);
+    std::ofstream(home.ConfigHome() + "/mimeapps.list") << "[Default Applications]\nx-scheme-handler/http=web.desktop;\n";
+    for (const Case& c : cases) {
+        std::ofstream(apps + "/web.desktop") << "[Desktop Entry]\nType=Application\nName=W\nExec=" << c.exec << "\n";
+        EXPECT_EQ(GetText(cmd, nullptr), c.command) << c.exec;
+    }
+    RegCloseKey(cmd);
+}
+
 // Temporary names never end in the name of the file they replace, so a reader of
 // the folder never takes one; those of a killed process go at the next start.
 TEST(TemporaryFiles, NamesNoReaderTakesAndLeftoversOfEndedProcesses) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -716,4 +717,76 @@ TEST(ShellTest, TheMenuEntryOfAProgramFollowsTheFoldersAndPath) {
     }
     ASSERT_EQ(std::remove((system + "/gamma.desktop").c_str()), 0);
     EXPECT_EQ(xdg::EntryOfProgram(gamma), "");
+}
+
+// An entry started from its file gets what its field codes stand for: the icon
+// option, its name and its own file; the codes of files and addresses stand for
+// nothing when it is given none.
+TEST(ShellTest, AnEntryStartedFromItsFileHasItsFieldCodesExpanded) {
+    kelo_test::TestHome home;
+    RecordedOpens opens(home);
+    WriteScript(opens.bin + "/prog", "true");
+    const std::string apps = home.DataHome() + "/applications";
+    kelo_test::MakeDirs(apps);
+    struct Case {
+        std::string lines;
+        std::vector<std::string> arguments;
+    };
+    const std::string entry = apps + "/codes.desktop";
+    const Case cases[] = {
+        {"Icon=web-browser\nExec=prog codes %i %c %k %u %U %f %F %d %%",
+         {"codes", "--icon", "web-browser", "Codes", entry, "%"}},
+        {"Exec=prog codes %i --name=%c", {"codes", "--name=Codes"}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Codes\n" << c.lines << "\n";
+        ASSERT_GT(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(entry).c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 32);
+        std::vector<std::string> expected{opens.bin + "/prog"};
+        expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(opens.calls.back().argv, expected) << c.lines;
+    }
+}
+
+// A link entry opens the address it points at, not its own text.
+TEST(ShellTest, ALinkEntryOpensItsAddress) {
+    kelo_test::TestHome home;
+    RecordedOpens opens(home);
+    const std::string apps = home.DataHome() + "/applications";
+    kelo_test::MakeDirs(apps);
+    std::ofstream(apps + "/site.desktop") << "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com/x?a=1\n";
+    ASSERT_GT(Code(ShellExecuteW(nullptr, L"open", ToWindowsPath(apps + "/site.desktop").c_str(), nullptr, nullptr,
+                                 SW_SHOWNORMAL)),
+              32);
+    EXPECT_EQ(opens.calls.back().argv, (std::vector<std::string>{opens.bin + "/xdg-open", "https://example.com/x?a=1"}));
+}
+
+// An entry meant only for other desktops, or not for this one, is not in its menus.
+TEST(ShellTest, EntriesForOtherDesktopsAreHiddenFromTheMenus) {
+    kelo_test::TestHome home;
+    const std::string apps = home.DataHome() + "/applications";
+    kelo_test::MakeDirs(apps);
+    struct Case {
+        const char* key;
+        const char* desktops;
+        const char* current;  // XDG_CURRENT_DESKTOP, null: unset
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"OnlyShowIn", "GNOME;", "openbox", true},     {"OnlyShowIn", "GNOME;", nullptr, true},
+        {"OnlyShowIn", "GNOME;", "GNOME", false},      {"OnlyShowIn", "KDE;GNOME;", "ubuntu:GNOME", false},
+        {"OnlyShowIn", "gnome;", "GNOME", true},       {"NotShowIn", "KDE;", "KDE", true},
+        {"NotShowIn", "KDE;", "openbox", false},       {"NotShowIn", "KDE;", nullptr, false},
+    };
+    const std::string entry = apps + "/only.desktop";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.desktops + " on " + (c.current ? c.current : "(none)"));
+        std::unique_ptr<kelo_test::ScopedEnv> current;
+        if (c.current) current = std::make_unique<kelo_test::ScopedEnv>("XDG_CURRENT_DESKTOP", c.current);
+        else current = std::make_unique<kelo_test::ScopedEnv>("XDG_CURRENT_DESKTOP");
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Only\nExec=/bin/true\n"
+                             << c.key << "=" << c.desktops << "\n";
+        ShellLink link;
+        ASSERT_EQ(link.Load(ToWindowsPath(entry).c_str()), S_OK);
+        EXPECT_EQ(link.HiddenFromMenus(), c.hidden);
+    }
 }
