@@ -4,12 +4,16 @@
 // its pause, and (3) while a suggestion answer still drips from a slow peer.
 // Each figure is the time from starting `kelo quit` to the end of the running
 // kelo, the best and the worst of the rounds. A plain program, not a timed test;
-// the goal is under 0.5 s in every case.
+// the goal is under 0.5 s in every case. Each round waits for its state, never for
+// a time: the start over (as its log says), the keyboard in the box or the
+// memo, the key shown in the memo while the database does not hold it yet (its save
+// pending when the quit comes, and written by the quit), the request at the peer.
 // Arguments: the number of rounds (3), and another build's kelo to measure
 // instead of this build's (for a figure before and after a change).
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_focus.h"
 #include "bench/bench_peer_settings.h"
 #include "bench/bench_process.h"
 #include "tests/peers/maker_peer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_home.h"
 #include "tests/support/x_image_png.h"
 #include "tests/support/xvfb.h"
@@ -72,37 +78,83 @@ void ClickInto(Display* dpy, Window w) {
     XFlush(dpy);
 }
 
+// Every memo's stored text, joined, as the per-user database holds it now.
+std::string StoredMemoTexts(const std::string& dbPath) {
+    std::string texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select ZQ_SAVE_TEXT from ZQ_MEMO", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                if (const unsigned char* text = sqlite3_column_text(st, 0))
+                    texts += reinterpret_cast<const char*>(text) + std::string("\n");
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+// How many starts the log tells of.
+size_t Starts(const std::string& logPath) {
+    const std::string log = kelo_test::ReadFileBytes(logPath);
+    size_t count = 0;
+    for (size_t at = log.find("[INFO ] Started"); at != std::string::npos; at = log.find("[INFO ] Started", at + 1))
+        ++count;
+    return count;
+}
+
+// The window's pixels as the server has them now.
+std::string Pixels(Display* dpy, Window w) {
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return std::string();
+    XImage* image = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::string();
+    std::string bytes(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return bytes;
+}
+
 enum class InFlight { kNothing, kMemoSave, kDrippingAnswer };
 
 // One round: kelo started, brought to the state, quit; the quit's seconds, or
 // a negative number when the state was not reached.
-double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what) {
+double QuitRound(Display* dpy, peers::MakerPeer& peer, const std::string& dbPath, const std::string& logPath,
+                 InFlight what) {
     const Window root = DefaultRootWindow(dpy);
+    const size_t startsBefore = Starts(logPath);
     const pid_t pid = SpawnQuiet({kKelo});
     Window box = 0;
-    if (!WaitUntil([&] { return (box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true)) != 0; }, 20))
-        return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the start's own work settles
-    ClickInto(dpy, box);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The start is over once its log says so; a click into the box then gives it
+    // the keyboard (there is no window manager to give it).
+    bool reached =
+        WaitUntil([&] { return (box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true)) != 0; }, 20) &&
+        WaitUntil([&] { return Starts(logPath) > startsBefore; }, 20);
+    if (reached) {
+        ClickInto(dpy, box);
+        reached = WaitUntil([&] { return HoldsKeyboard(dpy, box); }, 10);
+    }
     Keyboard keys(dpy);
-    bool reached = true;
-    if (what == InFlight::kMemoSave) {
+    if (reached && what == InFlight::kMemoSave) {
         keys.Type("bq note");
         keys.Key(XK_Return);
         Window memo = 0;
         reached = WaitUntil([&] { return (memo = kelo_test::FindTopLevelByClass(dpy, root, "memo", true)) != 0; },
-                            10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        keys.Type("x");  // typed into the memo, which has the keyboard
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } else if (what == InFlight::kDrippingAnswer) {
+                            10) &&
+                  WaitUntil([&] { return HoldsKeyboard(dpy, memo); }, 10);
+        // Typed into the memo: once the memo shows it, its save waits out its pause.
+        const std::string before = Pixels(dpy, memo);
+        if (reached) keys.Type("x");
+        reached = reached && WaitUntil([&] { return Pixels(dpy, memo) != before; }, 10) &&
+                  StoredMemoTexts(dbPath).find('x') == std::string::npos;
+    } else if (reached && what == InFlight::kDrippingAnswer) {
+        // The peer answers at once, a byte every 200 ms: once it has the request,
+        // its answer drips for a minute.
         peer.Script(R"({"/su": {"fault": "slow", "chunk": 1, "delay_ms": 200, "body": ")" + std::string(300, 's') +
                     R"("}})");
         const int before = peer.RequestCount();
         keys.Type("drip");
         reached = WaitUntil([&] { return peer.RequestCount() > before; }, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     const auto start = Clock::now();
     const pid_t quit = SpawnQuiet({kKelo, "quit"});
@@ -110,6 +162,14 @@ double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     waitpid(quit, nullptr, 0);
     peer.Script("{}");
+    if (what == InFlight::kMemoSave) {
+        // The quit wrote the memo's pending change; the next round starts without it.
+        reached = reached && StoredMemoTexts(dbPath).find('x') != std::string::npos;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "delete from ZQ_MEMO", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     return reached ? seconds : -1;
 }
 
@@ -128,6 +188,8 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::printf("%s, %d rounds on one Xvfb (%s)\n", kKelo.c_str(), rounds, xvfb.Name().c_str());
+    const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
+    const std::string logPath = home.ConfigHome() + "/Tarnel/log/zq.log";
     const struct {
         InFlight what;
         const char* name;
@@ -138,7 +200,7 @@ int main(int argc, char** argv) {
     for (const auto& c : cases) {
         double best = 1e9, worst = 0;
         for (int i = 0; i < rounds; ++i) {
-            const double s = QuitRound(dpy, peer, c.what);
+            const double s = QuitRound(dpy, peer, dbPath, logPath, c.what);
             if (s < 0) {
                 ++failed;
                 continue;

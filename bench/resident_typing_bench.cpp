@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_focus.h"
 #include "bench/bench_peer_settings.h"
 #include "bench/bench_process.h"
 #include "tests/peers/maker_peer.h"
@@ -94,22 +95,6 @@ bool WaitUntil(Done done, int seconds = 10) {
     return true;
 }
 
-// Whether the keyboard is in w or one of its windows.
-bool HoldsKeyboard(Display* dpy, Window w) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot && focus != None) {
-        if (focus == w) return true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, focus, &root, &parent, &children, &n)) return false;
-        if (children != nullptr) XFree(children);
-        if (parent == root) return false;
-        focus = parent;
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 // The layers of the tree hold: read from the includes of every source file, each
 // resolved to the file it names as the compiler finds it (next to the including
 // file first, then from the source root), no folder includes one of a higher
-// layer, and above platform/ no file but the launcher's front (the small kelo
+// layer, none includes the tests' own files (or any other of the tree outside the
+// layers), and above platform/ no file but the launcher's front (the small kelo
 // program, which links only the base libraries) includes a header of the operating
-// system, however the include is written.
+// system, however the include is written: after a comment on its line, spread over
+// lines, in a file of any name that is included, or through a macro, which cannot
+// be read and is a fault itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,17 +85,81 @@ struct Include {
     std::string file;  // the including file, below the source root
     int line;
     bool angled;
-    std::string name;
+    std::string name;  // empty: not a name in quotes or angle brackets (a macro)
 };
 
+// The text as the preprocessor reads its directives: comments become one blank
+// each (their line ends kept, so that lines keep their numbers), a backslash at the
+// end of a line joins it to the next; string and character literals stay as they are.
+std::string WithoutComments(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\\\n";
+            i += 2;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') {
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') out += '\n';
+                ++i;
+            }
+            out += ' ';
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i += 2;
+            while (i < text.size() && !(text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/')) {
+                if (text[i] == '\n') out += '\n';
+                ++i;
+            }
+            i = std::min(text.size(), i + 2);
+            out += ' ';
+        } else if (c == '"' || c == '\'') {
+            // A literal, kept whole: what looks like a comment in it is none.
+            out += c;
+            ++i;
+            while (i < text.size() && text[i] != c && text[i] != '\n') {
+                if (text[i] == '\\' && i + 1 < text.size()) out += text[i++];
+                out += text[i++];
+            }
+            if (i < text.size() && text[i] == c) out += text[i++];
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::vector<Include> ReadIncludes(const fs::path& root, const std::string& file) {
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    static const std::regex directive(R"(^\s*#\s*include(.*)$)");
+    static const std::regex named(R"(^\s*([<"])([^>"]+)[>"])");
+    std::ifstream in(root / file, std::ios::binary);
+    const std::string text = WithoutComments(std::string(std::istreambuf_iterator<char>(in), {}));
     std::vector<Include> found;
-    std::ifstream in(root / file);
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
-        std::smatch m;
-        if (std::regex_search(text, m, include)) found.push_back({file, line, m[1] == "<", m[2]});
+    int line = 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        // One logical line: physical lines joined where one ends in a backslash.
+        const int first = line;
+        std::string logical;
+        size_t end = start;
+        for (;;) {
+            end = text.find('\n', start);
+            const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? text.size() : end + 1;
+            if (end != std::string::npos) ++line;
+            if (!part.empty() && part.back() == '\\' && end != std::string::npos) {
+                logical += part.substr(0, part.size() - 1);
+                continue;
+            }
+            logical += part;
+            break;
+        }
+        std::smatch d, m;
+        if (!std::regex_search(logical, d, directive)) continue;
+        const std::string rest = d[1];
+        if (std::regex_search(rest, m, named)) found.push_back({file, first, m[1] == "<", m[2]});
+        else found.push_back({file, first, false, std::string()});
     }
     return found;
 }
@@ -114,15 +181,17 @@ std::string Resolve(const fs::path& root, const Include& include) {
     return std::string();
 }
 
-// Every source file of the layered folders, below the source root.
+// Every source file of the layered folders, below the source root: those the
+// compiler is given or that are usually included, by their names. A file of any
+// other name that one of them includes is read too (Faults follows the includes).
 std::vector<std::string> SourceFiles(const fs::path& root) {
+    static const std::set<std::string> kSourceExtensions = {".h",   ".hh",  ".hpp", ".hxx", ".c",   ".cc", ".cpp",
+                                                            ".cxx", ".inl", ".inc", ".ipp", ".tcc", ".def"};
     std::vector<std::string> files;
     for (const Layer& layer : kLayers) {
         if (!fs::is_directory(root / layer.folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
-            const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() || (ext != ".h" && ext != ".hpp" && ext != ".cpp" && ext != ".inl"))
-                continue;
+            if (!entry.is_regular_file() || kSourceExtensions.count(entry.path().extension().string()) == 0) continue;
             files.push_back(fs::relative(entry.path(), root).generic_string());
         }
     }
@@ -135,11 +204,14 @@ std::vector<std::string> SourceFiles(const fs::path& root) {
 std::string Fault(const Include& include, const std::string& target) {
     const Layer* from = LayerOf(include.file);
     if (from == nullptr) return std::string();
+    if (include.name.empty())
+        return include.file + ":" + std::to_string(include.line) +
+               " includes what a macro names: the file it includes cannot be checked";
     const std::string where = include.file + ":" + std::to_string(include.line) + " includes " + include.name;
     if (!target.empty()) {
         const Layer* to = LayerOf(target);
-        if (to != nullptr && to->rank > from->rank)
-            return where + ": " + to->folder + " is a higher layer than " + from->folder;
+        if (to == nullptr) return where + ": " + target + " is not part of a layer (the tests' or the tools' own)";
+        if (to->rank > from->rank) return where + ": " + to->folder + " is a higher layer than " + from->folder;
         return std::string();
     }
     if (from->rank < kAbovePlatform || StandardHeaders().count(include.name) != 0 || IsLibraryHeader(include.name))
@@ -151,11 +223,17 @@ std::string Fault(const Include& include, const std::string& target) {
 
 std::vector<std::string> Faults(const fs::path& root) {
     std::vector<std::string> faults;
-    for (const std::string& file : SourceFiles(root))
-        for (const Include& include : ReadIncludes(root, file)) {
-            std::string fault = Fault(include, Resolve(root, include));
+    std::vector<std::string> toRead = SourceFiles(root);
+    std::set<std::string> read(toRead.begin(), toRead.end());
+    for (size_t i = 0; i < toRead.size(); ++i)
+        for (const Include& include : ReadIncludes(root, toRead[i])) {
+            const std::string target = include.name.empty() ? std::string() : Resolve(root, include);
+            std::string fault = Fault(include, target);
             if (!fault.empty()) faults.push_back(fault);
+            // A file of the layers included under any name is read as well.
+            if (!target.empty() && LayerOf(target) != nullptr && read.insert(target).second) toRead.push_back(target);
         }
+    std::sort(faults.begin(), faults.end());
     return faults;
 }
 
@@ -185,6 +263,10 @@ TEST(Layering, TheRulesFindWhatBreaksThem) {
         {{"core/a.cpp", 1, true, "cstdio"}, false},
         {{"core/a.cpp", 1, true, "sqlite3.h"}, false},
         {{"query/a.cpp", 1, true, "boost/regex.hpp"}, false},
+        {{"core/a.cpp", 1, false, ""}, true},  // a macro's name
+        {{"programs/kelo/front.cpp", 1, false, ""}, true},
+        {{"core/a.cpp", 1, false, "tests/support/temp_dir.h"}, true},
+        {{"programs/kelo/main.cpp", 1, false, "bench/bench_home.h"}, true},
     };
     for (const Case& c : cases) {
         // As the tree resolves them: a quoted name of the tree is that file, the rest
@@ -216,6 +298,22 @@ TEST(Layering, IncludesAreResolvedToTheFilesTheyName) {
         // core's own, not ui's.
         {"core/ui/box_wnd.h", "#pragma once\n"},
         {"core/nearer.h", "#pragma once\n#include \"ui/box_wnd.h\"\n"},
+        // Ways of writing an include that a reader of single lines misses.
+        {"core/through_a_macro.cpp", "#define UI_HEADER \"ui/box_wnd.h\"\n#include UI_HEADER\n"},
+        {"core/after_a_comment.cpp", "int a;\n/* the installer */ # include \"installer/unpack.h\"\n"},
+        {"core/over_two_lines.cpp", "#include \\\n  \"installer/unpack.h\"\n"},
+        {"core/commented_out.cpp", "// #include \"installer/unpack.h\"\n/*\n#include \"installer/unpack.h\"\n*/\n"
+                                   "const char* s = \"/*\";\n#include \"down.h\"\n"},
+        // A file of a usual name for included text is read whether or not a file
+        // of the tree includes it (a build rule may).
+        {"core/listed.inc", "#include \"installer/unpack.h\"\n"},
+        // Included files of other names: one usual, one that only its includer names.
+        {"core/rows.inc", "#include \"installer/unpack.h\"\n"},
+        {"core/uses_rows.cpp", "#include \"rows.inc\"\n#include \"table.rows\"\n"},
+        {"core/table.rows", "\n#include \"installer/unpack.h\"\n"},
+        // The tests' own helpers are no part of the program.
+        {"tests/support/temp_dir.h", "#pragma once\n"},
+        {"core/test_seam.cpp", "#include \"tests/support/temp_dir.h\"\n"},
     };
     for (const auto& [name, text] : files) {
         kelo_test::MakeDirs((root / name).parent_path().string());
@@ -224,7 +322,14 @@ TEST(Layering, IncludesAreResolvedToTheFilesTheyName) {
     const std::vector<std::string> faults = Faults(root);
     std::string all;
     for (const std::string& fault : faults) all += fault + "\n";
-    const char* const expected[] = {"core/quoted_system_header.cpp:1 includes X11/Xlib.h",
+    const char* const expected[] = {"core/after_a_comment.cpp:2 includes installer/unpack.h",
+                                    "core/listed.inc:1 includes installer/unpack.h",
+                                    "core/over_two_lines.cpp:1 includes installer/unpack.h",
+                                    "core/quoted_system_header.cpp:1 includes X11/Xlib.h",
+                                    "core/rows.inc:1 includes installer/unpack.h",
+                                    "core/table.rows:2 includes installer/unpack.h",
+                                    "core/test_seam.cpp:1 includes tests/support/temp_dir.h",
+                                    "core/through_a_macro.cpp:2 includes what a macro names",
                                     "core/up_by_a_relative_path.h:2 includes ../ui/box_wnd.h",
                                     "ui/installer_below.h:2 includes installer/unpack.h"};
     ASSERT_EQ(faults.size(), std::size(expected)) << all;

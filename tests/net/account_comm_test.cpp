@@ -214,7 +214,9 @@ TEST(SignUpAndLogout, SourcesAndAnswers) {
     world.peer().Script(R"({"/zq/user/logout": {"body": "{\"code\": \"OK\"}", "fault": "hold", "release": "out"}})");
     std::wstring name = L"u1";
     world.Send(L"LogoutComm", {&name}, true);
-    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
+    // Back while the peer still holds the request.
+    EXPECT_TRUE(world.peer().WaitForRequests(4));
+    EXPECT_FALSE(kelo_test::FileExists(world.peer().Folder() + "/out"));
     ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/out", ""));
     ASSERT_TRUE(world.Settle());
     std::string logout = world.peer().Request(4).body;

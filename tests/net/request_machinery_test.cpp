@@ -83,11 +83,12 @@ TEST(RequestMachinery, ServerRequestsGoOnlyToHttpsOrLoopback) {
 TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
     win::ScopedManualClock clock;
     NetWorld world;
-    world.peer().Script(R"({"/zq/user/setup": [{"body": "{\"code\": \"Busy\"}"}, {"fault": "silence"}]})");
+    world.peer().Script(R"({"/zq/user/setup": [{"body": "{\"code\": \"OK\"}"}, {"fault": "silence"}]})");
     std::wstring machine = L"m", proxy = L"p", comm = L"c";
-    // An answer in time ends the wait without the clock moving.
+    // An answer in time ends the wait without the clock moving, once it is handled.
+    ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());
     world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
-    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 0u);
+    EXPECT_FALSE(world.app().GetProgramDb()->IsFirstSetup());
     // The silent peer times out, though only well after the waiting sender is back.
     winhttp::SetDefaultTimeouts(winhttp::Timeouts{5000, 8000, 8000});
 
@@ -103,9 +104,10 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
     returned = true;
     advancer.join();
     // The request goes on after the wait and its answer (a time-out here) is still handled.
-    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 1u);
+    EXPECT_EQ(world.peer().RequestCount(), 2);
+    const size_t errorsBefore = world.box().Of(UM_SERVER_ERROR).size();
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_SERVER_ERROR).size() > errorsBefore; }, 30000));
     ASSERT_TRUE(world.Settle(30000));
-    ASSERT_FALSE(world.box().Of(UM_SERVER_ERROR).empty());
 }
 
 TEST(RequestMachinery, AnswersAfterQuittingAreDropped) {

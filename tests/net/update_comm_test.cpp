@@ -249,8 +249,15 @@ TEST_F(UpdateWorld, TwoPushedChangesAtOnceBothBringTheirImages) {
     // The second change may start its images only once the first is done; when it
     // does start meanwhile, it is seen here before the first goes on.
     world.PumpUntil([&] { return asked("/b/y.png"); }, 3000);
+    EXPECT_FALSE(asked("/b/y.png")) << "the second change's images started while the first's were held";
     kelo_test::WriteFileBytes(world.peer().Folder() + "/goA", "");
-    ASSERT_TRUE(world.PumpUntil([&] { return world.app().threadRegistry->ThreadCount() <= 1; }, 20000));
+    // The first change's images are stored before the second's go on.
+    ASSERT_TRUE(world.PumpUntil(
+        [&] {
+            return ReadFileBytes(world.TarnelFolder() + "/data/ico/x.png") == "x.png" &&
+                   ReadFileBytes(world.TarnelFolder() + "/data/ico/x_s.png") == "x_s.png";
+        },
+        20000));
     kelo_test::WriteFileBytes(world.peer().Folder() + "/goB", "");
     ASSERT_TRUE(world.Settle(20000));
     for (const char* name : {"x.png", "x_s.png", "y.png", "y_s.png"})

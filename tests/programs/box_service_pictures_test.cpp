@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/factory.h"
-#include "core/thread_registry.h"
 #include "net/comm.h"
 #include "platform/toolkit/list.h"
 #include "query/comm_sender.h"
@@ -33,8 +32,8 @@ public:
         t->Summon();
     }
     ~ServiceBox() {
-        // Requests still on their way end before the box and the peer go.
-        t->PumpUntil([this] { return t->app().threadRegistry->ThreadCount() == 0; });
+        // Requests still on their way are ended by the box's end, as at a quit,
+        // before the peer goes.
         t.reset();
         SetCommSender(CommSender());
         DeleteCreatedObjects();

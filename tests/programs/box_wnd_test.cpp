@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -21,6 +20,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/tray.h"
 #include "tests/core/app_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -56,10 +56,13 @@ protected:
         }
         return false;
     }
-    void WaitForWorkers() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (app->GetThreadRegistry().ThreadCount() != 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The tray's start sends the first start's setup report from a worker: it has
+    // gone before the test goes on, so that what the test sends comes after it.
+    bool WaitForStartupReport() {
+        return kelo_test::WaitFor([&] {
+            const std::vector<std::wstring> names = env.SentNames();
+            return std::find(names.begin(), names.end(), L"SetupComm") != names.end();
+        });
     }
 
     AppEnvironment env;
@@ -81,7 +84,7 @@ TEST_F(BoxWndTest, CodeOneHundredElevenShowsTheBox) {
 
 TEST_F(BoxWndTest, EveryOtherCodeEndsTheProgramAfterSavingAndReporting) {
     box->StartTray(win::GetModuleHandleW(nullptr));
-    WaitForWorkers();
+    ASSERT_TRUE(WaitForStartupReport());
     ASSERT_EQ(win::TrayIcons().size(), 1u);
     EXPECT_EQ(SendCopyData(COPYDATA_UNINSTALL_START), 0);
     EXPECT_EQ(env.SentNames().back(), L"QuitComm");
@@ -153,7 +156,7 @@ TEST_F(BoxWndTest, TheToggleHotKeyAndTheTrayIconShowAndHideTheBox) {
     win::SendMessageW(box->GetHWND(), win::WM_HOTKEY, HOTKEY_TOGGLE_BOX, 0);
     EXPECT_EQ(box->GetState(), BOX_STATE_HIDDEN);
     box->StartTray(win::GetModuleHandleW(nullptr));
-    WaitForWorkers();
+    ASSERT_TRUE(WaitForStartupReport());
     const auto icons = win::TrayIcons();
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].id, 128u);

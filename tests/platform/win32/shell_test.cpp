@@ -616,6 +616,8 @@ TEST(ShellTest, FileIconsComeFromIconSizedPicturesOnly) {
     // A theme name is the picture the icon theme holds under it.
     const std::string themed = home.DataHome() + "/icons/hicolor/48x48/apps";
     kelo_test::MakeDirs(themed);
+    std::ofstream(home.DataHome() + "/icons/hicolor/index.theme")
+        << "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n[48x48/apps]\nSize=48\nType=Fixed\n";
     writePng(themed + "/kelo-themed.png", 48, 44);
     std::ofstream(home.Home() + "/themed.desktop") << "[Desktop Entry]\nType=Application\nIcon=kelo-themed\n";
     std::ofstream(home.Home() + "/unknown.desktop") << "[Desktop Entry]\nType=Application\nIcon=../kelo-themed\n";

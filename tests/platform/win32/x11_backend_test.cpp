@@ -1019,11 +1019,16 @@ TEST_F(X11BackendTest, InARealTrayTheIconIsSquareDrawnAtItsSizeAndAClickLeavesTh
     })) << a.width << "x" << a.height;
     ::Window child;
     int x = 0, y = 0;
-    XTranslateCoordinates(peer, icon, root, a.width / 2, a.height / 2, &x, &y, &child);
-    // The picture fills the icon's place, not only the top-left 16 pixels of it.
-    int edgeX = 0, edgeY = 0;
-    XTranslateCoordinates(peer, icon, root, a.width - 2, a.height - 2, &edgeX, &edgeY, &child);
-    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, x, y) == 0x20C040 && PixelAt(peer, root, edgeX, edgeY) == 0x20C040; }));
+    // The picture fills the icon's place, not only the top-left 16 pixels of it. The
+    // tray may still move or grow the icon as it lays itself out: its place is read
+    // anew each time it is looked at.
+    EXPECT_TRUE(WaitFor([&] {
+        int edgeX = 0, edgeY = 0;
+        if (!XGetWindowAttributes(peer, icon, &a) || a.width != a.height || a.height < 16) return false;
+        XTranslateCoordinates(peer, icon, root, a.width / 2, a.height / 2, &x, &y, &child);
+        XTranslateCoordinates(peer, icon, root, a.width - 2, a.height - 2, &edgeX, &edgeY, &child);
+        return PixelAt(peer, root, x, y) == 0x20C040 && PixelAt(peer, root, edgeX, edgeY) == 0x20C040;
+    })) << a.width << "x" << a.height << " at " << x << "," << y;
 
     // The pointer passes over our window, then clicks the icon.
     ASSERT_EQ(Xdotool({"mousemove", "30", "20"}), 0);
