@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/bench_home.h"
 #include "core/app.h"
@@ -55,6 +56,36 @@ std::string Svg(int i) {
            colour + "' opacity='0.7'/></svg>";
 }
 
+// One search a key, over the folder with the wanted extension, typed one key after
+// the other; first_ms is the first search after the folders were read.
+void TimeTyping(benchmark::State& state, const std::string& folder, const wchar_t* extension,
+                const std::vector<const wchar_t*>& typed) {
+    LinkQueryLayerOnce();
+    auto app = std::make_unique<CApp>();
+    CSearchService& service = *app->GetSearchService();
+    service.searchFolders = {win::ToWindowsPath(folder)};
+    service.wantedExtensions.clear();
+    AddWantedExtension(service.wantedExtensions, extension);
+    auto waitForWorkers = [&] {
+        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
+    };
+    int stamp = 0;
+    size_t key = 0;
+    auto search = [&] {
+        service.StartSearch(typed[key], 0x200, nullptr, ++stamp, 0);
+        key = (key + 1) % typed.size();
+        waitForWorkers();
+    };
+    waitForWorkers();
+    StartFolderWarmUp(app.get(), service);
+    waitForWorkers();
+    const auto first = std::chrono::steady_clock::now();
+    search();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    for (auto _ : state) search();
+}
+
 // From the typed change to the worker having handed its rows (ten, with their
 // icons) over. state.range(0): the entries name icons. first_ms is the first
 // keystroke after the folders were read, which draws the shown icons once.
@@ -79,34 +110,10 @@ void BM_TypingOverPrograms(benchmark::State& state) {
                                                     std::to_string(i) + "\nExec=/bin/true " + id + "\n" +
                                                     (icons ? "Icon=" + id + "\n" : std::string()));
     }
-    LinkQueryLayerOnce();
-    auto app = std::make_unique<CApp>();
-    CSearchService& service = *app->GetSearchService();
-    service.searchFolders = {win::ToWindowsPath(menu)};
-    service.wantedExtensions.clear();
-    AddWantedExtension(service.wantedExtensions, L"desktop");
-    auto waitForWorkers = [&] {
-        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
-    };
     // What a user types, one key after the other, and back again.
-    const wchar_t* const typed[] = {L"p", L"pr", L"pro", L"prog", L"progr", L"progra", L"program", L"program 1",
-                                    L"program 12", L"program 1", L"program", L"progra", L"progr", L"prog"};
-    int stamp = 0;
-    size_t key = 0;
-    auto search = [&] {
-        service.StartSearch(typed[key], 0x200, nullptr, ++stamp, 0);
-        key = (key + 1) % (sizeof typed / sizeof typed[0]);
-        waitForWorkers();
-    };
-    waitForWorkers();
-    StartFolderWarmUp(app.get(), service);
-    waitForWorkers();
-    const auto first = std::chrono::steady_clock::now();
-    search();
-    state.counters["first_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    for (auto _ : state) search();
-    app.reset();
+    TimeTyping(state, menu, L"desktop",
+               {L"p", L"pr", L"pro", L"prog", L"progr", L"progra", L"program", L"program 1", L"program 12",
+                L"program 1", L"program", L"progra", L"progr", L"prog"});
     unsetenv("XDG_DATA_DIRS");
 }
 BENCHMARK(BM_TypingOverPrograms)->ArgNames({"icons"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -132,32 +139,7 @@ void BM_ProgramRowsAmongMenuEntries(benchmark::State& state) {
         WriteFile(script, "#!/bin/sh\n");
         chmod(script.c_str(), 0755);
     }
-    LinkQueryLayerOnce();
-    auto app = std::make_unique<CApp>();
-    CSearchService& service = *app->GetSearchService();
-    service.searchFolders = {win::ToWindowsPath(tools)};
-    service.wantedExtensions.clear();
-    AddWantedExtension(service.wantedExtensions, L"sh");
-    auto waitForWorkers = [&] {
-        while (CountWorkers(app.get()) > 0) std::this_thread::yield();
-    };
-    const wchar_t* const typed[] = {L"t", L"to", L"too", L"tool", L"too", L"to"};
-    int stamp = 0;
-    size_t key = 0;
-    auto search = [&] {
-        service.StartSearch(typed[key], 0x200, nullptr, ++stamp, 0);
-        key = (key + 1) % (sizeof typed / sizeof typed[0]);
-        waitForWorkers();
-    };
-    waitForWorkers();
-    StartFolderWarmUp(app.get(), service);
-    waitForWorkers();
-    const auto first = std::chrono::steady_clock::now();
-    search();
-    state.counters["first_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    for (auto _ : state) search();
-    app.reset();
+    TimeTyping(state, tools, L"sh", {L"t", L"to", L"too", L"tool", L"too", L"to"});
     unsetenv("XDG_DATA_DIRS");
 }
 BENCHMARK(BM_ProgramRowsAmongMenuEntries)->ArgNames({"entries"})->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
