@@ -325,6 +325,20 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     return TRUE;
 }
 
+namespace {
+
+bool IsOwn(LPCWSTR path, mode_t kind) {
+    const std::string p = path ? ToLinuxPath(path) : std::string();
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind && st.st_uid == geteuid();
+}
+
+}  // namespace
+
+bool IsOwnRegularFile(LPCWSTR path) { return IsOwn(path, S_IFREG); }
+
+bool IsOwnFolder(LPCWSTR path) { return IsOwn(path, S_IFDIR); }
+
 struct timespec TimespecFromFileTime(const FILETIME* ft) {
     struct timespec ts;
     if (!ft) {

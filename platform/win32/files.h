@@ -65,6 +65,11 @@ DWORD GetFileAttributesW(LPCWSTR path);
 // Only FILE_ATTRIBUTE_READONLY has an effect; the other bits are accepted.
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
+// Whether path, its links followed, is a regular file (or a folder) that the
+// process's own user owns: what a write through a link may replace or put a file in.
+bool IsOwnRegularFile(LPCWSTR path);
+bool IsOwnFolder(LPCWSTR path);
+
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 
 struct WIN32_FILE_ATTRIBUTE_DATA {
