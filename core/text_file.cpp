@@ -93,6 +93,14 @@ bool ReplaceFileBytes(const std::wstring& given, const std::string& bytes, bool 
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);
         if (!file.IsOpen()) return false;  // "File open error" is logged
+        // Who may read the file stays as it was (a file the user keeps private
+        // stays private), before any byte is in the new one.
+        if (win::_waccess_s(path.c_str(), 0) == 0 && !win::CopyFileOwnerAndMode(path.c_str(), temp.c_str())) {
+            LogError((L"File not written, its access rights could not be kept: " + win::ShownPath(given)).c_str());
+            file.Close();
+            win::DeleteFileW(temp.c_str());
+            return false;
+        }
         if (!file.AppendBytes(bytes) || !file.Close()) {
             win::DeleteFileW(temp.c_str());
             return false;

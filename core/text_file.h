@@ -22,7 +22,8 @@ std::vector<std::wstring> SplitLines(const std::wstring& text);
 // Replaces the file at path by bytes (in the file's code page; scrambled first
 // when asked). They are written to a temporary file beside it, which is then
 // moved over it, so a write that fails or is cut short leaves the old file as it
-// was. A path that is a link is written at the file
+// was; the new file keeps the old one's permission bits (and its owner and group
+// where the process may set them). A path that is a link is written at the file
 // it leads to (the temporary file beside that one), so the link stays a link,
 // when that is a regular file of the user's, or is not there yet in a folder of
 // the user's; a link to anything else is not written through and the write fails

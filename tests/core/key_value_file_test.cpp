@@ -414,6 +414,55 @@ TEST(KeyValueFile, ASaveThroughALinkReplacesOnlyAFileOfTheUsers) {
     }
 }
 
+// A save replaces the file by a new one: it keeps the replaced file's permission
+// bits, and its owner and group where the process may set them.
+TEST(KeyValueFile, ASaveKeepsWhoMayReadTheFile) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/u.zq";
+    const std::string target = home.DriveC() + "/dotfiles/u.zq";
+    kelo_test::MakeDirs(home.DriveC() + "/dotfiles");
+    const struct Case {
+        const char* name;
+        mode_t mode;
+        bool linked;
+        bool otherOwner;  // root only: the file belongs to another user
+    } cases[] = {
+        {"a private file", 0600, false, false},
+        {"a file the group may read", 0640, false, false},
+        {"a private file through a link", 0600, true, false},
+        {"a file of another user (root saves it)", 0640, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0) continue;
+        unlink(file.c_str());
+        unlink(target.c_str());
+        const std::string at = c.linked ? target : file;
+        WriteFileBytes(at, Scrambled("A=1\r\n"));
+        ASSERT_EQ(chmod(at.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+        }
+        if (c.linked) {
+            ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(at.c_str(), &before), 0);
+
+        CKeyValueFile f(L"c:\\u.zq", true);
+        f.Set(L"B", L"2");
+        ASSERT_TRUE(f.Save(L"c:\\u.zq"));
+
+        struct stat after {};
+        ASSERT_EQ(stat(at.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(CKeyValueFile(L"c:\\u.zq", true).Get(L"B"), L"2");
+    }
+}
+
 TEST(KeyValueFile, KeysOrderByUtf16Units) {
     Utf16KeyLess less;
     // U+FF01 sorts after a character above U+FFFF in UTF-16 (high surrogates < 0xE000).
