@@ -1,7 +1,9 @@
 // How long `kelo quit` takes with work in flight: a real kelo on a virtual X
 // server, its web suggestions asked from the tests' loopback peer, is quit
 // (1) idle, (2) right after a key typed into a memo, whose save still waits out
-// its pause, and (3) while a suggestion answer still drips from a slow peer.
+// its pause, (3) while a suggestion answer still drips from a slow peer, and
+// (4) with ten memos open while another program holds the database in an
+// exclusive transaction.
 // Each figure is the time from starting `kelo quit` to the end of the running
 // kelo, the best and the worst of the rounds. A plain program, not a timed test;
 // the goal is under 0.5 s in every case.
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_peer_settings.h"
+#include "core/sqlite_helper.h"
 #include "bench/bench_process.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/test_home.h"
@@ -72,12 +75,29 @@ void ClickInto(Display* dpy, Window w) {
     XFlush(dpy);
 }
 
-enum class InFlight { kNothing, kMemoSave, kDrippingAnswer };
+enum class InFlight { kNothing, kMemoSave, kDrippingAnswer, kDatabaseHeld };
+
+// Ten memos stored for the next start to restore.
+bool StoreTenMemos(const std::string& database) {
+    CSqliteHelper db;
+    if (!db.Open(database, SqliteOpenMode::ReadWrite)) return false;
+    for (int i = 0; i < 10; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%032X", i + 1);
+        const int at = 100 + 20 * i;
+        if (!db.Exec("replace into ZQ_MEMO values ('" + std::string(id) + "', " + std::to_string(at) + ", " +
+                     std::to_string(at) + ", " + std::to_string(at + 180) + ", " + std::to_string(at + 160) +
+                     ", 0, 0, 'memo " + std::to_string(i) + "')"))
+            return false;
+    }
+    return true;
+}
 
 // One round: kelo started, brought to the state, quit; the quit's seconds, or
 // a negative number when the state was not reached.
-double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what) {
+double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what, const std::string& database) {
     const Window root = DefaultRootWindow(dpy);
+    if (what == InFlight::kDatabaseHeld && !StoreTenMemos(database)) return -1;
     const pid_t pid = SpawnQuiet({kKelo});
     Window box = 0;
     if (!WaitUntil([&] { return (box = kelo_test::FindTopLevelByClass(dpy, root, "BoxWnd", true)) != 0; }, 20))
@@ -104,11 +124,15 @@ double QuitRound(Display* dpy, peers::MakerPeer& peer, InFlight what) {
         reached = WaitUntil([&] { return peer.RequestCount() > before; }, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    CSqliteHelper holder;
+    if (what == InFlight::kDatabaseHeld)
+        reached = holder.Open(database, SqliteOpenMode::ReadWrite) && holder.Exec("begin exclusive");
     const auto start = Clock::now();
     const pid_t quit = SpawnQuiet({kKelo, "quit"});
     waitpid(pid, nullptr, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     waitpid(quit, nullptr, 0);
+    if (what == InFlight::kDatabaseHeld) holder.Rollback();
     peer.Script("{}");
     return reached ? seconds : -1;
 }
@@ -133,12 +157,14 @@ int main(int argc, char** argv) {
         const char* name;
     } cases[] = {{InFlight::kNothing, "idle"},
                  {InFlight::kMemoSave, "a memo's save pending"},
-                 {InFlight::kDrippingAnswer, "an answer dripping"}};
+                 {InFlight::kDrippingAnswer, "an answer dripping"},
+                 {InFlight::kDatabaseHeld, "the database held"}};
+    const std::string database = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
     int failed = 0;
     for (const auto& c : cases) {
         double best = 1e9, worst = 0;
         for (int i = 0; i < rounds; ++i) {
-            const double s = QuitRound(dpy, peer, c.what);
+            const double s = QuitRound(dpy, peer, c.what, database);
             if (s < 0) {
                 ++failed;
                 continue;
