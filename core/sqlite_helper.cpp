@@ -542,3 +542,9 @@ int CSqliteHelper::GetTableRowCount(const std::string& sql) const
 {
     return TableResult(connection_, sql).Rows();
 }
+
+uint32_t CSqliteHelper::ColumnDecimal(int index, CSqliteStatement& holder)
+{
+    const unsigned char* text = sqlite3_column_text(holder.Get(), index);
+    return text != nullptr ? ParseUnsigned32(reinterpret_cast<const char*>(text)) : 0;
+}

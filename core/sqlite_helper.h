@@ -131,6 +131,8 @@ public:
     static std::string ColumnText(int index, CSqliteStatement& holder);
     static int ColumnInt(int index, CSqliteStatement& holder);
     static int64_t ColumnInt64(int index, CSqliteStatement& holder);
+    // The column's text read as GetTableInt reads a cell; 0 for NULL.
+    static uint32_t ColumnDecimal(int index, CSqliteStatement& holder);
     // What the column holds in the current row: text, or an integer or real number.
     static bool ColumnIsText(int index, CSqliteStatement& holder);
     static bool ColumnIsNumber(int index, CSqliteStatement& holder);
