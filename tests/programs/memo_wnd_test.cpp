@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 
 #include "core/local_db.h"
 #include "platform/toolkit/rich_edit.h"
@@ -179,6 +180,43 @@ TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     MemoRecord row;
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.text, L"");  // the worker left the save to the exit
+    // ... and the exit's own save writes it.
+    GetUiHooks().saveMemoWindows(&w.app());
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.text, L"m");
+}
+
+// A memo emptied by typing is stored empty, as any other change of its text is:
+// key by key, and all of it at once (the whole text selected, one key).
+TEST_F(MemoTest, AMemoEmptiedByTypingIsStoredEmpty) {
+    const struct {
+        const char* how;
+        std::function<void(CMemoWnd*)> empty;
+    } cases[] = {
+        {"key by key", [&](CMemoWnd*) { for (int i = 0; i < 3; ++i) w.t().Press(win::VK_BACK); }},
+        {"at once",
+         [&](CMemoWnd* memo) {
+             memo->GetEdit()->SetSel(0, -1);
+             w.t().Press(win::VK_BACK);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CMemoWnd* memo = NewMemo();
+        win::SetForegroundWindow(memo->GetHWND());
+        memo->GetEdit()->SetFocus();
+        w.t().Pump();
+        w.t().Type(L"tea");
+        Advance(200);
+        Advance(2000);
+        ASSERT_TRUE(RowTextBecomes(memo, L"tea"));
+        c.empty(memo);
+        ASSERT_EQ(memo->GetText(), L"");
+        Advance(200);
+        Advance(2000);
+        EXPECT_TRUE(RowTextBecomes(memo, L""));
+        EXPECT_TRUE(Settle());
+    }
 }
 
 TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
