@@ -206,13 +206,19 @@ TEST_F(MemoTest, AMemoEmptiedByTypingIsStoredEmpty) {
         win::SetForegroundWindow(memo->GetHWND());
         memo->GetEdit()->SetFocus();
         w.t().Pump();
+        // The keys are in the text before the clock moves: the pauses count from them.
         w.t().Type(L"tea");
+        ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText() == L"tea"; }));
         Advance(200);
+        // The last move of the clock comes once the save pauses again (a worker that
+        // read the time just before it would sleep its step from the new time).
+        w.t().clock().WaitForWaiters(1);
         Advance(2000);
         ASSERT_TRUE(RowTextBecomes(memo, L"tea"));
         c.empty(memo);
-        ASSERT_EQ(memo->GetText(), L"");
+        ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText().empty(); }));
         Advance(200);
+        w.t().clock().WaitForWaiters(1);
         Advance(2000);
         EXPECT_TRUE(RowTextBecomes(memo, L""));
         EXPECT_TRUE(Settle());
