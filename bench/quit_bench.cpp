@@ -1,7 +1,9 @@
 // How long `kelo quit` takes with work in flight: a real kelo on a virtual X
 // server, its web suggestions asked from the tests' loopback peer, is quit
 // (1) idle, (2) right after a key typed into a memo, whose save still waits out
-// its pause, and (3) while a suggestion answer still drips from a slow peer.
+// its pause, (3) while a suggestion answer still drips from a slow peer, and
+// (4) with ten memos open while another program holds the database in an
+// exclusive transaction.
 // Each figure is the time from starting `kelo quit` to the end of the running
 // kelo, the best and the worst of the rounds. A plain program, not a timed test;
 // the goal is under 0.5 s in every case. Each round waits for its state, never for
@@ -28,6 +30,7 @@
 
 #include "bench/bench_focus.h"
 #include "bench/bench_peer_settings.h"
+#include "core/sqlite_helper.h"
 #include "bench/bench_process.h"
 #include "tests/peers/maker_peer.h"
 #include "tests/support/temp_dir.h"
@@ -115,7 +118,24 @@ std::string Pixels(Display* dpy, Window w) {
     return bytes;
 }
 
-enum class InFlight { kNothing, kMemoSave, kDrippingAnswer };
+enum class InFlight { kNothing, kMemoSave, kDrippingAnswer, kDatabaseHeld };
+
+// Ten memos stored for the next start to restore.
+bool StoreTenMemos(const std::string& database) {
+    CSqliteHelper db;
+    if (!db.Open(database, SqliteOpenMode::ReadWrite)) return false;
+    for (int i = 0; i < 10; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%032X", i + 1);
+        const int at = 100 + 20 * i;
+        if (!db.Exec("replace into ZQ_MEMO values ('" + std::string(id) + "', " + std::to_string(at) + ", " +
+                     std::to_string(at) + ", " + std::to_string(at + 180) + ", " + std::to_string(at + 160) +
+                     ", 0, 0, 'memo " + std::to_string(i) + "')"))
+            return false;
+    }
+    return true;
+}
+
 
 // One round: kelo started, brought to the state, quit; the quit's seconds, or
 // a negative number when the state was not reached.
@@ -123,6 +143,7 @@ double QuitRound(Display* dpy, peers::MakerPeer& peer, const std::string& dbPath
                  InFlight what) {
     const Window root = DefaultRootWindow(dpy);
     const size_t startsBefore = Starts(logPath);
+    if (what == InFlight::kDatabaseHeld && !StoreTenMemos(dbPath)) return -1;
     const pid_t pid = SpawnQuiet({kKelo});
     Window box = 0;
     // The start is over once its log says so; a click into the box then gives it
@@ -156,11 +177,15 @@ double QuitRound(Display* dpy, peers::MakerPeer& peer, const std::string& dbPath
         keys.Type("drip");
         reached = WaitUntil([&] { return peer.RequestCount() > before; }, 10);
     }
+    CSqliteHelper holder;
+    if (what == InFlight::kDatabaseHeld)
+        reached = reached && holder.Open(dbPath, SqliteOpenMode::ReadWrite) && holder.Exec("begin exclusive");
     const auto start = Clock::now();
     const pid_t quit = SpawnQuiet({kKelo, "quit"});
     waitpid(pid, nullptr, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     waitpid(quit, nullptr, 0);
+    if (what == InFlight::kDatabaseHeld) holder.Rollback();
     peer.Script("{}");
     if (what == InFlight::kMemoSave) {
         // The quit wrote the memo's pending change; the next round starts without it.
@@ -195,7 +220,8 @@ int main(int argc, char** argv) {
         const char* name;
     } cases[] = {{InFlight::kNothing, "idle"},
                  {InFlight::kMemoSave, "a memo's save pending"},
-                 {InFlight::kDrippingAnswer, "an answer dripping"}};
+                 {InFlight::kDrippingAnswer, "an answer dripping"},
+                 {InFlight::kDatabaseHeld, "the database held"}};
     int failed = 0;
     for (const auto& c : cases) {
         double best = 1e9, worst = 0;

@@ -109,12 +109,19 @@ CApp::CApp()
     }
     const std::wstring path = ChooseSettingsPath();
 
-    settings->Load(path, this);
+    bool read = settings->Load(path, this);
     const std::wstring defaults = BuildPath(this, L"default.zq");
     if (settings->file.Damaged() && path != defaults) {
         // The merge keeps the damaged file aside and makes it again from the defaults.
         CSettings::MergeFiles(this, defaults, path, path);
-        settings->Reload(path);
+        read = settings->Reload(path);
+    }
+    if (!read && path != defaults) {
+        // Still unread (no right to read it, or it could not be set aside): the
+        // box runs on the defaults rather than on nothing. The file stays as it is
+        // and is never saved over.
+        LogError((L"Settings file could not be read, the defaults are used: " + win::ShownPath(path)).c_str());
+        settings->Reload(defaults);
     }
     updaterVersion = L"0.4.0.1051";
     programVersion = L"0.8.1.1051";

@@ -228,16 +228,22 @@ bool CKeyValueFile::Save(const std::wstring& path) const {
 }
 
 std::wstring KeepDamagedFileAside(const std::wstring& path) {
-    // Through a link, the file it leads to is the one kept aside and made again:
-    // the link stays where it is.
-    const std::wstring file = LinkedFile(path);
+    // Through a link, a file of the user's that it leads to is the one kept aside
+    // and made again: the link stays where it is. A link to anything else (a
+    // folder, a device, another's file) is itself set aside, and nothing it leads
+    // to is moved.
+    const bool linked = IsLink(path);
+    std::wstring file = linked ? LinkedOwnFile(path) : path;
+    if (linked && !win::IsOwnRegularFile(file.c_str())) file = path;
+    const bool linkAside = linked && file == path;
     for (int n = 0; n < 100; ++n) {
         const std::wstring aside = file + L".damaged" + (n == 0 ? std::wstring() : L"-" + std::to_wstring(n));
-        if (win::_waccess_s(aside.c_str(), 0) == 0) continue;
+        if (win::_waccess_s(aside.c_str(), 0) == 0 || IsLink(aside)) continue;
         if (!win::MoveFileExW(file.c_str(), aside.c_str(), 0)) break;
         MarkDamaged(path, false);
-        LogError((L"Settings file could not be read; kept as " + win::ShownPath(aside) + L" and made again: " +
-                  win::ShownPath(path))
+        LogError((std::wstring(linkAside ? L"Settings file could not be read; the link kept as "
+                                         : L"Settings file could not be read; kept as ") +
+                  win::ShownPath(aside) + L" and made again: " + win::ShownPath(path))
                      .c_str());
         return aside;
     }

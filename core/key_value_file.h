@@ -81,5 +81,8 @@ private:
 // Moves a settings file that could not be read (see Damaged) out of the way, to its name
 // with ".damaged" (and a number when that is taken) added, so its bytes are kept
 // for the user while a good file takes its place; logged. Saves to path are then
-// allowed again. Returns the new name, or empty when the file could not be moved.
+// allowed again. A link to a regular file of the user's stays, and that file is
+// moved (and made again through the link); a link to anything else is itself
+// moved, and what it leads to stays untouched. Returns the new name, or empty
+// when nothing could be moved.
 std::wstring KeepDamagedFileAside(const std::wstring& path);

@@ -91,8 +91,12 @@ public:
     // caller); no lock, negative coordinates are saved too.
     bool SaveMemoWindow(const MemoRecord& memo);
     int CountMemos();
+    // Appends every row of the memo table that has an id, in table order, read
+    // in one pass; false when the rows could not be read (those read before the
+    // failure are delivered). The caller makes the windows from them.
+    bool LoadMemos(std::vector<MemoRecord>& memos);
     // Reads data row row (from 1) of the memo table; false when there is no
-    // such row or its id is empty. The caller makes the window from it.
+    // such row or its id is empty.
     bool RestoreMemo(int row, MemoRecord& memo);
     bool DeleteMemo(const std::string& id);
 

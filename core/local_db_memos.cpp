@@ -3,6 +3,9 @@
 #include "core/local_db_lock.h"
 #include "core/string_utils.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const char kReplaceMemo[] =
@@ -54,26 +57,61 @@ int CLocalDb::CountMemos()
     return access_.GetTableRowCount(kSelectMemos);
 }
 
-bool CLocalDb::RestoreMemo(int row, MemoRecord& memo)
+namespace {
+
+// The memo of the row the statement stands on, its cells read as the table
+// lookups read them (the id and the text as stored, UTF-8 for the text; the
+// numbers with their rules); false for a row without an id.
+bool ReadMemoRow(CSqliteStatement& stmt, MemoRecord& memo)
 {
-    // The id and the text are read as stored (UTF-8 for the text), so that
-    // every character of a memo comes back.
-    if (row < 1) {
-        return false;  // row 0 of the table result holds the column names
-    }
-    const int cellRow = row + 1;
-    memo.id = access_.GetTableCell(1, kSelectMemos, cellRow);
+    memo.id = CSqliteHelper::ColumnText(0, stmt);
     if (memo.id.empty()) {
         return false;
     }
-    memo.left = static_cast<int>(access_.GetTableInt(2, kSelectMemos, cellRow));
-    memo.top = static_cast<int>(access_.GetTableInt(3, kSelectMemos, cellRow));
-    memo.right = static_cast<int>(access_.GetTableInt(4, kSelectMemos, cellRow));
-    memo.bottom = static_cast<int>(access_.GetTableInt(5, kSelectMemos, cellRow));
-    memo.head = access_.GetTableInt(6, kSelectMemos, cellRow) == 1;
-    memo.set = access_.GetTableInt(7, kSelectMemos, cellRow) == 1;
-    memo.text = Utf8ToWide(access_.GetTableCell(8, kSelectMemos, cellRow));
+    memo.left = static_cast<int>(CSqliteHelper::ColumnDecimal(1, stmt));
+    memo.top = static_cast<int>(CSqliteHelper::ColumnDecimal(2, stmt));
+    memo.right = static_cast<int>(CSqliteHelper::ColumnDecimal(3, stmt));
+    memo.bottom = static_cast<int>(CSqliteHelper::ColumnDecimal(4, stmt));
+    memo.head = CSqliteHelper::ColumnDecimal(5, stmt) == 1;
+    memo.set = CSqliteHelper::ColumnDecimal(6, stmt) == 1;
+    memo.text = Utf8ToWide(CSqliteHelper::ColumnText(7, stmt));
     return true;
+}
+
+}  // namespace
+
+bool CLocalDb::LoadMemos(std::vector<MemoRecord>& memos)
+{
+    // One pass over the table, however many memos a database brought along.
+    StatementHolder stmt = access_.Prepare(kSelectMemos);
+    if (!stmt) {
+        return false;
+    }
+    bool failed = false;
+    while (CSqliteHelper::StepRow(*stmt, &failed)) {
+        MemoRecord memo;
+        if (ReadMemoRow(*stmt, memo)) {
+            memos.push_back(std::move(memo));
+        }
+    }
+    return !failed;
+}
+
+bool CLocalDb::RestoreMemo(int row, MemoRecord& memo)
+{
+    if (row < 1) {
+        return false;
+    }
+    StatementHolder stmt = access_.Prepare(kSelectMemos);
+    if (!stmt) {
+        return false;
+    }
+    for (int at = 1; CSqliteHelper::StepRow(*stmt); ++at) {
+        if (at == row) {
+            return ReadMemoRow(*stmt, memo);
+        }
+    }
+    return false;
 }
 
 bool CLocalDb::DeleteMemo(const std::string& id)

@@ -79,17 +79,20 @@ CSettings::CSettings(const std::wstring& path, ISettingsHost* settingsHost) : CS
 
 CSettings::~CSettings() = default;
 
-void CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) { LoadStore(path, settingsHost, false); }
+bool CSettings::Load(const std::wstring& path, ISettingsHost* settingsHost) {
+    return LoadStore(path, settingsHost, false);
+}
 
-void CSettings::LoadStore(const std::wstring& path, ISettingsHost* settingsHost, bool freshFile) {
+bool CSettings::LoadStore(const std::wstring& path, ISettingsHost* settingsHost, bool freshFile) {
     dirty = 0;
+    bool read = false;
     // The update request reads the host on its own thread: written only when it changes.
     if (host != settingsHost) host = settingsHost;
     {
         // A reader on another thread sees the old file or the new one, never one in between.
         std::unique_lock<std::shared_mutex> lock(fileLock_);
         if (freshFile) file = CKeyValueFile();
-        file.Load(path);
+        read = file.Load(path);
     }
     // Requests read the address on their own threads; it is written only when it changes.
     const std::wstring baseUrl = ResolveServerAddress(settingsHost) + kSettingsServerPath;
@@ -113,6 +116,7 @@ void CSettings::LoadStore(const std::wstring& path, ISettingsHost* settingsHost,
     BuildAppPromptIndex(appUser, appPromptIndex);
     LoadDownloadArray(downloadSeq, file, downloads);
     LoadIndexDirArray(indexDirSeq, file, indexDirs);
+    return read;
 }
 
 void CSettings::ApplyDownloadDriveRule() {
@@ -192,7 +196,7 @@ bool CSettings::SaveAll(const std::wstring& path) {
     return true;
 }
 
-void CSettings::Reload(const std::wstring& path) {
+bool CSettings::Reload(const std::wstring& path) {
     webShortDefault.clear();
     webShortUser.clear();
     siteShortDefault.clear();
@@ -204,9 +208,10 @@ void CSettings::Reload(const std::wstring& path) {
     webShortPromptIndex.clear();
     siteShortPromptIndex.clear();
     appPromptIndex.clear();
-    LoadStore(path, host, true);
+    const bool read = LoadStore(path, host, true);
     // The plug-in channels stay loaded; their keywords must work again too.
     BuildChannelPromptIndex(pluginChannels, webShortPromptIndex);
+    return read;
 }
 
 void CSettings::RequestReload(const std::wstring& path, const std::wstring* staticMainPage) {

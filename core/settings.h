@@ -84,10 +84,11 @@ public:
 
     // ---- load, save, reload ------------------------------------------------------
     // Loads the file into the store (lists are added to, not emptied). Never fails
-    // as a whole: what cannot be read is logged and left out.
-    void Load(const std::wstring& path, ISettingsHost* host);
+    // as a whole: what cannot be read is logged and left out. false when the file
+    // could not be opened or read (see CKeyValueFile::Load).
+    bool Load(const std::wstring& path, ISettingsHost* host);
     // The same with the application object as the host (AppSettingsHost).
-    void Load(const std::wstring& path, CApp* app);
+    bool Load(const std::wstring& path, CApp* app);
     // Writes the changed groups back and saves the user's file (or
     // %appdata%\Tarnel\user\default.zq for an empty name). Clears the change word
     // only when the file was written; returns whether it was.
@@ -95,7 +96,8 @@ public:
     // Writes every group back and saves the file to path; the change word stays.
     bool SaveAll(const std::wstring& path);
     // Empties the lists and loads path again; plug-in channels and counters stay.
-    void Reload(const std::wstring& path);
+    // The result as Load's.
+    bool Reload(const std::wstring& path);
 
     // Asks for a Reload of path on the UI thread (through the host); callable from
     // any thread. A later request replaces one that has not run yet. When
@@ -218,7 +220,7 @@ public:
 private:
     bool IsDirty(std::uint16_t mask) const { return (dirty & mask) == mask; }
     // Load, first replacing file by a fresh, empty one when freshFile is set.
-    void LoadStore(const std::wstring& path, ISettingsHost* host, bool freshFile);
+    bool LoadStore(const std::wstring& path, ISettingsHost* host, bool freshFile);
     void ApplyDownloadDriveRule();
     // Makes the download folder; one that is not this user's own (another user's
     // in a shared place) gives way to the user's own, logged.

@@ -44,7 +44,7 @@ ISettingsHost* AppSettingsHost(CApp* app) {
     return host.get();
 }
 
-void CSettings::Load(const std::wstring& path, CApp* app) { Load(path, AppSettingsHost(app)); }
+bool CSettings::Load(const std::wstring& path, CApp* app) { return Load(path, AppSettingsHost(app)); }
 
 void CSettings::MergeFiles(CApp* app, const std::wstring& defaultsPath, const std::wstring& userPath,
                            const std::wstring& outPath) {

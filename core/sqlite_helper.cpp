@@ -15,9 +15,31 @@
 namespace {
 
 std::atomic<std::thread::id> g_responsiveThread{};
-// The responsive thread's last statement failed on a lock it waited for.
-std::atomic<bool> g_responsiveGaveUp{false};
+// The responsive thread gave up on a lock: its reads, and its writes, try once
+// without waiting until one of their kind gets through. A lock that keeps out
+// writes only (another program's write transaction) lets reads through, which
+// say nothing about the writes; a prepare gets through on the cached schema
+// while the database is locked, so it says nothing either.
+std::atomic<bool> g_responsiveReadsGaveUp{false};
+std::atomic<bool> g_responsiveWritesGaveUp{false};
 std::atomic<bool> g_otherWaitsEnded{false};
+
+// Whether the statement the calling thread runs now may write, which decides
+// how long it may wait for a lock and what its getting through tells.
+thread_local bool t_statementWrites = false;
+// Waits for a lock begun by the calling thread's statements.
+thread_local int t_busyWaits = 0;
+
+class StatementKind {
+public:
+    explicit StatementKind(bool writes) : previous_(t_statementWrites) { t_statementWrites = writes; }
+    ~StatementKind() { t_statementWrites = previous_; }
+    StatementKind(const StatementKind&) = delete;
+    StatementKind& operator=(const StatementKind&) = delete;
+
+private:
+    bool previous_;
+};
 
 bool OnResponsiveThread()
 {
@@ -26,16 +48,23 @@ bool OnResponsiveThread()
 }
 
 // Every result of the responsive thread's statements: a lock it could not get
-// spares its next statements the wait, one that got through restores it.
-void NoteOutcome(int rc)
+// spares its next statements the wait (a read that cannot get the database
+// keeps writes out too, and a write cannot tell which lock kept it out); one
+// that got through restores the wait of its kind. wrote: a success shows the
+// write lock was had (a step of a statement that writes), not only a read.
+void NoteOutcome(int rc, bool wrote)
 {
     if (!OnResponsiveThread()) {
         return;
     }
     if ((rc & 0xFF) == SQLITE_BUSY) {
-        g_responsiveGaveUp = true;
+        g_responsiveReadsGaveUp = true;
+        g_responsiveWritesGaveUp = true;
     } else if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) {
-        g_responsiveGaveUp = false;
+        g_responsiveReadsGaveUp = false;
+        if (wrote) {
+            g_responsiveWritesGaveUp = false;
+        }
     }
 }
 
@@ -50,6 +79,9 @@ int WaitWhileBusy(void*, int count)
     }
     if (now - start >= std::chrono::milliseconds(CSqliteHelper::BusyWaitLimitMs())) {
         return 0;
+    }
+    if (count == 0) {
+        ++t_busyWaits;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
     return 1;
@@ -82,8 +114,10 @@ int StepOnce(sqlite3_stmt* stmt, std::string& message)
     sqlite3* db = sqlite3_db_handle(stmt);
     sqlite3_mutex* mutex = db != nullptr ? sqlite3_db_mutex(db) : nullptr;
     sqlite3_mutex_enter(mutex);
+    const bool writes = stmt != nullptr && sqlite3_stmt_readonly(stmt) == 0;
+    const StatementKind kind(writes);
     const int rc = sqlite3_step(stmt);
-    NoteOutcome(rc);
+    NoteOutcome(rc, writes);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && db != nullptr) {
         message = sqlite3_errmsg(db);
     }
@@ -93,6 +127,7 @@ int StepOnce(sqlite3_stmt* stmt, std::string& message)
 
 int StepWhileBusy(sqlite3_stmt* stmt, std::string& message)
 {
+    const StatementKind kind(stmt != nullptr && sqlite3_stmt_readonly(stmt) == 0);
     return RetryWhileBusy(sqlite3_db_handle(stmt), [stmt, &message] {
         const int rc = StepOnce(stmt, message);
         if ((rc & 0xFF) == SQLITE_BUSY) {
@@ -116,7 +151,8 @@ void LogFailure(const char* what, int rc, const std::string& message, const char
 void CSqliteHelper::SetResponsiveThread(std::thread::id thread)
 {
     g_responsiveThread = thread;
-    g_responsiveGaveUp = false;
+    g_responsiveReadsGaveUp = false;
+    g_responsiveWritesGaveUp = false;
 }
 
 void CSqliteHelper::EndOtherThreadsWaits(bool end)
@@ -129,7 +165,13 @@ int CSqliteHelper::BusyWaitLimitMs()
     if (!OnResponsiveThread()) {
         return g_otherWaitsEnded ? 0 : kBusyTimeoutMs;
     }
-    return g_responsiveGaveUp ? 0 : kResponsiveBusyTimeoutMs;
+    const bool gaveUp = t_statementWrites ? g_responsiveWritesGaveUp.load() : g_responsiveReadsGaveUp.load();
+    return gaveUp ? 0 : kResponsiveBusyTimeoutMs;
+}
+
+int CSqliteHelper::BusyWaitsOfThisThread()
+{
+    return t_busyWaits;
 }
 
 CSqliteStatement::~CSqliteStatement()
@@ -252,12 +294,20 @@ void CSqliteHelper::PrepareOrThrow(const std::string& sql, CSqliteStatement& hol
     std::string message;
     sqlite3_mutex* mutex = sqlite3_db_mutex(connection);
     sqlite3_mutex_enter(mutex);
-    const int rc = sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr);
+    int rc = SQLITE_OK;
+    {
+        // A prepare reads the schema: it waits as a read does, and getting
+        // through (often on the cached schema, without any lock) tells nothing.
+        const StatementKind kind(false);
+        rc = sqlite3_prepare_v2(connection, sql.c_str(), -1, slot, nullptr);
+    }
     if (rc != SQLITE_OK) {
         message = sqlite3_errmsg(connection);
     }
     sqlite3_mutex_leave(mutex);
-    NoteOutcome(rc);
+    if (rc != SQLITE_OK) {
+        NoteOutcome(rc, false);
+    }
     holder.SetLastCode(rc);
     if (rc != SQLITE_OK) {
         holder.Reset();
@@ -360,10 +410,13 @@ bool CSqliteHelper::Exec(const std::string& sql) const
     // The message is taken at once from the call's own copy, so that no state
     // is shared between the threads that use this connection.
     std::string message;
+    // An exec may write: it waits as a write does. Its success restores only
+    // the reads' wait, since it may have taken no lock ("begin" takes none).
+    const StatementKind kind(true);
     const int rc = RetryWhileBusy(connection_, [this, &sql, &message] {
         char* error = nullptr;
         const int result = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
-        NoteOutcome(result);
+        NoteOutcome(result, false);
         message = error != nullptr ? error : sqlite3_errstr(result);
         sqlite3_free(error);
         return result;
@@ -388,12 +441,13 @@ public:
         // The query may be tried again while another connection's write lock
         // keeps it from running (see RetryWhileBusy); its failure is logged.
         std::string message;
+        const StatementKind kind(false);
         const int rc = RetryWhileBusy(connection, [this, connection, &sql, &message] {
             sqlite3_free_table(cells_);
             cells_ = nullptr;
             char* error = nullptr;
             const int result = sqlite3_get_table(connection, sql.c_str(), &cells_, &rows_, &columns_, &error);
-            NoteOutcome(result);
+            NoteOutcome(result, false);
             message = error != nullptr ? error : sqlite3_errstr(result);
             sqlite3_free(error);
             return result;
@@ -487,4 +541,10 @@ uint32_t CSqliteHelper::GetTableInt(int column, const std::string& sql, int row)
 int CSqliteHelper::GetTableRowCount(const std::string& sql) const
 {
     return TableResult(connection_, sql).Rows();
+}
+
+uint32_t CSqliteHelper::ColumnDecimal(int index, CSqliteStatement& holder)
+{
+    const unsigned char* text = sqlite3_column_text(holder.Get(), index);
+    return text != nullptr ? ParseUnsigned32(reinterpret_cast<const char*>(text)) : 0;
 }

@@ -72,7 +72,9 @@ public:
     // a lock instead: long enough for another connection's commit, short enough
     // that a lock another program keeps never freezes the box. Once it gave up
     // on a lock, its next statements try once without waiting until one of
-    // them gets through, so a held database costs that thread one wait only.
+    // their kind gets through (a read, or a step that writes; a prepare, which
+    // gets through on the cached schema under any lock, does not count), so a
+    // held database costs that thread one wait only.
     static constexpr int kResponsiveBusyTimeoutMs = 200;
 
     // The thread whose statements wait only kResponsiveBusyTimeoutMs on every
@@ -85,6 +87,9 @@ public:
     // The longest wait for a lock that a statement of the calling thread may
     // take now, in milliseconds.
     static int BusyWaitLimitMs();
+    // How many times the calling thread's statements have begun to wait for a
+    // lock (for a check of how often a held database is waited for).
+    static int BusyWaitsOfThisThread();
 
     CSqliteHelper() = default;
     ~CSqliteHelper();
@@ -126,6 +131,8 @@ public:
     static std::string ColumnText(int index, CSqliteStatement& holder);
     static int ColumnInt(int index, CSqliteStatement& holder);
     static int64_t ColumnInt64(int index, CSqliteStatement& holder);
+    // The column's text read as GetTableInt reads a cell; 0 for NULL.
+    static uint32_t ColumnDecimal(int index, CSqliteStatement& holder);
     // What the column holds in the current row: text, or an integer or real number.
     static bool ColumnIsText(int index, CSqliteStatement& holder);
     static bool ColumnIsNumber(int index, CSqliteStatement& holder);

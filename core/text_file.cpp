@@ -60,14 +60,47 @@ std::wstring LinkedFile(const std::wstring& path) {
     return linked ? win::ToWindowsPath(at) : path;
 }
 
+bool IsLink(const std::wstring& path) {
+    const std::string at = win::ToLinuxPath(path);
+    std::error_code error;
+    return !at.empty() && std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) && !error;
+}
+
+std::wstring LinkedOwnFile(const std::wstring& path) {
+    if (!IsLink(path)) return path;
+    const std::wstring file = LinkedFile(path);
+    if (win::IsOwnRegularFile(file.c_str())) return file;
+    // A link whose file is not there yet (a dotfile manager's, or one whose file
+    // was just kept aside) may have it made, in a folder of the user's.
+    if (win::_waccess_s(file.c_str(), 0) != 0 && !IsLink(file)) {
+        const size_t slash = file.find_last_of(L"\\/");
+        if (slash != std::wstring::npos && win::IsOwnFolder(file.substr(0, slash + 1).c_str())) return file;
+    }
+    return std::wstring();
+}
+
 bool ReplaceFileBytes(const std::wstring& given, const std::string& bytes, bool scrambled) {
     if (given.empty()) return false;
-    // A link (a dotfile manager's) stays: the file it leads to is the one replaced.
-    const std::wstring path = LinkedFile(given);
+    // A link (a dotfile manager's) stays: the file it leads to is the one replaced,
+    // but only a file of the user's. A link to a folder, a device or another's
+    // file would have the write land there.
+    const std::wstring path = LinkedOwnFile(given);
+    if (path.empty()) {
+        LogError((L"File not written, it is a link to no file of the user's: " + win::ShownPath(given)).c_str());
+        return false;
+    }
     const std::wstring temp = win::TemporaryFileNameFor(path);
     {
         CTextFile file(temp.c_str(), CTextFile::kWriteMode, scrambled);
         if (!file.IsOpen()) return false;  // "File open error" is logged
+        // Who may read the file stays as it was (a file the user keeps private
+        // stays private), before any byte is in the new one.
+        if (win::_waccess_s(path.c_str(), 0) == 0 && !win::CopyFileOwnerAndMode(path.c_str(), temp.c_str())) {
+            LogError((L"File not written, its access rights could not be kept: " + win::ShownPath(given)).c_str());
+            file.Close();
+            win::DeleteFileW(temp.c_str());
+            return false;
+        }
         if (!file.AppendBytes(bytes) || !file.Close()) {
             win::DeleteFileW(temp.c_str());
             return false;

@@ -22,15 +22,26 @@ std::vector<std::wstring> SplitLines(const std::wstring& text);
 // Replaces the file at path by bytes (in the file's code page; scrambled first
 // when asked). They are written to a temporary file beside it, which is then
 // moved over it, so a write that fails or is cut short leaves the old file as it
-// was. A path that is a link is written at the file it leads to (the temporary
-// file beside that one), so the link stays a link. false when anything failed
-// ("File open error" is logged when the temporary file cannot be made).
+// was; the new file keeps the old one's permission bits (and its owner and group
+// where the process may set them). A path that is a link is written at the file
+// it leads to (the temporary file beside that one), so the link stays a link,
+// when that is a regular file of the user's, or is not there yet in a folder of
+// the user's; a link to anything else is not written through and the write fails
+// (logged). false when anything failed ("File open error" is logged when the
+// temporary file cannot be made).
 bool ReplaceFileBytes(const std::wstring& path, const std::string& bytes, bool scrambled);
 
 // The file path leads to when it is a link (a chain of links followed), also
 // when that file is not there yet; path itself otherwise. Only the last name is
 // followed: a linked folder holds its files where the path names them.
 std::wstring LinkedFile(const std::wstring& path);
+// Whether path's last name is a link.
+bool IsLink(const std::wstring& path);
+// Where a write to path may go: path itself when it is no link; through a link,
+// the file it leads to when that is a regular file of the user's or is not there
+// yet in a folder of the user's; empty for a link to anything else (a folder, a
+// device, a pipe, another user's file).
+std::wstring LinkedOwnFile(const std::wstring& path);
 
 class CTextFile {
 public:

@@ -12,6 +12,7 @@
 class CApp;
 class CMemoManager;
 class CGuidePrompt;
+struct MemoRecord;
 
 class IBoxWindow {
 public:
@@ -42,8 +43,8 @@ public:
 struct UiHooks {
     // A new memo manager bound to the app; start-up then restores the stored memos.
     std::function<CMemoManager*(CApp*)> makeMemoManager;
-    // Restores the memo window of data row row (from 1) of the memo table.
-    std::function<void(CApp*, int row)> restoreMemo;
+    // Restores the memo window of one stored memo (start-up reads them all in one pass).
+    std::function<void(CApp*, const MemoRecord&)> restoreMemo;
     // Tells the memo manager how many memos were restored.
     std::function<void(CMemoManager*, int count)> setMemoCount;
     // A new guide prompt bound to the app and to the user panel's window.

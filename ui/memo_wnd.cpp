@@ -386,10 +386,8 @@ void CMemoManager::SaveAll() {
 void InstallMemoWindows() {
     UiHooks& hooks = GetUiHooks();
     hooks.makeMemoManager = [](CApp* app) { return new CMemoManager(app); };
-    hooks.restoreMemo = [](CApp* app, int row) {
-        MemoRecord record;
-        if (app == nullptr || app->memoManager == nullptr || !app->localDb || !app->localDb->RestoreMemo(row, record))
-            return;
+    hooks.restoreMemo = [](CApp* app, const MemoRecord& record) {
+        if (app == nullptr || app->memoManager == nullptr) return;
         app->memoManager->RestoreMemo(record);
     };
     // The restored memos count towards the limit, so ten of them leave room for none.

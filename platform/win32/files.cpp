@@ -325,6 +325,37 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     return TRUE;
 }
 
+namespace {
+
+bool IsOwn(LPCWSTR path, mode_t kind) {
+    const std::string p = path ? ToLinuxPath(path) : std::string();
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind && st.st_uid == geteuid();
+}
+
+}  // namespace
+
+bool IsOwnRegularFile(LPCWSTR path) { return IsOwn(path, S_IFREG); }
+
+bool IsOwnFolder(LPCWSTR path) { return IsOwn(path, S_IFDIR); }
+
+BOOL CopyFileOwnerAndMode(LPCWSTR from, LPCWSTR to) {
+    const std::string source = from ? ToLinuxPath(from) : std::string();
+    const std::string target = to ? ToLinuxPathExact(to) : std::string();
+    if (source.empty() || target.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0) return Fail(ErrorFor(errno, source));
+    // Owner first: a change of owner may clear the set-id bits the mode then gives.
+    struct stat now;
+    if (stat(target.c_str(), &now) != 0) return Fail(ErrorFor(errno, target));
+    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+        if (chown(target.c_str(), st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid)
+            (void)!chown(target.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (chmod(target.c_str(), st.st_mode & 07777) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
 struct timespec TimespecFromFileTime(const FILETIME* ft) {
     struct timespec ts;
     if (!ft) {

@@ -65,6 +65,16 @@ DWORD GetFileAttributesW(LPCWSTR path);
 // Only FILE_ATTRIBUTE_READONLY has an effect; the other bits are accepted.
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
+// Whether path, its links followed, is a regular file (or a folder) that the
+// process's own user owns: what a write through a link may replace or put a file in.
+bool IsOwnRegularFile(LPCWSTR path);
+bool IsOwnFolder(LPCWSTR path);
+// Gives the file to the owner, group and permission bits of the file from (links
+// followed), as far as the process may: the owner only as root, the group one of
+// the user's. A file written in another's place keeps who may read it. FALSE when
+// from cannot be reached or the permission bits could not be set.
+BOOL CopyFileOwnerAndMode(LPCWSTR from, LPCWSTR to);
+
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 
 struct WIN32_FILE_ATTRIBUTE_DATA {

@@ -89,10 +89,11 @@ void RestoreMemos(CApp& app) {
     UiHooks& hooks = GetUiHooks();
     if (!hooks.makeMemoManager) return;
     app.memoManager = hooks.makeMemoManager(&app);
-    const int count = app.localDb ? app.localDb->CountMemos() : 0;
+    std::vector<MemoRecord> memos;
+    if (app.localDb) app.localDb->LoadMemos(memos);
     if (hooks.restoreMemo)
-        for (int i = 1; i <= count; ++i) hooks.restoreMemo(&app, i);
-    if (hooks.setMemoCount) hooks.setMemoCount(app.memoManager, count);
+        for (const MemoRecord& memo : memos) hooks.restoreMemo(&app, memo);
+    if (hooks.setMemoCount) hooks.setMemoCount(app.memoManager, static_cast<int>(memos.size()));
 }
 
 }  // namespace

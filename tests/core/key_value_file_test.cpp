@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,6 +337,129 @@ TEST(KeyValueFile, OddFilesAtOnePathAreReadWholeOrNeverSavedOver) {
             const auto names = std::filesystem::directory_iterator(home.DriveC() + "/dotfiles");
             EXPECT_EQ(std::distance(begin(names), end(names)), 1) << "a temporary file is left";
         }
+    }
+}
+
+// A save through a link writes the file it leads to only when that is a regular
+// file of the user's (or is not there yet, in a folder of the user's): a link to
+// a folder, a device, a pipe or another user's file never has the write land
+// there, and neither the link nor what it leads to changes.
+TEST(KeyValueFile, ASaveThroughALinkReplacesOnlyAFileOfTheUsers) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/u.zq";
+    const std::string dot = home.DriveC() + "/dotfiles";
+    const std::string target = dot + "/u.zq";
+    kelo_test::MakeDirs(home.DriveC() + "/log");
+    const std::string logFile = home.DriveC() + "/log/test.log";
+    const struct Case {
+        const char* name;
+        std::function<void()> make;  // makes what the link leads to
+        bool written;
+        bool rootOnly;
+    } cases[] = {
+        {"the user's file", [&] { WriteFileBytes(target, Scrambled("A=1\r\n")); }, true, false},
+        {"no file yet, in a folder of the user's", [] {}, true, false},
+        {"a folder", [&] { ASSERT_EQ(mkdir(target.c_str(), 0755), 0); WriteFileBytes(target + "/x", "x"); }, false,
+         false},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(target.c_str(), 0600), 0); }, false, false},
+        {"a device", [&] { ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0); }, false, true},
+        {"another user's file",
+         [&] {
+             WriteFileBytes(target, Scrambled("A=1\r\n"));
+             ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+         },
+         false, true},
+        {"no file yet, in another user's folder", [&] { ASSERT_EQ(chown(dot.c_str(), 65534, 65534), 0); }, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && geteuid() != 0) continue;
+        std::filesystem::remove_all(dot);
+        unlink(file.c_str());
+        kelo_test::MakeDirs(dot);
+        c.make();
+        ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+        struct stat before {};
+        const bool existed = lstat(target.c_str(), &before) == 0;
+        const std::string bytesBefore = existed && S_ISREG(before.st_mode) ? ReadFileBytes(target) : std::string();
+
+        CKeyValueFile f;
+        f.Set(L"B", L"2");
+        unlink(logFile.c_str());
+        SetLogPath(L"C:\\log\\test.log");
+        EXPECT_EQ(f.Save(L"c:\\u.zq"), c.written);
+        SetLogPath(L"");
+
+        struct stat link {};
+        ASSERT_EQ(lstat(file.c_str(), &link), 0);
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced";
+        if (c.written) {
+            EXPECT_EQ(CKeyValueFile(L"c:\\dotfiles\\u.zq", true).Entries(), (CKeyValueFile::EntryMap{{L"B", L"2"}}));
+        } else {
+            struct stat after {};
+            ASSERT_EQ(lstat(target.c_str(), &after) == 0, existed);
+            if (existed) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                if (S_ISREG(after.st_mode)) {
+                    EXPECT_EQ(ReadFileBytes(target), bytesBefore);
+                }
+            }
+            const std::string log = ReadFileBytes(logFile);
+            EXPECT_NE(log.find("it is a link to no file of the user's"), std::string::npos) << log;
+        }
+        const auto names = std::filesystem::directory_iterator(dot);
+        EXPECT_EQ(std::distance(begin(names), end(names)), existed || c.written ? 1 : 0) << "a file was left beside";
+    }
+}
+
+// A save replaces the file by a new one: it keeps the replaced file's permission
+// bits, and its owner and group where the process may set them.
+TEST(KeyValueFile, ASaveKeepsWhoMayReadTheFile) {
+    TestHome home;
+    const std::string file = home.DriveC() + "/u.zq";
+    const std::string target = home.DriveC() + "/dotfiles/u.zq";
+    kelo_test::MakeDirs(home.DriveC() + "/dotfiles");
+    const struct Case {
+        const char* name;
+        mode_t mode;
+        bool linked;
+        bool otherOwner;  // root only: the file belongs to another user
+    } cases[] = {
+        {"a private file", 0600, false, false},
+        {"a file the group may read", 0640, false, false},
+        {"a private file through a link", 0600, true, false},
+        {"a file of another user (root saves it)", 0640, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0) continue;
+        unlink(file.c_str());
+        unlink(target.c_str());
+        const std::string at = c.linked ? target : file;
+        WriteFileBytes(at, Scrambled("A=1\r\n"));
+        ASSERT_EQ(chmod(at.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+        }
+        if (c.linked) {
+            ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(at.c_str(), &before), 0);
+
+        CKeyValueFile f(L"c:\\u.zq", true);
+        f.Set(L"B", L"2");
+        ASSERT_TRUE(f.Save(L"c:\\u.zq"));
+
+        struct stat after {};
+        ASSERT_EQ(stat(at.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(CKeyValueFile(L"c:\\u.zq", true).Get(L"B"), L"2");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/log.h"
@@ -220,6 +221,57 @@ TEST_F(LocalDbTest, MemoWithEmptyIdIsNotRestored)
     ASSERT_TRUE(db->Access().Exec("insert into ZQ_MEMO values ('', 1, 1, 2, 2, 0, 0, 'x')"));
     MemoRecord memo;
     EXPECT_FALSE(db->RestoreMemo(1, memo));
+}
+
+// Every stored memo is read in one pass over the table, however many a database
+// brought along (one copied from another machine), each exactly as the row holds
+// it: cells of other types read by the table rules, rows without an id left out.
+TEST_F(LocalDbTest, StoredMemosAreReadInOnePass)
+{
+    ASSERT_TRUE(db->Access().Begin());
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(db->SaveMemo(L"memo \x4E2D " + std::to_wstring(i), i - 5, 2 * i, i + 180, 2 * i + 160,
+                                 "M" + std::to_string(i), i % 3 == 0, i % 5 == 0));
+    }
+    ASSERT_TRUE(db->Access().Exec("insert into ZQ_MEMO values ('', 1, 1, 2, 2, 0, 0, 'no id')"));
+    ASSERT_TRUE(db->Access().Exec("insert into ZQ_MEMO values ('odd', '7', 12.9, '-3', NULL, '1', 'x', NULL)"));
+    ASSERT_TRUE(db->Access().Commit());
+
+    int statements = 0;
+    sqlite3_trace_v2(
+        db->Access().Connection(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &statements);
+    std::vector<MemoRecord> memos;
+    EXPECT_TRUE(db->LoadMemos(memos));
+    sqlite3_trace_v2(db->Access().Connection(), 0, nullptr, nullptr);
+    EXPECT_EQ(statements, 1);
+
+    ASSERT_EQ(memos.size(), 301u);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const MemoRecord& m = memos[static_cast<size_t>(i)];
+        EXPECT_EQ(m.id, "M" + std::to_string(i));
+        EXPECT_EQ(m.left, i - 5);
+        EXPECT_EQ(m.top, 2 * i);
+        EXPECT_EQ(m.right, i + 180);
+        EXPECT_EQ(m.bottom, 2 * i + 160);
+        EXPECT_EQ(m.head, i % 3 == 0);
+        EXPECT_EQ(m.set, i % 5 == 0);
+        EXPECT_EQ(m.text, L"memo \x4E2D " + std::to_wstring(i));
+    }
+    // The row of other types reads as a row-by-row lookup reads it.
+    MemoRecord odd;
+    ASSERT_TRUE(db->RestoreMemo(302, odd));
+    const MemoRecord& m = memos.back();
+    EXPECT_EQ(m.id, "odd");
+    EXPECT_EQ(std::make_tuple(m.left, m.top, m.right, m.bottom, m.head, m.set, m.text),
+              std::make_tuple(7, 12, -3, 0, true, false, std::wstring()));
+    EXPECT_EQ(std::make_tuple(odd.left, odd.top, odd.right, odd.bottom, odd.head, odd.set, odd.text),
+              std::make_tuple(m.left, m.top, m.right, m.bottom, m.head, m.set, m.text));
 }
 
 // ---- browsers ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -275,6 +276,56 @@ TEST_F(SqliteHelperTest, OtherProgramsFilesOpenInTheirModeAndALockFailsAtOnceWit
     EXPECT_EQ(CSqliteHelper::CodeText(code), "database is locked");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CSqliteHelper::kBusyTimeoutMs / 2));
     ASSERT_TRUE(db.Rollback());
+}
+
+}  // namespace
+
+namespace {
+
+// The responsive thread under a lock another program holds: the first statement
+// of the spell waits its short while, every later one of the spell fails at once
+// (a prepare that gets through on the cached schema, or reads that get through
+// while only writes are kept out, do not bring the wait back), and once a write
+// got through again, the next lock is waited for once more.
+TEST_F(SqliteHelperTest, TheResponsiveThreadWaitsOncePerSpellOfALockHeldElsewhere)
+{
+    ASSERT_TRUE(db.Exec("insert into t (name) values ('a')"));
+    const struct {
+        const char* begin;
+        bool readsGetThrough;
+    } locks[] = {{"begin exclusive", false}, {"begin immediate", true}};
+    CSqliteHelper::SetResponsiveThread(std::this_thread::get_id());
+    for (const auto& lock : locks) {
+        SCOPED_TRACE(lock.begin);
+        CSqliteHelper other;
+        ASSERT_TRUE(other.Open(dir.Sub("test.sqlite"), SqliteOpenMode::ReadWrite));
+        for (int spell = 0; spell < 2; ++spell) {
+            SCOPED_TRACE(spell);
+            ASSERT_TRUE(other.Exec(lock.begin));
+            ASSERT_TRUE(other.Exec("insert into t (name) values ('other')"));
+            const int waitsBefore = CSqliteHelper::BusyWaitsOfThisThread();
+            for (int i = 0; i < 10; ++i) {
+                StatementHolder insert = db.Prepare("insert into t (name) values (?)");
+                ASSERT_TRUE(insert);  // the schema is cached: no lock needed
+                ASSERT_TRUE(CSqliteHelper::BindText("mine", *insert, 0));
+                EXPECT_FALSE(CSqliteHelper::StepReset(*insert));
+                EXPECT_FALSE(db.Exec("update t set n = 1"));
+                StatementHolder select = db.Prepare("select name from t");
+                ASSERT_TRUE(select);
+                EXPECT_EQ(CSqliteHelper::StepRow(*select), lock.readsGetThrough);
+                EXPECT_EQ(db.GetTableRowCount("select * from t"), lock.readsGetThrough ? 1 : 0);
+            }
+            EXPECT_EQ(CSqliteHelper::BusyWaitsOfThisThread() - waitsBefore, 1);
+            ASSERT_TRUE(other.Rollback());
+            // The lock gone: a write gets through at once, and the next spell
+            // gets its one wait again.
+            StatementHolder insert = db.Prepare("insert into t (name) values ('later')");
+            ASSERT_TRUE(insert);
+            EXPECT_TRUE(CSqliteHelper::StepReset(*insert));
+            ASSERT_TRUE(db.Exec("delete from t where name = 'later'"));
+        }
+    }
+    CSqliteHelper::SetResponsiveThread(std::thread::id());
 }
 
 }  // namespace

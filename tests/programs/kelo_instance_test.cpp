@@ -516,4 +516,56 @@ TEST_F(KeloInstanceTest, TwoMemosTypedInTurnAreBothSavedBeforeAKill) {
     for (const char* id : ids) EXPECT_EQ(rows[id].bottom - rows[id].top, 200) << id;
 }
 
+// How many pixels of the rectangle (root coordinates) are dark: text drawn on a
+// memo's pale background.
+int DarkPixels(Display* dpy, int x, int y, int width, int height) {
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    int dark = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long p = XGetPixel(image, column, row);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60) ++dark;
+        }
+    }
+    XDestroyImage(image);
+    return dark;
+}
+
+// A memo typed into and quit at once, on a real display with real keys: its typing
+// save still waits out its pause when the quit comes, and the exit writes the memo
+// itself, so what was typed is kept.
+TEST_F(KeloInstanceTest, AMemoTypedIntoAndQuitAtOnceKeepsItsText) {
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
+    const std::string id = "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC";
+    ASSERT_TRUE(Exec(dbPath, "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, "
+                             "ZQ_BOOL_HEAD, ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('" +
+                                 id + "', 300, 200, 481, 400, 0, 0, '')"));
+    kelo_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Started());
+    Display* dpy = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    KeloProcess kelo({});
+    ASSERT_TRUE(WaitForLog("[INFO ] Started", 2));
+    ASSERT_TRUE(kelo_test::WaitFor([] {
+        return kelo_test::RunProgram(
+                   {"sh", "-c", "test $(xdotool search --onlyvisible --classname '^memo$' | wc -l) -eq 1"}) == 0;
+    }));
+    // The text area below the memo's title strip. One key: a caret there (a thin
+    // line, about 20 dark pixels, shown or not) is told from its glyph (about 50).
+    const int x = 305, y = 230, width = 170, height = 60;
+    ASSERT_EQ(kelo_test::RunProgram({"xdotool", "mousemove", "390", "300", "click", "1"}), 0);
+    const int before = DarkPixels(dpy, x, y, width, height);
+    ASSERT_EQ(kelo_test::RunProgram({"xdotool", "type", "W"}), 0);
+    // Quit as soon as the text shows, long before its save's pause is over.
+    EXPECT_TRUE(kelo_test::WaitFor([&] { return DarkPixels(dpy, x, y, width, height) > before + 35; }, 20))
+        << "the typed text never showed";
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(kelo.Wait(), 0);
+    EXPECT_EQ(ReadMemoRows(dbPath)[id].text, "W");
+    XCloseDisplay(dpy);
+}
+
 }  // namespace

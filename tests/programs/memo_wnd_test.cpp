@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 
 #include "core/local_db.h"
 #include "platform/toolkit/rich_edit.h"
@@ -68,12 +69,14 @@ protected:
     }
     std::vector<MemoRecord> Rows() {
         std::vector<MemoRecord> rows;
-        CLocalDb& db = *w.app().localDb;
-        for (int i = 1, n = db.CountMemos(); i <= n; ++i) {
-            MemoRecord r;
-            if (db.RestoreMemo(i, r)) rows.push_back(r);
-        }
+        w.app().localDb->LoadMemos(rows);
         return rows;
+    }
+    // Puts every stored memo back, as the start does; returns how many.
+    int RestoreStored() {
+        const std::vector<MemoRecord> rows = Rows();
+        for (const MemoRecord& r : rows) GetUiHooks().restoreMemo(&w.app(), r);
+        return static_cast<int>(rows.size());
     }
     bool RowOf(CMemoWnd* memo, MemoRecord& out) {
         for (const MemoRecord& r : Rows())
@@ -177,6 +180,49 @@ TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     MemoRecord row;
     ASSERT_TRUE(RowOf(memo, row));
     EXPECT_EQ(row.text, L"");  // the worker left the save to the exit
+    // ... and the exit's own save writes it.
+    GetUiHooks().saveMemoWindows(&w.app());
+    ASSERT_TRUE(RowOf(memo, row));
+    EXPECT_EQ(row.text, L"m");
+}
+
+// A memo emptied by typing is stored empty, as any other change of its text is:
+// key by key, and all of it at once (the whole text selected, one key).
+TEST_F(MemoTest, AMemoEmptiedByTypingIsStoredEmpty) {
+    const struct {
+        const char* how;
+        std::function<void(CMemoWnd*)> empty;
+    } cases[] = {
+        {"key by key", [&](CMemoWnd*) { for (int i = 0; i < 3; ++i) w.t().Press(win::VK_BACK); }},
+        {"at once",
+         [&](CMemoWnd* memo) {
+             memo->GetEdit()->SetSel(0, -1);
+             w.t().Press(win::VK_BACK);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CMemoWnd* memo = NewMemo();
+        win::SetForegroundWindow(memo->GetHWND());
+        memo->GetEdit()->SetFocus();
+        w.t().Pump();
+        // The keys are in the text before the clock moves: the pauses count from them.
+        w.t().Type(L"tea");
+        ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText() == L"tea"; }));
+        Advance(200);
+        // The last move of the clock comes once the save pauses again (a worker that
+        // read the time just before it would sleep its step from the new time).
+        w.t().clock().WaitForWaiters(1);
+        Advance(2000);
+        ASSERT_TRUE(RowTextBecomes(memo, L"tea"));
+        c.empty(memo);
+        ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText().empty(); }));
+        Advance(200);
+        w.t().clock().WaitForWaiters(1);
+        Advance(2000);
+        EXPECT_TRUE(RowTextBecomes(memo, L""));
+        EXPECT_TRUE(Settle());
+    }
 }
 
 TEST_F(MemoTest, ClosingAMemoWhileItsSaveIsPendingLeavesNoRow) {
@@ -255,11 +301,9 @@ TEST_F(MemoTest, TenRestoredMemosComeBackAndLeaveRoomForNone) {
     for (int i = 0; i < 10; ++i)
         db.SaveMemo(L"stored " + std::to_wstring(i), 100 + 10 * i, 200, 281 + 10 * i, 360, "RESTORED" + std::to_string(i),
                     i == 0, false);
-    UiHooks& hooks = GetUiHooks();
-    const int count = db.CountMemos();
+    const int count = RestoreStored();
     ASSERT_EQ(count, 10);
-    for (int row = 1; row <= count; ++row) hooks.restoreMemo(&w.app(), row);
-    hooks.setMemoCount(&w.memos(), count);
+    GetUiHooks().setMemoCount(&w.memos(), count);
     w.t().Pump();
     ASSERT_EQ(w.memos().List().size(), 10u);
     EXPECT_EQ(w.memos().Newest(), nullptr);
@@ -286,7 +330,7 @@ TEST_F(MemoTest, ARestoredMemoKeepsItsStoredSizeUntilItsTextNeedsMore) {
     w.t().clock().SetAutoAdvance(true);
     CLocalDb& db = *w.app().localDb;
     db.SaveMemo(L"short", 300, 200, 481, 400, "TALL", false, false);
-    GetUiHooks().restoreMemo(&w.app(), 1);
+    ASSERT_EQ(RestoreStored(), 1);
     w.t().Pump();
     ASSERT_EQ(w.memos().List().size(), 1u);
     CMemoWnd* memo = w.memos().List()[0];
@@ -368,7 +412,7 @@ TEST_F(MemoTest, PuttingStoredMemosBackStartsNoSaveAndTakesNoKeyboard) {
         db.SaveMemo(L"stored text " + std::to_wstring(i), 100 + 30 * i, 200, 281 + 30 * i, 360,
                     "BACK" + std::to_string(i), false, false);
     const win::HWND activeBefore = win::GetActiveWindow();
-    for (int row = 1; row <= 10; ++row) GetUiHooks().restoreMemo(&w.app(), row);
+    ASSERT_EQ(RestoreStored(), 10);
     w.t().Pump();
     ASSERT_EQ(w.memos().List().size(), 10u);
     // The rows are marked now: a save started by putting them back would write its
@@ -464,7 +508,7 @@ TEST_F(MemoTest, AMemoStoredOnAMonitorThatIsGoneComesBackOnTheNearestWorkArea) {
     for (size_t i = 0; i < std::size(cases); ++i)
         db.SaveMemo(L"memo", cases[i].stored.left, cases[i].stored.top, cases[i].stored.right, cases[i].stored.bottom,
                     "PLACED" + std::to_string(i), false, false);
-    for (int row = 1; row <= db.CountMemos(); ++row) GetUiHooks().restoreMemo(&w.app(), row);
+    RestoreStored();
     w.t().Pump();
     ASSERT_EQ(w.memos().List().size(), std::size(cases));
     for (CMemoWnd* memo : w.memos().List()) {
