@@ -176,8 +176,10 @@ TEST(X11MonitorsTest, AMemoOnAMonitorUnpluggedWhileKeloRunsComesOntoTheOneLeft) 
     EXPECT_TRUE(WaitFor([&] { return placeOfMemo(&x, &y, &width) && x + width <= 512; })) << x;
     EXPECT_EQ(x, 512 - width);
     EXPECT_EQ(y, 200);
-    kelo_test::WriteXImagePng(XGetImage(dpy, root, 0, 0, 1280, 800, AllPlanes, ZPixmap),
-                              KELO_TEST_BIN_DIR "/memo_after_unplug.png");
+    if (XImage* img = XGetImage(dpy, root, 0, 0, 1280, 800, AllPlanes, ZPixmap)) {
+        kelo_test::WriteXImagePng(img, KELO_TEST_BIN_DIR "/memo_after_unplug.png");
+        XDestroyImage(img);
+    }
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
     EXPECT_EQ(kelo.Wait(), 0);
     XCloseDisplay(dpy);
