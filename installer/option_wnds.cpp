@@ -112,6 +112,15 @@ void CInstallerChoiceWnd::StartInstall() {
         win::MessageBoxW(GetHWND(), L"输入安装地址无效，请重新选择输入", L"错误", win::MB_OK);
         return;
     }
+    // A backslash in a Linux folder's name is a letter of it, which the paths the
+    // install stores for the programs (the autostart value in the registry) cannot
+    // hold as text: such a folder is refused before anything is written.
+    if (folder.find(win::kNameBackslash) != std::wstring::npos) {
+        const std::wstring text = L"安装路径不能包含字符\"\\\"，请重新选择输入";
+        LogError((text + L": " + win::ShownPath(folder)).c_str());
+        win::MessageBoxW(GetHWND(), text.c_str(), L"错误", win::MB_OK);
+        return;
+    }
     // kelo and its uninstaller find nothing of theirs on a path longer than the
     // system's usual limit: such a folder is refused before anything is written.
     if (!ProgramPathsFit(folder)) {

@@ -510,7 +510,7 @@ namespace {
 
 // The form the programs see their own folder in.
 std::wstring ProgramForm(const std::wstring& installFolder) {
-    std::wstring folder = win::ToWindowsPath(win::ToLinuxPath(installFolder));
+    std::wstring folder = win::ToWindowsPathOfFile(win::ToLinuxPath(installFolder));
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     return folder;
 }

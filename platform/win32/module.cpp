@@ -20,14 +20,14 @@ std::wstring ProgramPath() {
     {
         std::lock_guard<std::mutex> g(g_mutex);
         if (!g_override.empty()) {
-            if (g_override[0] == L'/') return ToWindowsPath(PathToUtf8(g_override));
+            if (g_override[0] == L'/') return ToWindowsPathOfFile(PathToUtf8(g_override));
             return g_override;
         }
     }
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return std::wstring();
-    return ToWindowsPath(std::string(buf, static_cast<size_t>(n)));
+    return ToWindowsPathOfFile(std::string(buf, static_cast<size_t>(n)));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace win {
 // The module handle of the program itself (never null); other names give null.
 HMODULE GetModuleHandleW(LPCWSTR name);
 
-// The program's path (/proc/self/exe mapped by ToWindowsPath, or the override).
+// The program's path (/proc/self/exe mapped by ToWindowsPathOfFile, or the override).
 // As on Windows: the length copied without the NUL; when the buffer is too small
 // the text is cut to size - 1 characters, the result is size and GetLastError is
 // ERROR_INSUFFICIENT_BUFFER.

@@ -296,6 +296,8 @@ std::wstring WindowsForm(const std::string& linuxPath, bool lettered) {
 
 std::wstring ToWindowsPath(const std::string& linuxPath) { return WindowsForm(linuxPath, false); }
 
+std::wstring ToWindowsPathOfFile(const std::string& linuxPath) { return WindowsForm(linuxPath, true); }
+
 DWORD GetLogicalDrives() {
     DWORD mask = 0;
     for (const DriveInfo& d : GetDriveTable()) {
@@ -340,7 +342,7 @@ DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
         SetLastError(ErrorFromErrno(errno));
         return 0;
     }
-    std::wstring w = ToWindowsPath(buf);
+    std::wstring w = ToWindowsPathOfFile(buf);
     if (w.size() > 3 && w.back() == L'\\') w.pop_back();
     if (!buffer || bufferLength < w.size() + 1) return static_cast<DWORD>(w.size() + 1);
     std::copy(w.begin(), w.end(), buffer);

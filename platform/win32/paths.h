@@ -57,6 +57,11 @@ std::string ToLinuxPath(const std::wstring& path);
 std::string ToLinuxPathExact(const std::wstring& path);
 // Linux path -> Windows form ("C:\home\x\.config"); see above.
 std::wstring ToWindowsPath(const std::string& linuxPath);
+// The same for the path of a real file or folder that the system hands back (the
+// program's own file, the current folder): there "/" alone separates, so every
+// "\" in it is a letter of a name and stands as kNameBackslash, which
+// ToLinuxPath gives back as it was.
+std::wstring ToWindowsPathOfFile(const std::string& linuxPath);
 
 // A path as a person on Linux reads it: the Linux path the program's path maps
 // to, with the home folder written "~" ("~/.local/opt/Tarnel"; "/srv/apps"

@@ -25,6 +25,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_links.h"
+#include "platform/win32/text.h"
 #include "tests/installer/installer_driver.h"
 #include "tests/support/message_box_answerer.h"
 #include "tests/support/test_home.h"
@@ -316,16 +317,33 @@ TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChoo
     EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
     EXPECT_FALSE(kelo_test::FileExists(home.Home() + "/relapps/Tarnel"));
 
+    // A folder with a backslash in its name is refused with a logged reason, and
+    // nothing is written in it or where the backslash would have split it.
+    kelo_test::MakeDirs(home.Home() + "/pick/back\\slash");
+    ASSERT_TRUE(TypeIntoPathEdit(L"~/pick/back\\slash"));
+    ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
+    ASSERT_TRUE(boxes.WaitForAnswered(2));
+    EXPECT_EQ(boxes.Shown()[1].text, L"安装路径不能包含字符\"\\\"，请重新选择输入");
+    EXPECT_EQ(FindInstallerWindow(L"Progress"), nullptr);
+    EXPECT_FALSE(kelo_test::FileExists(home.Home() + "/pick/back\\slash/Tarnel"));
+    EXPECT_FALSE(kelo_test::FileExists(home.Home() + "/pick/back"));
+    EXPECT_FALSE(kelo_test::FileExists(home.DataHome() + "/applications"));
+    EXPECT_FALSE(kelo_test::FileExists(home.ConfigHome() + "/autostart"));
+    std::wstring log;  // in code page 936
+    ASSERT_TRUE(win::MultiByteToWide(win::CP_GBK, Read(home.ConfigHome() + "/Tarnel/log/install.log"), log));
+    EXPECT_NE(log.find(L" [ERROR] 安装路径不能包含字符\"\\\"，请重新选择输入: ~/pick/back\\slash"), std::wstring::npos)
+        << win::PathToUtf8(log);
+
     // The long folder is taken by the bar but refused for the install: the
     // programs would find nothing of theirs below it. Nothing is written.
     ASSERT_TRUE(TypeIntoPathEdit(win::PathFromUtf8(shown)));
     ASSERT_TRUE(ClickControl(L"ReadyBar", L"installer"));
-    ASSERT_TRUE(boxes.WaitForAnswered(2));
-    EXPECT_EQ(boxes.Shown()[1].text.find(L"安装路径过长"), 0u) << win::PathToUtf8(boxes.Shown()[1].text);
+    ASSERT_TRUE(boxes.WaitForAnswered(3));
+    EXPECT_EQ(boxes.Shown()[2].text.find(L"安装路径过长"), 0u) << win::PathToUtf8(boxes.Shown()[2].text);
     // The limit is counted as the folder was typed: one typed one longer is
     // refused, one typed as long is installed from.
     {
-        const std::wstring said = boxes.Shown()[1].text;
+        const std::wstring said = boxes.Shown()[2].text;
         const size_t at = said.find(L"不超过") + 3;
         const size_t limit = std::stoul(said.substr(at));
         EXPECT_LT(limit, shown.size());
@@ -346,7 +364,7 @@ TEST_F(InstallerRunTest, ThePathBarTakesLongFoldersRefusesRelativeOnesAndItsChoo
     ASSERT_TRUE(ClickControl(L"Tray", L"closebtn"));
     ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
     runner.join();
-    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
 TEST_F(InstallerRunTest, ALogFolderThatCannotBeMadeIsShownAndTheRunGoesOn) {

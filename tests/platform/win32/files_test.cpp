@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <algorithm>
 #include <cstring>
 #include <future>
@@ -18,6 +19,7 @@
 #include "platform/win32/file_read.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/module.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/text.h"
 #include "tests/support/test_home.h"
@@ -111,6 +113,42 @@ TEST(PathMapping, ABackslashTypedInALinuxPathIsALetterOfTheName) {
     EXPECT_NE(_waccess_s(PathFromShown(L"~/pick/other\\slash").c_str(), 0), 0);
     // The program's own form still separates at a backslash.
     EXPECT_EQ(ToLinuxPath(L"C:\\home\\pick"), home.Home() + "/pick");
+}
+
+// The path of a real file that the system gives back (the program's own file,
+// the current folder) keeps a backslash of a Linux name as a letter of it, so
+// that the files the program finds beside itself are its own.
+TEST(PathMapping, TheProgramsOwnPathInAFolderWithABackslashLeadsBackToIt) {
+    TestHome home;
+    const std::string folder = home.Home() + "/pick/back\\slash/Tarnel";
+    MakeDirs(folder + "/skin");
+    WriteFileBytes(folder + "/default.zq", "x");
+    MakeDirs(home.Home() + "/pick/back/slash/Tarnel");
+    // Its own folder as kelo builds it: what is before the last separator.
+    const auto besideItself = [](const std::wstring& self, const std::wstring& name) {
+        return self.substr(0, self.find_last_of(L'\\')) + L"\\" + name;
+    };
+    SetModuleFileNameOverride(PathFromUtf8(folder + "/kelo"));
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    SetModuleFileNameOverride(L"");
+    EXPECT_EQ(ToLinuxPath(self), folder + "/kelo");
+    EXPECT_EQ(ToLinuxPathExact(besideItself(self, L"default.zq")), folder + "/default.zq");
+    EXPECT_EQ(ToLinuxPath(besideItself(self, L"skin\\zq_wnd_bk.png")), folder + "/skin/zq_wnd_bk.png");
+    EXPECT_EQ(_waccess_s(besideItself(self, L"default.zq").c_str(), 0), 0);
+    EXPECT_EQ(ShownPath(self), L"~/pick/back\\slash/Tarnel/kelo");
+
+    char was[PATH_MAX];
+    ASSERT_NE(getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    wchar_t current[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, current);
+    EXPECT_EQ(ToLinuxPath(current), folder);
+    EXPECT_TRUE(SetCurrentDirectoryW(current));
+    char now[PATH_MAX];
+    EXPECT_EQ(std::string(getcwd(now, sizeof now) ? now : ""), folder);
+    ASSERT_EQ(chdir(was), 0);
+    EXPECT_GT(n, 0u);
 }
 
 TEST(PathMapping, DefaultTableHasCAtRoot) {
