@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/app.h"
@@ -7,7 +8,6 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "core/text_file.h"
-#include "core/thread_registry.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "tests/support/temp_dir.h"
@@ -30,7 +30,7 @@ TEST(LoginComm, BodyIsTheStyledTextEscapedAndInUtf8) {
     NetWorld world;
     std::wstring user = L"a&b%\x5F20", digest = L"1+1";
     world.Send(L"LoginComm", {&user, &digest});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     peers::RecordedRequest r = world.peer().Request(1);
     EXPECT_EQ(r.method, "POST");
@@ -110,7 +110,7 @@ TEST(SettingComm, UploadIsSignedOverTheDataSentAndComesBackOnDownload) {
     ASSERT_TRUE(file.Save(path));
 
     world.Send(L"SettingComm", {nullptr});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     std::string body = world.peer().Request(1).body;
     ASSERT_EQ(body.compare(0, 23, "req_source=client&data="), 0);
@@ -134,6 +134,9 @@ TEST(SettingComm, UploadIsSignedOverTheDataSentAndComesBackOnDownload) {
     EXPECT_EQ(download.find("\"settings\""), std::string::npos);
     CKeyValueFile back(path, true);
     EXPECT_EQ(back.Get(L"BOX_MAIN_PAGE"), L"http://a.example/张?x=1&y=50%+2");
+    // Both answers are handled once the workers have ended: neither was an error.
+    world.StopWorkers();
+    EXPECT_TRUE(world.box().Of(UM_SERVER_ERROR).empty());
 }
 
 TEST(SettingComm, AnswersOtherThanTheServersCopyWriteNothing) {
@@ -144,11 +147,18 @@ TEST(SettingComm, AnswersOtherThanTheServersCopyWriteNothing) {
                                                   {"body": "{\"code\": \"Sync_OK\", \"settings\": [1]}"},
                                                   {"body": "{\"code\": \"OK\"}"},
                                                   {"body": "{\"code\": \"UUnavailable\"}"}]})");
-    for (int i = 0; i < 3; ++i) {
+    // The two copies without settings say so in the log; the upload's "OK" has
+    // nothing to show but its request.
+    const std::string empty = "Get setting text empty when parse the response from server";
+    const std::function<bool()> handled[] = {
+        [&] { return world.WaitForLog(empty, 1); },
+        [&] { return world.WaitForLog(empty, 2); },
+        [&] { return world.WaitForRequests(3); },
+    };
+    for (const auto& answered : handled) {
         world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
-        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(answered());
     }
-    world.PumpUntil([] { return false; }, 50);
     EXPECT_FALSE(kelo_test::FileExists(win::ToLinuxPath(path)));
     EXPECT_TRUE(world.app().loggedIn);
     // A user the server does not know is logged out.
@@ -170,10 +180,11 @@ TEST(SettingComm, AnswersForAUserWhoLeftReachOnlyThatUser) {
     // answer, the store in use is not reloaded from it.
     world.app().userName = L"u6";
     ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/first", ""));
+    // The answer is handled in one task of this thread: once the file is written,
+    // a reload would have been asked for too; one more pump delivers it.
     ASSERT_TRUE(world.PumpUntil(
         [&] { return CKeyValueFile(u5Path, true).Get(L"BOX_MAIN_PAGE") == L"https://u5.example/"; }));
-    ASSERT_TRUE(world.Settle());
-    world.PumpUntil([] { return false; }, 50);
+    world.PumpUntil([] { return true; });
     EXPECT_TRUE(world.box().Of(UM_SETTINGS_RELOADED).empty());
     EXPECT_NE(world.app().settings->GetString(L"BOX_MAIN_PAGE"), L"https://u5.example/");
     EXPECT_FALSE(kelo_test::FileExists(win::ToLinuxPath(GetUserSettingPath(&world.app(), L"u6"))));
@@ -183,8 +194,7 @@ TEST(SettingComm, AnswersForAUserWhoLeftReachOnlyThatUser) {
     world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
     world.app().userName = L"u6";
     ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/second", ""));
-    ASSERT_TRUE(world.Settle());
-    world.PumpUntil([] { return false; }, 50);
+    ASSERT_TRUE(world.WaitForLog("Logout of u5 dropped: that user is not logged in"));
     EXPECT_TRUE(world.app().loggedIn);
     EXPECT_EQ(world.app().userName, L"u6");
 }
@@ -197,9 +207,9 @@ TEST(SignUpAndLogout, SourcesAndAnswers) {
                                                 {"body": "{\"code\": \"Odd\"}"}]})");
     world.Send(L"SignUpComm", {&user, &pwd});
     world.Send(L"SignUpComm", {&user, &none});
-    ASSERT_TRUE(world.Settle());
+    // Both answers are shown before the third request goes, so that it gets the third answer.
+    ASSERT_TRUE(world.PumpUntil([&] { return world.box().All().size() == 2; }));
     world.Send(L"SignUpComm", {&user, &pwd});
-    ASSERT_TRUE(world.Settle());
     ASSERT_TRUE(world.PumpUntil([&] { return world.box().All().size() == 3; }));
     std::string first = world.peer().Request(1).body, second = world.peer().Request(2).body;
     // Requests may reach the peer in either order; one checks a name, one signs up.
@@ -218,7 +228,6 @@ TEST(SignUpAndLogout, SourcesAndAnswers) {
     EXPECT_TRUE(world.peer().WaitForRequests(4));
     EXPECT_FALSE(kelo_test::FileExists(world.peer().Folder() + "/out"));
     ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/out", ""));
-    ASSERT_TRUE(world.Settle());
     std::string logout = world.peer().Request(4).body;
     EXPECT_EQ(logout, "req_source=client&data={\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"commcode\" : \"" +
                           Commcode(world.app()) + "\",\n   \"time\" : \"" + ReportTime() +
@@ -271,7 +280,7 @@ TEST(SettingComm, AnEmptySettingsFileIsUploadedAsAnEmptyText) {
         ASSERT_TRUE(empty.IsOpen());
     }
     world.Send(L"SettingComm", {nullptr});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.SentData(1).find("\"settings\" : \"\""), std::string::npos) << world.SentData(1);
 }
@@ -283,11 +292,11 @@ TEST(AccountRequests, ANameOutsideTheServersCodePageSendsNothing) {
     for (const std::wstring account : {L"사용자", L"a\U0001F600b"}) {
         SCOPED_TRACE(WideToUtf8(account));
         std::wstring user = account, digest = NarrowToWide(Md5Hex("pw"));
-        world.Send(L"LoginComm", {&user, &digest});
+        // Each sender waits: a request let through would reach the peer before it is back.
+        world.Send(L"LoginComm", {&user, &digest}, true);
         world.app().userName = account;
-        world.Send(L"SettingComm", {nullptr});
-        world.Send(L"SettingComm", {reinterpret_cast<void*>(1)});
-        ASSERT_TRUE(world.Settle());
+        world.Send(L"SettingComm", {nullptr}, true);
+        world.Send(L"SettingComm", {reinterpret_cast<void*>(1)}, true);
     }
     EXPECT_EQ(world.peer().RequestCount(), 0);
     const std::string log = world.LogText();

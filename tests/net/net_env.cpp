@@ -18,6 +18,7 @@
 #include "query/query_parts.h"
 #include "platform/http/winhttp.h"
 #include "platform/toolkit/ptr_array.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module.h"
 #include "platform/win32/paths.h"
@@ -165,7 +166,8 @@ NetWorld::NetWorld(const NetWorldOptions& options) {
 }
 
 NetWorld::~NetWorld() {
-    Settle();
+    // Requests still on their way end as at a quit, before the box and the peer go.
+    StopWorkers();
     app_->UnregisterWindow(box_->GetHWND());
     app_->mainWindow = nullptr;
     box_.reset();
@@ -201,6 +203,35 @@ bool NetWorld::PumpUntil(const std::function<bool()>& pred, int ms) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool NetWorld::WaitForRequests(int n, int ms) {
+    return PumpUntil([&] { return peer_.RequestCount() >= n; }, ms);
+}
+
+bool NetWorld::WaitForMessages(unsigned message, size_t n, int ms) {
+    return PumpUntil([&] { return box_->Of(message).size() >= n; }, ms);
+}
+
+bool NetWorld::WaitForLog(const std::string& text, int n, int ms) {
+    return PumpUntil(
+        [&] {
+            const std::string log = LogText();
+            int found = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++found;
+            return found >= n;
+        },
+        ms);
+}
+
+void NetWorld::StopWorkers() {
+    // The exit's own pauses pass at once on a test's clock, as they would in real
+    // time; the clock then goes on by itself to the test's end.
+    win::Clock& clock = win::CurrentClock();
+    if (clock.IsManual()) static_cast<win::ManualClock&>(clock).SetAutoAdvance(true);
+    app_->StopWorkers();
+    win::MSG msg{};
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
 }
 
 bool NetWorld::Settle(int ms) {

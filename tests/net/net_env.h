@@ -77,7 +77,18 @@ public:
     void Send(const std::wstring& className, std::vector<void*> params, bool wait = false);
     // Pumps the test thread's messages until pred holds (real time, at most ms).
     bool PumpUntil(const std::function<bool()>& pred, int ms = 10000);
-    // Pumps until every request thread has ended.
+    // Pumps until the peer has received at least n requests.
+    bool WaitForRequests(int n, int ms = 10000);
+    // Pumps until the box has received at least n of the message.
+    bool WaitForMessages(unsigned message, size_t n, int ms = 10000);
+    // Pumps until the log holds the text at least n times.
+    bool WaitForLog(const std::string& text, int n = 1, int ms = 10000);
+    // The program's own stop of its workers, as at a quit, then the posts they
+    // made before they ended are delivered: for the end of a test whose requests
+    // may still run. A test's manual clock goes on by itself from then on.
+    void StopWorkers();
+    // Pumps until every request thread has ended; kept for the window tests
+    // that still use it.
     bool Settle(int ms = 10000);
     // The n-th recorded request's data field as the server decodes it.
     std::string SentData(int n);

@@ -60,7 +60,7 @@ TEST(RecordsComm, RecordTypesAndTheirDestinations) {
     int n = 0;
     for (const Case& c : cases) {
         world.Send(L"RecordsComm", {&input, reinterpret_cast<void*>(static_cast<intptr_t>(c.type)), c.channel});
-        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(world.WaitForRequests(n + 1));
         ASSERT_EQ(world.peer().RequestCount(), ++n);
         std::string data = "{\n" + Line("circum", Q("KUV:0.8.1.1051")) +
                            Line("commcode", Q(WideToNarrow(world.app().GetCommCode()))) +
@@ -75,14 +75,14 @@ TEST(FeedbackComm, OncePerTenMinutesOnTheInjectedClock) {
     win::ScopedManualClock clock;
     NetWorld world;
     std::wstring contact = L"a@b.example", text = L"50% & more";
+    // Each feedback's result is shown before the next one is asked for.
     world.Send(L"FeedbackComm", {&contact, &text});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForMessages(UM_FEEDBACK_RESULT, 1));
     clock->Advance(FeedbackComm::kIntervalMs - 1);
     world.Send(L"FeedbackComm", {&contact, &text});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForMessages(UM_FEEDBACK_RESULT, 2));
     clock->Advance(1);
     world.Send(L"FeedbackComm", {&contact, &text});
-    ASSERT_TRUE(world.Settle());
     ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 3; }));
     auto results = world.box().Of(UM_FEEDBACK_RESULT);
     EXPECT_EQ(results[0].wParam, 1u);
@@ -101,9 +101,10 @@ TEST(SetupAndQuitComm, SentInTheAnsiCodePage) {
     ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());  // as the start-up asks first
     std::wstring machine = L"mid", proxy = L"邀请", comm = L"cc";
     world.Send(L"SetupComm", {&machine, &proxy, &comm});
-    ASSERT_TRUE(world.Settle());
+    // The peer answered "OK": the setup counts as reported.
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.app().GetProgramDb()->IsFirstSetup(); }));
     world.Send(L"QuitComm", {&proxy, &machine}, true);
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(2));
     ASSERT_EQ(world.peer().RequestCount(), 2);
     std::string gbk = "\xD1\xFB\xC7\xEB";  // 邀请 in code page 936
     std::string setup = "{\n" + Line("circum", Q("KUV:0.8.1.1051")) + Line("commcode", Q("cc")) +
@@ -125,7 +126,7 @@ TEST(StatsComm, SixCountersThenEmpty) {
     world.app().userName = L"u1";
     std::map<std::wstring, int> counters{{L"weather", 1}, {L"other", 4}};
     world.Send(L"StatsComm", {&counters}, true);
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     EXPECT_TRUE(counters.empty());
     std::string data = "{\n" + Line("calc", "0") + Line("circum", Q("KUV:0.8.1.1051")) + Line("note", "0") +
                        Line("stock", "0") + Line("tagcode", Q(WideToNarrow(world.app().GetProxyCode()))) +
@@ -145,11 +146,15 @@ TEST(IPRequestComm, AddressBetweenTheFirstBrackets) {
         {"[] empty", L"1.2.3.4"},
         {"odd ] then [5.6.7.8", L"5.6.7.8"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         world.peer().Script(std::string(R"({"/ic.asp": {"body": ")") + c.page + "\"}}");
         CommHold comm = CreateBoundComm(L"IPRequestComm", &world.app(), world.peer().WideOrigin() + L"/ic.asp");
+        ++n;
+        // The waiting sender is back once the page was read (or after five seconds).
         comm->Send(nullptr, 1);
-        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(world.WaitForRequests(n));
+        ASSERT_TRUE(world.PumpUntil([&] { return world.app().publicAddress == c.address; })) << c.page;
         EXPECT_EQ(world.app().publicAddress, c.address) << c.page;
     }
     EXPECT_EQ(world.peer().Request(1).target, "/ic.asp?");
@@ -162,7 +167,7 @@ TEST(FeedbackComm, TextOutsideTheCodePageStillArrives) {
     world.app().userName = L"u1";
     std::wstring contact = L"qq 123", text = L"好用\U0001F44D, thanks";
     world.Send(L"FeedbackComm", {&contact, &text});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.peer().Request(1).body.find("\"feedback\" : \"\xE5\xA5\xBD\xE7\x94\xA8?, thanks\""),
               std::string::npos)
@@ -176,7 +181,7 @@ TEST(RecordsComm, SearchTextOutsideTheCodePageStillArrives) {
     input.text = L"pizza \U0001F355";
     BuiltInEngine engine;
     world.Send(L"RecordsComm", {&input, reinterpret_cast<void*>(static_cast<intptr_t>(RECORD_TYPE_SEARCH)), &engine});
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(1));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_NE(world.peer().Request(1).body.find("\"content\" : \"pizza ?\""), std::string::npos)
         << world.peer().Request(1).body;
@@ -207,14 +212,12 @@ TEST(FeedbackComm, AFeedbackThatDidNotArriveSaysSoAndLeavesTheIntervalUnused) {
             params.Add(&text);
             SendCommByName(&world.app(), L"FeedbackComm", L"http://feedback.example/zq/user/", &params, false);
         }
-        ASSERT_TRUE(world.Settle());
         ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 1; }));
         EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[0].wParam, 2u);
         EXPECT_EQ(world.peer().RequestCount(), c.requests);
         // The next feedback at once is sent and thanked.
         world.peer().Script("{}");
         world.Send(L"FeedbackComm", {&contact, &text});
-        ASSERT_TRUE(world.Settle());
         ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_FEEDBACK_RESULT).size() == 2; }));
         EXPECT_EQ(world.box().Of(UM_FEEDBACK_RESULT)[1].wParam, 1u);
         EXPECT_EQ(world.peer().RequestCount(), c.requests + 1);
@@ -230,6 +233,6 @@ TEST(IPRequestComm, APageInAnotherEncodingStillGivesTheAddress) {
     ASSERT_NE(comm, nullptr);
     dui::CStdPtrArray params;
     comm->Send(&params, 1);
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.app().publicAddress == L"10.1.2.3"; }));
     EXPECT_EQ(world.app().publicAddress, L"10.1.2.3");
 }

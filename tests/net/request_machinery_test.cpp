@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -8,7 +9,6 @@
 #include "core/factory.h"
 #include "core/local_db.h"
 #include "core/settings.h"
-#include "core/thread_registry.h"
 #include "core/string_utils.h"
 #include "net/request_thread.h"
 #include "core/window_messages.h"
@@ -74,10 +74,18 @@ TEST(RequestMachinery, OtherTransportFailuresStillSayWhatWentWrong) {
 TEST(RequestMachinery, ServerRequestsGoOnlyToHttpsOrLoopback) {
     NetWorld world;
     std::wstring user = L"u";
-    world.app().settings->serverBaseUrl = L"http://www.example.com/zq/user/";
+    // Plain http to a host that is not loopback by name, though a connection to it
+    // reaches the local peer: a request let through would arrive there.
+    world.app().settings->serverBaseUrl = L"http://0.0.0.0:" + std::to_wstring(world.peer().Port()) + L"/zq/user/";
     world.Send(L"LogoutComm", {&user});
-    EXPECT_EQ(world.app().threadRegistry->ThreadCount(), 0u);  // nothing started
+    // A setup report waits for its answer: a request let through would have
+    // reached the peer when this is back.
+    std::wstring machine = L"m", proxy = L"p", comm = L"c";
+    world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
     EXPECT_NE(world.LogText().find("neither https nor local"), std::string::npos);
+    EXPECT_EQ(world.peer().RequestCount(), 0);  // nothing went out
+    world.PumpUntil([] { return true; });
+    EXPECT_TRUE(world.box().All().empty());
 }
 
 TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
@@ -107,25 +115,31 @@ TEST(RequestMachinery, WaitingSenderReturnsAfterFiveSecondsAtMost) {
     EXPECT_EQ(world.peer().RequestCount(), 2);
     const size_t errorsBefore = world.box().Of(UM_SERVER_ERROR).size();
     ASSERT_TRUE(world.PumpUntil([&] { return world.box().Of(UM_SERVER_ERROR).size() > errorsBefore; }, 30000));
-    ASSERT_TRUE(world.Settle(30000));
 }
 
 TEST(RequestMachinery, AnswersAfterQuittingAreDropped) {
+    // On the manual clock a waiting sender is back only once its request has ended.
+    win::ScopedManualClock clock;
     NetWorld world;
     // The answer stays half sent until the quit is under way.
     world.peer().Script(R"({"/zq/user/setup": [{"body": "{\"code\": \"OK\"}", "fault": "hold", "release": "quit"},
                                                {"body": "{\"code\": \"OK\"}"}]})");
     ASSERT_TRUE(world.app().GetProgramDb()->IsFirstSetup());  // as the start-up asks first
     std::wstring machine = L"m", proxy = L"p", comm = L"c";
-    world.Send(L"SetupComm", {&machine, &proxy, &comm});
-    world.app().quitting = true;
-    ASSERT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/quit", ""));
-    ASSERT_TRUE(world.Settle());
+    // The quit begins while the peer holds the request.
+    std::thread quit([&] {
+        EXPECT_TRUE(world.peer().WaitForRequests(1));
+        world.app().quitting = true;
+        EXPECT_TRUE(kelo_test::WriteFileBytes(world.peer().Folder() + "/quit", ""));
+    });
+    world.Send(L"SetupComm", {&machine, &proxy, &comm}, true);
+    quit.join();
+    EXPECT_TRUE(kelo_test::FileExists(world.peer().Folder() + "/quit"));  // back after the answer came
     EXPECT_TRUE(world.app().GetProgramDb()->IsFirstSetup());
     world.app().quitting = false;
     world.Send(L"SetupComm", {&machine, &proxy, &comm});
-    ASSERT_TRUE(world.Settle());
-    EXPECT_FALSE(world.app().GetProgramDb()->IsFirstSetup());
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.app().GetProgramDb()->IsFirstSetup(); }));
+    EXPECT_EQ(world.peer().RequestCount(), 2);
 }
 
 TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
@@ -134,11 +148,23 @@ TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
                                                {"status": 500, "body": "<html>boom</html>"},
                                                {"body": "not json"}, {"fault": "huge", "size": 5000000}]})");
     std::map<std::wstring, int> counters{{L"calc", 1}};
-    for (int i = 0; i < 4; ++i) {
+    // Each answer is handled before the next request goes: the errors come in order.
+    // The answer that is not JSON shows nothing; its request having arrived is all
+    // there is to wait for.
+    const std::function<bool()> handled[] = {
+        [&] { return world.box().Of(UM_SERVER_ERROR).size() >= 1; },
+        [&] { return world.box().Of(UM_SERVER_ERROR).size() >= 2; },
+        [&] { return world.peer().RequestCount() >= 3; },
+        [&] { return world.box().Of(UM_SERVER_ERROR).size() >= 3; },
+    };
+    for (const auto& answered : handled) {
         counters[L"calc"] = 1;
         world.Send(L"StatsComm", {&counters});
-        ASSERT_TRUE(world.Settle());
+        ASSERT_TRUE(world.PumpUntil(answered));
     }
+    // Every answer is handled once the workers have ended: no other error came.
+    world.StopWorkers();
+    EXPECT_EQ(world.peer().RequestCount(), 4);
     // An error page and an answer past the transport's bound are failed
     // exchanges, reported as the server's failure.
     ASSERT_EQ(world.box().Of(UM_SERVER_ERROR).size(), 3u);

@@ -225,7 +225,7 @@ TEST_F(ServiceRoad, AChineseWordWithoutEntryIsTranslatedInFullWithTheSameStamp) 
     EXPECT_EQ(r.lParam, stamp);
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].text, L" computer\n");
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(2));
     ASSERT_EQ(world.peer().RequestCount(), 2);
     const std::string dictionary = world.peer().Request(1).target, full = world.peer().Request(2).target;
     EXPECT_EQ(dictionary.rfind("/public/2.0/translate/dict/simple?", 0), 0u);
@@ -327,7 +327,7 @@ TEST_F(ServiceRoad, WeatherWithoutACityLooksTheAddressUpOffTheUiThread) {
     Received r = Next(UM_SEARCH_RESULTS);
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].text.rfind(L"城市: 本机", 0), 0u);
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForRequests(2));
     ASSERT_EQ(world.peer().RequestCount(), 2);
     EXPECT_EQ(world.peer().Request(1).target.rfind("/ic.asp", 0), 0u);
     EXPECT_EQ(world.peer().Request(2).target, "/heweather/weather/free?cityip=127.0.0.1");
