@@ -1506,6 +1506,10 @@ TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotT
     XWindowAttributes a{};
     ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable; }));
     ASSERT_EQ(Xdotool({"windowactivate", std::to_string(other)}), 0);
+    // Activated already when it was shown, it covers the box before the window
+    // manager has read the activation asked for: handled after the box is summoned,
+    // that one would rightly cover it again.
+    ASSERT_TRUE(kelo_test::WaitForWindowManagerToCatchUp(peer, root));
     EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080; }))
         << std::hex << PixelAt(peer, root, 200, 150);
     EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
