@@ -97,17 +97,23 @@ protected:
         all.insert(all.end(), keys.begin(), keys.end());
         return RunProgram(all) == 0;
     }
-    // The windows shown straight on the root outside the window manager's frames
-    // (its own popups among them).
-    std::vector<Window> ShownUnmanaged() {
+    // The window manager's own popups shown: windows on the root outside its
+    // frames that are not kelo's (kelo's tooltip comes and goes beside them).
+    std::vector<Window> WindowManagerPopups() {
         std::vector<Window> shown;
         Window r = 0, parent = 0, *children = nullptr;
         unsigned n = 0;
         if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return shown;
         for (unsigned i = 0; i < n; ++i) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-                shown.push_back(children[i]);
+            if (!XGetWindowAttributes(dpy, children[i], &a) || !a.override_redirect || a.map_state != IsViewable)
+                continue;
+            XClassHint hint{};
+            const bool kelos = XGetClassHint(dpy, children[i], &hint) && hint.res_class &&
+                               std::string(hint.res_class) == "kelo";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (!kelos) shown.push_back(children[i]);
         }
         if (children) XFree(children);
         return shown;
@@ -118,10 +124,10 @@ protected:
     // the keyboard (its hold on Tab ends with Tab's release), and it then keeps the
     // keyboard, waiting for a release that is gone.
     bool AltTab() {
-        const std::vector<Window> before = ShownUnmanaged();
+        const std::vector<Window> before = WindowManagerPopups();
         if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
         const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
-            for (Window w : ShownUnmanaged())
+            for (Window w : WindowManagerPopups())
                 if (std::find(before.begin(), before.end(), w) == before.end()) return true;
             return false;
         });
@@ -151,6 +157,11 @@ TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     XStoreName(dpy, other, "other");
     XMapWindow(dpy, other);
     XSync(dpy, False);
+    // Activated as a pager or a click activates it: openbox gives a new window the
+    // keyboard only when it judges the user is not busy elsewhere, which on a busy
+    // machine it may not.
+    ASSERT_TRUE(WaitFor([&] { return Viewable(other); }));
+    ASSERT_EQ(RunProgram({"xdotool", "windowactivate", std::to_string(other)}), 0);
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
 
     // Alt+Tab away from the box and a click back: the keyword and text typed open

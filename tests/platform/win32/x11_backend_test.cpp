@@ -1510,7 +1510,10 @@ TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotT
     // manager has read the activation asked for: handled after the box is summoned,
     // that one would rightly cover it again.
     ASSERT_TRUE(kelo_test::WaitForWindowManagerToCatchUp(peer, root));
-    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080; }))
+    // Covered, and the box no longer active: the model hears of the keyboard gone
+    // after the display covered the box, and a summon before that asks for what
+    // the model still has.
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080 && GetActiveWindow() != box; }))
         << std::hex << PixelAt(peer, root, 200, 150);
     EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
     // Summoned again: back on top.
