@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,42 @@ protected:
         all.insert(all.end(), keys.begin(), keys.end());
         return RunProgram(all) == 0;
     }
+    // The window manager's own popups shown: windows on the root outside its
+    // frames that are not kelo's (kelo's tooltip comes and goes beside them).
+    std::vector<Window> WindowManagerPopups() {
+        std::vector<Window> shown;
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return shown;
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, children[i], &a) || !a.override_redirect || a.map_state != IsViewable)
+                continue;
+            XClassHint hint{};
+            const bool kelos = XGetClassHint(dpy, children[i], &hint) && hint.res_class &&
+                               std::string(hint.res_class) == "kelo";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (!kelos) shown.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return shown;
+    }
+    // Alt+Tab as a user types it: Alt is let go once the window manager shows its
+    // list of windows, that is once it holds the keyboard for the switch. Let go
+    // sooner, on a busy machine the release can pass before the manager has taken
+    // the keyboard (its hold on Tab ends with Tab's release), and it then keeps the
+    // keyboard, waiting for a release that is gone.
+    bool AltTab() {
+        const std::vector<Window> before = WindowManagerPopups();
+        if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
+        const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
+            for (Window w : WindowManagerPopups())
+                if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+            return false;
+        });
+        return RunProgram({"xdotool", "keyup", "alt"}) == 0 && listed;
+    }
     static bool Type(const std::string& text) { return RunProgram({"xdotool", "type", "--delay", "40", text}) == 0; }
     void Screen(const std::string& png) {
         XImage* img = XGetImage(dpy, root, 0, 0, 1600, 900, AllPlanes, ZPixmap);
@@ -120,12 +157,17 @@ TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     XStoreName(dpy, other, "other");
     XMapWindow(dpy, other);
     XSync(dpy, False);
+    // Activated as a pager or a click activates it: openbox gives a new window the
+    // keyboard only when it judges the user is not busy elsewhere, which on a busy
+    // machine it may not.
+    ASSERT_TRUE(WaitFor([&] { return Viewable(other); }));
+    ASSERT_EQ(RunProgram({"xdotool", "windowactivate", std::to_string(other)}), 0);
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
 
     // Alt+Tab away from the box and a click back: the keyword and text typed open
     // a memo holding the text.
     ASSERT_TRUE(ClickIntoTheBox());
-    ASSERT_TRUE(Keys({"alt+Tab"}));
+    ASSERT_TRUE(AltTab());
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
     ASSERT_TRUE(ClickIntoTheBox());
     ASSERT_TRUE(Type("bq hello"));
@@ -141,7 +183,7 @@ TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     ASSERT_TRUE(Place(dpy, memo, &memoX, &memoY, &memoW, &memoH));
     ASSERT_TRUE(Click(memoX + memoW - 20, memoY + memoH - 20, 1));
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, memo); }));
-    ASSERT_TRUE(Keys({"alt+Tab"}));
+    ASSERT_TRUE(AltTab());
     ASSERT_TRUE(WaitFor([&] { return !HoldsKeyboard(dpy, memo); }));
     // Not where the first click was: a second one there could be a double click,
     // which selects the whole text.

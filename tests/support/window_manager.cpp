@@ -54,6 +54,28 @@ bool WaitForWindowManager(Display* dpy, Window root) {
     return ready;
 }
 
+bool WaitForWindowManagerToCatchUp(Display* dpy, Window root) {
+    const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+    Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(dpy, probe, PropertyChangeMask);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+    const bool answered = WaitFor([&] {
+        XEvent ev;
+        while (XCheckTypedWindowEvent(dpy, probe, PropertyNotify, &ev))
+            if (ev.xproperty.atom == extents) return true;
+        return false;
+    });
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return answered;
+}
+
 bool HoldsKeyboard(Display* dpy, Window w) {
     Window focus = 0;
     int revert = 0;

@@ -10,6 +10,10 @@ namespace kelo_test {
 // Waits (bounded) until the window manager started on dpy's server takes windows
 // in; false when it never did.
 bool WaitForWindowManager(Display* dpy, Window root);
+// Waits (bounded) until the window manager has handled what was asked of it
+// before (an activation sent by another client): a request of frame extents it
+// answers in turn; false when it never answered.
+bool WaitForWindowManagerToCatchUp(Display* dpy, Window root);
 // A viewable window whose WM_CLASS name is cls, at any depth under `under`; 0 when none.
 Window FindByClassDeep(Display* dpy, Window under, const char* cls);
 // The keyboard is in w or in a window inside it.

@@ -1506,13 +1506,56 @@ TEST_F(X11BackendTest, AnotherProgramsWindowActivatedCoversOurWindowsThatAreNotT
     XWindowAttributes a{};
     ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable; }));
     ASSERT_EQ(Xdotool({"windowactivate", std::to_string(other)}), 0);
-    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080; }))
+    // Activated already when it was shown, it covers the box before the window
+    // manager has read the activation asked for: handled after the box is summoned,
+    // that one would rightly cover it again.
+    ASSERT_TRUE(kelo_test::WaitForWindowManagerToCatchUp(peer, root));
+    // Covered, and the box no longer active: the model hears of the keyboard gone
+    // after the display covered the box, and a summon before that asks for what
+    // the model still has.
+    EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0x808080 && GetActiveWindow() != box; }))
         << std::hex << PixelAt(peer, root, 200, 150);
     EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
     // Summoned again: back on top.
     SetForegroundWindow(box);
     EXPECT_TRUE(PumpUntil([&] { return PixelAt(peer, root, 200, 150) == 0xDC1E28; }))
         << std::hex << PixelAt(peer, root, 200, 150);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}
+
+// The window manager's word that another program was activated, read after one
+// of our windows took the keyboard (this thread held up meanwhile), is over: it
+// puts nothing of ours under that program's window.
+TEST_F(X11BackendTest, AnotherProgramsActivationReadAfterOursTookTheKeyboardCoversNothing) {
+    ::Window other = XCreateSimpleWindow(peer, root, 50, 50, 600, 400, 0, 0, 0x808080);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    HWND box = FilledWindow(L"box", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, RECT{100, 100, 300, 200},
+                            RGB(220, 30, 40));
+    made.push_back(box);
+    HWND tip = FilledWindow(L"tip", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, RECT{400, 100, 500, 200},
+                            RGB(0, 0, 255));
+    made.push_back(tip);
+    SetForegroundWindow(box);
+    ::Window xbox = 0, xtip = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        xbox = FindByTitle(peer, root, "box");
+        xtip = FindByTitle(peer, root, "tip");
+        return xbox && xtip && FocusOf(peer) == xbox && PixelAt(peer, root, 200, 150) == 0xDC1E28;
+    }));
+    // Set as the window manager sets it, with the keyboard given to ours right after,
+    // both before our display reads either.
+    const Atom activeAtom = XInternAtom(peer, "_NET_ACTIVE_WINDOW", False);
+    const unsigned long value = other;
+    XChangeProperty(peer, root, activeAtom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XSetInputFocus(peer, xtip, RevertToParent, CurrentTime);
+    XSync(peer, False);
+    // The focus change is read after the activation.
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == tip; }));
+    EXPECT_EQ(PixelAt(peer, root, 200, 150), 0xDC1E28u);
+    EXPECT_EQ(PixelAt(peer, root, 450, 150), 0x0000FFu);
     XDestroyWindow(peer, other);
     XSync(peer, False);
 }

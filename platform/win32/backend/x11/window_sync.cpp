@@ -256,6 +256,12 @@ void Display::OtherProgramActivated() {
         active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     if (!active || WindowOf(active)) return;
+    // Read late: one of ours took the keyboard since (the box summoned), so that
+    // activation is over, and covering ours now would hide the window being used.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (WindowOf(focus)) return;
     // The window manager raised that window's frame: ours outside the manager stand
     // where they were put, above it, unless they go under it here. Topmost ones
     // (tooltips, a window kept on top) stay over it.
