@@ -656,8 +656,7 @@ TEST(ShellTest, TheMenuEntryOfAProgram) {
     const std::string alpha = c + "/opt/alpha/alpha", beta = c + "/opt/beta/beta", delta = c + "/bin/delta";
     for (const std::string& p : {alpha, beta, delta, c + "/opt/other/alpha"}) {
         kelo_test::MakeDirs(p.substr(0, p.find_last_of('/')));
-        std::ofstream(p) << "#!/bin/sh\n";
-        chmod(p.c_str(), 0755);
+        WriteScript(p, "");
     }
     const struct {
         std::string file, content;
@@ -697,8 +696,7 @@ TEST(ShellTest, TheMenuEntryOfAProgramFollowsTheFoldersAndPath) {
     const std::string gamma = c + "/bin/gamma", other = c + "/other/gamma";
     for (const std::string& p : {gamma, other}) {
         kelo_test::MakeDirs(p.substr(0, p.find_last_of('/')));
-        std::ofstream(p) << "#!/bin/sh\n";
-        chmod(p.c_str(), 0755);
+        WriteScript(p, "");
     }
     EXPECT_EQ(xdg::EntryOfProgram(gamma), "");
     std::ofstream(system + "/gamma.desktop") << "[Desktop Entry]\nType=Application\nExec=gamma %f\n";
