@@ -11,7 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "core/sqlite_helper.h"
 #include "tests/programs/kelo_process.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_for.h"
@@ -114,14 +114,6 @@ TEST(X11MonitorsTest, TheBoxWithNoSavedPlaceLandsCentredOnThePrimaryMonitor) {
     }
 }
 
-bool Exec(const std::string& dbPath, const std::string& sql) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(dbPath.c_str(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 // A monitor unplugged while kelo runs takes no memo with it: the memo on it comes
 // onto the nearest monitor's work area, as near its place as fits, as it would at a
 // start.
@@ -131,10 +123,13 @@ TEST(X11MonitorsTest, AMemoOnAMonitorUnpluggedWhileKeloRunsComesOntoTheOneLeft) 
     ASSERT_TRUE(xvfb.Started()) << "Xvfb (tools/install-deps) could not be started";
     EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);  // the first start makes the user's database
     const std::string dbPath = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";
-    ASSERT_TRUE(Exec(dbPath,
+    CSqliteHelper db;
+    ASSERT_TRUE(db.Open(dbPath, SqliteOpenMode::ReadWrite));
+    ASSERT_TRUE(db.Exec(
                      "insert into ZQ_MEMO (ZQ_ID, ZQ_RECT_LEFT, ZQ_RECT_TOP, ZQ_RECT_RIGHT, ZQ_RECT_BOTTOM, ZQ_BOOL_HEAD, "
                      "ZQ_BOOL_SET, ZQ_SAVE_TEXT) values ('0123456789ABCDEF0123456789ABCDEF', 900, 200, 1081, 400, 0, 0, "
                      "'牛奶')"));
+    db.Close();
     Display* dpy = XOpenDisplay(xvfb.Name().c_str());
     ASSERT_NE(dpy, nullptr);
     const Window root = DefaultRootWindow(dpy);
