@@ -10,6 +10,16 @@ file(MAKE_DIRECTORY "${KELO_TEST_BIN_DIR}")
 
 set(KELO_WARNINGS -Wall -Wextra)
 
+# Debug information is most of what every test program weighs, and the suite
+# links well over a hundred of them in each of four builds: compressed, a whole
+# test run fits on a small disk. Debuggers and the sanitizers' reports read it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -gz KELO_LINKER_HAS_GZ)
+if(KELO_LINKER_HAS_GZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 if(KELO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
