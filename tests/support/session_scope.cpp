@@ -7,9 +7,9 @@
 //
 // The session is also a desktop of its own, the same on every machine: a home
 // that is not the user's, system lists of defaults and applications that are
-// empty, no desktop, input method or terminal named, a session bus that is no
-// one's (nothing reaches the user's bus and nothing starts one of its own), and
-// a desktop that names no default browser when asked. A test that wants any of
+// empty, the same UTF-8 locale, no desktop, input method or terminal named, a
+// session bus that is no one's (nothing reaches the user's bus and nothing
+// starts one of its own), and a desktop that names no default browser when asked. A test that wants any of
 // these sets it up itself.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +36,12 @@ const char* const kDesktopVariables[] = {
     "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE",
     "SDL_IM_MODULE", "CLUTTER_IM_MODULE", "XIM", "TERMINAL", "BROWSER", "DESKTOP_STARTUP_ID"};
+
+// The locale is one every machine has and reads UTF-8, whatever the user runs in
+// (or a bare host's none): the tests type and read Chinese through programs such
+// as xdotool that take their text in the locale's encoding.
+const char* const kLocaleVariables[] = {"LC_ALL",     "LC_CTYPE",   "LC_MESSAGES", "LC_COLLATE",
+                                        "LC_NUMERIC", "LC_TIME",    "LC_MONETARY", "LANGUAGE"};
 
 // The desktop's answer to "which is the default browser": none.
 const char kNoBrowserAnswer[] =
@@ -69,6 +75,8 @@ struct SessionScope {
         env.push_back(std::make_unique<kelo_test::ScopedEnv>(kMarker, folder->path()));
         env.push_back(std::make_unique<kelo_test::ScopedEnv>("XDG_RUNTIME_DIR", folder->path()));
         for (const char* name : kDesktopVariables) env.push_back(std::make_unique<kelo_test::ScopedEnv>(name));
+        for (const char* name : kLocaleVariables) env.push_back(std::make_unique<kelo_test::ScopedEnv>(name));
+        env.push_back(std::make_unique<kelo_test::ScopedEnv>("LANG", "C.UTF-8"));
         // An address where no bus listens: a program that looks for the session bus
         // finds none instead of starting one that outlives the test.
         env.push_back(std::make_unique<kelo_test::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS",

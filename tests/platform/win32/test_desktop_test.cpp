@@ -49,6 +49,10 @@ TEST(TestDesktop, NothingIsTakenFromTheUsersSessionOrTheSystemsLists) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XMODIFIERS",
                              "GTK_IM_MODULE", "QT_IM_MODULE", "TERMINAL", "BROWSER"})
         EXPECT_EQ(std::getenv(name), nullptr) << name << "=" << Env(name);
+    // A locale every machine has, reading UTF-8, and none of the user's.
+    EXPECT_EQ(Env("LANG"), "C.UTF-8");
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"})
+        EXPECT_EQ(std::getenv(name), nullptr) << name << "=" << Env(name);
     // A session bus address where no bus listens: no program reaches the user's
     // bus, and none starts one that outlives the test.
     const std::string bus = Env("DBUS_SESSION_BUS_ADDRESS");
