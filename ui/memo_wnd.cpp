@@ -44,8 +44,6 @@ const wchar_t kMemoLayout[] =
 constexpr win::UINT kMemoSaveNow = win::WM_APP + 0x110;
 constexpr win::DWORD kMoveDelay = 200;
 constexpr win::DWORD kTypingPause = 2000;
-// How soon a pausing save worker sees that it is asked to stop.
-constexpr win::DWORD kStopCheckMs = 50;
 constexpr win::DWORD kMemoStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
 
 // The managers of the process; they and every memo they made live until it ends
@@ -74,22 +72,12 @@ long StampOf(CThreadRegistry& registry, win::DWORD id) {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(registry.GetParam(PARAMS_BORROWED, id, L"stamp")));
 }
 
-// Waits until the clock reaches end, or less when the worker is asked to stop (the
-// program's exit, which saves every memo itself); false then. Slept in short steps,
-// so that the ask is seen within a step.
-bool PauseUntilUnlessStopped(std::uint64_t end) {
-    for (;;) {
-        if (win::ThreadStopRequested()) return false;
-        const std::uint64_t now = win::ClockNowMs();
-        if (now >= end) return true;
-        win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(end - now, kStopCheckMs)));
-    }
-}
-
 // Waits out the delays, counted from the event itself (a worker that gets to run late
 // on a busy machine saves no later for it); a later event of the same kind on the same
-// memo ends the wait without a save. The counter is the memo's own (memo objects live
-// until the process ends), so typing into another memo never cancels this one's save.
+// memo ends the wait without a save, and so does the program's exit, which saves every
+// memo itself and asks the worker to stop. The counter is the memo's own (memo objects
+// live until the process ends), so typing into another memo never cancels this one's
+// save.
 win::DWORD SaveWorker(void* param, bool typing) {
     auto* record = static_cast<ThreadRecord*>(param);
     CThreadRegistry& registry = record->app->GetThreadRegistry();
@@ -98,10 +86,10 @@ win::DWORD SaveWorker(void* param, bool typing) {
     const auto* counter = static_cast<const std::atomic<long>*>(registry.GetParam(PARAMS_BORROWED, self, L"counter"));
     const auto at = static_cast<std::uint64_t>(
         reinterpret_cast<std::uintptr_t>(registry.GetParam(PARAMS_BORROWED, self, L"at")));
-    bool save = counter != nullptr && PauseUntilUnlessStopped(at + kMoveDelay);
+    bool save = counter != nullptr && win::SleepUntilUnlessStopped(at + kMoveDelay);
     if (save && counter->load() != stamp) save = false;
     if (save && typing) {
-        if (!PauseUntilUnlessStopped(at + kMoveDelay + kTypingPause) || counter->load() != stamp) save = false;
+        if (!win::SleepUntilUnlessStopped(at + kMoveDelay + kTypingPause) || counter->load() != stamp) save = false;
     }
     if (save) {
         auto memo = static_cast<win::HWND>(registry.GetParam(PARAMS_BORROWED, self, L"data"));

@@ -129,6 +129,17 @@ void ManualClock::SetAutoAdvance(bool on) {
     autoAdvance_ = on;
 }
 
+void ManualClock::AutoAdvanceTo(std::uint64_t ms) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!autoAdvance_ || ms <= now_) return;
+        wall_ += static_cast<std::int64_t>(ms - now_);
+        now_ = ms;
+        changed_.notify_all();
+    }
+    NotifyListeners();
+}
+
 int ManualClock::Waiters() {
     std::lock_guard<std::mutex> g(mutex_);
     return waiters_;

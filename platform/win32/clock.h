@@ -68,6 +68,9 @@ public:
     void Advance(std::uint64_t ms);
     void SetWallMs(std::int64_t wallMs);
     void SetAutoAdvance(bool on);
+    // With auto-advance on, moves the clock on to ms when it is behind, as a sleep
+    // until then would move it; with it off, nothing.
+    void AutoAdvanceTo(std::uint64_t ms);
 
     // Threads currently blocked in Sleep, ClockWaitUntil or ClockWait on this clock
     // (waits without a limit count too, so a test can see a thread idle).

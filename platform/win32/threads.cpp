@@ -225,6 +225,15 @@ BOOL TerminateThread(HANDLE thread, DWORD) {
 
 bool ThreadStopRequested() { return t_self && t_self->stopRequested.load(); }
 
+bool SleepUntilUnlessStopped(std::uint64_t deadlineMs) {
+    // A test's clock that moves by itself goes on to the deadline, as its sleeps do.
+    Clock& clock = CurrentClock();
+    if (clock.IsManual()) static_cast<ManualClock&>(clock).AutoAdvanceTo(deadlineMs);
+    // TerminateThread wakes the waits, so a stop is seen at once.
+    std::unique_lock<std::mutex> lock(WaitMutex());
+    return !ClockWaitUntil(lock, WaitCv(), deadlineMs, [] { return ThreadStopRequested(); });
+}
+
 BOOL SetThreadPriority(HANDLE, int) { return TRUE; }
 BOOL SetPriorityClass(HANDLE, DWORD) { return TRUE; }
 

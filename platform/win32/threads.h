@@ -3,6 +3,8 @@
 // time limit count on the injectable clock.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/types.h"
 
 namespace win {
@@ -51,6 +53,11 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 // True once TerminateThread was called for the calling thread; long-running
 // workers check it and end.
 bool ThreadStopRequested();
+// Blocks the calling thread until the clock reaches deadlineMs (a ClockNowMs
+// value), or less once the thread is asked to stop; true when the time came. The
+// deadline is on the clock itself, so a test's clock moved after the caller read
+// it is not overslept.
+bool SleepUntilUnlessStopped(std::uint64_t deadlineMs);
 
 constexpr int THREAD_PRIORITY_LOWEST = -2;
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;

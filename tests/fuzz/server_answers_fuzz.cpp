@@ -8,7 +8,6 @@
 
 #include "core/app.h"
 #include "core/factory.h"
-#include "core/thread_registry.h"
 #include "net/comm.h"
 #include "tests/fuzz/fuzz_text.h"
 #include "tests/net/net_env.h"
@@ -45,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommHold comm = CreateBoundComm(name, &app, w.net.peer().WideOrigin() + L"/zq/user/");
     if (!comm) std::abort();
     comm->OnResponse(kelo_fuzz::Bytes(data + 1, size - 1), false);
-    // Requests the answer started end before their objects go.
-    if (!w.net.Settle(30000)) std::abort();
     comm.reset();
+    // Requests the answer started are answered before what is left goes.
+    if (!w.net.WaitForAnswersHandled(30000)) std::abort();
     DeleteCreatedObjects();
     return 0;
 }

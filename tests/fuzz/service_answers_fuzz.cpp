@@ -7,7 +7,6 @@
 
 #include "core/app.h"
 #include "core/factory.h"
-#include "core/thread_registry.h"
 #include "net/search_api_comm.h"
 #include "query/service_endpoints.h"
 #include "tests/fuzz/fuzz_text.h"
@@ -51,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     comm->arguments = {L"词", L"zh", L"en"};
     if (auto* translate = dynamic_cast<TranslateComm*>(comm)) translate->direction = reader.direction;
     comm->OnResponse(kelo_fuzz::Bytes(data + 1, size - 1), false);
-    // The fallback request ends before the objects go.
-    if (!w.Settle(30000)) std::abort();
     made.reset();
+    // The fallback request's answer is handled before what is left goes.
+    if (!w.WaitForAnswersHandled(30000)) std::abort();
     DeleteCreatedObjects();
     return 0;
 }

@@ -163,6 +163,7 @@ NetWorld::NetWorld(const NetWorldOptions& options) {
     box_ = std::make_unique<RecordingBox>(app_.get());
     app_->mainWindow = box_.get();
     app_->RegisterWindow(box_->GetHWND(), nullptr);
+    objectsAtStart_ = CountCreatedObjects();
 }
 
 NetWorld::~NetWorld() {
@@ -234,10 +235,10 @@ void NetWorld::StopWorkers() {
     while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
 }
 
-bool NetWorld::Settle(int ms) {
-    if (!PumpUntil([this] { return app_->threadRegistry->ThreadCount() == 0; }, ms)) return false;
-    // A thread posts its answer before it ends: the pump before the count was read
-    // may have come before that post.
+bool NetWorld::WaitForAnswersHandled(int ms) {
+    if (!PumpUntil([this] { return CountCreatedObjects() == objectsAtStart_; }, ms)) return false;
+    // An answer is posted before its object goes: the pump before the count was
+    // read may have come before that post.
     win::MSG msg{};
     while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
     return true;

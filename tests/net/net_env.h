@@ -87,9 +87,11 @@ public:
     // made before they ended are delivered: for the end of a test whose requests
     // may still run. A test's manual clock goes on by itself from then on.
     void StopWorkers();
-    // Pumps until every request thread has ended; kept for the window tests
-    // that still use it.
-    bool Settle(int ms = 10000);
+    // Pumps until every request object made since the world was built has gone,
+    // which each does once its answer was handled (or it was dropped unsent),
+    // then delivers what they posted: for a test that checks what an answer did
+    // not do.
+    bool WaitForAnswersHandled(int ms = 10000);
     // The n-th recorded request's data field as the server decodes it.
     std::string SentData(int n);
     std::string LogText();
@@ -99,6 +101,7 @@ private:
     peers::MakerPeer peer_;
     std::unique_ptr<CApp> app_;
     std::unique_ptr<RecordingBox> box_;
+    size_t objectsAtStart_ = 0;
 };
 
 // The form fields of a body, decoded as a form decoder does ("+" a blank).

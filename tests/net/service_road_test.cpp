@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <json/writer.h>
@@ -134,9 +135,14 @@ TEST_F(ServiceRoad, EachSuggestionServiceGivesItsRows) {
         EXPECT_EQ(sent.target, c.target);
         EXPECT_EQ(sent.headers.count("apikey"), 0u);
     }
-    ASSERT_TRUE(world.Settle());
-    EXPECT_EQ(world.app().featureCounters[L"baidu"], 2);
-    EXPECT_EQ(world.app().featureCounters[L"zhihu"], 2);
+    // Workers count their service as they go on; read under the counters' lock.
+    auto counted = [&](const wchar_t* name) {
+        std::lock_guard<std::mutex> guard(world.app().featureLock);
+        return world.app().featureCounters[name];
+    };
+    world.PumpUntil([&] { return counted(L"baidu") >= 2 && counted(L"zhihu") >= 2; });
+    EXPECT_EQ(counted(L"baidu"), 2);
+    EXPECT_EQ(counted(L"zhihu"), 2);
 }
 
 TEST_F(ServiceRoad, RecentInputsThatMatchComeFirst) {
@@ -255,9 +261,8 @@ TEST_F(ServiceRoad, EveryRequestGoesOnceItsAnswerWasHandled) {
     std::wstring user = L"u", digest = L"d";
     world.Send(L"LoginComm", {&user, &digest});
     world.Send(L"SettingComm", {reinterpret_cast<void*>(1)}, true);
-    ASSERT_TRUE(world.Settle());
-    EXPECT_GE(world.peer().RequestCount(), 10);
-    EXPECT_EQ(CountCreatedObjects(), kept);
+    ASSERT_TRUE(world.PumpUntil([&] { return world.peer().RequestCount() >= 10 && CountCreatedObjects() == kept; }))
+        << world.peer().RequestCount() << " requests, " << CountCreatedObjects() - kept << " objects left";
 }
 
 TEST_F(ServiceRoad, TranslationsOfRawAndEscapedChineseReadAlike) {
@@ -336,7 +341,7 @@ TEST_F(ServiceRoad, WeatherWithoutACityLooksTheAddressUpOffTheUiThread) {
 TEST_F(ServiceRoad, ThePublicAddressIsLookedUpOnlyOverHttpsOrLoopback) {
     world.app().settings->SetString(L"PUBLIC_ADDRESS_PAGE", L"http://ip.example.com/ic.asp");
     Type(L"tq    ");
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     for (int i = 1; i <= world.peer().RequestCount(); ++i)
         EXPECT_NE(world.peer().Request(i).target.rfind("/ic.asp", 0), 0u);
     EXPECT_NE(world.LogText().find("public-address page is neither https nor local: http://ip.example.com/ic.asp"),
@@ -398,7 +403,7 @@ TEST_F(ServiceRoad, AStockCloseOfZeroAndAMissingDate) {
     EXPECT_EQ(dui::ParseMarkup(zero.rows[0].text).plain.rfind(L"{b}n", 0), 0u);
     Type(L"gp 600002");  // an item without a date drops the whole answer
     ASSERT_TRUE(world.PumpUntil([&] { return world.peer().RequestCount() == 2; }));
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), 1u);
     Type(L"gp 600003");
     Received after = Next(UM_SEARCH_RESULTS);
@@ -409,7 +414,7 @@ TEST_F(ServiceRoad, AStockCloseOfZeroAndAMissingDate) {
 TEST_F(ServiceRoad, OtherStypesAndEmptyQueriesAskNothing) {
     Type(L"xx foo");  // stype "t"
     Type(L"bd ");     // a keyword and its blank: the list is hidden
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     const std::vector<Received> results = world.box().Of(UM_SEARCH_RESULTS);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, 0u);
@@ -419,7 +424,7 @@ TEST_F(ServiceRoad, OtherStypesAndEmptyQueriesAskNothing) {
 TEST_F(ServiceRoad, ServicesAreAskedOnlyOverHttpsOrLoopback) {
     world.app().settings->SetString(L"SUGGEST_BAIDU_HOST", L"http://suggestion.example.com");
     Type(L"bd foo");
-    ASSERT_TRUE(world.Settle());
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.peer().RequestCount(), 0);
     EXPECT_NE(world.LogText().find("neither https nor local: http://suggestion.example.com/su"), std::string::npos);
 }
@@ -466,7 +471,7 @@ TEST_F(ServiceRoad, ScriptedFaultsGiveNoRowsAndNoCrash) {
         world.peer().Script(c.script);
         const size_t before = world.box().All().size();
         Type(c.typed);
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         const std::vector<Received> all = world.box().All();
         std::vector<Received> got(all.begin() + static_cast<long>(before), all.end());
         std::vector<Received> answers;
@@ -502,7 +507,7 @@ TEST_F(ServiceRoad, ErrorPagesAndOversizedAnswersKeepTheLastList) {
         Type(L"bd x");
         const Received error = Next(UM_SERVER_ERROR);
         EXPECT_EQ(NarrowToWide(error.text), L"服务器错误");
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
     }
 }
@@ -564,7 +569,7 @@ TEST_F(ServiceRoad, AnswersThatDoNotArriveWholeKeepTheLastList) {
         Type(c.typed);
         const Received error = Next(UM_SERVER_ERROR);
         EXPECT_EQ(NarrowToWide(error.text), c.shown);
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
         EXPECT_EQ(world.box().Of(UM_RESULT_TEXT).size(), textsBefore);
         EXPECT_NE(world.LogText().find("local Error because:" + WideToNarrow(c.shown)), std::string::npos);
@@ -601,7 +606,7 @@ TEST_F(ServiceRoad, AnAnswerIsReadToItsEndAndOneThatIsNoListKeepsTheLastList) {
         const size_t rowsBefore = world.box().Of(UM_SEARCH_RESULTS).size();
         Type(typed[i]);
         EXPECT_EQ(NarrowToWide(Next(UM_SERVER_ERROR).text), L"服务器错误");
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), rowsBefore);
     }
     EXPECT_NE(world.LogText().find("an answer that does not parse, dropped"), std::string::npos);
@@ -630,13 +635,13 @@ TEST_F(ServiceRoad, AServiceAnswerThatDoesNotParseKeepsTheLastResult) {
         Type(c.typed);
         const Received good = Next(c.message);
         ASSERT_FALSE(good.rows.empty());
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         const size_t before = world.box().Of(c.message).size();
         const size_t logBefore = world.LogText().size();
         world.peer().Script(std::string("{\"") + c.path + R"(": {"body": "s:[\"unterminated"}})");
         Type(c.typed);
         EXPECT_EQ(NarrowToWide(Next(UM_SERVER_ERROR).text), L"服务器错误");
-        ASSERT_TRUE(world.Settle(30000));
+        ASSERT_TRUE(world.WaitForAnswersHandled(30000));
         EXPECT_EQ(world.box().Of(c.message).size(), before);
         EXPECT_NE(world.LogText().find(c.logged, logBefore), std::string::npos) << world.LogText();
     }
@@ -655,7 +660,7 @@ TEST(ServiceDebounce, ThreeChangesWithinThePauseSendOneRequestAndCountOnce) {
     EXPECT_EQ(world.peer().RequestCount(), 0);
     clock->Advance(kDebounceMs);
     ASSERT_TRUE(world.PumpUntil([&] { return !world.box().Of(UM_SEARCH_RESULTS).empty(); }, 30000));
-    ASSERT_TRUE(world.Settle(30000));
+    ASSERT_TRUE(world.WaitForAnswersHandled(30000));
     ASSERT_EQ(world.peer().RequestCount(), 1);
     EXPECT_EQ(world.peer().Request(1).target, "/su?wd=abc&p=3&cb=window.bdsug.sug");
     EXPECT_EQ(world.box().Of(UM_SEARCH_RESULTS).size(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -33,13 +34,21 @@ protected:
         world.peer().PutFile("update.exe", updater);
         world.peer().PutFile("patch_0.8.2.zip", patch);
     }
-    // Scripts the update answer and runs one check to its end.
-    void Check(const std::string& answer, const std::string& moreScript = std::string()) {
+    // Scripts the update answer and runs one check until done holds: what the
+    // check is to leave behind (a message, a setting, a file, a line logged); with
+    // none, until its answer was handled, for a check that is to leave nothing.
+    void Check(const std::string& answer, const std::function<bool()>& done,
+               const std::string& moreScript = std::string()) {
         world.peer().Script(R"({"/zq/user/update": {"body": ")" + Escape(answer) + "\"}" + moreScript + "}");
         UpdateContext context{&world.app(), nullptr};
         RequestUpdateCheck(&context);
-        ASSERT_TRUE(world.Settle(20000));
-        world.PumpUntil([] { return false; }, 20);
+        ASSERT_TRUE(done ? world.PumpUntil(done, 20000) : world.WaitForAnswersHandled(20000)) << world.LogText();
+    }
+    std::function<bool()> Got(unsigned message, size_t n) {
+        return [this, message, n] { return world.box().Of(message).size() >= n; };
+    }
+    std::function<bool()> Logged(const std::string& text) {
+        return [this, text] { return world.LogText().find(text) != std::string::npos; };
     }
     std::string Answer(const std::string& code, const std::string& updaterUrl, const std::string& patchUrl) {
         return R"({"code": ")" + code + R"(", "version-change": "0.8.2", "update_url": ")" + updaterUrl +
@@ -72,7 +81,7 @@ protected:
 }  // namespace
 
 TEST_F(UpdateWorld, UpToDateAnswersAndTheRequestBody) {
-    Check(R"({"code": "EOK"})");
+    Check(R"({"code": "EOK"})", [&] { return Got(UM_UP_TO_DATE, 1)() && world.app().updateSettled.load(); });
     EXPECT_EQ(world.box().Of(UM_UP_TO_DATE).size(), 1u);
     EXPECT_TRUE(world.app().updateSettled.load());
     std::string data = "{\n   \"circum\" : \"KUV:0.8.1.1051\",\n   \"debug\" : \"false\",\n"
@@ -82,28 +91,32 @@ TEST_F(UpdateWorld, UpToDateAnswersAndTheRequestBody) {
                        "   \"updater_version\" : \"0.4.0.1051\",\n   \"zest_version\" : \"0.8.1.1051\"\n}\n";
     EXPECT_EQ(world.peer().Request(1).body, "req_source=client&data=" + data);
     world.app().updateSettled = false;
-    Check(R"({"code": "OK"})");
+    Check(R"({"code": "OK"})", [&] { return Got(UM_UP_TO_DATE, 2)() && world.app().updateSettled.load(); });
     EXPECT_EQ(world.box().Of(UM_UP_TO_DATE).size(), 2u);
     EXPECT_TRUE(world.app().updateSettled.load());
 }
 
 TEST_F(UpdateWorld, PushedSettingsVersion) {
-    Check(R"({"code": "COK", "update_param": "", "version-change": 7})");
+    auto version = [&](int v) { return [this, v] { return world.app().settings->GetInt(L"CURSETTINGVER") == v; }; };
+    Check(R"({"code": "COK", "update_param": "", "version-change": 7})", version(7));
     EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), 7);
     EXPECT_EQ(world.peer().RequestCount(), 1);
     // -1 first fetches the user's settings, then stores -1.
-    Check(R"({"code": "COK", "update_param": "", "version-change": -1})");
+    Check(R"({"code": "COK", "update_param": "", "version-change": -1})",
+          [&] { return world.peer().RequestCount() >= 3 && version(-1)(); });
     EXPECT_EQ(world.peer().Request(3).target, "/zq/user/settings");
     EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), -1);
     // A version of the wrong type changes nothing.
-    Check(R"({"code": "COK", "update_param": "", "version-change": {"v": 9}})");
+    Check(R"({"code": "COK", "update_param": "", "version-change": {"v": 9}})",
+          Logged("Update answer member of a wrong type: version-change"));
     EXPECT_EQ(world.app().settings->GetInt(L"CURSETTINGVER"), -1);
     EXPECT_TRUE(world.box().Of(UM_UP_TO_DATE).empty());
 }
 
 TEST_F(UpdateWorld, NeedUpdateWithTheUpdaterPresentFetchesOnlyThePatch) {
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
-    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")),
+          [&] { return Got(UM_UPDATE_READY, 1)() && Got(UM_DOWNLOAD_DONE, 1)(); });
     EXPECT_EQ(FileRequests(), 1);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), "old updater");
     EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
@@ -125,7 +138,7 @@ TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
         struct stat st {};
         return stat(UpdaterPath().c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
     };
-    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")), Got(UM_UPDATE_READY, 1));
     EXPECT_EQ(FileRequests(), 2);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
     EXPECT_TRUE(runnable());
@@ -133,7 +146,7 @@ TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
 
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
     chmod(UpdaterPath().c_str(), 0644);
-    Check(Answer("Sync_OK", File("update.exe"), File("patch_0.8.2.zip")));
+    Check(Answer("Sync_OK", File("update.exe"), File("patch_0.8.2.zip")), Got(UM_UPDATE_READY, 2));
     EXPECT_EQ(FileRequests(), 4);
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
     EXPECT_TRUE(runnable());
@@ -146,7 +159,7 @@ TEST_F(UpdateWorld, MissingUpdaterIsFetchedFirstAndSyncAlwaysFetchesIt) {
 TEST_F(UpdateWorld, AnAcceptedUpdateRunsTheFetchedUpdaterWithItsArguments) {
     const std::string out = world.TarnelFolder() + "/updater_arguments.txt";
     world.peer().PutFile("update.exe", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\" >> '" + out + "'; done\n");
-    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")), Got(UM_UPDATE_READY, 1));
     ASSERT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
     const std::wstring package = world.app().GetUpdatePackagePath();
     win::RECT box{};
@@ -177,7 +190,7 @@ TEST_F(UpdateWorld, AnAcceptedUpdateRunsTheFetchedUpdaterWithItsArguments) {
 TEST_F(UpdateWorld, AutoUpdateOffDownloadsNoPatch) {
     world.app().settings->SetBool(L"AUTO_UPDATE", false);
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
-    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")));
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch_0.8.2.zip")), nullptr);
     EXPECT_EQ(FileRequests(), 0);
     EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
     EXPECT_TRUE(world.app().GetUpdatePackagePath().empty());
@@ -187,7 +200,7 @@ TEST_F(UpdateWorld, IncompleteOrUnsafeFilesAreNotTaken) {
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
     // A patch cut short.
     std::string cut = world.peer().Origin() + "/cut/patch_0.8.2.zip";
-    Check(Answer("NeedUpdate", File("update.exe"), cut),
+    Check(Answer("NeedUpdate", File("update.exe"), cut), Logged(WideToNarrow(L"没有正确获得下载补丁包")),
           R"(, "/cut/patch_0.8.2.zip": {"fault": "truncate", "body": ")" + std::string(5000, 'c') + "\"}");
     EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
     EXPECT_FALSE(FileExists(PatchPath()));
@@ -195,14 +208,16 @@ TEST_F(UpdateWorld, IncompleteOrUnsafeFilesAreNotTaken) {
 
     // A patch whose name the update start would refuse is not fetched, so never offered.
     const int filesBefore = FileRequests();
-    Check(Answer("NeedUpdate", File("update.exe"), File("patch..%2F..%2Fevil.zip")));
+    Check(Answer("NeedUpdate", File("update.exe"), File("patch..%2F..%2Fevil.zip")),
+          Logged("Update package refused, its name is not plain: patch.._2F.._2Fevil.zip"));
     EXPECT_EQ(FileRequests(), filesBefore);
     EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
     EXPECT_NE(world.LogText().find("Update package refused, its name is not plain: patch.._2F.._2Fevil.zip"),
               std::string::npos);
 
     // An updater from a plain http address elsewhere is refused, and so is the patch after it.
-    Check(Answer("Sync_OK", "http://updates.example/update.exe", File("patch_0.8.2.zip")));
+    Check(Answer("Sync_OK", "http://updates.example/update.exe", File("patch_0.8.2.zip")),
+          Logged(WideToNarrow(L"下载更新器错误")));
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), "old updater");
     EXPECT_TRUE(world.box().Of(UM_UPDATE_READY).empty());
     std::string log = world.LogText();
@@ -215,7 +230,11 @@ TEST_F(UpdateWorld, PushedItemsBringTheirImages) {
     world.peer().PutFile("a_s.png", "small image");
     std::string param = "-i 'WEB_SHORT_DEFAULT={\"data\":{\"id\":\"WS_X\",\"icon\":\"@img " + File("a.png") +
                         "\"},\"pos\":{\"items\":{}}}'";
-    Check(R"({"code": "COK", "version-change": 8, "update_param": )" + QuoteJsonString(param) + "}");
+    auto stored = [&] {
+        return ReadFileBytes(world.TarnelFolder() + "/data/ico/a.png") == "big image" &&
+               ReadFileBytes(world.TarnelFolder() + "/data/ico/a_s.png") == "small image";
+    };
+    Check(R"({"code": "COK", "version-change": 8, "update_param": )" + QuoteJsonString(param) + "}", stored);
     EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a.png"), "big image");
     EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/a_s.png"), "small image");
 }
@@ -259,8 +278,15 @@ TEST_F(UpdateWorld, TwoPushedChangesAtOnceBothBringTheirImages) {
         },
         20000));
     kelo_test::WriteFileBytes(world.peer().Folder() + "/goB", "");
-    ASSERT_TRUE(world.Settle(20000));
-    for (const char* name : {"x.png", "x_s.png", "y.png", "y_s.png"})
+    const char* const names[] = {"x.png", "x_s.png", "y.png", "y_s.png"};
+    world.PumpUntil(
+        [&] {
+            for (const char* name : names)
+                if (ReadFileBytes(world.TarnelFolder() + "/data/ico/" + name) != name) return false;
+            return true;
+        },
+        20000);
+    for (const char* name : names)
         EXPECT_EQ(ReadFileBytes(world.TarnelFolder() + "/data/ico/" + name), name) << name;
 }
 
@@ -289,7 +315,8 @@ TEST_F(UpdateWorld, AStopDuringManyPushedImagesFromASilentPeerGivesUpTheRest) {
     EXPECT_EQ(world.app().threadRegistry->LiveWorkerCount(), 0u);
     int asked = FileRequests();
     EXPECT_LE(asked, 2);
-    ASSERT_TRUE(world.Settle(30000));
+    // What the stopped workers posted on their way out.
+    world.StopWorkers();
     EXPECT_EQ(FileRequests(), asked);
     EXPECT_NE(world.LogText().find("Download given up, the program is ending"), std::string::npos);
 }
@@ -297,12 +324,14 @@ TEST_F(UpdateWorld, AStopDuringManyPushedImagesFromASilentPeerGivesUpTheRest) {
 TEST_F(UpdateWorld, LongSignedAddressesAreTakenAndOnlyTheirHostDecides) {
     kelo_test::WriteFileBytes(UpdaterPath(), "old updater");
     const std::string signature = "?expires=1999999999&sig=" + std::string(400, 'a');
-    Check(Answer("Sync_OK", File("update.exe") + signature, File("patch_0.8.2.zip") + signature));
+    Check(Answer("Sync_OK", File("update.exe") + signature, File("patch_0.8.2.zip") + signature),
+          Got(UM_UPDATE_READY, 1));
     EXPECT_EQ(ReadFileBytes(UpdaterPath()), updater);
     EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
     // A long address elsewhere over plain http is still refused.
-    Check(Answer("Sync_OK", "http://updates.example/update.exe" + signature, File("patch_0.8.2.zip")));
+    Check(Answer("Sync_OK", "http://updates.example/update.exe" + signature, File("patch_0.8.2.zip")),
+          Logged("not secure: http://updates.example/update.exe?expires="));
     EXPECT_NE(world.LogText().find("not secure: http://updates.example/update.exe?expires="), std::string::npos);
     EXPECT_EQ(world.box().Of(UM_UPDATE_READY).size(), 1u);
 }

@@ -40,7 +40,8 @@ struct FeedbackForm {
     }
     ~FeedbackForm() {
         if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
-        world.Settle();
+        // Its requests end as at a quit, before the resources they may show go.
+        world.StopWorkers();
         dui::CPaintManagerUI::SetResourcePath(L"");
     }
     dui::CControlUI* Find(const wchar_t* name) { return form->GetPaintManager()->FindControl(name); }
@@ -76,7 +77,7 @@ TEST(FeedbackWnd, NotesBeforeSendingThenTheReportAndTheTenMinuteRefusal) {
         EXPECT_EQ(f.Hint(), c.hint);
         EXPECT_FALSE(f.Thanked());
     }
-    world.Settle();
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.peer().RequestCount(), 0);
 
     f.Find(L"contactEdt")->SetText(L"a@b.cn");

@@ -2,8 +2,11 @@
 // injected clock, closing, the limit of ten, and the add button's flags.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "core/local_db.h"
 #include "platform/toolkit/rich_edit.h"
@@ -136,6 +139,63 @@ TEST_F(MemoTest, AMoveIsSavedTwoHundredMillisecondsAfterTheLastMove) {
     EXPECT_EQ(row.right, WindowsTestEnv::RectOf(memo->GetHWND()).right);
 }
 
+// A clock that moves on by a step right after the next worker made from now on
+// has read it, before that worker gets to wait: the worker sees the time from
+// before the step, as it does when a test's step lands between its read and its
+// wait.
+class StepAfterANewWorkersRead : public win::ManualClock {
+public:
+    StepAfterANewWorkersRead(std::uint64_t nowMs, std::int64_t wallMs, std::uint64_t step)
+        : ManualClock(nowMs, wallMs), step_(step) {
+        // Thread ids are handed out in order: any thread made after this one has a higher id.
+        std::thread([this] { firstNew_ = win::GetCurrentThreadId() + 1; }).join();
+    }
+    ~StepAfterANewWorkersRead() override {
+        if (stepper_.joinable()) stepper_.join();
+    }
+    std::uint64_t NowMs() override {
+        const std::uint64_t read = ManualClock::NowMs();
+        bool armed = true;
+        if (win::GetCurrentThreadId() >= firstNew_ && armed_.compare_exchange_strong(armed, false)) {
+            // From another thread: the reader may hold the lock of a wait that the
+            // step wakes.
+            stepper_ = std::thread([this] { Advance(step_); });
+            // The step is in once the clock's own time moved; its waiters are told after that.
+            while (ManualClock::NowMs() == read) std::this_thread::yield();
+            stepped_ = true;
+        }
+        return read;
+    }
+    bool Stepped() const { return stepped_; }
+
+private:
+    const std::uint64_t step_;
+    win::DWORD firstNew_ = 0;
+    std::atomic<bool> armed_{true};
+    std::atomic<bool> stepped_{false};
+    std::thread stepper_;
+};
+
+// The save's wait follows the clock it was given: a step that came after the save
+// read the time still ends its delay, and the move is saved without a further step.
+TEST_F(MemoTest, AStepRightAfterTheSaveReadTheClockStillEndsItsDelay) {
+    CMemoWnd* memo = NewMemo();
+    win::ManualClock& before = w.t().clock();
+    StepAfterANewWorkersRead clock(before.NowMs(), before.WallMs(), 200);
+    win::InstallClock(&clock);
+    win::SetWindowPos(memo->GetHWND(), nullptr, 500, 400, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    MemoRecord row;
+    EXPECT_TRUE(w.t().PumpUntil([&] { return clock.Stepped() && RowOf(memo, row) && row.left == 500; }));
+    EXPECT_TRUE(clock.Stepped());
+    EXPECT_EQ(row.top, 400);
+    // Saves still on their way reach their time and end, as at the exit, before
+    // this clock goes.
+    clock.SetAutoAdvance(true);
+    clock.Advance(5000);
+    w.app().StopWorkers();
+    win::InstallClock(&before);
+}
+
 TEST_F(MemoTest, TypingIsSavedOnceAboutTwoPointTwoSecondsAfterTheLastChange) {
     CMemoWnd* memo = NewMemo();
     win::SetForegroundWindow(memo->GetHWND());
@@ -160,8 +220,8 @@ TEST_F(MemoTest, TypingIsSavedOnceAboutTwoPointTwoSecondsAfterTheLastChange) {
 }
 
 // The exit saves every memo itself: a save still waiting out the typing pause is
-// asked to stop and ends within a step of its pause, without a save, instead of
-// holding the exit for the rest of the pause.
+// asked to stop and ends at once, without a save, instead of holding the exit for
+// the rest of the pause.
 TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     CMemoWnd* memo = NewMemo();
     win::SetForegroundWindow(memo->GetHWND());
@@ -210,15 +270,11 @@ TEST_F(MemoTest, AMemoEmptiedByTypingIsStoredEmpty) {
         w.t().Type(L"tea");
         ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText() == L"tea"; }));
         Advance(200);
-        // The last move of the clock comes once the save pauses again (a worker that
-        // read the time just before it would sleep its step from the new time).
-        w.t().clock().WaitForWaiters(1);
         Advance(2000);
         ASSERT_TRUE(RowTextBecomes(memo, L"tea"));
         c.empty(memo);
         ASSERT_TRUE(w.t().PumpUntil([&] { return memo->GetText().empty(); }));
         Advance(200);
-        w.t().clock().WaitForWaiters(1);
         Advance(2000);
         EXPECT_TRUE(RowTextBecomes(memo, L""));
         EXPECT_TRUE(Settle());

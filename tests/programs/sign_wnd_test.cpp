@@ -5,7 +5,6 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "core/string_utils.h"
-#include "core/thread_registry.h"
 #include "core/window_messages.h"
 #include "platform/toolkit/edit.h"
 #include "platform/toolkit/paint_manager.h"
@@ -27,7 +26,8 @@ struct SignForm {
     }
     ~SignForm() {
         if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
-        world.Settle();
+        // Its requests end as at a quit, before the resources they may show go.
+        world.StopWorkers();
         dui::CPaintManagerUI::SetResourcePath(L"");
     }
     dui::CControlUI* Find(const wchar_t* name) { return form->GetPaintManager()->FindControl(name); }
@@ -37,6 +37,22 @@ struct SignForm {
         Find(L"pwdEdit")->SetText(password.c_str());
     }
     void Login() { Find(L"loginBtn")->Activate(); }
+    // The form has been laid out for its window, and its prompt bubble as it was
+    // last sized.
+    bool LaidOut() {
+        win::RECT client{};
+        win::GetClientRect(hwnd, &client);
+        const win::RECT root = form->GetPaintManager()->GetRoot()->GetPos();
+        if (root.left != client.left || root.top != client.top || root.right != client.right ||
+            root.bottom != client.bottom)
+            return false;
+        dui::CControlUI* bubble = Find(L"promptCtn");
+        dui::CControlUI* label = Find(L"promptLbl");
+        if (!bubble->IsVisible()) return true;
+        const win::RECT b = bubble->GetPos(), l = label->GetPos();
+        return b.bottom - b.top == bubble->GetFixedHeight() && b.right - b.left == bubble->GetFixedWidth() &&
+               l.bottom - l.top == label->GetFixedHeight() && l.right - l.left == label->GetFixedWidth();
+    }
     std::wstring Prompt() { return Find(L"promptCtn")->IsVisible() ? Find(L"promptLbl")->GetText() : L""; }
     bool Writable() {
         return Edit(L"accountEdit")->IsEnabled() && !Edit(L"accountEdit")->IsReadOnly() &&
@@ -76,7 +92,7 @@ TEST(SignWnd, MissingOrUnsendableInputSendsNothing) {
         f.Login();
         EXPECT_EQ(f.Prompt(), c.prompt);
     }
-    world.Settle();
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.peer().RequestCount(), 0);
 }
 
@@ -129,7 +145,7 @@ TEST(SignWnd, AnErrorPageSaysTheServerFailedAndIsLogged) {
     ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"服务器错误"; })) << WideToUtf8(f.Prompt());
     EXPECT_TRUE(f.Writable());
     EXPECT_FALSE(world.app().loggedIn);
-    world.Settle();
+    EXPECT_TRUE(world.WaitForLog("Login communication get a local Error because:"));
     const std::string log = world.LogText();
     EXPECT_NE(log.find("Server answered HTTP 500: 127.0.0.1/zq/user/login"), std::string::npos) << log;
     EXPECT_NE(log.find("Login communication get a local Error because:"), std::string::npos) << log;
@@ -166,7 +182,7 @@ TEST(SignWnd, TheDigestGoesOnlyOverHttpsOrToThisMachine) {
         f.Login();
         EXPECT_EQ(f.Prompt(), L"服务器错误");
     }
-    world.Settle();
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.peer().RequestCount(), 0);
     // The loopback peer itself is reached over http.
     world.app().settings->serverBaseUrl = peer;
@@ -184,7 +200,7 @@ TEST(SignWnd, ALongServerErrorWrapsWithinTheForm) {
     f.Fill(L"a@b.cn", L"pw");
     f.Login();
     ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == error; }));
-    world.Settle();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.LaidOut(); }));
     win::RECT client{};
     win::GetClientRect(f.hwnd, &client);
     const win::RECT bubble = f.Find(L"promptCtn")->GetPos(), label = f.Find(L"promptLbl")->GetPos();
@@ -198,7 +214,7 @@ TEST(SignWnd, ALongServerErrorWrapsWithinTheForm) {
     EXPECT_LE(label.bottom, bubble.bottom);
     // A short one afterwards makes the bubble small again.
     f.form->ShowPrompt(L"密码不正确");
-    world.Settle();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.LaidOut(); }));
     EXPECT_EQ(f.Find(L"promptCtn")->GetFixedHeight(), 50);
 }
 
@@ -230,7 +246,7 @@ TEST(SignWnd, AnAccountTooLongForItsSettingsFileIsRefusedAtTheForm) {
             ++sent;
             ASSERT_TRUE(world.PumpUntil([&] { return f.Prompt() == L"用户未进行验证"; }));
         }
-        world.Settle();
+        ASSERT_TRUE(world.WaitForAnswersHandled());
         EXPECT_EQ(world.peer().RequestCount(), sent);
     }
 }
@@ -244,12 +260,12 @@ TEST(SignWnd, AVeryLongServerErrorLeavesTheButtonsAndLinksUncovered) {
     std::wstring error;
     while (error.size() < 170) error += L"服务器正在维护请稍后再试一次登录 ";
     error.resize(170);
-    world.Settle();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.LaidOut(); }));
     const char* const names[] = {"loginBtn", "cancelBtn", "signupBtn", "pwdLostBtn"};
     std::vector<win::RECT> before;
     for (const char* n : names) before.push_back(f.Find(Utf8ToWide(n).c_str())->GetPos());
     f.form->ShowPrompt(error);
-    world.Settle();
+    ASSERT_TRUE(world.PumpUntil([&] { return f.LaidOut(); }));
     win::RECT client{};
     win::GetClientRect(f.hwnd, &client);
     const win::RECT bubble = f.Find(L"promptCtn")->GetPos();
@@ -297,5 +313,4 @@ TEST(SignWnd, SigningInAgainBringsBackTheUsersOwnSettings) {
     signIn(L"alice");
     EXPECT_EQ(settings.webShortCurrent, chosen);
     app.Logout();
-    world.Settle();
 }

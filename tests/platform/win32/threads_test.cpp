@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "platform/win32/clock.h"
@@ -43,7 +44,73 @@ DWORD WaitTwice(LPVOID p) {
     return 0;
 }
 
+struct SleepUntil {
+    std::uint64_t deadline = 0;
+    std::atomic<int> result{-1};
+};
+
+DWORD SleepsUntil(LPVOID p) {
+    auto* s = static_cast<SleepUntil*>(p);
+    s->result = SleepUntilUnlessStopped(s->deadline) ? 1 : 0;
+    return 0;
+}
+
+// Runs a sleep until deadline on a thread of its own; the thread's handle.
+HANDLE StartSleepUntil(SleepUntil& s, std::uint64_t deadline) {
+    s.deadline = deadline;
+    return CreateThread(nullptr, 0, SleepsUntil, &s, 0, nullptr);
+}
+
+// Whether the thread ends within ten seconds of real time (a wait on a manual
+// clock that nobody moves would never time out).
+bool Ends(HANDLE h) {
+    for (int i = 0; i < 10000; ++i) {
+        if (WaitForSingleObject(h, 0) == WAIT_OBJECT_0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 }  // namespace
+
+// A sleep until a time of the clock ends once the clock is there, however far it
+// moved since the sleeper read it, and at once when the thread is asked to stop.
+TEST(ThreadsTest, ASleepUntilATimeEndsWhenTheClockIsThereOrAtAStop) {
+    ScopedManualClock clock;
+    const std::uint64_t start = ClockNowMs();
+    SleepUntil onTime;
+    HANDLE h = StartSleepUntil(onTime, start + 300);
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    clock->Advance(299);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    clock->Advance(1);
+    EXPECT_TRUE(Ends(h));
+    EXPECT_EQ(onTime.result, 1);
+    CloseHandle(h);
+    // A time the clock has passed already: no wait for a further step.
+    SleepUntil passed;
+    h = StartSleepUntil(passed, start + 100);
+    EXPECT_TRUE(Ends(h));
+    EXPECT_EQ(passed.result, 1);
+    CloseHandle(h);
+    // A stop ends it without the clock moving.
+    SleepUntil stopped;
+    h = StartSleepUntil(stopped, start + 10000);
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    EXPECT_TRUE(TerminateThread(h, 0));
+    EXPECT_TRUE(Ends(h));
+    EXPECT_EQ(stopped.result, 0);
+    EXPECT_EQ(ClockNowMs(), start + 300);
+    CloseHandle(h);
+    // A clock that moves by itself goes on to the time, as it does for a sleep.
+    clock->SetAutoAdvance(true);
+    SleepUntil automatic;
+    h = StartSleepUntil(automatic, start + 700);
+    EXPECT_TRUE(Ends(h));
+    EXPECT_EQ(automatic.result, 1);
+    EXPECT_EQ(ClockNowMs(), start + 700);
+    CloseHandle(h);
+}
 
 // A thread told to stop gets to its next check at once: its bounded waits end
 // (as timed out) without the clock moving, while a wait without a limit still
