@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -200,21 +201,28 @@ void EnsureListener() {
     if (folder.empty()) return;
     std::string path = SocketPath(folder, static_cast<int>(getpid()));
     if (g_listenerPath == path) return;
+    // Bound under a name no look-up reads and given its own name only once it
+    // listens: a peer that meets a socket at a window's name which refuses it takes
+    // it for one left by an ended process and removes it, and a program whose name
+    // went so could never be reached again.
+    const std::string binding = folder + "/.win-" + std::to_string(getpid()) + ".binding";
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (binding.size() >= sizeof addr.sun_path || path.size() >= sizeof addr.sun_path) {
         close(fd);
         return;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    std::memcpy(addr.sun_path, binding.c_str(), binding.size() + 1);
+    unlink(binding.c_str());
+    const bool listening = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 16) == 0;
+    if (listening) chmod(binding.c_str(), 0600);
+    if (!listening || std::rename(binding.c_str(), path.c_str()) != 0) {
+        unlink(binding.c_str());
         close(fd);
         return;
     }
-    chmod(path.c_str(), 0600);
     bool first = g_listenerPath.empty();
     g_listenerPath = path;
     if (first) std::atexit(RemoveSocketAtExit);

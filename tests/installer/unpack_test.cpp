@@ -356,7 +356,7 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
         InstallContext context;
         context.installFolder = folder;
         InstallThreadProc(&context);
-        EXPECT_EQ(context.unpackState, UnpackState::Succeeded);
+        EXPECT_EQ(context.unpackState, UnpackState::Succeeded) << win::PathToUtf8(context.unpackFailure);
     }
     const std::vector<std::string> made = ManifestLines(program);
     for (const char* line : {"./", "kelo", "kelo-box", "uninstall", "default.zq", "data/", "data/kelolocal.sqlite", "skin/"})
@@ -382,6 +382,9 @@ TEST_F(InstallThreadTest, TheManifestNamesWhatTheInstallMadeAndNothingOfTheUsers
     InstallContext again;
     again.installFolder = L"C:\\apps";
     InstallThreadProc(&again);
+    // A failed install writes no list, so the planted one would stand: the
+    // reason of the failure says more than the lists that differ.
+    ASSERT_EQ(again.unpackState, UnpackState::Succeeded) << win::PathToUtf8(again.unpackFailure);
     EXPECT_EQ(ManifestLines(program), made);
     EXPECT_NE(kelo_test::ReadFileBytes(program + "/kelo"), "old");
 }

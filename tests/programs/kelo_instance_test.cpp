@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -335,6 +336,38 @@ TEST_F(KeloInstanceTest, InterruptQuitsAsTheQuitCommandDoes) {
     ASSERT_EQ(kill(first.Pid(), SIGINT), 0);
     EXPECT_EQ(first.Wait(30), 0);
     EXPECT_EQ(Count("Quit request 0 []"), 1u);
+    EXPECT_TRUE(MutexBecomesFree());
+}
+
+// Another program of the session that looks for windows all through the box's
+// start (a second start, an installer) never makes it lose its name: the started
+// box is found and takes a quit. Its socket is slow to listen here, so that the
+// looks meet it between its binding and its listening.
+TEST_F(KeloInstanceTest, ABoxLookedForAllThroughItsStartIsFoundOnceStartedAndTakesAQuit) {
+    std::unique_ptr<KeloProcess> first;
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        kelo_test::ScopedEnv preload("LD_PRELOAD", KELO_TEST_BIN_DIR "/slow_listen_preload.so");
+        // A sanitizer's run time is then no longer the first library of the box.
+        kelo_test::ScopedEnv order("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+        first = std::make_unique<KeloProcess>(std::vector<std::string>{});
+    }
+    ASSERT_TRUE(first->Started());
+    std::atomic<bool> started{false};
+    std::thread looking([&] {
+        while (!started) {
+            win::FindWindowW(L"BoxWnd", nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool logged = WaitForLog("[INFO ] Started");
+    started = true;
+    looking.join();
+    ASSERT_TRUE(logged);
+    EXPECT_NE(win::FindWindowW(L"BoxWnd", nullptr), nullptr);
+    EXPECT_EQ(KeloProcess({"quit"}).Wait(), 0);
+    EXPECT_EQ(first->Wait(), 0);
+    EXPECT_EQ(Count("Quit request 0 [quit]"), 1u);
     EXPECT_TRUE(MutexBecomesFree());
 }
 

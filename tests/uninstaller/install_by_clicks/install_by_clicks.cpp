@@ -10,12 +10,27 @@
 
 #include "installer/installer_main.h"
 #include "installer/progress.h"
+#include "platform/win32/backend/headless/desktop.h"
 #include "platform/win32/shell.h"
 #include "tests/installer/installer_driver.h"
 
-using installer_test::ClickControl;
 using installer_test::FindInstallerWindow;
 using installer_test::WaitFor;
+
+namespace {
+
+// One press of a button while its window shows it, none once the window went.
+// The presses below are repeated until what they start shows; each waits for
+// nothing, so that the bound of the repeating wait is all the installer's, which
+// a press that waited for a closed window to come back would use up alone.
+void PressIfShown(const wchar_t* className, const wchar_t* name) {
+    win::POINT pt{};
+    if (!installer_test::ControlPoint(FindInstallerWindow(className), name, &pt)) return;
+    win::headless::MouseMove(pt.x, pt.y);
+    win::headless::Click(pt.x, pt.y);
+}
+
+}  // namespace
 
 int main() {
     win::SetShellExecuteRecorder([](const win::ShellExecuteCall&) { return true; });
@@ -34,7 +49,7 @@ int main() {
     // A click that comes before the bar takes clicks is lost: press again until the progress shows.
     else if (!WaitFor([] {
                  if (FindInstallerWindow(L"Progress") || FindInstallerWindow(L"Finish")) return true;
-                 ClickControl(L"ReadyBar", L"installer");
+                 PressIfShown(L"ReadyBar", L"installer");
                  return false;
              }))
         failed = "the start button starts nothing";
@@ -43,7 +58,7 @@ int main() {
     // The same for the finish button: pressed again when the bar is still there a while later.
     else if (!WaitFor([&] {
                  for (int tick = 0; tick < 100 && !ended; ++tick) {
-                     if (tick == 0) ClickControl(L"Finish", L"open");
+                     if (tick == 0) PressIfShown(L"Finish", L"open");
                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
                  }
                  return ended.load();
