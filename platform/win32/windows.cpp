@@ -1436,7 +1436,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {
+        // Only while it is still the active window: an activation sent from another
+        // thread (the display's) may be read after this thread activated another.
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd) && GetActiveWindow() == hwnd) {
             HWND f = GetFocus();
             if (!f || !IsSelfOrChildOf(f, hwnd)) SetFocus(hwnd);
         }

@@ -123,15 +123,22 @@ protected:
     // sooner, on a busy machine the release can pass before the manager has taken
     // the keyboard (its hold on Tab ends with Tab's release), and it then keeps the
     // keyboard, waiting for a release that is gone.
+    // On a busy machine the window manager now and then lets the Tab through to
+    // the window that has the keyboard (it comes with Alt held, and no list
+    // shows): as a user would, Alt is let go and the switch typed again.
     bool AltTab() {
         const std::vector<Window> before = WindowManagerPopups();
-        if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
-        const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
-            for (Window w : WindowManagerPopups())
-                if (std::find(before.begin(), before.end(), w) == before.end()) return true;
-            return false;
-        });
-        return RunProgram({"xdotool", "keyup", "alt"}) == 0 && listed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
+            const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
+                for (Window w : WindowManagerPopups())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+                return false;
+            }, 5);
+            if (RunProgram({"xdotool", "keyup", "alt"}) != 0) return false;
+            if (listed) return true;
+        }
+        return false;
     }
     static bool Type(const std::string& text) { return RunProgram({"xdotool", "type", "--delay", "40", text}) == 0; }
     void Screen(const std::string& png) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/backend/headless/desktop.h"
@@ -10,6 +12,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/monitors.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_for.h"
 
 using namespace win;
 
@@ -132,6 +135,36 @@ TEST_F(WindowsTest, ShowStatesAndActivation) {
     EXPECT_TRUE(IsIconic(a));
     ShowWindow(a, SW_SHOWNORMAL);
     EXPECT_FALSE(IsIconic(a));
+}
+
+// Another thread (the display's, following the window manager) activates one of
+// this thread's windows; before this thread reads the messages that activation
+// sends, it activates a third window itself. Read late, the older activation's
+// messages leave the newer one in place, with the focus.
+TEST_F(WindowsTest, AnActivationFromAnotherThreadReadLateLeavesANewerOneInPlace) {
+    HWND a = Make();
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 0, nullptr, 200, 10);
+    HWND c = Make(WS_POPUP | WS_VISIBLE, 0, nullptr, 400, 10);
+    SetForegroundWindow(a);
+    ASSERT_EQ(GetActiveWindow(), a);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        SetActiveWindow(b);
+        done = true;
+    });
+    // Its messages wait for this thread, which pumps nothing yet.
+    ASSERT_TRUE(kelo_test::WaitFor([&] { return GetActiveWindow() == b; }));
+    SetActiveWindow(c);
+    ASSERT_EQ(GetFocus(), c);
+    const bool read = kelo_test::WaitFor([&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        return done.load();
+    });
+    other.join();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(GetActiveWindow(), c);
+    EXPECT_EQ(GetFocus(), c);
 }
 
 TEST_F(WindowsTest, MonitorsAndWorkAreas) {

@@ -960,6 +960,74 @@ TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation
     EXPECT_EQ(FocusOf(peer), xb);
 }
 
+// The keyboard goes to another program while the window's thread is busy (it
+// pumps nothing here), so the model still names the window active after the
+// display thread has read the loss: the window drawn meanwhile does not take the
+// keyboard back, and when the user comes back to it before the busy thread is done,
+// the first key typed there reaches it.
+TEST_F(X11BackendTest, AKeyboardLostWhileTheProgramIsBusyIsNotTakenBackAndTheFirstKeyBackReachesTheWindow) {
+    RegisterTestClass();
+    HWND a = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"first", WS_POPUP | WS_VISIBLE, 50, 50, 120, 40,
+                             nullptr, nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"second", WS_POPUP | WS_VISIBLE, 250, 50, 120, 40,
+                             nullptr, nullptr, nullptr, nullptr);
+    made.push_back(a);
+    made.push_back(b);
+    SetForegroundWindow(a);
+    ::Window xa = 0, xb = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (xa = FindByTitle(peer, root, "first")) != 0 && (xb = FindByTitle(peer, root, "second")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xa && GetActiveWindow() == a; }));
+    ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
+    XSelectInput(peer, other, KeyPressMask);
+    XMapWindow(peer, other);
+    XSync(peer, False);
+    ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes wa;
+        return XGetWindowAttributes(peer, other, &wa) && wa.map_state == IsViewable;
+    }));
+
+    // From here this thread pumps nothing: the second window's activation, handed
+    // on from the display, waits for it, and so does all that comes after it.
+    XSetInputFocus(peer, xb, RevertToParent, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == b; }));
+    XSetInputFocus(peer, other, RevertToParent, CurrentTime);
+    XSync(peer, False);
+    XSync(peer, False);  // the focus events are on their way to the program
+    // Drawn twice, the second time once the first is on the screen.
+    const auto draw = [&](COLORREF colour) {
+        HDC dc = GetDC(b);
+        RECT all{0, 0, 120, 40};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(b, dc);
+    };
+    draw(RGB(220, 30, 40));
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 300, 70) == 0xDC1E28; }));
+    draw(RGB(0, 0, 255));
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(peer, root, 300, 70) == 0x0000FF; }));
+    EXPECT_EQ(FocusOf(peer), other) << "taken back by " << std::hex << FocusOf(peer);
+
+    // The user comes back to the second window, still before the thread is free.
+    XSetInputFocus(peer, xb, RevertToParent, CurrentTime);
+    XSync(peer, False);
+    XSync(peer, False);
+    g_seen.clear();
+    ASSERT_EQ(Xdotool({"key", "a"}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const MSG& m : g_seen)
+            if (m.message == WM_CHAR && m.wParam == 'a') return m.hwnd == b;
+        return false;
+    })) << "typed: " << TypedChars().size() << " active " << GetActiveWindow();
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(FocusOf(peer), xb);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}
+
 // The pointer is where the display has it, also once it has left our windows for
 // the desktop or another program's window, where no event of ours follows it (a
 // menu asks it whether a focus loss came with a click outside).

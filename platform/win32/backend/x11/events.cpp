@@ -24,6 +24,10 @@ void Mouse(Display& d, HWND delivered, UINT message, int x, int y, int wheel) {
 
 }  // namespace
 
+bool Display::LossUntold(HWND hwnd) const {
+    return hwnd && keyboardLoss.hwnd == hwnd && keyboardLoss.told && !keyboardLoss.told->load();
+}
+
 void Display::HandleEvent(XEvent& ev) {
     if (ev.type == GenericEvent && ev.xcookie.extension == xiOpcode) {
         if (XGetEventData(dpy, &ev.xcookie)) {
@@ -119,7 +123,9 @@ void Display::HandleEvent(XEvent& ev) {
         // The model follows the keyboard only where it has not moved on itself: an
         // event read late (this thread held up) must not undo a newer activation
         // the program made, before or after the event is handed on.
-        const HWND seen = GetActiveWindow();
+        // A window whose loss the model has still to hear of is inactive by then.
+        HWND seen = GetActiveWindow();
+        if (LossUntold(seen)) seen = nullptr;
         if (seen && seen != syncedActive) return;
         HWND ours = WindowOf(focus);
         if (ours) {
@@ -133,8 +139,13 @@ void Display::HandleEvent(XEvent& ev) {
             HWND left = WindowOf(ev.xfocus.window);
             if (!left || seen != left) return;
             syncedActive = nullptr;
-            actions.push_back([left] {
+            auto told = std::make_shared<std::atomic<bool>>(false);
+            keyboardLoss = KeyboardLoss{left, told};
+            actions.push_back([left, told] {
                 if (GetActiveWindow() == left) SetActiveWindow(nullptr);
+                told->store(true);
+                // Activated again by the program meanwhile: that is brought to the display now.
+                if (IsWindow(left)) detail::NotifyChanged(left);
             });
         }
         return;

@@ -657,8 +657,9 @@ void Display::SyncWindow(HWND hwnd) {
         for (size_t i = same; i < order.size(); ++i) XRaiseWindow(dpy, windows[order[i]].xid);
         stacking = order;
     }
-    // The keyboard follows the model's active window.
-    const bool active = GetActiveWindow() == hwnd;
+    // The keyboard follows the model's active window (not one that has lost it
+    // to another program, the model not yet told).
+    const bool active = GetActiveWindow() == hwnd && !LossUntold(hwnd);
     // Brought forward again (the box summoned, a memo clicked): what went under
     // another program comes back over it, in its order.
     if (active && xw.covered) {

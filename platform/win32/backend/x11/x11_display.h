@@ -120,6 +120,15 @@ public:
     // focus event says it left. While that event is still on its way (a click on
     // another program, read late), the keyboard is not taken back for it.
     HWND keyboardGiven = nullptr;
+    // Our window the keyboard left for another program, while the model has not
+    // yet been told (the telling waits behind input handed on before it): until
+    // then the model still names it active, and that is no request to give it
+    // the keyboard back, nor what a focus event read meanwhile is measured by.
+    struct KeyboardLoss {
+        HWND hwnd = nullptr;
+        std::shared_ptr<std::atomic<bool>> told;
+    } keyboardLoss;
+    bool LossUntold(HWND hwnd) const;
     // The startup id this start was given (claimed at open); empty when none.
     std::string startupId;
     bool startRequestTaken = false;
