@@ -87,10 +87,18 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
             XStoreName(dpy, other, "other");
             XMapWindow(dpy, other);
             XSync(dpy, False);
+            // Activated as a pager would: openbox gives a new window the keyboard
+            // only when it judges the user is not busy elsewhere, which on a busy
+            // machine it may not.
+            ASSERT_TRUE(WaitFor([&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+            }));
+            ASSERT_EQ(RunProgram({"xdotool", "windowactivate", std::to_string(other)}), 0);
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
             ASSERT_TRUE(Click(x + 282, y + 64, 1));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
-            ASSERT_EQ(RunProgram({"xdotool", "key", "alt+Tab"}), 0);
+            ASSERT_TRUE(kelo_test::AltTab(dpy, root));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
             ASSERT_TRUE(Click(x + 282, y + 64, 1));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));

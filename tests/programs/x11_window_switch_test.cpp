@@ -97,49 +97,7 @@ protected:
         all.insert(all.end(), keys.begin(), keys.end());
         return RunProgram(all) == 0;
     }
-    // The window manager's own popups shown: windows on the root outside its
-    // frames that are not kelo's (kelo's tooltip comes and goes beside them).
-    std::vector<Window> WindowManagerPopups() {
-        std::vector<Window> shown;
-        Window r = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return shown;
-        for (unsigned i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(dpy, children[i], &a) || !a.override_redirect || a.map_state != IsViewable)
-                continue;
-            XClassHint hint{};
-            const bool kelos = XGetClassHint(dpy, children[i], &hint) && hint.res_class &&
-                               std::string(hint.res_class) == "kelo";
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-            if (!kelos) shown.push_back(children[i]);
-        }
-        if (children) XFree(children);
-        return shown;
-    }
-    // Alt+Tab as a user types it: Alt is let go once the window manager shows its
-    // list of windows, that is once it holds the keyboard for the switch. Let go
-    // sooner, on a busy machine the release can pass before the manager has taken
-    // the keyboard (its hold on Tab ends with Tab's release), and it then keeps the
-    // keyboard, waiting for a release that is gone.
-    // On a busy machine the window manager now and then lets the Tab through to
-    // the window that has the keyboard (it comes with Alt held, and no list
-    // shows): as a user would, Alt is let go and the switch typed again.
-    bool AltTab() {
-        const std::vector<Window> before = WindowManagerPopups();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
-            const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
-                for (Window w : WindowManagerPopups())
-                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
-                return false;
-            }, 5);
-            if (RunProgram({"xdotool", "keyup", "alt"}) != 0) return false;
-            if (listed) return true;
-        }
-        return false;
-    }
+    bool AltTab() { return kelo_test::AltTab(dpy, root); }
     static bool Type(const std::string& text) { return RunProgram({"xdotool", "type", "--delay", "40", text}) == 0; }
     void Screen(const std::string& png) {
         XImage* img = XGetImage(dpy, root, 0, 0, 1600, 900, AllPlanes, ZPixmap);

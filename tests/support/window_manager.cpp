@@ -3,8 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "tests/support/wait_for.h"
@@ -141,6 +143,49 @@ bool Place(Display* dpy, Window w, int* x, int* y, int* width, int* height) {
     if (width) *width = a.width;
     if (height) *height = a.height;
     return true;
+}
+
+// kelo's tooltip comes and goes beside the manager's popups: it is not one.
+std::vector<Window> WindowManagerPopups(Display* dpy, Window root) {
+    std::vector<Window> shown;
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return shown;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || !a.override_redirect || a.map_state != IsViewable)
+            continue;
+        XClassHint hint{};
+        const bool kelos =
+            XGetClassHint(dpy, children[i], &hint) && hint.res_class && std::string(hint.res_class) == "kelo";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (!kelos) shown.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+// Alt is let go only once the list shows, that is once the manager holds the
+// keyboard for the switch. Let go sooner, on a busy machine the release can pass
+// before the manager has taken the keyboard (its hold on Tab ends with Tab's
+// release), and it then keeps the keyboard, waiting for a release that is gone.
+// And now and then on a busy machine the manager lets the Tab through to the
+// window that has the keyboard (it comes with Alt held, and no list shows): as a
+// user would, Alt is let go and the switch typed again.
+bool AltTab(Display* dpy, Window root) {
+    const std::vector<Window> before = WindowManagerPopups(dpy, root);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (RunProgram({"xdotool", "keydown", "alt"}) != 0) return false;
+        const bool listed = RunProgram({"xdotool", "key", "Tab"}) == 0 && WaitFor([&] {
+            for (Window w : WindowManagerPopups(dpy, root))
+                if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+            return false;
+        }, 5);
+        if (RunProgram({"xdotool", "keyup", "alt"}) != 0) return false;
+        if (listed) return true;
+    }
+    return false;
 }
 
 }  // namespace kelo_test

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace kelo_test {
 
 // Waits (bounded) until the window manager started on dpy's server takes windows
@@ -20,6 +22,12 @@ Window FindByClassDeep(Display* dpy, Window under, const char* cls);
 bool HoldsKeyboard(Display* dpy, Window w);
 // Moves the pointer to x, y and clicks button there, as a user would (xdotool).
 bool Click(int x, int y, int button);
+// The window manager's own popups shown (its list of windows, say): windows on
+// the root outside its frames that are not kelo's.
+std::vector<Window> WindowManagerPopups(Display* dpy, Window root);
+// Types Alt+Tab as a user does, Alt let go once the window manager shows its
+// list; false when it never showed one.
+bool AltTab(Display* dpy, Window root);
 // The place of a window on the screen (its top-left corner), and its size.
 bool Place(Display* dpy, Window w, int* x, int* y, int* width = nullptr, int* height = nullptr);
 
