@@ -249,6 +249,10 @@ protected:
     backend::Backend* display = nullptr;
     std::vector<HWND> made;
     std::optional<kelo_test::ScopedEnv> modifiers_;
+
+    // Two of the program's windows, "first" and "second", the first active and
+    // holding the keyboard.
+    void TwoWindowsTheFirstActive(HWND* a, HWND* b, ::Window* xa, ::Window* xb);
 };
 
 // A selection owner's answer: the property holding the data, or None for a refusal.
@@ -922,23 +926,28 @@ TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUn
     }
 }
 
+void X11BackendTest::TwoWindowsTheFirstActive(HWND* a, HWND* b, ::Window* xa, ::Window* xb) {
+    RegisterTestClass();
+    *a = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"first", WS_POPUP | WS_VISIBLE, 50, 50, 120, 40, nullptr,
+                         nullptr, nullptr, nullptr);
+    *b = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"second", WS_POPUP | WS_VISIBLE, 250, 50, 120, 40, nullptr,
+                         nullptr, nullptr, nullptr);
+    made.push_back(*a);
+    made.push_back(*b);
+    SetForegroundWindow(*a);
+    ASSERT_TRUE(PumpUntil([&] {
+        return (*xa = FindByTitle(peer, root, "first")) != 0 && (*xb = FindByTitle(peer, root, "second")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == *xa && GetActiveWindow() == *a; }));
+}
+
 // The program activates one of its windows while the display thread still has an
 // older focus change to read (held up here by another client's server grab): the
 // older change must not take the keyboard back from the newer activation.
 TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation) {
-    RegisterTestClass();
-    HWND a = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"first", WS_POPUP | WS_VISIBLE, 50, 50, 120, 40,
-                             nullptr, nullptr, nullptr, nullptr);
-    HWND b = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"second", WS_POPUP | WS_VISIBLE, 250, 50, 120, 40,
-                             nullptr, nullptr, nullptr, nullptr);
-    made.push_back(a);
-    made.push_back(b);
-    SetForegroundWindow(a);
+    HWND a = nullptr, b = nullptr;
     ::Window xa = 0, xb = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        return (xa = FindByTitle(peer, root, "first")) != 0 && (xb = FindByTitle(peer, root, "second")) != 0;
-    }));
-    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xa && GetActiveWindow() == a; }));
+    ASSERT_NO_FATAL_FAILURE(TwoWindowsTheFirstActive(&a, &b, &xa, &xb));
 
     // The keyboard goes to the second window and back, while the display thread
     // can read the focus events but not ask the server where the focus is.
@@ -966,19 +975,9 @@ TEST_F(X11BackendTest, AFocusChangeReadLateDoesNotUndoTheProgramsNewerActivation
 // keyboard back, and when the user comes back to it before the busy thread is done,
 // the first key typed there reaches it.
 TEST_F(X11BackendTest, AKeyboardLostWhileTheProgramIsBusyIsNotTakenBackAndTheFirstKeyBackReachesTheWindow) {
-    RegisterTestClass();
-    HWND a = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"first", WS_POPUP | WS_VISIBLE, 50, 50, 120, 40,
-                             nullptr, nullptr, nullptr, nullptr);
-    HWND b = CreateWindowExW(WS_EX_TOOLWINDOW, L"X11TestWnd", L"second", WS_POPUP | WS_VISIBLE, 250, 50, 120, 40,
-                             nullptr, nullptr, nullptr, nullptr);
-    made.push_back(a);
-    made.push_back(b);
-    SetForegroundWindow(a);
+    HWND a = nullptr, b = nullptr;
     ::Window xa = 0, xb = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        return (xa = FindByTitle(peer, root, "first")) != 0 && (xb = FindByTitle(peer, root, "second")) != 0;
-    }));
-    ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == xa && GetActiveWindow() == a; }));
+    ASSERT_NO_FATAL_FAILURE(TwoWindowsTheFirstActive(&a, &b, &xa, &xb));
     ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
     XSelectInput(peer, other, KeyPressMask);
     XMapWindow(peer, other);
