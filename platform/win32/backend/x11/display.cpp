@@ -86,7 +86,11 @@ void Deliver(std::shared_ptr<Display::Delivery> q) {
     std::unique_lock<std::mutex> lock(q->mutex);
     for (;;) {
         q->cv.wait(lock, [&] { return !q->queue.empty() || q->stop; });
-        if (q->queue.empty()) return;
+        if (q->queue.empty()) {
+            q->ended = true;
+            q->cv.notify_all();
+            return;
+        }
         auto a = std::move(q->queue.front());
         q->queue.pop_front();
         lock.unlock();
@@ -386,10 +390,15 @@ void Display::Close() {
     const bool ended = selectionCv.wait_for(lock, std::chrono::seconds(2), [&] { return runEnded_; });
     lock.unlock();
     {
-        std::lock_guard<std::mutex> stopLock(delivery_->mutex);
+        // What is still queued is for windows that are going with the backend, and
+        // an action run later would reach a backend that is gone: it is dropped, and
+        // the one being run is given the same moment to end.
+        std::unique_lock<std::mutex> stopLock(delivery_->mutex);
         delivery_->stop = true;
+        delivery_->queue.clear();
+        delivery_->cv.notify_all();
+        delivery_->cv.wait_for(stopLock, std::chrono::seconds(2), [&] { return delivery_->ended; });
     }
-    delivery_->cv.notify_all();
     if (!ended) {
         thread_.detach();
         return;

@@ -250,6 +250,7 @@ public:
         std::condition_variable cv;
         std::deque<std::function<void()>> queue;
         bool stop = false;
+        bool ended = false;  // the thread has run its last action and returned
     };
 
 private:
