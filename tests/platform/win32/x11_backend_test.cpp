@@ -1349,6 +1349,9 @@ TEST_F(X11BackendTest, TheModelsOrderFollowsTheWindowManagersRestacking) {
                    PixelAt(peer, root, 400, 225) == 0xDC1E28 && OverInModel(about, settings);
         }));
         ASSERT_EQ(WindowFromPoint(POINT{400, 225}), about);
+        // The activation asked for the new window may still be on its way to the
+        // window manager, which would raise it again after the pager's restack.
+        ASSERT_TRUE(kelo_test::WaitForWindowManagerToCatchUp(peer, root));
 
         switch (how) {
         case kActivated: ASSERT_EQ(Xdotool({"windowactivate", std::to_string(xs)}), 0); break;
