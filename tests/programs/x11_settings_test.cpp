@@ -83,19 +83,8 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         if (way == kAltTab) {
             // The window manager keeps the keyboard until Alt is released, so kelo
             // never sees that release.
-            Window other = XCreateSimpleWindow(dpy, root, 80, 500, 240, 160, 0, 0, 0x808080);
-            XStoreName(dpy, other, "other");
-            XMapWindow(dpy, other);
-            XSync(dpy, False);
-            // Activated as a pager would: openbox gives a new window the keyboard
-            // only when it judges the user is not busy elsewhere, which on a busy
-            // machine it may not.
-            ASSERT_TRUE(WaitFor([&] {
-                XWindowAttributes a;
-                return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
-            }));
-            ASSERT_EQ(RunProgram({"xdotool", "windowactivate", std::to_string(other)}), 0);
-            ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
+            const Window other = kelo_test::ShowOtherProgramsWindow(dpy, root, 80, 500);
+            ASSERT_NE(other, 0u);
             ASSERT_TRUE(Click(x + 282, y + 64, 1));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
             ASSERT_TRUE(kelo_test::AltTab(dpy, root));

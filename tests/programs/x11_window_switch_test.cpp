@@ -118,16 +118,8 @@ protected:
 TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     StartKelo();
     // Another program's window to switch to.
-    Window other = XCreateSimpleWindow(dpy, root, 80, 400, 240, 160, 0, 0, 0x808080);
-    XStoreName(dpy, other, "other");
-    XMapWindow(dpy, other);
-    XSync(dpy, False);
-    // Activated as a pager or a click activates it: openbox gives a new window the
-    // keyboard only when it judges the user is not busy elsewhere, which on a busy
-    // machine it may not.
-    ASSERT_TRUE(WaitFor([&] { return Viewable(other); }));
-    ASSERT_EQ(RunProgram({"xdotool", "windowactivate", std::to_string(other)}), 0);
-    ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
+    const Window other = kelo_test::ShowOtherProgramsWindow(dpy, root, 80, 400);
+    ASSERT_NE(other, 0u);
 
     // Alt+Tab away from the box and a click back: the keyword and text typed open
     // a memo holding the text.

@@ -145,6 +145,23 @@ bool Place(Display* dpy, Window w, int* x, int* y, int* width, int* height) {
     return true;
 }
 
+// Activated explicitly: openbox gives a new window the keyboard only when it
+// judges the user is not busy elsewhere, which on a busy machine it may not.
+Window ShowOtherProgramsWindow(Display* dpy, Window root, int x, int y) {
+    Window other = XCreateSimpleWindow(dpy, root, x, y, 240, 160, 0, 0, 0x808080);
+    XStoreName(dpy, other, "other");
+    XMapWindow(dpy, other);
+    XSync(dpy, False);
+    const bool viewable = WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+    });
+    if (!viewable || RunProgram({"xdotool", "windowactivate", std::to_string(other)}) != 0 ||
+        !WaitFor([&] { return HoldsKeyboard(dpy, other); }))
+        return 0;
+    return other;
+}
+
 // kelo's tooltip comes and goes beside the manager's popups: it is not one.
 std::vector<Window> WindowManagerPopups(Display* dpy, Window root) {
     std::vector<Window> shown;

@@ -22,6 +22,9 @@ Window FindByClassDeep(Display* dpy, Window under, const char* cls);
 bool HoldsKeyboard(Display* dpy, Window w);
 // Moves the pointer to x, y and clicks button there, as a user would (xdotool).
 bool Click(int x, int y, int button);
+// Maps another program's window (grey, named "other") at x, y and activates it as
+// a pager or a click does; the window once it holds the keyboard, 0 when it never did.
+Window ShowOtherProgramsWindow(Display* dpy, Window root, int x, int y);
 // The window manager's own popups shown (its list of windows, say): windows on
 // the root outside its frames that are not kelo's.
 std::vector<Window> WindowManagerPopups(Display* dpy, Window root);
