@@ -121,7 +121,9 @@ TEST(SettingComm, UploadIsSignedOverTheDataSentAndComesBackOnDownload) {
     EXPECT_NE(data.find("y=50%25%2B2"), std::string::npos);  // "&" stands in the data as %26
     EXPECT_NE(data.find("\xE5\xBC\xA0"), std::string::npos);  // UTF-8 on the wire
     EXPECT_NE(data.find("\"user\" : \"u1\""), std::string::npos);
-    // The peer checked the signature and kept the file.
+    // The peer checked the signature and kept the file. The upload's answer is
+    // awaited: a download the peer served first would find nothing kept yet.
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_TRUE(world.box().Of(UM_SERVER_ERROR).empty());
 
     // A download carries no settings and no signature and brings the kept text back.
@@ -134,8 +136,9 @@ TEST(SettingComm, UploadIsSignedOverTheDataSentAndComesBackOnDownload) {
     EXPECT_EQ(download.find("\"settings\""), std::string::npos);
     CKeyValueFile back(path, true);
     EXPECT_EQ(back.Get(L"BOX_MAIN_PAGE"), L"http://a.example/张?x=1&y=50%+2");
-    // Both answers are handled once the workers have ended: neither was an error.
-    world.StopWorkers();
+    // Neither answer was an error. The answers are awaited, not cut short: a
+    // stopped exchange is a failed one.
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_TRUE(world.box().Of(UM_SERVER_ERROR).empty());
 }
 

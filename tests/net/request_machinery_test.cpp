@@ -162,8 +162,9 @@ TEST(RequestMachinery, DefaultHandlerReportsOnlyErrors) {
         world.Send(L"StatsComm", {&counters});
         ASSERT_TRUE(world.PumpUntil(answered));
     }
-    // Every answer is handled once the workers have ended: no other error came.
-    world.StopWorkers();
+    // Once every answer is handled no other error came. They are awaited, not
+    // stopped: an exchange cut short would be an error of its own.
+    ASSERT_TRUE(world.WaitForAnswersHandled());
     EXPECT_EQ(world.peer().RequestCount(), 4);
     // An error page and an answer past the transport's bound are failed
     // exchanges, reported as the server's failure.
