@@ -24,6 +24,7 @@
 namespace {
 
 using kelo_test::Click;
+using kelo_test::ClickPassedOn;
 using kelo_test::HoldsKeyboard;
 using kelo_test::Place;
 using kelo_test::RunProgram;
@@ -76,20 +77,22 @@ TEST(X11SettingsTest, AFieldTypedAndTheWindowClosedByItsRightClickIsKept) {
         ASSERT_TRUE(Place(dpy, settings, &x, &y));
         // 外观, then its transparency field: 77 typed over what it holds, once the
         // window manager has given the window the keyboard (keys typed before that
-        // go to whichever window had it, as they would for a user that quick).
-        ASSERT_TRUE(Click(x + 69, y + 97, 1));
-        ASSERT_TRUE(Click(x + 282, y + 64, 1));
+        // go to whichever window had it, as they would for a user that quick) and
+        // has passed each click on (else the keys come before the click into the
+        // field, and the tab's release comes where the field's click was).
+        ASSERT_TRUE(ClickPassedOn(dpy, root, x + 69, y + 97, 1));
+        ASSERT_TRUE(ClickPassedOn(dpy, root, x + 282, y + 64, 1));
         EXPECT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
         if (way == kAltTab) {
             // The window manager keeps the keyboard until Alt is released, so kelo
             // never sees that release.
             const Window other = kelo_test::ShowOtherProgramsWindow(dpy, root, 80, 500);
             ASSERT_NE(other, 0u);
-            ASSERT_TRUE(Click(x + 282, y + 64, 1));
+            ASSERT_TRUE(ClickPassedOn(dpy, root, x + 282, y + 64, 1));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
             ASSERT_TRUE(kelo_test::AltTab(dpy, root));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, other); }));
-            ASSERT_TRUE(Click(x + 282, y + 64, 1));
+            ASSERT_TRUE(ClickPassedOn(dpy, root, x + 282, y + 64, 1));
             ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, settings); }));
         }
         ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "30", "ctrl+a"}), 0);

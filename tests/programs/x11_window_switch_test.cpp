@@ -88,9 +88,10 @@ protected:
         XWindowAttributes a;
         return w && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
     }
-    // A click into the box's edit, and the box has the keyboard.
+    // A click into the box's edit, passed on to the box, and the box has the keyboard.
     bool ClickIntoTheBox() {
-        return Click(boxX + 140, boxY + boxH / 2, 1) && WaitFor([&] { return HoldsKeyboard(dpy, box); });
+        return kelo_test::ClickPassedOn(dpy, root, boxX + 140, boxY + boxH / 2, 1) &&
+               WaitFor([&] { return HoldsKeyboard(dpy, box); });
     }
     static bool Keys(const std::vector<std::string>& keys) {
         std::vector<std::string> all = {"xdotool", "key", "--delay", "40"};
@@ -138,13 +139,13 @@ TEST_F(X11WindowSwitchTest, TypingAfterAnAltTabOrAnAltF4ReachesTheBoxAndAMemo) {
     // text's end.
     int memoX = 0, memoY = 0, memoW = 0, memoH = 0;
     ASSERT_TRUE(Place(dpy, memo, &memoX, &memoY, &memoW, &memoH));
-    ASSERT_TRUE(Click(memoX + memoW - 20, memoY + memoH - 20, 1));
+    ASSERT_TRUE(kelo_test::ClickPassedOn(dpy, root, memoX + memoW - 20, memoY + memoH - 20, 1));
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, memo); }));
     ASSERT_TRUE(AltTab());
     ASSERT_TRUE(WaitFor([&] { return !HoldsKeyboard(dpy, memo); }));
     // Not where the first click was: a second one there could be a double click,
     // which selects the whole text.
-    ASSERT_TRUE(Click(memoX + memoW - 40, memoY + memoH - 30, 1));
+    ASSERT_TRUE(kelo_test::ClickPassedOn(dpy, root, memoX + memoW - 40, memoY + memoH - 30, 1));
     ASSERT_TRUE(WaitFor([&] { return HoldsKeyboard(dpy, memo); }));
     ASSERT_TRUE(Type(" world"));
     const std::string db = home.ConfigHome() + "/Tarnel/data/kelolocal.sqlite";

@@ -135,6 +135,12 @@ bool Click(int x, int y, int button) {
                        std::to_string(button)}) == 0;
 }
 
+bool ClickPassedOn(Display* dpy, Window root, int x, int y, int button) {
+    // It handles its events in turn: once it answered a request sent after the
+    // click, it has passed the click on.
+    return Click(x, y, button) && WaitForWindowManagerToCatchUp(dpy, root);
+}
+
 bool Place(Display* dpy, Window w, int* x, int* y, int* width, int* height) {
     XWindowAttributes a;
     Window child;

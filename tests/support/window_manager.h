@@ -22,6 +22,12 @@ Window FindByClassDeep(Display* dpy, Window under, const char* cls);
 bool HoldsKeyboard(Display* dpy, Window w);
 // Moves the pointer to x, y and clicks button there, as a user would (xdotool).
 bool Click(int x, int y, int button);
+// Clicks as Click does, then waits until the window manager has let the click
+// through to the window under it. openbox holds each click on a window it
+// manages until it has handled it, and keys typed meanwhile reach the window
+// first, before the click that was to put them in a field; false when the click
+// or the wait failed.
+bool ClickPassedOn(Display* dpy, Window root, int x, int y, int button);
 // Maps another program's window (grey, named "other") at x, y and activates it as
 // a pager or a click does; the window once it holds the keyboard, 0 when it never did.
 Window ShowOtherProgramsWindow(Display* dpy, Window root, int x, int y);
