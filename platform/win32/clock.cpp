@@ -162,6 +162,12 @@ bool ManualClock::WaitForWaiters(int n, int realTimeoutMs) {
     });
 }
 
+bool ManualClock::WaitForWaitUntil(std::uint64_t deadlineMs, int realTimeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                             [&] { return deadlines_.count(deadlineMs) != 0; });
+}
+
 void ManualClock::EnterWait(std::uint64_t deadlineMs) {
     std::lock_guard<std::mutex> g(mutex_);
     ++waiters_;

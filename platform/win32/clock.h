@@ -84,6 +84,10 @@ public:
     // this clock and are not yet due; true when they do. Lets a test advance only
     // once a worker sleeps.
     bool WaitForWaiters(int n, int realTimeoutMs = 5000);
+    // Waits (in real time, at most realTimeoutMs) until a thread waits on this clock
+    // until deadlineMs; true when one does. Lets a test act only once a worker has
+    // reached the wait it means, not merely some wait before it.
+    bool WaitForWaitUntil(std::uint64_t deadlineMs, int realTimeoutMs = 5000);
 
     // Used by ClockWaitUntil: a wait until deadlineMs (UINT64_MAX: no limit).
     void EnterWait(std::uint64_t deadlineMs);

@@ -228,8 +228,12 @@ TEST_F(MemoTest, TheExitsStopEndsASaveStillWaitingForTheTypingPause) {
     memo->GetEdit()->SetFocus();
     w.t().Pump();
     w.t().Type(L"m");
-    Advance(200);  // past the first pause: the worker waits for the typing pause
+    const std::uint64_t typedAt = w.t().clock().NowMs();
+    Advance(200);  // past the first pause: the worker goes on to wait for the typing pause
     ASSERT_TRUE(memo->SavePending());
+    // Once it waits there: a clock that moves by itself before that would carry it
+    // through the pause, stop or no stop.
+    ASSERT_TRUE(w.t().clock().WaitForWaitUntil(typedAt + 2200));
     // The exit's stop asks at once; from then on every pause moves the clock by itself,
     // so a worker that waited out the rest of its pause would reach its end and save
     // long before the stop gives up on it.
