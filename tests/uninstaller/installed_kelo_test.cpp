@@ -145,8 +145,12 @@ TEST_F(InstalledKeloTest, AnInstallOverTheRunningKeloReplacesItAndTheInstalledKe
     EXPECT_EQ(installLog.find("[ERROR]"), std::string::npos) << installLog;
     EXPECT_NE(Inode(program + "/kelo"), before);
     EXPECT_NE(Inode(program + "/kelo-box"), boxBefore);
-    EXPECT_EQ(kelo_test::ReadFileBytes(program + "/kelo"), kelo_test::ReadFileBytes(KELO_PROGRAM));
-    EXPECT_EQ(kelo_test::ReadFileBytes(program + "/kelo-box"), kelo_test::ReadFileBytes(KELO_BOX_PROGRAM));
+    // Compared as a whole: the text diff of two programs that differ would take
+    // gigabytes to make.
+    EXPECT_TRUE(kelo_test::ReadFileBytes(program + "/kelo") == kelo_test::ReadFileBytes(KELO_PROGRAM))
+        << "the installed kelo is not the one built";
+    EXPECT_TRUE(kelo_test::ReadFileBytes(program + "/kelo-box") == kelo_test::ReadFileBytes(KELO_BOX_PROGRAM))
+        << "the installed kelo-box is not the one built";
     // The installer leaves the running kelo alone; it ends when asked.
     ChildProcess quit(program + "/kelo", {"quit"});
     EXPECT_EQ(quit.Wait(), 0);
