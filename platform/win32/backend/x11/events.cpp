@@ -164,7 +164,7 @@ void Display::HandleEvent(XEvent& ev) {
         HWND h = WindowOf(ev.xmap.window);
         if (!h) return;
         XWin& xw = windows[h];
-        if (xw.wantFocus) ApplyFocus(h, xw);
+        if (xw.wantFocus) ApplyFocus(h, xw, true);
         return;
     }
     case ConfigureNotify:

@@ -190,27 +190,50 @@ Time Display::ServerTime() {
     return lastTime;
 }
 
-bool Display::BringToCurrentDesktop(const XWin& xw) {
-    std::vector<long> current, on;
-    if (!ReadCardinals(dpy, root, atoms.netCurrentDesktop, &current) || current.size() != 1) return false;
+namespace {
+
+// The desktop the user is on and the one the window stands on, where the window
+// manager says both and the window is not on every desktop.
+bool DesktopsOf(::Display* dpy, Window root, Window xid, Atom currentDesktop, Atom wmDesktop, long* current,
+                long* on) {
+    std::vector<long> now, at;
+    if (!ReadCardinals(dpy, root, currentDesktop, &now) || now.size() != 1) return false;
     // Not placed by the window manager yet (it opens it here), or on every desktop.
-    if (!ReadCardinals(dpy, xw.xid, atoms.netWmDesktop, &on) || on.size() != 1) return false;
-    if (on[0] == current[0] || static_cast<unsigned long>(on[0]) == 0xFFFFFFFFul) return false;
+    if (!ReadCardinals(dpy, xid, wmDesktop, &at) || at.size() != 1) return false;
+    if (static_cast<unsigned long>(at[0]) == 0xFFFFFFFFul) return false;
+    *current = now[0];
+    *on = at[0];
+    return true;
+}
+
+}  // namespace
+
+bool Display::OnCurrentDesktop(const XWin& xw) {
+    long current = 0, on = 0;
+    return !DesktopsOf(dpy, root, xw.xid, atoms.netCurrentDesktop, atoms.netWmDesktop, &current, &on) || on == current;
+}
+
+bool Display::BringToCurrentDesktop(const XWin& xw) {
+    long current = 0, on = 0;
+    if (!DesktopsOf(dpy, root, xw.xid, atoms.netCurrentDesktop, atoms.netWmDesktop, &current, &on) || on == current) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = xw.xid;
     e.xclient.message_type = atoms.netWmDesktop;
     e.xclient.format = 32;
-    e.xclient.data.l[0] = current[0];
+    e.xclient.data.l[0] = current;
     e.xclient.data.l[1] = 1;  // asked by the program itself
     XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     return true;
 }
 
-void Display::ApplyFocus(HWND hwnd, XWin& xw) {
-    (void)hwnd;
+void Display::ApplyFocus(HWND hwnd, XWin& xw, bool again) {
     xw.wantFocus = false;
     if (!xw.mapped) return;
+    // Asked for before and read late (the window mapped, the user went to another
+    // desktop since): the window stays where the user left it, and chasing the user
+    // with it, or the window manager switching back to it, would undo the switch.
+    if (again && !xw.overrideRedirect && !OnCurrentDesktop(xw)) return;
     // The program asks for the keyboard now (a second start shows the box long after
     // the last event it saw): a stale time would lose to the last focus change.
     const Time now = ServerTime();
@@ -679,9 +702,10 @@ void Display::SyncWindow(HWND hwnd) {
         int revert = 0;
         XGetInputFocus(dpy, &focus, &revert);
         if (focus != xw.xid) {
+            const bool again = xw.wantFocus;
             xw.wantFocus = true;
             // A managed window takes it once the window manager has mapped it.
-            if (xw.overrideRedirect || !justMapped) ApplyFocus(hwnd, xw);
+            if (xw.overrideRedirect || !justMapped) ApplyFocus(hwnd, xw, again);
         }
     }
 }

@@ -150,10 +150,16 @@ public:
     // window_sync.cpp
     void SyncWindow(HWND hwnd);
     void DestroyXWin(HWND hwnd);
-    void ApplyFocus(HWND hwnd, XWin& xw);
+    // Gives xw the keyboard and asks the window manager to activate it. A request
+    // made again (the first one refused, or not yet answered) is dropped where the
+    // window is no longer on the desktop the user is on.
+    void ApplyFocus(HWND hwnd, XWin& xw, bool again = false);
     // A managed window on another desktop than the current one is moved to it; true
     // when it was asked to move.
     bool BringToCurrentDesktop(const XWin& xw);
+    // The window manager shows xw on the desktop the user is on (or it says nothing
+    // of desktops).
+    bool OnCurrentDesktop(const XWin& xw);
     // The window manager activated another program's window (_NET_ACTIVE_WINDOW):
     // it covers our windows that are neither managed nor topmost, as it covers the
     // managed ones.
