@@ -253,6 +253,20 @@ protected:
     // Two of the program's windows, "first" and "second", the first active and
     // holding the keyboard.
     void TwoWindowsTheFirstActive(HWND* a, HWND* b, ::Window* xa, ::Window* xb);
+    // Another program's grey window at 400, 300, named "other", listening for the
+    // events of mask, once it is shown; 0 when it never was.
+    ::Window OtherProgramsWindow(long mask = NoEventMask) {
+        ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
+        XStoreName(peer, other, "other");
+        XSelectInput(peer, other, mask);
+        XMapWindow(peer, other);
+        XSync(peer, False);
+        const bool shown = WaitFor([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+        });
+        return shown ? other : 0;
+    }
 };
 
 // A selection owner's answer: the property holding the data, or None for a refusal.
@@ -903,14 +917,8 @@ TEST_F(X11BackendTest, AWindowBroughtForwardTakesTheKeyboardFromAnotherProgramUn
 
         // Another program takes the keyboard, a while later.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
-        XStoreName(peer, other, "other");
-        XMapWindow(peer, other);
-        XSync(peer, False);
-        ASSERT_TRUE(WaitFor([&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
-        }));
+        const ::Window other = OtherProgramsWindow();
+        ASSERT_NE(other, 0u);
         XSetInputFocus(peer, other, RevertToParent, CurrentTime);
         XSync(peer, False);
         ASSERT_TRUE(PumpUntil([&] { return FocusOf(peer) == other && GetActiveWindow() != hwnd; }));
@@ -978,14 +986,8 @@ TEST_F(X11BackendTest, AKeyboardLostWhileTheProgramIsBusyIsNotTakenBackAndTheFir
     HWND a = nullptr, b = nullptr;
     ::Window xa = 0, xb = 0;
     ASSERT_NO_FATAL_FAILURE(TwoWindowsTheFirstActive(&a, &b, &xa, &xb));
-    ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
-    XSelectInput(peer, other, KeyPressMask);
-    XMapWindow(peer, other);
-    XSync(peer, False);
-    ASSERT_TRUE(WaitFor([&] {
-        XWindowAttributes wa;
-        return XGetWindowAttributes(peer, other, &wa) && wa.map_state == IsViewable;
-    }));
+    const ::Window other = OtherProgramsWindow(KeyPressMask);
+    ASSERT_NE(other, 0u);
 
     // From here this thread pumps nothing: the second window's activation, handed
     // on from the display, waits for it, and so does all that comes after it.
@@ -1641,13 +1643,8 @@ TEST_F(X11BackendTest, TheKeysHeldFollowTheServerWhereTheirPressOrReleaseWentEls
     SetFocus(hwnd);
     ::Window ours = 0;
     ASSERT_TRUE(PumpUntil([&] { return (ours = FindByName(peer, root, "X11TestWnd")) != 0 && FocusOf(peer) == ours; }));
-    ::Window other = XCreateSimpleWindow(peer, root, 400, 300, 200, 100, 0, 0, 0x808080);
-    XMapWindow(peer, other);
-    XSync(peer, False);
-    ASSERT_TRUE(WaitFor([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
-    }));
+    const ::Window other = OtherProgramsWindow();
+    ASSERT_NE(other, 0u);
     // The key state as our window's thread reads it with its input.
     auto held = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
     const struct {

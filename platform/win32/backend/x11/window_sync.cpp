@@ -194,12 +194,11 @@ namespace {
 
 // The desktop the user is on and the one the window stands on, where the window
 // manager says both and the window is not on every desktop.
-bool DesktopsOf(::Display* dpy, Window root, Window xid, Atom currentDesktop, Atom wmDesktop, long* current,
-                long* on) {
+bool DesktopsOf(const Display& d, const XWin& xw, long* current, long* on) {
     std::vector<long> now, at;
-    if (!ReadCardinals(dpy, root, currentDesktop, &now) || now.size() != 1) return false;
+    if (!ReadCardinals(d.dpy, d.root, d.atoms.netCurrentDesktop, &now) || now.size() != 1) return false;
     // Not placed by the window manager yet (it opens it here), or on every desktop.
-    if (!ReadCardinals(dpy, xid, wmDesktop, &at) || at.size() != 1) return false;
+    if (!ReadCardinals(d.dpy, xw.xid, d.atoms.netWmDesktop, &at) || at.size() != 1) return false;
     if (static_cast<unsigned long>(at[0]) == 0xFFFFFFFFul) return false;
     *current = now[0];
     *on = at[0];
@@ -210,12 +209,12 @@ bool DesktopsOf(::Display* dpy, Window root, Window xid, Atom currentDesktop, At
 
 bool Display::OnCurrentDesktop(const XWin& xw) {
     long current = 0, on = 0;
-    return !DesktopsOf(dpy, root, xw.xid, atoms.netCurrentDesktop, atoms.netWmDesktop, &current, &on) || on == current;
+    return !DesktopsOf(*this, xw, &current, &on) || on == current;
 }
 
 bool Display::BringToCurrentDesktop(const XWin& xw) {
     long current = 0, on = 0;
-    if (!DesktopsOf(dpy, root, xw.xid, atoms.netCurrentDesktop, atoms.netWmDesktop, &current, &on) || on == current) return false;
+    if (!DesktopsOf(*this, xw, &current, &on) || on == current) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = xw.xid;
